@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# The two entry points of a new machine:
+#   tools/dev.sh game   install what is needed, build, run the game
+#   tools/dev.sh test   install what is needed, build with sanitizers, run all tests
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$here"
+jobs="$(nproc 2>/dev/null || echo 2)"
+
+bash tools/install_deps.sh
+
+case "${1:-}" in
+  game)
+    shift
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOK_TESTS=OFF -DVARNOK_BENCH=OFF
+    cmake --build build -j "$jobs"
+    exec ./build/varnok "$@"
+    ;;
+  test)
+    cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARNOK_SANITIZE=ON
+    cmake --build build-test -j "$jobs"
+    cd build-test
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+      ctest -j "$jobs" --output-on-failure --timeout 600
+    ;;
+  *)
+    echo "usage: tools/dev.sh game|test" >&2
+    exit 2
+    ;;
+esac
