@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libboost-dev zlib1g-dev libpng-dev libjpeg-dev
   libvorbisidec-dev libfreetype-dev fonts-dejavu-core libopenjp2-7-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
 )
 
 missing=()
