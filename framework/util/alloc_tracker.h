@@ -1,0 +1,50 @@
+// Process-wide table of live allocations (size, source file and line) with
+// a leak report written at teardown when asked for.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace Lark {
+
+struct AllocationRecord {
+    int32_t size = 0;
+    std::string file;
+    int32_t line = 0;
+};
+
+class AllocationTracker {
+public:
+    AllocationTracker();  // create
+    ~AllocationTracker();  // destroy
+
+    void create();
+    void destroy();
+
+    void add(const void* address, int32_t size, const char* file, int32_t line);
+    void remove(const void* address);
+    size_t count() const;
+
+    // Where the report goes; "mem_leaks.txt" in the current folder unless
+    // the application points it into the user folder.
+    void set_report_path(const std::string& path);
+    void set_report_at_exit(bool on) { report_at_exit_ = on; }
+    bool tracking_active() const { return active_; }
+
+    // Writes the report to the file and to the developer output. Returns the
+    // text written, empty when tracking is off or the file cannot be opened.
+    std::string write_leak_report();
+
+private:
+    mutable std::mutex lock_;
+    std::map<uintptr_t, AllocationRecord> allocations_;
+    std::string report_path_ = "mem_leaks.txt";
+    bool active_ = false;
+    bool report_at_exit_ = false;
+};
+
+AllocationTracker& allocation_tracker();
+
+}  // namespace Lark
