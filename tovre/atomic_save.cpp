@@ -1,0 +1,151 @@
+// Saving through a temporary file and a rename.
+#include "tovre/atomic_save.h"
+
+#include <algorithm>
+
+#include "platform/fs.h"
+#include "tovre/exception.h"
+#include "tovre/file_log.h"
+
+namespace tovre {
+
+namespace fs = platform::fs;
+
+namespace {
+
+std::string describe(int code) {
+    const SystemErrorInfo info(static_cast<std::uint32_t>(code ? code : 5 /* EIO */));
+    char buffer[1024];
+    info.text(buffer, sizeof buffer);
+    return buffer;
+}
+
+void log_failure(const std::string& target, const char* step, int code) {
+    detail::log_io(detail::IoLog::error, -1,
+                   "'" + target + "' save failed (" + step + "): " + describe(code));
+}
+
+}  // namespace
+
+AtomicSaveFile::AtomicSaveFile() = default;
+
+AtomicSaveFile::~AtomicSaveFile() { discard(); }
+
+bool AtomicSaveFile::open(const char* name, std::int32_t mode) {
+    if (is_open() || handle() != invalid_file_handle) return false;
+    if (!name || !*name || !(mode & open_mode::output)) {
+        fs::set_last_error(22);
+        set_error(0);
+        return false;
+    }
+    target_ = fs::resolve_path(name);
+    const PathParts parts = split_path(target_);
+    if (parts.name.empty() || !create_file_folders(target_)) {
+        const int err = fs::last_error();
+        set_error(static_cast<std::uint32_t>(err ? err : 2));
+        log_failure(name, "folder", err);
+        return false;
+    }
+    const std::string folder = parts.folder.empty() ? (target_[0] == '/' ? "/" : ".") : std::string(parts.folder);
+    std::string temp;
+    const fs::Handle h = fs::create_unique_file(folder, "." + std::string(parts.name) + ".tmp-", temp);
+    if (h == fs::invalid_handle) {
+        const int err = fs::last_error();
+        set_error(0);
+        log_failure(name, "create", err);
+        return false;
+    }
+    // Reading back what was written needs read access: reopen that way.
+    fs::Handle use = h;
+    if (mode & open_mode::input) {
+        fs::close_file(h);
+        use = fs::open_file(temp, fs::Access::read_write, fs::Creation::must_exist);
+        if (use == fs::invalid_handle) {
+            const int err = fs::last_error();
+            set_error(0);
+            fs::remove_file(temp);
+            log_failure(name, "create", err);
+            return false;
+        }
+    }
+    temp_ = temp;
+    committed_ = false;
+    failed_ = false;
+    adopt(use, mode & ~(open_mode::truncate | open_mode::append), name);
+    return true;
+}
+
+bool AtomicSaveFile::close() {
+    if (handle() == invalid_file_handle) return false;
+    discard();
+    return true;
+}
+
+void AtomicSaveFile::discard() {
+    if (handle() != invalid_file_handle) File::close();
+    mode_ = 0;
+    if (!temp_.empty() && !committed_) fs::remove_file(temp_);
+    temp_.clear();
+}
+
+bool AtomicSaveFile::commit() {
+    if (handle() == invalid_file_handle || temp_.empty()) {
+        log_failure(target_, "not open", 9 /* EBADF */);
+        return false;
+    }
+    const char* step = nullptr;
+    int err = 0;
+    if (!fs::sync_file(handle())) {
+        step = "flush";
+        err = fs::last_error();
+    }
+    if (!File::close() && !step) {
+        step = "close";
+        err = fs::last_error();
+    }
+    mode_ = 0;
+    if (!step && !fs::rename_path(temp_, target_)) {
+        step = "rename";
+        err = fs::last_error();
+    }
+    if (step) {
+        set_error(static_cast<std::uint32_t>(err));
+        fs::remove_file(temp_);
+        temp_.clear();
+        log_failure(target_, step, err);
+        return false;
+    }
+    // Make the rename itself durable; the data is in place already, so a
+    // failure here is only logged.
+    const PathParts parts = split_path(target_);
+    if (!fs::sync_folder(parts.folder.empty() ? std::string_view(".") : parts.folder))
+        detail::log_io(detail::IoLog::warning, 1, "'" + target_ + "' folder flush failed");
+    committed_ = true;
+    temp_.clear();
+    return true;
+}
+
+bool save_file_atomically(std::string_view path, const void* data, std::size_t size) {
+    AtomicSaveFile file;
+    const std::string name(path);
+    if (!file.open(name.c_str(), open_mode::output | open_mode::truncate | open_mode::binary)) return false;
+    const char* bytes = static_cast<const char*>(data);
+    std::size_t done = 0;
+    while (done < size) {
+        const std::size_t chunk = std::min<std::size_t>(size - done, 1u << 30);
+        const std::int32_t w = file.write(bytes + done, static_cast<std::int32_t>(chunk));
+        if (w <= 0) {
+            file.discard();
+            detail::log_io(detail::IoLog::error, -1, "'" + name + "' save failed (write)");
+            return false;
+        }
+        done += static_cast<std::size_t>(w);
+    }
+    return file.commit();
+}
+
+bool save_file_atomically(std::string_view path, std::string_view data) {
+    return save_file_atomically(path, data.data(), data.size());
+}
+
+}  // namespace tovre

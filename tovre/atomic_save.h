@@ -1,0 +1,76 @@
+// Saving a file so that a failure never destroys the previous copy.
+//
+// Every subsystem that saves (profiles, results, statistics, autosaves,
+// configuration, properties, settings, level .dat files, mask data) writes
+// through this: the data goes to a new temporary file in the target's folder
+// ("." + name + ".tmp-" + random characters), which is flushed to the device
+// and then renamed over the target. Each step is checked. On any failure the
+// temporary file is removed, the previous target is left exactly as it was,
+// the failure is logged on the "tovre.io" error channel and reported to the
+// caller (false). The target's name goes through the path resolver, so an
+// existing "Profiles.dat" is replaced when "profiles.dat" is saved.
+//
+// Whole data at once:
+//
+//     if (!tovre::save_file_atomically("saves/stats.dat", bytes)) ... // logged already
+//
+// Streaming (an object stream or any stream buffer over the file):
+//
+//     tovre::AtomicSaveFile file;
+//     if (!file.open("saves/profiles.dat", tovre::open_mode::output |
+//                                          tovre::open_mode::binary)) ...
+//     tovre::io::BasicFileBuf buf(&file, "saves/profiles.dat");
+//     ... write through the buffer ...
+//     bool ok = buf.pubsync() == 0 && file.commit();   // nothing replaced before commit
+//
+// A file destroyed or closed without commit() is discarded: its temporary
+// file is removed and the target stays untouched, so an exception thrown in
+// the middle of a save never leaves a half-written file behind.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "tovre/file.h"
+
+namespace tovre {
+
+// Writes `data` to `path` through a temporary file (see above). Missing
+// folders of path are created. True when the target now holds exactly data.
+bool save_file_atomically(std::string_view path, std::string_view data);
+bool save_file_atomically(std::string_view path, const void* data, std::size_t size);
+
+// A File whose writes go to a temporary file beside the target; commit()
+// puts it in place.
+class AtomicSaveFile : public File {
+public:
+    AtomicSaveFile();
+    ~AtomicSaveFile() override;  // discards an uncommitted file
+
+    // name: the target. mode must have the output bit; the input and binary
+    // bits are kept (the temporary file starts empty, so truncate and append
+    // make no difference). Creates the missing folders of the target.
+    bool open(const char* name, std::int32_t mode) override;
+    // Without commit: discards (removes the temporary file).
+    bool close() override;
+
+    // Flushes the data to the device, closes the temporary file and renames
+    // it over the target. On failure the temporary file is removed, the
+    // target is untouched, the failure is logged, and false is returned.
+    bool commit();
+    // Drops what was written; the target stays as it was.
+    void discard();
+
+    const std::string& target() const { return target_; }
+    const std::string& temp_path() const { return temp_; }
+    bool committed() const { return committed_; }
+
+private:
+    std::string target_;
+    std::string temp_;
+    bool committed_ = false;
+    bool failed_ = false;
+};
+
+}  // namespace tovre
