@@ -13,13 +13,15 @@ class MemoryImage;
 class ImageHost {
 public:
     virtual ~ImageHost() = default;
-    virtual void add_memory_image(MemoryImage* image) = 0;
-    virtual void remove_memory_image(MemoryImage* image) = 0;
-    virtual bool is_3d_active() const = 0;
+    virtual void add_memory_image(MemoryImage*) {}
+    virtual void remove_memory_image(MemoryImage*) {}
+    virtual bool is_3d_active() const { return false; }
     // Frees the 3D texture kept for this image (its texture data).
-    virtual void remove_image_texture(MemoryImage* image) = 0;
+    virtual void remove_image_texture(MemoryImage*) {}
+    // Reads the image's 3D texture back into width x height pixels.
+    virtual bool read_texture_into_bits(MemoryImage*, uint32_t*) { return false; }
     // Asks for shared images without handles to be deleted at the next update.
-    virtual void set_cleanup_wanted() = 0;
+    virtual void set_cleanup_wanted() {}
 };
 
 ImageHost* get_image_host();

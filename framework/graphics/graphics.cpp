@@ -1,0 +1,343 @@
+#include "framework/graphics/graphics.h"
+
+#include <cmath>
+
+#include "framework/util/matrix.h"
+
+namespace Lark {
+
+namespace {
+// The destination of a context made without one: empty, draws nothing.
+Image& empty_image() {
+    static Image image;
+    return image;
+}
+
+inline int32_t trunc_f(double v) {
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483647.0)
+        return INT32_MAX;
+    if (v <= -2147483648.0)
+        return INT32_MIN;
+    return int32_t(v);
+}
+} // namespace
+
+Graphics::Graphics(Image* dest) {
+    destination = dest ? dest : &empty_image();
+    clip_rect = IntRect(0, 0, destination->get_width(), destination->get_height());
+    is_3d_screen = false;
+}
+
+Graphics::Graphics(const Graphics& other) : GraphicsState(other) {}
+
+Graphics::~Graphics() = default;
+
+Graphics* Graphics::create_copy() const { return new Graphics(*this); }
+
+void Graphics::push_state() { stack_.push_back(static_cast<const GraphicsState&>(*this)); }
+
+void Graphics::pop_state() {
+    if (stack_.empty())
+        return;
+    static_cast<GraphicsState&>(*this) = stack_.back();
+    stack_.pop_back();
+}
+
+void Graphics::translate(int32_t dx, int32_t dy) {
+    trans_x += float(dx);
+    trans_y += float(dy);
+}
+
+void Graphics::set_clip_rect(int32_t x, int32_t y, int32_t w, int32_t h) {
+    clip_rect = clip_rect.intersection(IntRect(tx(x), ty(y), w, h));
+}
+
+void Graphics::fill_rect(int32_t x, int32_t y, int32_t w, int32_t h) {
+    if (color.alpha == 0)
+        return;
+    IntRect r = IntRect(tx(x), ty(y), w, h).intersection(clip_rect);
+    if (r.width > 0 && r.height > 0)
+        destination->fill_rect(r, color, draw_mode);
+}
+
+void Graphics::draw_rect(int32_t x, int32_t y, int32_t w, int32_t h) {
+    if (color.alpha == 0)
+        return;
+    IntRect outline(tx(x), ty(y), w + 1, h + 1);
+    if (outline.intersection(clip_rect) == outline && w >= 0 && h >= 0) {
+        destination->draw_rect(IntRect(outline.x, outline.y, w, h), color, draw_mode);
+        return;
+    }
+    fill_rect(x, y, w + 1, 1);
+    fill_rect(x, y + h, w + 1, 1);
+    fill_rect(x, y + 1, 1, h - 1);
+    fill_rect(x + w, y + 1, 1, h - 1);
+}
+
+bool Graphics::clip_line(double& x1, double& y1, double& x2, double& y2, const IntRect& c) {
+    const double cx = c.x, cy = c.y, right = double(c.x) + c.width, bottom = double(c.y) + c.height;
+    if (x1 > x2) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
+    if (x1 < cx) {
+        if (x2 < cx)
+            return false;
+        y1 += (y2 - y1) / (x2 - x1) * (cx - x1);
+        x1 = cx;
+    }
+    if (x2 >= right) {
+        if (x1 >= right)
+            return false;
+        y2 += (y2 - y1) / (x2 - x1) * ((right - 1) - x2);
+        x2 = right - 1;
+    }
+    if (y1 > y2) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
+    if (y1 < cy) {
+        if (y2 < cy)
+            return false;
+        x1 += (x2 - x1) / (y2 - y1) * (cy - y1);
+        y1 = cy;
+    }
+    if (y2 >= bottom) {
+        if (y1 >= bottom)
+            return false;
+        x2 += (x2 - x1) / (y2 - y1) * ((bottom - 1) - y2);
+        y2 = bottom - 1;
+    }
+    return true;
+}
+
+void Graphics::draw_line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    double a = double(x1) + trans_x, b = double(y1) + trans_y;
+    double c = double(x2) + trans_x, d = double(y2) + trans_y;
+    if (clip_rect.width <= 0 || clip_rect.height <= 0)
+        return;
+    if (clip_line(a, b, c, d, clip_rect))
+        destination->draw_line(a, b, c, d, color, draw_mode);
+}
+
+void Graphics::draw_image(Image* image, int32_t x, int32_t y) {
+    if (!image)
+        return;
+    if (scale_x != 1.0f || scale_y != 1.0f) {
+        draw_image_part(image, x, y, IntRect(0, 0, image->get_width(), image->get_height()));
+        return;
+    }
+    const int32_t X = tx(x), Y = ty(y);
+    IntRect r = IntRect(X, Y, image->get_width(), image->get_height()).intersection(clip_rect);
+    if (r.width >= 1 && r.height >= 1)
+        destination->draw_image(image, r.x, r.y, IntRect(r.x - X, r.y - Y, r.width, r.height),
+                                image_color(), draw_mode);
+}
+
+void Graphics::draw_image_part(Image* image, int32_t x, int32_t y, const IntRect& src) {
+    if (!image)
+        return;
+    if (int64_t(src.x) + src.width > image->get_width() ||
+        int64_t(src.y) + src.height > image->get_height())
+        return;
+    const int32_t X = tx(x), Y = ty(y);
+    if (scale_x != 1.0f || scale_y != 1.0f) {
+        IntRect dest(trunc_f(std::floor((X - scale_origin_x) * scale_x) + scale_origin_x),
+                     trunc_f(std::floor((Y - scale_origin_y) * scale_y) + scale_origin_y),
+                     trunc_f(std::ceil(src.width * scale_x)),
+                     trunc_f(std::ceil(src.height * scale_y)));
+        destination->draw_image_stretched(image, dest, src, clip_rect, image_color(), draw_mode,
+                                          quick_stretch);
+        return;
+    }
+    IntRect r = IntRect(X, Y, src.width, src.height).intersection(clip_rect);
+    if (r.width >= 1 && r.height >= 1)
+        destination->draw_image(image, r.x, r.y,
+                                IntRect(src.x + r.x - X, src.y + r.y - Y, r.width, r.height),
+                                image_color(), draw_mode);
+}
+
+void Graphics::draw_image_mirror_part(Image* image, int32_t x, int32_t y, const IntRect& src,
+                                      bool mirror) {
+    if (!mirror) {
+        draw_image_part(image, x, y, src);
+        return;
+    }
+    if (!image)
+        return;
+    if (int64_t(src.x) + src.width > image->get_width() ||
+        int64_t(src.y) + src.height > image->get_height())
+        return;
+    const int32_t X = tx(x), Y = ty(y);
+    IntRect r = IntRect(X, Y, src.width, src.height).intersection(clip_rect);
+    if (r.width >= 1 && r.height >= 1) {
+        int32_t sx = src.x + src.width - (r.x - X) - r.width;
+        destination->draw_image_mirrored(image, r.x, r.y,
+                                         IntRect(sx, src.y + r.y - Y, r.width, r.height),
+                                         image_color(), draw_mode);
+    }
+}
+
+void Graphics::draw_image_sized(Image* image, int32_t x, int32_t y, int32_t w, int32_t h) {
+    if (!image)
+        return;
+    destination->draw_image_stretched(image, IntRect(tx(x), ty(y), w, h),
+                                      IntRect(0, 0, image->get_width(), image->get_height()),
+                                      clip_rect, image_color(), draw_mode, quick_stretch);
+}
+
+void Graphics::draw_image_stretched(Image* image, const IntRect& dest, const IntRect& src) {
+    if (!image)
+        return;
+    destination->draw_image_stretched(image, IntRect(tx(dest.x), ty(dest.y), dest.width, dest.height),
+                                      src, clip_rect, image_color(), draw_mode, quick_stretch);
+}
+
+void Graphics::draw_image_stretched_mirror(Image* image, const IntRect& dest, const IntRect& src,
+                                           bool mirror) {
+    if (!image)
+        return;
+    if (!mirror) {
+        draw_image_stretched(image, dest, src);
+        return;
+    }
+    destination->draw_image_stretched_mirrored(
+        image, IntRect(tx(dest.x), ty(dest.y), dest.width, dest.height), src, clip_rect,
+        image_color(), draw_mode, quick_stretch);
+}
+
+void Graphics::draw_image_at_float(Image* image, float x, float y) {
+    if (!image)
+        return;
+    draw_image_part_at_float(image, x, y, IntRect(0, 0, image->get_width(), image->get_height()));
+}
+
+void Graphics::draw_image_part_at_float(Image* image, float x, float y, const IntRect& src) {
+    if (!image)
+        return;
+    destination->draw_image_at_float(image, x + trans_x, y + trans_y, src, clip_rect,
+                                     image_color(), draw_mode);
+}
+
+void Graphics::draw_image_rotated_at_float(Image* image, float x, float y, double angle, float cx,
+                                           float cy, const IntRect* src) {
+    if (!image)
+        return;
+    IntRect r = src ? *src : IntRect(0, 0, image->get_width(), image->get_height());
+    destination->draw_image_rotated(image, x + trans_x, y + trans_y, r, clip_rect, image_color(),
+                                    draw_mode, angle, cx, cy);
+}
+
+void Graphics::draw_image_rotated(Image* image, int32_t x, int32_t y, double angle,
+                                  const IntRect* src) {
+    if (!image)
+        return;
+    int32_t w = src ? src->width : image->get_width();
+    int32_t h = src ? src->height : image->get_height();
+    draw_image_rotated_at_float(image, float(x), float(y), angle, float(w / 2), float(h / 2), src);
+}
+
+void Graphics::draw_image_rotated_about(Image* image, int32_t x, int32_t y, double angle,
+                                        int32_t cx, int32_t cy, const IntRect* src) {
+    draw_image_rotated_at_float(image, float(x), float(y), angle, float(cx), float(cy), src);
+}
+
+void Graphics::draw_image_matrix(Image* image, const Matrix3x3& matrix, const IntRect& src,
+                                 float x, float y) {
+    if (!image)
+        return;
+    destination->draw_image_matrix(image, x + trans_x, y + trans_y, matrix, clip_rect,
+                                   image_color(), draw_mode, src, smooth_transform);
+}
+
+void Graphics::draw_image_transformed(Image* image, const SimpleTransform& t,
+                                      const Matrix3x3& matrix, const IntRect& src, float x,
+                                      float y, bool smooth) {
+    if (!image)
+        return;
+    if (t.full || (smooth && is_3d_screen)) {
+        draw_image_matrix(image, matrix, src, x, y);
+        return;
+    }
+    const float hw = float(src.width) * 0.5f, hh = float(src.height) * 0.5f;
+    if (t.has_rotation) {
+        const float cx = hw - t.pre_x, cy = hh - t.pre_y;
+        const float px = x + t.post_x - cx + 0.5f, py = y + t.post_y - cy + 0.5f;
+        if (!smooth)
+            draw_image_rotated_about(image, trunc_f(px), trunc_f(py), t.rotation, trunc_f(cx),
+                                     trunc_f(cy), &src);
+        else
+            draw_image_rotated_at_float(image, px, py, t.rotation, cx, cy, &src);
+    } else if (t.has_scale) {
+        if (t.scale_x == -1.0f && t.scale_y == 1.0f) {
+            draw_image_mirror_part(image, trunc_f(x + t.post_x + t.pre_x - hw + 0.5f),
+                                   trunc_f(y + t.post_y + t.pre_y - hh + 0.5f), src, true);
+            return;
+        }
+        const bool mirror = t.scale_x == -1.0f;
+        // A mirror with a vertical scale keeps a positive width: the mirror
+        // flag carries the flip.
+        const float sx = mirror ? 1.0f : t.scale_x;
+        IntRect dest(trunc_f(x + t.post_x - hw * sx), trunc_f(y + t.post_y - hh * t.scale_y),
+                     trunc_f(hw * sx * 2), trunc_f(hh * t.scale_y * 2));
+        draw_image_stretched_mirror(image, dest, src, mirror);
+    } else {
+        const float px = x + t.post_x + t.pre_x - hw + 0.5f;
+        const float py = y + t.post_y + t.pre_y - hh + 0.5f;
+        if (!smooth)
+            draw_image_part(image, trunc_f(px), trunc_f(py), src);
+        else
+            draw_image_part_at_float(image, px, py, src);
+    }
+}
+
+void Graphics::draw_nine_slice(const IntRect& s, const IntRect& d, Image* image) {
+    if (!image || s.width <= 0 || s.height <= 0)
+        return;
+    const int32_t e = s.width / 3, g = s.height / 3;
+    const int32_t mw = s.width - 2 * e, mh = s.height - 2 * g;
+    draw_image_part(image, d.x, d.y, IntRect(s.x, s.y, e, g));
+    draw_image_part(image, d.x + d.width - e, d.y, IntRect(s.x + e + mw, s.y, e, g));
+    draw_image_part(image, d.x, d.y + d.height - g, IntRect(s.x, s.y + g + mh, e, g));
+    draw_image_part(image, d.x + d.width - e, d.y + d.height - g,
+                    IntRect(s.x + e + mw, s.y + g + mh, e, g));
+    const int32_t mid_w = d.width - 2 * e, mid_h = d.height - 2 * g;
+    const int32_t cols = (mw > 0 && mid_w > 0) ? (mid_w + mw - 1) / mw : 0;
+    const int32_t rows = (mh > 0 && mid_h > 0) ? (mid_h + mh - 1) / mh : 0;
+    {
+        Graphics edge(*this);
+        edge.set_clip_rect(d.x + e, d.y, mid_w, d.height);
+        for (int32_t i = 0; i < cols; ++i) {
+            edge.draw_image_part(image, d.x + e + i * mw, d.y, IntRect(s.x + e, s.y, mw, g));
+            edge.draw_image_part(image, d.x + e + i * mw, d.y + d.height - g,
+                                 IntRect(s.x + e, s.y + g + mh, mw, g));
+        }
+    }
+    {
+        Graphics edge(*this);
+        edge.set_clip_rect(d.x, d.y + g, d.width, mid_h);
+        for (int32_t j = 0; j < rows; ++j) {
+            edge.draw_image_part(image, d.x, d.y + g + j * mh, IntRect(s.x, s.y + g, e, mh));
+            edge.draw_image_part(image, d.x + d.width - e, d.y + g + j * mh,
+                                 IntRect(s.x + e + mw, s.y + g, e, mh));
+        }
+    }
+    {
+        Graphics middle(*this);
+        middle.set_clip_rect(d.x + e, d.y + g, mid_w, mid_h);
+        for (int32_t j = 0; j < rows; ++j)
+            for (int32_t i = 0; i < cols; ++i)
+                middle.draw_image_part(image, d.x + e + i * mw, d.y + g + j * mh,
+                                       IntRect(s.x + e, s.y + g, mw, mh));
+    }
+}
+
+void Graphics::draw_nine_slice_image(const IntRect& dest, Image* image) {
+    if (!image)
+        return;
+    draw_nine_slice(IntRect(0, 0, image->get_width(), image->get_height()), dest, image);
+}
+
+} // namespace Lark

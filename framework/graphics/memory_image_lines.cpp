@@ -1,0 +1,296 @@
+// Colour drawing of memory images: rectangle fill and clear, masked spans
+// and the plain, additive and anti-aliased lines.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdlib>
+
+#include "framework/graphics/memory_image.h"
+
+namespace Lark {
+
+namespace {
+
+inline int32_t clamp_channel(int32_t c) { return c < 0 ? 0 : (c > 255 ? 255 : c); }
+
+inline Color clamp_color(const Color& c) {
+    return Color(clamp_channel(c.red), clamp_channel(c.green), clamp_channel(c.blue),
+                 clamp_channel(c.alpha));
+}
+
+// Conversion toward zero that stays defined for any double.
+inline int32_t trunc_i(double v) {
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483647.0)
+        return INT32_MAX;
+    if (v <= -2147483648.0)
+        return INT32_MIN;
+    return int32_t(v);
+}
+
+} // namespace
+
+void MemoryImage::fill_rect(const IntRect& rect, const Color& color_in, int32_t) {
+    IntRect r = rect.intersection(IntRect(0, 0, width_, height_));
+    Color c = clamp_color(color_in);
+    if (r.width > 0 && r.height > 0 && c.alpha > 0) {
+        uint32_t* p = get_bits();
+        if (c.alpha == 255) {
+            uint32_t v = c.to_argb();
+            for (int32_t j = 0; j < r.height; ++j)
+                std::fill_n(p + size_t(r.y + j) * size_t(width_) + size_t(r.x), r.width, v);
+        } else {
+            for (int32_t j = 0; j < r.height; ++j) {
+                uint32_t* row = p + size_t(r.y + j) * size_t(width_) + size_t(r.x);
+                for (int32_t i = 0; i < r.width; ++i)
+                    row[i] = over_blend(row[i], c.red, c.green, c.blue, c.alpha);
+            }
+        }
+    }
+    bits_changed();
+}
+
+void MemoryImage::clear_rect(const IntRect& rect) {
+    IntRect r = rect.intersection(IntRect(0, 0, width_, height_));
+    if (r.width > 0 && r.height > 0) {
+        uint32_t* p = get_bits();
+        for (int32_t j = 0; j < r.height; ++j)
+            std::fill_n(p + size_t(r.y + j) * size_t(width_) + size_t(r.x), r.width, 0u);
+    }
+    bits_changed();
+}
+
+void MemoryImage::fill_spans_masked(const ImageSpan* spans, int32_t count, const Color& color_in,
+                                    int32_t, const uint8_t* mask, int32_t mask_x, int32_t mask_y,
+                                    int32_t mask_stride, int32_t) {
+    Color c = clamp_color(color_in);
+    if (spans && mask && count > 0) {
+        uint32_t* p = get_bits();
+        for (int32_t k = 0; k < count; ++k) {
+            const ImageSpan& s = spans[k];
+            if (s.y < 0 || s.y >= height_ || s.width <= 0)
+                continue;
+            const uint8_t* mrow = mask + std::ptrdiff_t(s.y - mask_y) * mask_stride;
+            uint32_t* row = p + size_t(s.y) * size_t(width_);
+            int32_t first = std::max(s.x, 0);
+            int32_t last = int32_t(std::min<int64_t>(int64_t(s.x) + s.width, width_));
+            for (int32_t x = first; x < last; ++x) {
+                int32_t a = (c.alpha * (int32_t(mrow[x - mask_x]) + 1)) >> 8;
+                if (a == 0)
+                    continue;
+                row[x] = over_blend(row[x], c.red, c.green, c.blue, a);
+            }
+        }
+    }
+    bits_changed();
+}
+
+void MemoryImage::draw_line(double x1, double y1, double x2, double y2, const Color& color,
+                            int32_t draw_mode) {
+    if (y1 == y2) {
+        int32_t a = trunc_i(std::min(x1, x2)), b = trunc_i(std::max(x1, x2));
+        fill_rect(IntRect(a, trunc_i(y1), int32_t(int64_t(b) - a + 1), 1), color, DRAWMODE_NORMAL);
+        return;
+    }
+    if (x1 == x2) {
+        int32_t a = trunc_i(std::min(y1, y2)), b = trunc_i(std::max(y1, y2));
+        fill_rect(IntRect(trunc_i(x1), a, 1, int32_t(int64_t(b) - a + 1)), color, DRAWMODE_NORMAL);
+        return;
+    }
+    if (draw_mode == DRAWMODE_NORMAL)
+        draw_line_normal(x1, y1, x2, y2, color);
+    else if (draw_mode == DRAWMODE_ADDITIVE)
+        draw_line_additive(x1, y1, x2, y2, color);
+    bits_changed();
+}
+
+void MemoryImage::draw_line_smooth(double x1, double y1, double x2, double y2,
+                                   const Color& color, int32_t draw_mode) {
+    if (y1 == y2 || x1 == x2) {
+        draw_line(x1, y1, x2, y2, color, draw_mode);
+        return;
+    }
+    if (draw_mode == DRAWMODE_NORMAL)
+        draw_line_aa(x1, y1, x2, y2, color);
+    bits_changed();
+}
+
+namespace {
+
+// The Bresenham walk shared by the plain and the additive line; plot(x, y)
+// is called for every pixel of the line.
+template <typename Plot>
+void walk_line(double x1, double y1, double x2, double y2, Plot plot) {
+    if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
+        return;
+    const double min_x = std::min(x1, x2), max_x = std::max(x1, x2);
+    const double min_y = std::min(y1, y2), max_y = std::max(y1, y2);
+    double dx = x2 - x1, dy = y2 - y1;
+    if (std::fabs(dy) >= std::fabs(dx)) {
+        if (dy < 0) {
+            std::swap(x1, x2);
+            std::swap(y1, y2);
+            dx = -dx;
+            dy = -dy;
+        }
+        int32_t step = 1;
+        if (dx < 0) {
+            step = -1;
+            dx = -dx;
+        }
+        int32_t x = trunc_i(x1);
+        int32_t row = trunc_i(y1);
+        plot(x, row);
+        const int32_t two_dx = trunc_i(2 * dx);
+        const int32_t two_dx_dy = trunc_i(2 * (dx - dy));
+        int64_t d = trunc_i((x1 - trunc_i(x1)) * two_dx + trunc_i(2 * dx - dy));
+        for (int64_t r = int64_t(row) + 1; double(r) <= y2; ++r) {
+            if (d < 1) {
+                d += two_dx;
+            } else {
+                x += step;
+                if (x < min_x || x > max_x || double(r) < min_y || double(r) > max_y)
+                    return;
+                d += two_dx_dy;
+            }
+            plot(x, int32_t(r));
+        }
+    } else {
+        if (dx < 0) {
+            std::swap(x1, x2);
+            std::swap(y1, y2);
+            dx = -dx;
+            dy = -dy;
+        }
+        int32_t step = 1;
+        if (dy < 0) {
+            step = -1;
+            dy = -dy;
+        }
+        int32_t y = trunc_i(y1);
+        int32_t col = trunc_i(x1);
+        plot(col, y);
+        const int32_t two_dy = trunc_i(2 * dy);
+        const int32_t two_dy_dx = trunc_i(2 * (dy - dx));
+        int64_t d = trunc_i((y1 - trunc_i(y1)) * two_dy + trunc_i(2 * dy - dx));
+        for (int64_t c = int64_t(col) + 1; double(c) <= x2; ++c) {
+            if (d < 1) {
+                d += two_dy;
+            } else {
+                y += step;
+                if (y < min_y || y > max_y || double(c) < min_x || double(c) > max_x)
+                    return;
+                d += two_dy_dx;
+            }
+            plot(int32_t(c), y);
+        }
+    }
+}
+
+} // namespace
+
+void MemoryImage::draw_line_normal(double x1, double y1, double x2, double y2,
+                                   const Color& color_in) {
+    Color c = clamp_color(color_in);
+    uint32_t* p = get_bits();
+    const int32_t w = width_, h = height_;
+    const int32_t ca = c.alpha;
+    auto chan = [ca](int32_t v) {
+        if (ca == 255)
+            return (v * 255 + 127) >> 8;
+        int32_t pc = (ca * v + 128) >> 8;
+        return (pc * 255 + 127) >> 8;
+    };
+    const int32_t r = chan(c.red), g = chan(c.green), b = chan(c.blue);
+    walk_line(x1, y1, x2, y2, [&](int32_t x, int32_t y) {
+        if (x < 0 || y < 0 || x >= w || y >= h)
+            return;
+        uint32_t& d = p[size_t(y) * size_t(w) + size_t(x)];
+        if (ca == 255) {
+            d = 0xFF000000u | (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
+            return;
+        }
+        auto mix = [ca](uint32_t dc, int32_t cc) {
+            return uint32_t(clamp_channel(int32_t(((dc * uint32_t(256 - ca)) + 127) >> 8) + cc));
+        };
+        d = 0xFF000000u | (mix((d >> 16) & 255, r) << 16) | (mix((d >> 8) & 255, g) << 8) |
+            mix(d & 255, b);
+    });
+}
+
+void MemoryImage::draw_line_additive(double x1, double y1, double x2, double y2,
+                                     const Color& color_in) {
+    Color c = clamp_color(color_in);
+    uint32_t* p = get_bits();
+    const int32_t w = width_, h = height_;
+    const uint32_t ar = uint32_t(c.alpha * c.red / 255), ag = uint32_t(c.alpha * c.green / 255),
+                   ab = uint32_t(c.alpha * c.blue / 255);
+    walk_line(x1, y1, x2, y2, [&](int32_t x, int32_t y) {
+        if (x < 0 || y < 0 || x >= w || y >= h)
+            return;
+        uint32_t& d = p[size_t(y) * size_t(w) + size_t(x)];
+        d = 0xFF000000u | (uint32_t(saturation_table[((d >> 16) & 255) + ar]) << 16) |
+            (uint32_t(saturation_table[((d >> 8) & 255) + ag]) << 8) |
+            uint32_t(saturation_table[(d & 255) + ab]);
+    });
+}
+
+void MemoryImage::draw_line_aa(double x1, double y1, double x2, double y2, const Color& color_in) {
+    if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
+        return;
+    Color c = clamp_color(color_in);
+    uint32_t* p = get_bits();
+    const int32_t w = width_, h = height_;
+    auto plot = [&](int32_t x, int32_t y, int32_t k) {
+        if (x < 0 || y < 0 || x >= w || y >= h)
+            return;
+        int32_t a = c.alpha == 255 ? k : (k * (c.alpha + 1)) >> 8;
+        uint32_t& d = p[size_t(y) * size_t(w) + size_t(x)];
+        d = over_blend(d, c.red, c.green, c.blue, a);
+    };
+    if (trunc_i(y2) < trunc_i(y1)) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
+    const int32_t sx = trunc_i(x1), sy = trunc_i(y1), ex = trunc_i(x2), ey = trunc_i(y2);
+    const int32_t r = ex >= sx ? 1 : -1;
+    const int64_t U = std::llabs(int64_t(ex) - sx);
+    const int64_t V = int64_t(ey) - sy;
+    uint32_t acc = uint32_t(trunc_i(std::fabs(y1 - trunc_i(y1)) * std::fabs(x1 - trunc_i(x1)) * 65536));
+    plot(sx, sy, 255 - int32_t((acc >> 8) & 0xFF));
+    int32_t x = sx, y = sy;
+    const double dx = (x2 - x1) * r, dy = y2 - y1;
+    if (U < V) {
+        const uint32_t inc = uint32_t(trunc_i(dx / dy * 65536));
+        for (int64_t i = 0; i < V - 1; ++i) {
+            acc += inc;
+            if (acc >= 0x10000) {
+                x += r;
+                acc &= 0xFFFF;
+            }
+            ++y;
+            int32_t f = int32_t((acc >> 8) & 0xFF);
+            plot(x, y, 255 - f);
+            plot(x + r, y, f);
+        }
+    } else {
+        const uint32_t inc = dx != 0 ? uint32_t(trunc_i(dy / dx * 65536)) : 0;
+        for (int64_t i = 0; i < U - 1; ++i) {
+            acc += inc;
+            if (acc >= 0x10000) {
+                ++y;
+                acc &= 0xFFFF;
+            }
+            x += r;
+            int32_t f = int32_t((acc >> 8) & 0xFF);
+            plot(x, y, 255 - f);
+            plot(x, y + 1, f);
+        }
+    }
+    // Both ends in one pixel: that pixel was drawn once already.
+    if (ex != sx || ey != sy)
+        plot(ex, ey, 255 - int32_t((acc >> 8) & 0xFF));
+}
+
+} // namespace Lark
