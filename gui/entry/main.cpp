@@ -1,7 +1,28 @@
 // Program entry of the game.
-#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <ostream>
+
+#include "tovre/exception.h"
+#include "tovre/log.h"
+
+namespace {
+
+const tovre::LogChannel& start_log() {
+    static const tovre::LogChannel channel("Varnok.Main", tovre::log_information);
+    return channel;
+}
+
+}  // namespace
 
 int main(int, char**) {
-  std::printf("varnok: started\n");
-  return 0;
+    // Nothing is written to the log until its settings file raises levels.
+    tovre::set_log_levels(tovre::log_all_categories, -2147483647);
+    try {
+        start_log().entry() << "varnok started" << std::endl;
+        return EXIT_SUCCESS;
+    } catch (const std::exception& failure) {
+        tovre::report_exception(failure, tovre::report_mode_ok, nullptr, nullptr);
+        return EXIT_FAILURE;
+    }
 }
