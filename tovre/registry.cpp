@@ -1,0 +1,257 @@
+// Registries of the object streams: identities, factory records and the
+// objects read so far.
+#include "tovre/registry.h"
+
+#include <cstdio>
+#include <string>
+
+#include "tovre/factory.h"
+#include "tovre/io/stream.h"
+#include "tovre/io/stream_log.h"
+
+namespace tovre::io {
+namespace {
+
+constexpr std::int32_t max_name_length = 4096;
+
+std::int32_t put_text(char* buffer, std::size_t size, const char* text) {
+    if (!buffer || size == 0) return 0;
+    int n = std::snprintf(buffer, size, "%s", text);
+    if (n < 0) n = 0;
+    if (static_cast<std::size_t>(n) >= size) n = static_cast<int>(size - 1);
+    return n;
+}
+
+std::string invalid_id_text(std::int32_t id, std::int32_t count, const char* tail) {
+    return "Invalid factory id (" + std::to_string(id) + ") while loading object. There are " +
+           std::to_string(count) + " factories loaded at " + tail;
+}
+
+}  // namespace
+
+std::int32_t InvalidFactoryIdError::text(char* buffer, std::size_t size) const noexcept {
+    if (!buffer || size == 0) return 0;
+    char own[160];
+    std::snprintf(own, sizeof own,
+                  "Invalid factory id (%d) while loading object. There are %d factories loaded at this time.",
+                  static_cast<int>(id), static_cast<int>(count));
+    std::int32_t used = put_text(buffer, size, own);
+    return base_text(buffer, size, static_cast<std::size_t>(used));
+}
+
+std::int32_t InvalidFactoryNameLengthError::text(char* buffer, std::size_t size) const noexcept {
+    if (!buffer || size == 0) return 0;
+    char own[80];
+    std::snprintf(own, sizeof own, "Invalid factory name length (%d).", static_cast<int>(length));
+    std::int32_t used = put_text(buffer, size, own);
+    return base_text(buffer, size, static_cast<std::size_t>(used));
+}
+
+// ---------------------------------------------------------------- BasicRegistry
+
+std::size_t BasicRegistry::NameHash::operator()(std::string_view s) const noexcept {
+    std::size_t h = 0;
+    for (unsigned char c : s) h = h * 5 + c;
+    return h;
+}
+
+BasicRegistry::BasicRegistry() : objects_read_(100), objects_written_(100), written_names_(100) {}
+
+BasicRegistry::~BasicRegistry() = default;
+
+void BasicRegistry::reset_objects() {
+    objects_read_.clear();
+    objects_written_.clear();
+    next_identity_ = 2;
+}
+
+void BasicRegistry::reset_factories() {
+    factories_read_.clear();
+    read_names_.clear();
+    written_names_.clear();
+}
+
+bool BasicRegistry::begin_object(OStream& out, const void* object, std::string_view type_name, bool untracked) {
+    std::uint32_t identity = 1;
+    if (!untracked) {
+        if (!object) {
+            write(out, std::uint32_t{0});
+            return false;
+        }
+        auto it = objects_written_.find(object);
+        if (it != objects_written_.end()) {
+            write(out, it->second);
+            return false;
+        }
+        identity = next_identity_;
+    }
+    if (!write(out, identity)) return false;
+    if (!write_factory(out, type_name)) return false;
+    if (!untracked) {
+        objects_written_.emplace(object, identity);
+        if (++next_identity_ < 2) next_identity_ = 2;  // never hand out 0 or 1
+    }
+    return true;
+}
+
+bool BasicRegistry::read_object_header(IStream& in, ObjectHolder& holder, std::uint32_t& identity) {
+    identity = 0;
+    std::uint32_t id = 0;
+    if (!read(in, id) || id == 0) return false;
+    identity = id;
+    if (id != 1) {
+        auto it = objects_read_.find(id);
+        if (it != objects_read_.end()) {
+            holder.object = it->second.object;
+            holder.kind = it->second.kind;
+            holder.name_id = it->second.name_id;
+            return false;
+        }
+    }
+    const bool log_missing = holder.factory == nullptr;
+    std::int32_t name_id = 0;
+    AbstractFactory* f = read_factory(in, log_missing, name_id);
+    holder.name_id = name_id;
+    if (log_missing) holder.factory = f;
+    return true;
+}
+
+void BasicRegistry::remember_object(std::uint32_t identity, void* object, RecordKind kind, std::int32_t name_id) {
+    if (identity == 1 || identity == 0) return;
+    objects_read_[identity] = ReadEntry{object, name_id, kind};
+}
+
+void BasicRegistry::forget_object(std::uint32_t identity) {
+    if (identity == 1 || identity == 0) return;
+    objects_read_.erase(identity);
+}
+
+void BasicRegistry::mark_owned(std::uint32_t identity) {
+    auto it = objects_read_.find(identity);
+    if (it != objects_read_.end()) it->second.kind = RecordKind::owned;
+}
+
+const std::string* BasicRegistry::factory_name(std::int32_t name_id) const {
+    if (name_id < 1 || name_id > factories_read()) return nullptr;
+    return &read_names_[static_cast<std::size_t>(name_id - 1)];
+}
+
+AbstractFactory* BasicRegistry::read_name_(IStream& in, std::int32_t n, bool log_missing, std::int32_t& name_id) {
+    if (n < 1 || n > max_name_length) {
+        detail::log_io_error("Invalid factory name length (" + std::to_string(n) + ").");
+        InvalidFactoryNameLengthError info(n);
+        in.set_state(Stream::failbit, &info);
+        return nullptr;
+    }
+    std::string name(static_cast<std::size_t>(n), '\0');
+    if (!in.read_bytes(name.data(), name.size())) {
+        detail::log_io_error("Reading factory name failed.");
+        return nullptr;
+    }
+    AbstractFactory* f = find_factory(name);
+    factories_read_.push_back(f);
+    read_names_.push_back(std::move(name));
+    name_id = factories_read();
+    if (!f && log_missing) detail::log_io_warning("`" + read_names_.back() + "' factory not found.");
+    return f;
+}
+
+void BasicRegistry::invalid_id_(IStream& in, std::int32_t id) {
+    detail::log_io_error(invalid_id_text(id, factories_read(), "the time."));
+    InvalidFactoryIdError info(id, factories_read());
+    in.set_state(Stream::failbit, &info);
+}
+
+std::int32_t BasicRegistry::written_id_(std::string_view name) const {
+    auto it = written_names_.find(name);
+    return it != written_names_.end() ? it->second : 0;
+}
+
+void BasicRegistry::add_written_(std::string_view name) {
+    std::int32_t id = names_written() + 1;
+    written_names_.emplace(std::string(name), id);
+}
+
+// ---------------------------------------------------------------- Registry2
+
+bool Registry2::write_factory(OStream& out, std::string_view type_name) {
+    std::int32_t id = written_id_(type_name);
+    if (id == 0) {
+        if (type_name.empty())
+            report_and_throw(SourceLocation{"Registry2", 45, "tovre::io::Registry2::write_factory"},
+                             Exception("Invalid attempt to store empty factory name."));
+        if (!write(out, std::int32_t{0}) || !write_string(out, type_name.data(), static_cast<std::int32_t>(type_name.size()))) {
+            detail::log_io_error("Failed to write factory name.");
+            return false;
+        }
+        add_written_(type_name);
+        return true;
+    }
+    if (!write(out, id)) {
+        detail::log_io_error("Failed to write factory id.");
+        return false;
+    }
+    return true;
+}
+
+AbstractFactory* Registry2::read_factory(IStream& in, bool log_missing, std::int32_t& name_id) {
+    name_id = 0;
+    std::int32_t id = 0;
+    if (!read(in, id)) return nullptr;
+    if (id != 0) {
+        if (id >= 1 && id <= factories_read()) {
+            name_id = id;
+            return factory_at_(id);
+        }
+        invalid_id_(in, id);
+        return nullptr;
+    }
+    std::int32_t n = 0;
+    if (!read(in, n)) {
+        detail::log_io_error("Failed to read factory name length.");
+        return nullptr;
+    }
+    return read_name_(in, n, log_missing, name_id);
+}
+
+// ---------------------------------------------------------------- Registry1
+
+bool Registry1::write_factory(OStream& out, std::string_view type_name) {
+    std::int32_t id = written_id_(type_name);
+    if (id == 0) {
+        if (type_name.empty())
+            report_and_throw(SourceLocation{"Registry1", 43, "tovre::io::Registry1::write_factory"},
+                             Failure("Invalid attempt to store empty factory name."));
+        if (!write_string(out, type_name.data(), static_cast<std::int32_t>(type_name.size()))) {
+            detail::log_io_error("Failed to write factory name.");
+            return false;
+        }
+        add_written_(type_name);
+        return true;
+    }
+    if (!write(out, std::int32_t{0}) || !write(out, id)) {
+        detail::log_io_error("Failed to write factory id.");
+        return false;
+    }
+    return true;
+}
+
+AbstractFactory* Registry1::read_factory(IStream& in, bool log_missing, std::int32_t& name_id) {
+    name_id = 0;
+    std::int32_t x = 0;
+    if (!read(in, x)) return nullptr;
+    if (x != 0) return read_name_(in, x, log_missing, name_id);
+    std::int32_t id = 0;
+    if (!read(in, id)) {
+        detail::log_io_error("Failed to read factory id.");
+        return nullptr;
+    }
+    if (id >= 1 && id <= factories_read()) {
+        name_id = id;
+        return factory_at_(id);
+    }
+    invalid_id_(in, id);
+    return nullptr;
+}
+
+}  // namespace tovre::io
