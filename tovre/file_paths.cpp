@@ -28,7 +28,7 @@ bool PathBuffer::assign(std::string_view text) {
         overflow_ = true;
         return false;
     }
-    std::memmove(text_, text.data(), text.size());
+    if (!text.empty()) std::memmove(text_, text.data(), text.size());
     end_ = text.size();
     text_[end_] = '\0';
     return true;
@@ -48,7 +48,7 @@ bool PathBuffer::append(std::string_view text) {
         overflow_ = true;
         return false;
     }
-    std::memmove(text_ + end_, text.data(), text.size());
+    if (!text.empty()) std::memmove(text_ + end_, text.data(), text.size());
     end_ += text.size();
     text_[end_] = '\0';
     return true;

@@ -10,16 +10,10 @@
 
 namespace tovre::io {
 
-namespace {
-
-std::size_t buffer_characters() {
-    const std::size_t page = file_page_size();
-    std::size_t n = page;
-    while (n < 4096) n += page;
-    return n;
+std::size_t file_buffer_characters(std::size_t page_size) {
+    if (page_size == 0) page_size = 4096;
+    return ((4096 + page_size - 1) / page_size) * page_size;
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------- BasicFileBuf
 
@@ -54,7 +48,7 @@ bool BasicFileBuf::allocate() {
         buffer_owned_ = false;
         return true;
     }
-    const std::size_t n = buffer_characters();
+    const std::size_t n = file_buffer_characters(file_page_size());
     char* b = new (std::nothrow) char[n];
     if (!b) return false;
     buffer_ = b;

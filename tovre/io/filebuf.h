@@ -35,6 +35,10 @@ class ErrorInfo;
 
 namespace tovre::io {
 
+// Characters a file buffer holds for a system page size: the smallest
+// multiple of the page size that is at least 4096.
+std::size_t file_buffer_characters(std::size_t page_size);
+
 // A stream buffer that knows its file's last error and its name.
 class StreamBufEx : public std::streambuf {
 public:
