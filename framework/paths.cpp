@@ -106,7 +106,8 @@ std::string& app_data_folder_cache() {
 
 void set_data_folder(const std::string& path) {
   std::string v = path;
-  if (v.empty() || !is_sep(v.back())) v.push_back('\\');
+  // An empty path keeps meaning the current folder.
+  if (!v.empty() && !is_sep(v.back())) v.push_back('\\');
   data_folder_value() = v;
 }
 
