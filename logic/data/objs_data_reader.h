@@ -1,0 +1,99 @@
+// Fills the object type catalogue from the object data files (Static.xml,
+// Animated.xml, Compound.xml, shadows.xml, scalings.dat, mask_data.dat) and
+// serves the pictures of objects: object and shadow images, icons, parts and
+// outlines.
+#pragma once
+
+#include <boost/shared_ptr.hpp>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "logic/data/mask_data.h"
+#include "logic/objs_data.h"
+#include "logic/services.h"
+
+namespace tovre::larkui {
+class XmlAttributeDocument;
+}
+
+namespace Lark {
+class MemoryImage;
+}
+
+namespace tovre::varnok::core {
+
+class ObjsDataReader {
+public:
+    using Document = larkui::XmlAttributeDocument;
+    using ImagePtr = boost::shared_ptr<Lark::MemoryImage>;
+
+    // The masks file, relative to the current folder.
+    static constexpr const char* kMasksFile = "data/logic/objects/mask_data.dat";
+
+    // images: where pictures come from (the primary skin's image loader in
+    // the game); not owned; null serves no pictures.
+    explicit ObjsDataReader(logic::ImageProvider* images = nullptr);
+    // Writes nothing: the masks are saved explicitly (save_masks).
+    ~ObjsDataReader();
+    ObjsDataReader(const ObjsDataReader&) = delete;
+    ObjsDataReader& operator=(const ObjsDataReader&) = delete;
+
+    const boost::shared_ptr<logic::ObjsDataManager::Data>& data() const { return data_; }
+    logic::ObjsDataManager manager() const { return logic::ObjsDataManager(data_); }
+    void set_image_provider(logic::ImageProvider* images) { images_ = images; }
+
+    // Reads every file; throws "Cannot open<path>" for a missing object or
+    // shadows file, "Wrong limitation: <text>" for a bad limitation, the
+    // configuration conversion error for a bad typed attribute and the
+    // stream failure for a damaged .dat file.
+    void read_all(bool masks);
+
+    std::string read_static_obj(const Document& doc, const std::string& base);
+    std::string read_dynamic_obj(const Document& doc, const std::string& base);
+    std::string read_presentation_for(const std::string& obj_name, const Document& doc, const std::string& base);
+
+    ImagePtr load_object_image(const std::string& name, bool no_cache);
+    ImagePtr load_shadow_image(const std::string& name, bool no_cache);
+    ImagePtr load_representation_image(const std::string& name, logic::PresentationData::Representation kind,
+                                       bool no_cache);
+
+    // Masks (level editor).
+    MaskPtr find_mask(const std::string& name) const;
+    void add_mask(const MaskPtr& mask);
+    void remove_mask(const std::string& name);
+    std::string unique_mask_name(const std::string& base) const;
+    void trim_masks();
+    void expand_masks();
+    const std::map<std::string, MaskPtr>& masks() const { return masks_; }
+
+    // Reads the masks file (the mask table is emptied when it is absent);
+    // masks that cannot be attached any more are dropped and logged.
+    void read_masks(const std::string& path = kMasksFile);
+    // Writes the masks file through a temporary file; false (logged) when it
+    // could not be written, the previous file then being intact.
+    bool save_masks(const std::string& path = kMasksFile);
+
+    void read_scalings(const std::string& path);
+    const std::map<std::string, float>& scalings() const { return scalings_; }
+
+private:
+    template <class T>
+    boost::shared_ptr<T> obj_data_of_kind(const std::string& name, int32_t kind);
+    void read_common(logic::ObjData& data, const Document& doc, const std::string& base);
+    std::string read_presentation(const Document& doc, const std::string& path);
+    void read_static_objs();
+    void read_animated_objs();
+    void read_compound_objs();
+    void read_shadows();
+    ImagePtr load_image(const std::string& path, bool no_cache);
+
+    boost::shared_ptr<logic::ObjsDataManager::Data> data_;
+    std::mutex contours_lock_;
+    std::map<std::string, ImagePtr> contours_;
+    std::map<std::string, MaskPtr> masks_;
+    std::map<std::string, float> scalings_;
+    logic::ImageProvider* images_;
+};
+
+}  // namespace tovre::varnok::core
