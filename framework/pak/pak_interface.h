@@ -115,6 +115,8 @@ class PakInterface : public PakInterfaceBase {
   size_t entry_count() const { return directory_.size(); }
   // The directory entry for a name (any case and separators), or null.
   const PakEntry* find_entry(const char* name) const;
+  // Every file by its lookup key (upper case, '\\' separators).
+  const std::map<std::string, PakEntry>& directory() const { return directory_; }
 
  private:
   bool mount(std::unique_ptr<PakMapping> mapping, const std::string& name);
