@@ -372,12 +372,14 @@ LogFileBuf::int_type LogFileBuf::overflow(int_type c) {
 bool LogFileBuf::ensure_file_open() {
     if (target_->file.is_open()) return true;
     if (file_name_.empty()) return false;
+    // The file layer's own entries about this opening are dropped (they
+    // would be written into the log being opened). Only this thread's
+    // entries are affected: raising the global suppression instead would
+    // silently drop the entries other threads open meanwhile.
     bool opened;
     {
         MachineryGuard machinery;
-        global_log_settings().suppress.fetch_add(1, std::memory_order_relaxed);
         opened = open_file_in_folders(target_->file, file_name_.c_str(), open_mode_);
-        global_log_settings().suppress.fetch_sub(1, std::memory_order_relaxed);
     }
     if (!opened) {
         file_name_.clear();
