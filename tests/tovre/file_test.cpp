@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/fs.h"
+#include "tests/common/log_capture.h"
 #include "tests/common/temp_dir.h"
 #include "tovre/exception.h"
 
@@ -565,6 +566,58 @@ TEST(DirectoryListing, RangeForWalksOnce) {
     }
     EXPECT_EQ(n, 2);
     EXPECT_EQ(listing.begin(), listing.end());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- log entries
+
+namespace {
+
+int count_of(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+    return n;
+}
+
+TEST(FileLog, OpenEntries) {
+    TempDir dir;
+    dir.write("present.txt", "x");
+    stdfs::create_directories(dir.path("folder"));
+    varnok_test::LogCapture log;
+    {
+        File f;
+        EXPECT_FALSE(f.open_and_keep_mode(dir.path("missing.txt").c_str(), om::input));
+        File g;
+        EXPECT_FALSE(g.open_and_keep_mode(dir.path("folder").c_str(), om::output));
+        File h;
+        EXPECT_TRUE(h.open_and_keep_mode(dir.path("present.txt").c_str(), om::input));
+        File i;
+        EXPECT_FALSE(i.open_and_keep_mode(dir.path("present.txt").c_str(), om::input | om::append));
+    }
+    const std::string text = log.text();
+    EXPECT_NE(text.find("[tovre.io] warning: '" + dir.path("missing.txt") +
+                        "' open failed: No such file or directory\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("[tovre.io] error: '" + dir.path("folder") + "' open failed: Is a directory\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("[tovre.io] '" + dir.path("present.txt") + "' file opened.\n"), std::string::npos)
+        << text;
+    EXPECT_EQ(count_of(text, "[tovre.io]"), 3) << text;  // a bad mode is not logged
+}
+
+TEST_F(FolderSearch, EveryNumberedRetryIsLogged) {
+    dir.write("appdata/x/x.log/blocker", "");
+    dir.write("appdata/x/x.prev.log/blocker", "");
+    dir.write("appdata/x/x_1.log/blocker", "");
+    dir.write("appdata/x/x_2.log/blocker", "");
+    varnok_test::LogCapture log;
+    File f;
+    ASSERT_TRUE(tovre::open_file_in_folders(f, "x.log", om::output | om::truncate));
+    EXPECT_EQ(f.opened_name(), dir.path("appdata") + "/x/x_3.log");
+    EXPECT_EQ(count_of(log.text(), "[] can't create unique file, trying again\n"), 2) << log.text();
 }
 
 }  // namespace

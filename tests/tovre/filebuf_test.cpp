@@ -259,6 +259,30 @@ TEST(MemBuf, ReadingStopsWhereWritingHasReached) {
     EXPECT_EQ(buf.pubseekoff(0, std::ios_base::end, std::ios_base::out), std::streampos(4096));
 }
 
+TEST(MemBuf, SeeksWhileReading) {
+    MemBuf buf;
+    const std::string s = "0123456789abcdefghij";
+    buf.sputn(s.data(), 20);
+    char t[8] = {};
+    EXPECT_EQ(buf.pubseekoff(0, std::ios_base::cur, std::ios_base::in), std::streampos(0));
+    ASSERT_EQ(buf.sgetn(t, 4), 4);
+    EXPECT_EQ(std::string(t, 4), "0123");
+    EXPECT_EQ(buf.pubseekoff(0, std::ios_base::cur, std::ios_base::in), std::streampos(4));
+    EXPECT_EQ(buf.pubseekpos(10, std::ios_base::in), std::streampos(10));
+    EXPECT_EQ(buf.sgetc(), 'a');
+    EXPECT_EQ(buf.pubseekoff(0, std::ios_base::cur, std::ios_base::in), std::streampos(10));
+    ASSERT_EQ(buf.sgetn(t, 8), 8);
+    EXPECT_EQ(std::string(t, 8), "abcdefgh");
+    EXPECT_EQ(buf.pubseekoff(0, std::ios_base::cur, std::ios_base::in), std::streampos(18));
+    EXPECT_EQ(buf.pubseekoff(-15, std::ios_base::cur, std::ios_base::in), std::streampos(3));
+    EXPECT_EQ(buf.sbumpc(), '3');
+    EXPECT_EQ(buf.pubseekpos(20, std::ios_base::in), std::streampos(20));
+    EXPECT_EQ(buf.sgetc(), std::char_traits<char>::eof());
+    // Writing goes on where it stopped; reading sees it.
+    buf.sputc('k');
+    EXPECT_EQ(buf.sgetc(), 'k');
+}
+
 // ---------------------------------------------------------------- atomic saves
 
 TEST(AtomicSave, WritesAndReplaces) {
