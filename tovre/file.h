@@ -201,7 +201,10 @@ PathBuffer join_path(std::string_view folder, std::string_view name,
 // the system cannot give it or it does not fit).
 std::int32_t module_file_path(PathBuffer& path);   // the program's executable
 std::int32_t current_directory(PathBuffer& path);
-std::int32_t temp_folder(PathBuffer& path);        // with a final separator
+// The system's folder for temporary files, with a final separator. It is
+// shared with every other user: never create a file of a fixed name there
+// (use platform::fs::create_private_folder or create_unique_file).
+std::int32_t temp_folder(PathBuffer& path);
 std::int32_t app_data_folder(PathBuffer& path);    // the user's application data
 
 // Lower case by the locale's character classification.
@@ -214,11 +217,13 @@ void to_lower_into(std::vector<char>& out, std::string_view text,
 
 // Opens `file` by `name` in the first candidate folder that works:
 //  1. the folder part of name, when it has one (for reading: only there);
-//  2. for reading: the program's folder (and nothing else);
+//  2. for reading: the program's folder, and nothing after it (when the
+//     program's folder is unknown, the search goes on with step 3);
 //  3. the user's application-data folder plus a sub-folder named by the base
 //     name (created when missing);
-//  4. a private temporary folder of this process (mode 0700, unpredictable
-//     name; never a shared folder with a fixed name);
+//  4. for writing: a private temporary folder of this process (mode 0700,
+//     unpredictable name, made on first use; never a shared folder or a
+//     fixed name);
 //  5. the current folder.
 // Files written by the program go to the user's folders, never to the
 // program's folder. In each folder, when the mode has the output or the
