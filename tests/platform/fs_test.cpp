@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/common/temp_dir.h"
@@ -149,6 +150,36 @@ TEST_F(Resolver, ChangesByOthersAreSeenToo) {
     dir.write("Data/Logic/Objects/Compound.xml", "c");
     EXPECT_EQ(fs::resolve_path(folder + "static.xml"), dir.path("Data/Logic/Objects/STATIC.XML"));
     EXPECT_EQ(fs::resolve_path(folder + "compound.XML"), dir.path("Data/Logic/Objects/Compound.xml"));
+}
+
+TEST_F(Resolver, ThreadsShareTheCacheSafely) {
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([this, t, &wrong] {
+            const std::string folder = dir.path() + "/DATA/logic/objects/";
+            for (int i = 0; i < 50; ++i) {
+                const std::string name = "T" + std::to_string(t) + "_" + std::to_string(i) + ".Dat";
+                const fs::Handle h = fs::open_file(folder + name, fs::Access::write, fs::Creation::create_new);
+                if (h == fs::invalid_handle) {
+                    ++wrong[t];
+                    continue;
+                }
+                fs::close_file(h);
+                if (fs::resolve_path(folder + "t" + std::to_string(t) + "_" + std::to_string(i) + ".dat") !=
+                    dir.path("Data/Logic/Objects/" + name))
+                    ++wrong[t];
+                if (fs::resolve_path(folder + "STATIC.XML") != dir.path("Data/Logic/Objects/Static.xml"))
+                    ++wrong[t];
+                if (i % 2 == 0 && !fs::remove_file(folder + name)) ++wrong[t];
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
+    std::vector<fs::DirEntry> e;
+    ASSERT_TRUE(fs::list_folder(dir.path("Data/Logic/Objects"), "t?_*.dat", e));
+    EXPECT_EQ(e.size(), 100u);
 }
 
 // ---------------------------------------------------------------- files
