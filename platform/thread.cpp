@@ -17,9 +17,23 @@ namespace platform {
 
 bool set_current_thread_affinity(int index) {
     if (index < 0 || index >= CPU_SETSIZE) return false;
+    // Processors are counted among those the process may run on, so that
+    // "the first processor" exists also where the process is confined to a
+    // subset of the machine's processors.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return false;
+    int cpu = -1;
+    for (int i = 0, seen = 0; i < CPU_SETSIZE; ++i) {
+        if (CPU_ISSET(i, &allowed) && seen++ == index) {
+            cpu = i;
+            break;
+        }
+    }
+    if (cpu < 0) return false;
     cpu_set_t set;
     CPU_ZERO(&set);
-    CPU_SET(index, &set);
+    CPU_SET(cpu, &set);
     return ::pthread_setaffinity_np(::pthread_self(), sizeof set, &set) == 0;
 }
 

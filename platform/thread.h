@@ -15,8 +15,9 @@ using RecursiveMutex = std::recursive_mutex;
 
 enum class ThreadPriority { idle, lowest, below_normal, normal, above_normal, highest, time_critical };
 
-// Restricts the calling thread to processor `index` (0-based). False when the
-// processor does not exist or the system refuses.
+// Restricts the calling thread to processor `index` (0-based, counted among
+// the processors this process may use). False when there is no such
+// processor or the system refuses.
 bool set_current_thread_affinity(int index);
 // Sets the calling thread's priority as far as the system allows; false when
 // refused (for example raising without privileges). Never fails hard.

@@ -17,6 +17,13 @@ using varnok_test::TempDir;
 
 constexpr std::int32_t lowest = -2147483647;
 
+// Settings records live for the process: a name of its own for every use
+// keeps repeated runs of a test apart.
+std::string fresh_name(const char* base) {
+    static int counter = 0;
+    return std::string(base) + "." + std::to_string(++counter);
+}
+
 TEST(LogSettings, RaiseAndLower) {
     struct Case {
         const char* what;
@@ -49,7 +56,8 @@ TEST(LogSettings, RaiseAndLower) {
 
 TEST(LogSettings, EnabledNeedsGlobalAndOwnRecord) {
     LogCapture log;
-    tovre::LogChannel channel("test.levels", tovre::log_warning);
+    std::string name = fresh_name("test.levels");
+    tovre::LogChannel channel(name.c_str(), tovre::log_warning);
     tovre::global_log_settings().lower(7, 6);  // global level 5
     for (int level = 0; level <= 5; ++level) EXPECT_TRUE(channel.enabled(1, level)) << level;
     EXPECT_FALSE(channel.enabled(1, 6));
@@ -66,7 +74,8 @@ TEST(LogSettings, EnabledNeedsGlobalAndOwnRecord) {
 
 TEST(LogSettings, UnnamedChannelsFollowTheDefaultRecord) {
     LogCapture log;
-    tovre::LogChannel named("test.unnamed.peer", tovre::log_information);
+    std::string name = fresh_name("test.unnamed.peer");
+    tovre::LogChannel named(name.c_str(), tovre::log_information);
     tovre::LogChannel unnamed(&tovre::process_log_stream, tovre::log_information);
     tovre::log_settings_for("").lower(7, 0);  // the empty name's record is not the defaults
     EXPECT_TRUE(unnamed.enabled(2, 0));
@@ -78,10 +87,11 @@ TEST(LogSettings, UnnamedChannelsFollowTheDefaultRecord) {
 TEST(LogSettings, NewRecordsCopyTheDefaults) {
     LogCapture log;
     tovre::default_log_settings().lower(1, 3);
-    tovre::LogChannel channel("test.copy.defaults", tovre::log_error);
+    std::string name = fresh_name("test.copy.defaults");
+    tovre::LogChannel channel(name.c_str(), tovre::log_error);
     EXPECT_EQ(channel.settings()->level(0), 2);
     EXPECT_TRUE(channel.settings()->inherited.load());
-    EXPECT_EQ(&tovre::log_settings_for("test.copy.defaults"), channel.settings());
+    EXPECT_EQ(&tovre::log_settings_for(name), channel.settings());
     EXPECT_EQ(tovre::find_log_settings("!"), &tovre::global_log_settings());
     EXPECT_EQ(tovre::find_log_settings("*"), &tovre::default_log_settings());
     EXPECT_EQ(tovre::find_log_settings("test.never.made"), nullptr);
@@ -220,9 +230,11 @@ TEST(LogEntryFormat, EntriesOfThreadsNeverInterleave) {
 
 TEST(LogSwitchedOff, NothingIsWrittenAndNoFileCreated) {
     LogCapture log;
-    tovre::LogChannel named("test.off.named", tovre::log_error);
+    std::string named_name = fresh_name("test.off.named");
+    std::string later_name = fresh_name("test.off.later");
+    tovre::LogChannel named(named_name.c_str(), tovre::log_error);
     tovre::set_log_levels(7, lowest);
-    tovre::LogChannel later("test.off.later", tovre::log_error);
+    tovre::LogChannel later(later_name.c_str(), tovre::log_error);
     EXPECT_EQ(named.settings()->level(0), 2147483647) << "a record made before keeps its levels";
     for (int level : {0, 1, 100}) {
         EXPECT_TRUE(named.entry_at(level).empty());
