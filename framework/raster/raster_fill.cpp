@@ -1,0 +1,575 @@
+// Scan conversion shared by every triangle filler, and the fillers: one
+// generic colour filler and one generic textured filler, instantiated per
+// destination format and feature set into the 128-entry table.
+//
+// All arithmetic that the design lets wrap at 32 or 64 bits is done in
+// unsigned types and cast back, so nothing depends on signed overflow.
+#include "framework/raster/raster_fillers.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <utility>
+
+namespace Lark::raster_detail {
+namespace {
+
+#if defined(__GNUC__)
+#define RASTER_INLINE inline __attribute__((always_inline))
+#else
+#define RASTER_INLINE inline
+#endif
+
+// ---------------------------------------------------------------------------
+// Fixed-point helpers
+
+RASTER_INLINE int32_t add32(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+RASTER_INLINE int32_t sub32(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
+// Low 64 bits of the signed product.
+RASTER_INLINE uint64_t mul64(int64_t a, int64_t b) { return uint64_t(a) * uint64_t(b); }
+// Bits 32..63 as a signed number.
+RASTER_INLINE int32_t hi(uint64_t p) { return int32_t(uint32_t(p >> 32)); }
+// Bits 16..47 as a signed number.
+RASTER_INLINE int32_t sar16(uint64_t p) { return int32_t(uint32_t(p >> 16)); }
+// 1/d in 32.32 for d in 16.16; d is never 0 where it is called.
+RASTER_INLINE int64_t recip(int32_t d) { return int64_t(0x1000000000000LL) / int64_t(d); }
+RASTER_INLINE int32_t ceil16(int32_t p) { return int32_t((uint32_t(p) + 0xFFFFu) & 0xFFFF0000u); }
+RASTER_INLINE int32_t row_of(int32_t p) { return int32_t(uint32_t(p) + 0xFFFFu) >> 16; }
+
+// A position step hi(d * r) whose 64-bit product would wrap moves an edge by
+// an arbitrary amount: such triangles (slivers far thinner than a pixel) are
+// not drawn.
+RASTER_INLINE bool position_step(int32_t d, int64_t r, int32_t& step) {
+    const __int128 p = __int128(d) * r;
+    if (p != __int128(int64_t(p))) return false;
+    step = hi(uint64_t(int64_t(p)));
+    return true;
+}
+
+constexpr int32_t FixedVertex::*fixed_fields[8] = {&FixedVertex::x, &FixedVertex::y,
+                                                  &FixedVertex::a, &FixedVertex::r,
+                                                  &FixedVertex::g, &FixedVertex::b,
+                                                  &FixedVertex::u, &FixedVertex::v};
+enum Field { fa = 2, fr = 3, fg = 4, fb = 5, fu = 6, fv = 7 };
+
+// ---------------------------------------------------------------------------
+// Scan conversion. A kernel K supplies:
+//   K::count, K::fields[]     the interpolants (FixedVertex field numbers)
+//   K::scales_colours         whether the vertex colours are scaled by the
+//                             draw colour first (on copies)
+//   K::Pixel                  uint32_t or uint16_t
+//   k.span(pixel, n, v, dv)   the per-pixel work of one span of n > 0 pixels
+//                             with the interpolants v at its first pixel and
+//                             dv per column.
+
+template <class K>
+void scan(const FixedVertex* in, void* destination, int32_t pitch, K& kernel,
+          const RasterColor& colour, const RasterBounds* bounds) {
+    constexpr int N = K::count;
+    using Pixel = typename K::Pixel;
+
+    // Stable three-compare sort on y.
+    const FixedVertex *P, *Q, *M, *Bo, *T, *Mi;
+    if (in[0].y > in[1].y) { P = &in[1]; Q = &in[0]; } else { P = &in[0]; Q = &in[1]; }
+    if (Q->y > in[2].y) { M = &in[2]; Bo = Q; } else { M = Q; Bo = &in[2]; }
+    if (P->y > M->y) { T = M; Mi = P; } else { T = P; Mi = M; }
+
+    FixedVertex top = *T, mid = *Mi, bot = *Bo;
+    if constexpr (K::scales_colours) {
+        const uint32_t k[4] = {uint32_t(colour.a), uint32_t(colour.r), uint32_t(colour.g),
+                               uint32_t(colour.b)};
+        for (FixedVertex* f : {&top, &mid, &bot}) {
+            f->a = int32_t((uint32_t(f->a) * k[0]) >> 8);
+            f->r = int32_t((uint32_t(f->r) * k[1]) >> 8);
+            f->g = int32_t((uint32_t(f->g) * k[2]) >> 8);
+            f->b = int32_t((uint32_t(f->b) * k[3]) >> 8);
+        }
+    }
+
+    const int32_t top_row = row_of(top.y), mid_row = row_of(mid.y), bot_row = row_of(bot.y);
+    if (top_row == bot_row) return;
+
+    // Long edge.
+    const int64_t L = recip(sub32(bot.y, top.y));
+    int32_t step_x;
+    if (!position_step(sub32(bot.x, top.x), L, step_x)) return;
+    int32_t step[N > 0 ? N : 1];
+    for (int i = 0; i < N; ++i) {
+        const auto f = fixed_fields[K::fields[i]];
+        step[i] = hi(mul64(sub32(bot.*f, top.*f), L));
+    }
+
+    const int32_t dym = sub32(mid.y, top.y);
+    const int32_t xm = add32(top.x, sar16(mul64(step_x, dym)));
+    if (mid.x == xm) return;
+
+    // Short edges (checked before anything is drawn).
+    int32_t upper_step = 0, lower_step = 0;
+    if (mid_row != top_row && !position_step(sub32(mid.x, top.x), recip(sub32(mid.y, top.y)), upper_step))
+        return;
+    if (bot_row != mid_row && !position_step(sub32(bot.x, mid.x), recip(sub32(bot.y, mid.y)), lower_step))
+        return;
+
+    // Vertical prestep to the first row.
+    const int32_t p = sub32(int32_t(uint32_t(top_row) << 16), top.y);
+    uint32_t long_x = uint32_t(add32(top.x, sar16(mul64(step_x, p))));
+    uint32_t long_v[N > 0 ? N : 1];
+    for (int i = 0; i < N; ++i) {
+        const auto f = fixed_fields[K::fields[i]];
+        long_v[i] = uint32_t(add32(top.*f, sar16(mul64(step[i], p))));
+    }
+
+    // Steps per column, measured along the middle row.
+    const int64_t W = recip(sub32(mid.x, xm));
+    uint32_t col_step[N > 0 ? N : 1];
+    for (int i = 0; i < N; ++i) {
+        const auto f = fixed_fields[K::fields[i]];
+        const int64_t D = int64_t(mid.*f) - ((int64_t(step[i]) * int64_t(dym)) >> 16) - int64_t(top.*f);
+        col_step[i] = uint32_t(hi(mul64(D, W)));
+    }
+
+    const bool long_left = xm < mid.x;
+    const uint32_t stride = uint32_t(pitch) / uint32_t(sizeof(Pixel));
+    Pixel* const base = static_cast<Pixel*>(destination);
+
+    const int64_t b_left = bounds ? bounds->left : INT32_MIN;
+    const int64_t b_right = bounds ? bounds->right : INT32_MAX;
+    const int64_t b_top = bounds ? bounds->top : INT32_MIN;
+    const int64_t b_bottom = bounds ? bounds->bottom : INT32_MAX;
+
+    uint32_t v[N > 0 ? N : 1];
+
+    auto draw_span = [&](int64_t r, uint32_t short_x) {
+        const int32_t xl = int32_t(long_left ? long_x : short_x);
+        const int32_t xr = int32_t(long_left ? short_x : long_x);
+        const int32_t first = ceil16(xl);
+        const int32_t count = sub32(ceil16(xr), first) >> 16;
+        if (count <= 0) return;
+        const int32_t offset = sub32(first, int32_t(long_x));
+        for (int i = 0; i < N; ++i) v[i] = long_v[i] + uint32_t(sar16(mul64(int32_t(col_step[i]), offset)));
+        int64_t c0 = first >> 16;
+        int64_t c1 = c0 + count;
+        if (c0 < b_left) {
+            const uint32_t skip = uint32_t(b_left - c0);
+            for (int i = 0; i < N; ++i) v[i] += skip * col_step[i];
+            c0 = b_left;
+        }
+        if (c1 > b_right) c1 = b_right;
+        if (c1 <= c0) return;
+        Pixel* px = base + ptrdiff_t(r) * ptrdiff_t(stride) + ptrdiff_t(c0);
+        kernel.span(px, int32_t(c1 - c0), v, col_step);
+    };
+
+    // Draws rows [r0, r1) with the short edge starting at short_x, leaving the
+    // long edge on row r1.
+    auto draw_half = [&](int32_t r0, int32_t r1, uint32_t short_x, int32_t short_step) {
+        if (r1 <= r0) return;
+        const int64_t rs = std::max<int64_t>(r0, b_top);
+        const int64_t re = std::min<int64_t>(r1, b_bottom);
+        int64_t r = r0;
+        auto advance = [&](int64_t rows) {
+            const uint32_t n = uint32_t(rows);
+            long_x += n * uint32_t(step_x);
+            for (int i = 0; i < N; ++i) long_v[i] += n * uint32_t(step[i]);
+            short_x += n * uint32_t(short_step);
+        };
+        if (rs < re) {
+            advance(rs - r);
+            for (r = rs; r < re; ++r) {
+                draw_span(r, short_x);
+                long_x += uint32_t(step_x);
+                for (int i = 0; i < N; ++i) long_v[i] += uint32_t(step[i]);
+                short_x += uint32_t(short_step);
+            }
+        }
+        advance(int64_t(r1) - r);
+    };
+
+    if (mid_row != top_row) {
+        const uint32_t sx = uint32_t(add32(top.x, sar16(mul64(upper_step, p))));
+        draw_half(top_row, mid_row, sx, upper_step);
+    }
+    if (bot_row != mid_row) {
+        const int32_t q = sub32(int32_t(uint32_t(mid_row) << 16), mid.y);
+        const uint32_t sx = uint32_t(add32(mid.x, sar16(mul64(lower_step, q))));
+        draw_half(mid_row, bot_row, sx, lower_step);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Per-pixel building blocks
+
+enum class Fmt { argb8888 = 0, rgb888 = 1, rgb565 = 2, rgb555 = 3 };
+
+template <Fmt F>
+using PixelOf = std::conditional_t<(F == Fmt::rgb565 || F == Fmt::rgb555), uint16_t, uint32_t>;
+
+// Each colour byte c becomes (c * f) >> 8, keeping its low 8 bits; the alpha
+// byte becomes 0.
+RASTER_INLINE uint32_t modulate(uint32_t w, uint32_t fr_, uint32_t fg_, uint32_t fb_) {
+    return ((((w & 0xFF0000u) * fr_) & 0xFF000000u) | (((w & 0xFF00u) * fg_) & 0xFF0000u) |
+            (((w & 0xFFu) * fb_) & 0xFF00u)) >>
+           8;
+}
+
+// m = ceil(2^25 / L): (n * m) >> 25 == n / L for every n < 2^17, L 1..256.
+struct Reciprocals {
+    uint32_t m[257];
+    constexpr Reciprocals() : m() {
+        for (uint32_t L = 1; L <= 256; ++L) m[L] = uint32_t(((uint64_t(1) << 25) + L - 1) / L);
+    }
+};
+constexpr Reciprocals reciprocals{};
+
+RASTER_INLINE uint32_t quotient(uint32_t n, uint32_t L) {
+    if (L == 256) return n >> 8;
+    return uint32_t((uint64_t(n) * reciprocals.m[L]) >> 25);
+}
+
+// Blend of source bytes s (already weighted by k / 256, or premultiplied)
+// over an ARGB 8888 pixel with its own alpha. A pixel with no weight on
+// either side (L = 0) is left as it is; a quotient of 256 is written as 255.
+RASTER_INLINE void blend_argb(uint32_t* d, uint32_t s, uint32_t k) {
+    const uint32_t D = *d;
+    const uint32_t da = D >> 24;
+    const uint32_t wd = 256 - k;
+    const uint32_t L = 256 - (((256 - da) * wd) >> 8);
+    if (L == 0) return;
+    const uint32_t nr = ((((D >> 16) & 0xFF) * da) >> 8) * wd + ((s >> 16) & 0xFF) * 256;
+    const uint32_t ng = ((((D >> 8) & 0xFF) * da) >> 8) * wd + ((s >> 8) & 0xFF) * 256;
+    const uint32_t nb = (((D & 0xFF) * da) >> 8) * wd + (s & 0xFF) * 256;
+    const uint32_t r = std::min(quotient(nr, L), 255u);
+    const uint32_t g = std::min(quotient(ng, L), 255u);
+    const uint32_t b = std::min(quotient(nb, L), 255u);
+    *d = ((L - 1) << 24) | (r << 16) | (g << 8) | b;
+}
+
+// Colour bytes times k / 256, per channel, packed again.
+RASTER_INLINE uint32_t weigh(uint32_t c, uint32_t k) {
+    return ((((c & 0xFF00FFu) * k) >> 8) & 0xFF00FFu) | ((((c & 0xFF00u) * k) >> 8) & 0xFF00u);
+}
+
+template <Fmt F>
+struct Writer;
+
+template <>
+struct Writer<Fmt::argb8888> {
+    static RASTER_INLINE void opaque(uint32_t* d, uint32_t c) { *d = c | 0xFF000000u; }
+    template <bool Premultiplied>
+    static RASTER_INLINE void blend(uint32_t* d, uint32_t c, uint32_t k) {
+        blend_argb(d, Premultiplied ? (c & 0xFFFFFFu) : weigh(c, k), k);
+    }
+};
+
+template <>
+struct Writer<Fmt::rgb888> {
+    static RASTER_INLINE void opaque(uint32_t* d, uint32_t c) { *d = c | 0xFF000000u; }
+    template <bool Premultiplied>
+    static RASTER_INLINE void blend(uint32_t* d, uint32_t c, uint32_t k) {
+        const uint32_t src = Premultiplied ? (c & 0xFFFFFFu) : weigh(c, k);
+        *d = (src + weigh(*d, 255 - k)) | 0xFF000000u;
+    }
+};
+
+template <>
+struct Writer<Fmt::rgb565> {
+    static RASTER_INLINE void opaque(uint16_t* d, uint32_t c) { *d = uint16_t(pack_rgb565(c)); }
+    template <bool Premultiplied>
+    static RASTER_INLINE void blend(uint16_t* d, uint32_t c, uint32_t k) {
+        uint32_t src;
+        if constexpr (Premultiplied) {
+            src = pack_rgb565(c);
+        } else {
+            const uint32_t s = (((c & 0xFF00FFu) * k) >> 8) & 0xFF00FFu;
+            src = ((s >> 8) & 0xF800u) | ((s >> 3) & 0x001Fu) | ((((c & 0xFF00u) * k) >> 13) & 0x07E0u);
+        }
+        *d = uint16_t(scale_rgb565(*d, (255 - k) >> 3) + src);
+    }
+};
+
+template <>
+struct Writer<Fmt::rgb555> {
+    static RASTER_INLINE void opaque(uint16_t* d, uint32_t c) { *d = uint16_t(pack_rgb555(c)); }
+    template <bool Premultiplied>
+    static RASTER_INLINE void blend(uint16_t* d, uint32_t c, uint32_t k) {
+        uint32_t src;
+        if constexpr (Premultiplied) {
+            src = pack_rgb555(c);
+        } else {
+            const uint32_t s = (((c & 0xFF00FFu) * k) >> 8) & 0xFF00FFu;
+            src = ((s >> 9) & 0x7C00u) | ((s >> 3) & 0x001Fu) | ((((c & 0xFF00u) * k) >> 14) & 0x03E0u);
+        }
+        *d = uint16_t(scale_rgb555(*d, (255 - k) >> 3) + src);
+    }
+};
+
+// ---------------------------------------------------------------------------
+// The empty filler
+
+void empty_filler(const FixedVertex*, void*, int32_t, const RasterTexture*, const RasterColor*,
+                  const RasterBounds*) {}
+
+// ---------------------------------------------------------------------------
+// Colour fillers: vertex colours, optionally scaled by the draw colour.
+
+template <Fmt F, bool GlobalColour>
+struct ColourKernel {
+    using Pixel = PixelOf<F>;
+    static constexpr int count = 4;
+    static constexpr int fields[4] = {fa, fr, fg, fb};
+    static constexpr bool scales_colours = GlobalColour;
+
+    static RASTER_INLINE void pixel(Pixel* d, uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
+        const uint32_t R = (r >> 16) & 0xFF, G = (g >> 16) & 0xFF, B = (b >> 16) & 0xFF;
+        if (a > 0xF00000u) {
+            const uint32_t C = (R << 16) | (G << 8) | B;
+            if constexpr (F == Fmt::rgb565) *d = uint16_t(pack_rgb565(C));
+            else if constexpr (F == Fmt::rgb555) *d = uint16_t(pack_rgb555(C));
+            else *d = 0xFF000000u | C;
+            return;
+        }
+        if (a <= 0x80000u) return;
+        const uint32_t A = a >> 16;
+        if constexpr (F == Fmt::argb8888) {
+            const uint32_t D = *d;
+            const uint32_t Ad = D >> 24, Rd = (D >> 16) & 0xFF, Gd = (D >> 8) & 0xFF, Bd = D & 0xFF;
+            const uint32_t k = 256 - A;
+            const uint32_t L = 256 - (((256 - Ad) * k) >> 8);
+            const uint32_t nb = ((Bd * Ad) >> 8) * k + (((b >> 16) * A) & 0xFF00u);
+            const uint32_t ng = ((((Gd * Ad) >> 8) * k) << 8) + (((g >> 8) * A) & 0xFF0000u);
+            const uint32_t nr = ((((Rd * Ad) >> 8) * k) << 16) + ((r * A) & 0xFF000000u);
+            uint32_t qb, qg, qr;
+            if (L == 256) { qb = nb >> 8; qg = ng >> 8; qr = nr >> 8; }
+            else { qb = nb / L; qg = ng / L; qr = nr / L; }
+            *d = ((L - 1) << 24) | (((qr >> 16) & 0xFF) << 16) | (((qg >> 8) & 0xFF) << 8) | (qb & 0xFF);
+        } else if constexpr (F == Fmt::rgb888) {
+            const uint32_t D = *d;
+            const uint32_t k = 255 - A;
+            const uint32_t red = ((((D >> 16) & 0xFF) * k) >> 8) + ((R * A) >> 8);
+            const uint32_t green = ((((D >> 8) & 0xFF) * k) >> 8) + ((G * A) >> 8);
+            const uint32_t blue = (((D & 0xFF) * k) >> 8) + (((b >> 16) * A) >> 8);
+            *d = 0xFF000000u | (red << 16) | (green << 8) | blue;
+        } else {
+            const uint32_t S = ((((R << 16) | (b >> 16)) * A) >> 8) & 0xFF00FFu;
+            uint32_t src;
+            if constexpr (F == Fmt::rgb565)
+                src = ((S >> 8) & 0xF800u) | ((S >> 3) & 0x001Fu) | ((((G << 16) * A) >> 21) & 0x07E0u);
+            else
+                src = ((S >> 9) & 0x7C00u) | ((S >> 3) & 0x001Fu) | ((((G << 16) * A) >> 22) & 0x03E0u);
+            const uint32_t scaled = F == Fmt::rgb565 ? scale_rgb565(*d, (255 - A) >> 3)
+                                                     : scale_rgb555(*d, (255 - A) >> 3);
+            *d = uint16_t(scaled + src);
+        }
+    }
+
+    RASTER_INLINE void span(Pixel* d, int32_t n, const uint32_t* v, const uint32_t* dv) {
+        uint32_t a = v[0], r = v[1], g = v[2], b = v[3];
+        const uint32_t da = dv[0], dr = dv[1], dg = dv[2], db = dv[3];
+        for (int32_t i = 0; i < n; ++i) {
+            pixel(d + i, a, r, g, b);
+            a += da; r += dr; g += dg; b += db;
+        }
+    }
+};
+
+template <Fmt F, bool GlobalColour>
+void colour_filler(const FixedVertex* verts, void* dst, int32_t pitch, const RasterTexture*,
+                   const RasterColor* colour, const RasterBounds* bounds) {
+    ColourKernel<F, GlobalColour> k;
+    scan(verts, dst, pitch, k, *colour, bounds);
+}
+
+// ---------------------------------------------------------------------------
+// Textured fillers. Feat: 8 texture alpha, 4 vertex colours, 2 global colour,
+// 1 smoothing.
+
+constexpr uint32_t zero_texel = 0;
+
+template <Fmt F, unsigned Feat>
+struct TexturedKernel {
+    static constexpr bool TA = (Feat & 8) != 0;
+    static constexpr bool VC = (Feat & 4) != 0;
+    static constexpr bool GC = (Feat & 2) != 0;
+    static constexpr bool SM = (Feat & 1) != 0;
+    // Modulated by vertex colours, by the draw colour, or not at all.
+    static constexpr bool Factors = VC || GC;
+
+    using Pixel = PixelOf<F>;
+    using Out = Writer<F>;
+    static constexpr int count = VC ? 6 : 2;
+    static constexpr int fields[6] = {VC ? fa : fu, VC ? fr : fv, fg, fb, fu, fv};
+    static constexpr int ui = VC ? 4 : 0;
+    static constexpr int vi = VC ? 5 : 1;
+    static constexpr bool scales_colours = VC && GC;
+
+    const uint32_t* tex;
+    uint32_t width;
+    uint32_t texels;
+    uint32_t ka, kr, kg, kb;
+
+    TexturedKernel(const RasterTexture& t, const RasterColor& c)
+        : tex(t.texels), width(uint32_t(t.width)), texels(uint32_t(t.texel_count)), ka(uint32_t(c.a)),
+          kr(uint32_t(c.r)), kg(uint32_t(c.g)), kb(uint32_t(c.b)) {
+        // An empty texture reads 0 everywhere: a one-word zero texture does the same.
+        if (texels == 0 || !tex) {
+            tex = &zero_texel;
+            texels = 1;
+        }
+    }
+
+    RASTER_INLINE uint32_t fetch(uint32_t i) const {
+        const bool in = i < texels;
+        return tex[in ? i : 0] & (in ? 0xFFFFFFFFu : 0u);
+    }
+
+    // The smoothing filter: colour premultiplied by the filtered alpha in the
+    // low 24 bits, the filtered alpha (sum of the weights) in the top byte.
+    RASTER_INLINE uint32_t filtered(uint32_t u, uint32_t v) const {
+        const uint32_t u1 = u - 0x8000u, v1 = v - 0x8000u;
+        const uint32_t iu = u1 & 0xFFFF0000u, iv = v1 & 0xFFFF0000u;
+        const uint32_t i = uint32_t(int32_t(iv) >> 16) * width + uint32_t(int32_t(iu) >> 16);
+        const uint32_t t00 = fetch(i), t10 = fetch(i + 1), t01 = fetch(i + width), t11 = fetch(i + width + 1);
+        const uint32_t fu_ = ((u1 - iu) & 0xFFFEu) + 1, fv_ = ((v1 - iv) & 0xFFFEu) + 1;
+        const uint32_t gu = 0x10000u - fu_, gv = 0x10000u - fv_;
+        const uint32_t w00 = (((gu * gv) >> 16) * (t00 >> 24)) >> 16;
+        const uint32_t w10 = (((fu_ * gv) >> 16) * (t10 >> 24)) >> 16;
+        const uint32_t w01 = (((gu * fv_) >> 16) * (t01 >> 24)) >> 16;
+        const uint32_t w11 = (((fu_ * fv_) >> 16) * (t11 >> 24)) >> 16;
+        const uint32_t red = ((t00 & 0xFF0000u) * w00 + (t10 & 0xFF0000u) * w10 + (t01 & 0xFF0000u) * w01 +
+                              (t11 & 0xFF0000u) * w11) & 0xFF000000u;
+        const uint32_t green = ((t00 & 0xFF00u) * w00 + (t10 & 0xFF00u) * w10 + (t01 & 0xFF00u) * w01 +
+                                (t11 & 0xFF00u) * w11) & 0xFF0000u;
+        const uint32_t blue = ((t00 & 0xFFu) * w00 + (t10 & 0xFFu) * w10 + (t01 & 0xFFu) * w01 +
+                               (t11 & 0xFFu) * w11) & 0xFF00u;
+        return ((red | green | blue) >> 8) | ((w00 + w10 + w01 + w11) << 24);
+    }
+
+    // One pixel from its texel word (nearest texel, or filtered word) and the
+    // integer parts of the colour interpolants.
+    RASTER_INLINE void shade(Pixel* d, uint32_t t, uint32_t a, uint32_t r, uint32_t g, uint32_t b) const {
+        uint32_t ma = 0, mr = 0, mg = 0, mb = 0;
+        if constexpr (VC) { ma = a >> 16; mr = r >> 16; mg = g >> 16; mb = b >> 16; }
+        else if constexpr (GC) { ma = ka; mr = kr; mg = kg; mb = kb; }
+        (void)a; (void)r; (void)g; (void)b;
+
+        if constexpr (!TA) {
+            if constexpr (!Factors) {
+                Out::opaque(d, t);
+            } else {
+                uint32_t c = modulate(t, mr, mg, mb);
+                if constexpr (SM) c = modulate(c, ma, ma, ma);
+                const uint32_t sa = (ma * 255) >> 8;
+                if (sa >= 240) Out::opaque(d, c);
+                else Out::template blend<SM>(d, c, sa);
+            }
+        } else {
+            const uint32_t ta = t >> 24;
+            if (ta <= 8) return;
+            uint32_t c, k;
+            if constexpr (!Factors) {
+                c = t;
+                k = ta;
+            } else {
+                c = modulate(t, mr, mg, mb);
+                if constexpr (SM) c = modulate(c, ma, ma, ma);
+                k = (ma * ta) >> 8;
+            }
+            if (k >= 240) Out::opaque(d, c);
+            else Out::template blend<SM>(d, c, k);
+        }
+    }
+
+    RASTER_INLINE void span(Pixel* d, int32_t n, const uint32_t* v, const uint32_t* dv) const {
+        uint32_t u = v[ui], vv = v[vi];
+        const uint32_t du = dv[ui], dvv = dv[vi];
+        uint32_t a = 0, r = 0, g = 0, b = 0, da = 0, dr = 0, dg = 0, db = 0;
+        if constexpr (VC) {
+            a = v[0]; r = v[1]; g = v[2]; b = v[3];
+            da = dv[0]; dr = dv[1]; dg = dv[2]; db = dv[3];
+        }
+        if constexpr (SM) {
+            for (int32_t i = 0; i < n; ++i) {
+                shade(d + i, filtered(u, vv), a, r, g, b);
+                u += du; vv += dvv;
+                if constexpr (VC) { a += da; r += dr; g += dg; b += db; }
+            }
+            return;
+        } else {
+            // Nearest texels. When every texel of the span lies inside the
+            // texture (the usual case), the bound test is done once for the span.
+            const int64_t last = int64_t(n) - 1;
+            const int64_t ue = int64_t(u) + last * int64_t(int32_t(du));
+            const int64_t ve = int64_t(vv) + last * int64_t(int32_t(dvv));
+            if (ue >= 0 && ue <= int64_t(UINT32_MAX) && ve >= 0 && ve <= int64_t(UINT32_MAX)) {
+                const uint64_t iu0 = u >> 16, iu1 = uint64_t(ue) >> 16;
+                const uint64_t iv0 = vv >> 16, iv1 = uint64_t(ve) >> 16;
+                const uint64_t imax = uint64_t(width) * std::max(iv0, iv1) + std::max(iu0, iu1);
+                if (imax < texels) {
+                    if (iv0 == iv1 && int32_t(du) > 0 && du < 0x20000u && iu1 - iu0 == uint64_t(last)) {
+                        // Consecutive texels of one row.
+                        const uint32_t* src = tex + (width * uint32_t(iv0) + uint32_t(iu0));
+                        if constexpr (!TA && !Factors) {
+                            for (int32_t i = 0; i < n; ++i) Out::opaque(d + i, src[i]);
+                        } else {
+                            for (int32_t i = 0; i < n; ++i) {
+                                shade(d + i, src[i], a, r, g, b);
+                                if constexpr (VC) { a += da; r += dr; g += dg; b += db; }
+                            }
+                        }
+                        return;
+                    }
+                    for (int32_t i = 0; i < n; ++i) {
+                        shade(d + i, tex[width * (vv >> 16) + (u >> 16)], a, r, g, b);
+                        u += du; vv += dvv;
+                        if constexpr (VC) { a += da; r += dr; g += dg; b += db; }
+                    }
+                    return;
+                }
+            }
+            for (int32_t i = 0; i < n; ++i) {
+                shade(d + i, fetch(width * (vv >> 16) + (u >> 16)), a, r, g, b);
+                u += du; vv += dvv;
+                if constexpr (VC) { a += da; r += dr; g += dg; b += db; }
+            }
+        }
+    }
+};
+
+template <Fmt F, unsigned Feat>
+void textured_filler(const FixedVertex* verts, void* dst, int32_t pitch, const RasterTexture* texture,
+                     const RasterColor* colour, const RasterBounds* bounds) {
+    TexturedKernel<F, Feat> k(*texture, *colour);
+    scan(verts, dst, pitch, k, *colour, bounds);
+}
+
+// ---------------------------------------------------------------------------
+// The table
+
+template <int I>
+constexpr RasterVariant pick() {
+    constexpr int block = I >> 5;
+    constexpr int n = I & 31;
+    constexpr Fmt F = Fmt(block);
+    if constexpr (n < 16) {
+        if constexpr ((n & 4) == 0) return &empty_filler;
+        else return &colour_filler<F, (n & 2) != 0>;
+    } else if constexpr (F == Fmt::rgb888 && (n == 16 || n == 17)) {
+        // A plain textured draw writes the same pixels into RGB 888 as into
+        // ARGB 8888: those two entries share the ARGB 8888 fillers.
+        return &textured_filler<Fmt::argb8888, unsigned(n - 16)>;
+    } else {
+        return &textured_filler<F, unsigned(n - 16)>;
+    }
+}
+
+template <size_t... I>
+constexpr std::array<RasterVariant, 128> build_table(std::index_sequence<I...>) {
+    return {{pick<int(I)>()...}};
+}
+
+}  // namespace
+
+extern const std::array<RasterVariant, 128> filler_table;
+constexpr std::array<RasterVariant, 128> filler_table = build_table(std::make_index_sequence<128>{});
+
+}  // namespace Lark::raster_detail
