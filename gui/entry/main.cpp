@@ -8,10 +8,9 @@
 
 namespace {
 
-const tovre::LogChannel& start_log() {
-    static const tovre::LogChannel channel("Varnok.Main", tovre::log_information);
-    return channel;
-}
+// Built before the entry switches logging off, like every channel of the
+// program: a settings file that only opens the global switch lets it write.
+const tovre::LogChannel start_log("Varnok.Main", tovre::log_information);
 
 }  // namespace
 
@@ -19,7 +18,7 @@ int main(int, char**) {
     // Nothing is written to the log until its settings file raises levels.
     tovre::set_log_levels(tovre::log_all_categories, -2147483647);
     try {
-        start_log().entry() << "varnok started" << std::endl;
+        start_log.entry() << "varnok started" << std::endl;
         return EXIT_SUCCESS;
     } catch (const std::exception& failure) {
         tovre::report_exception(failure, tovre::report_mode_ok, nullptr, nullptr);
