@@ -1,0 +1,385 @@
+// Shared references and boost / std pointers in object streams: sharing
+// kept, weak pointers, plain-data blocks, and damaged sharing refused.
+#include "tovre/shared_ref.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include <boost/shared_ptr.hpp>
+#include <boost/weak_ptr.hpp>
+
+#include "tovre/exception.h"
+#include "tovre/factory.h"
+#include "tovre/io/filebuf.h"
+#include "tovre/io/stream.h"
+
+namespace {
+
+namespace io = tovre::io;
+using io::IStream;
+using io::MemBuf;
+using io::OStream;
+using io::Stream;
+using tovre::SharedRef;
+
+std::string le32(std::int32_t v) {
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
+    return s;
+}
+
+std::string contents(const MemBuf& buf) { return std::string(buf.data(), buf.size()); }
+
+struct Item : io::Object {
+    static inline int alive = 0;
+    std::int32_t value = 0;
+    Item() { ++alive; }
+    explicit Item(std::int32_t v) : value(v) { ++alive; }
+    ~Item() override { --alive; }
+    void write(OStream& out) const override { io::write(out, value); }
+    void read(IStream& in) override { io::read(in, value); }
+};
+TOVRE_REGISTER_FACTORY(Item, "class tovre::test::shared::Item");
+
+struct Special : Item {
+    std::int32_t extra = 0;
+    void write(OStream& out) const override {
+        Item::write(out);
+        io::write(out, extra);
+    }
+    void read(IStream& in) override {
+        Item::read(in);
+        io::read(in, extra);
+    }
+};
+TOVRE_REGISTER_FACTORY(Special, "class tovre::test::shared::Special");
+
+struct Zone {
+    std::int32_t a = 0;
+    std::int32_t b = 0;
+};
+const char zone_name[] = "struct tovre::puzzle::Zone";
+
+// An output stream with a header on a memory buffer.
+struct Out {
+    MemBuf buf;
+    OStream out{&buf};
+    Out() { out.write_header(); }
+};
+
+struct In {
+    MemBuf& buf;
+    IStream in;
+    explicit In(MemBuf& b, std::uint32_t mask = Stream::default_mask) : buf(b), in(&reset(b)) {
+        in.read_header();
+        in.set_mask(mask);
+    }
+    static MemBuf& reset(MemBuf& b) {
+        b.pubseekpos(0, std::ios_base::in);
+        return b;
+    }
+};
+
+TEST(SharedRef, CountsFollowCopiesAndReleases) {
+    {
+        SharedRef<Item> a(new Item(1));
+        EXPECT_EQ(a.use_count(), 1);
+        SharedRef<Item> b = a;
+        EXPECT_EQ(a.use_count(), 2);
+        EXPECT_EQ(a.refs()->weak_count(), 2);
+        b.assign(a.get(), a.refs());  // the object already held: nothing
+        EXPECT_EQ(a.use_count(), 2);
+        b.release();
+        EXPECT_EQ(a.use_count(), 1);
+        EXPECT_EQ(Item::alive, 1);
+        SharedRef<Item> c;
+        c.assign(new Item(2), nullptr);
+        EXPECT_EQ(c.use_count(), 1);
+        EXPECT_EQ(Item::alive, 2);
+    }
+    EXPECT_EQ(Item::alive, 0);
+}
+
+TEST(SharedRef, CopiesComeBackSharingOneCount) {
+    Out w;
+    SharedRef<Item> a(new Item(42));
+    SharedRef<Item> b = a;
+    ASSERT_TRUE(io::write_shared_ref(w.out, a));
+    ASSERT_TRUE(io::write_shared_ref(w.out, b));
+    SharedRef<Item> x, y;
+    {
+        In r(w.buf);
+        ASSERT_TRUE(io::read_shared_ref(r.in, x));
+        ASSERT_TRUE(io::read_shared_ref(r.in, y));
+        EXPECT_TRUE(r.in.good());
+    }
+    ASSERT_TRUE(x);
+    EXPECT_EQ(x.get(), y.get());
+    EXPECT_EQ(x.refs(), y.refs());
+    EXPECT_EQ(x.use_count(), 2);
+    EXPECT_EQ(x->value, 42);
+    Item* object = x.get();
+    x.release();
+    EXPECT_EQ(y.get(), object);  // still alive
+    EXPECT_EQ(y.use_count(), 1);
+    EXPECT_EQ(Item::alive, 2);   // the original and the copy read back
+}
+
+TEST(SharedRef, BaseReferenceComesBackAsTheDerivedObject) {
+    Out w;
+    auto* s = new Special;
+    s->value = 1;
+    s->extra = 2;
+    SharedRef<Item> a(s);
+    ASSERT_TRUE(io::write_shared_ref(w.out, a));
+    EXPECT_NE(contents(w.buf).find("class tovre::test::shared::Special"), std::string::npos);
+    In r(w.buf);
+    SharedRef<Item> back;
+    ASSERT_TRUE(io::read_shared_ref(r.in, back));
+    auto* special = dynamic_cast<Special*>(back.get());
+    ASSERT_NE(special, nullptr);
+    EXPECT_EQ(special->extra, 2);
+}
+
+TEST(SharedRef, ReferenceInTwoStreamsIsStoredInFullInEach) {
+    SharedRef<Item> a(new Item(5));
+    Out w1, w2;
+    io::write_shared_ref(w1.out, a);
+    io::write_shared_ref(w2.out, a);
+    EXPECT_EQ(contents(w1.buf), contents(w2.buf));
+    EXPECT_GT(contents(w1.buf).size(), 21u + 8u);
+}
+
+TEST(SharedRef, StoredCountIsIgnoredOnReading) {
+    // A count block holding 5: counts are rebuilt, never read.
+    const std::string name = "class tovre::test::shared::Item";
+    const std::string bytes = std::string("tovre::io::Stream", 17) + le32(2) + le32(2) + le32(0) +
+                              le32(static_cast<std::int32_t>(name.size())) + name + le32(4) + le32(9) + le32(3) +
+                              le32(0) + le32(4) + "long" + le32(4) + le32(5);
+    MemBuf buf;
+    buf.sputn(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    SharedRef<Item> x;
+    {
+        In r(buf);
+        ASSERT_TRUE(io::read_shared_ref(r.in, x));
+    }
+    EXPECT_EQ(x.use_count(), 1);
+    EXPECT_EQ(x->value, 9);
+    x.release();
+    EXPECT_EQ(Item::alive, 0);
+}
+
+TEST(SharedRef, BoostSharedAndWeakPointersComeBackAsOneObject) {
+    Out w;
+    auto object = boost::shared_ptr<Item>(new Item(3));
+    boost::weak_ptr<Item> weak = object;
+    ASSERT_TRUE(io::write_weak_ptr(w.out, weak));
+    ASSERT_TRUE(io::write_shared_ptr(w.out, object));
+    object.reset();
+    ASSERT_EQ(Item::alive, 0);
+
+    boost::weak_ptr<Item> weak_back;
+    boost::shared_ptr<Item> shared_back;
+    {
+        In r(w.buf);
+        ASSERT_TRUE(io::read_weak_ptr(r.in, weak_back));
+        // Read first through the weak pointer: alive until the stream ends.
+        EXPECT_FALSE(weak_back.expired());
+        ASSERT_TRUE(io::read_shared_ptr(r.in, shared_back));
+    }
+    ASSERT_TRUE(shared_back);
+    EXPECT_EQ(weak_back.lock(), shared_back);
+    EXPECT_EQ(shared_back.use_count(), 1);
+    EXPECT_EQ(Item::alive, 1);
+    shared_back.reset();
+    EXPECT_TRUE(weak_back.expired());
+    EXPECT_EQ(Item::alive, 0);
+}
+
+TEST(SharedRef, ExpiredWeakPointerIsEightZeroBytes) {
+    Out w;
+    boost::weak_ptr<Item> expired;
+    {
+        auto gone = boost::shared_ptr<Item>(new Item(1));
+        expired = gone;
+    }
+    std::weak_ptr<Item> std_expired;
+    ASSERT_TRUE(io::write_weak_ptr(w.out, expired));
+    ASSERT_TRUE(io::write_weak_ptr(w.out, std_expired));
+    EXPECT_EQ(contents(w.buf).substr(21), std::string(16, '\0'));
+    In r(w.buf);
+    boost::weak_ptr<Item> back = boost::shared_ptr<Item>(new Item(2));
+    std::weak_ptr<Item> std_back;
+    ASSERT_TRUE(io::read_weak_ptr(r.in, back));
+    ASSERT_TRUE(io::read_weak_ptr(r.in, std_back));
+    EXPECT_TRUE(back.expired());
+    EXPECT_TRUE(std_back.expired());
+    EXPECT_TRUE(r.in.good());
+}
+
+TEST(SharedRef, StdPointersKeepTheirSharingAndDieOnce) {
+    Out w;
+    auto a = std::make_shared<Item>(8);
+    auto b = std::make_shared<Item>(9);
+    std::weak_ptr<Item> wa = a;
+    for (int i = 0; i < 3; ++i) {
+        io::write_shared_ptr(w.out, a);
+        io::write_shared_ptr(w.out, b);
+    }
+    io::write_weak_ptr(w.out, wa);
+    a.reset();
+    b.reset();
+    std::shared_ptr<Item> back[6];
+    std::weak_ptr<Item> weak_back;
+    {
+        In r(w.buf);
+        for (auto& p : back) ASSERT_TRUE(io::read_shared_ptr(r.in, p));
+        ASSERT_TRUE(io::read_weak_ptr(r.in, weak_back));
+    }
+    EXPECT_EQ(back[0], back[2]);
+    EXPECT_EQ(back[0], back[4]);
+    EXPECT_EQ(back[1], back[5]);
+    EXPECT_NE(back[0], back[1]);
+    EXPECT_EQ(weak_back.lock(), back[0]);
+    EXPECT_EQ(back[0].use_count(), 3);
+    EXPECT_EQ(back[1]->value, 9);
+    EXPECT_EQ(Item::alive, 2);
+    for (auto& p : back) p.reset();
+    EXPECT_EQ(Item::alive, 0);
+}
+
+TEST(SharedRef, PlainDataBlocks) {
+    Out w;
+    SharedRef<Zone> zone(new Zone{3, 4});
+    SharedRef<Zone> again = zone;
+    ASSERT_TRUE(io::write_shared_data_ref(w.out, zone, zone_name));
+    ASSERT_TRUE(io::write_shared_data_ref(w.out, again, zone_name));
+    const std::string expected = std::string("tovre::io::Stream", 17) + le32(2) + le32(2) + le32(0) + le32(26) +
+                                 zone_name + le32(8) + le32(3) + le32(4) + le32(3) + le32(0) + le32(4) + "long" +
+                                 le32(4) + le32(0) + le32(2) + le32(3);
+    EXPECT_EQ(contents(w.buf), expected);
+    SharedRef<Zone> x, y;
+    {
+        In r(w.buf);
+        ASSERT_TRUE(io::read_shared_data_ref(r.in, x, zone_name));
+        ASSERT_TRUE(io::read_shared_data_ref(r.in, y, zone_name));
+    }
+    ASSERT_TRUE(x);
+    EXPECT_EQ(x.get(), y.get());
+    EXPECT_EQ(x->b, 4);
+    EXPECT_EQ(x.use_count(), 2);
+
+    // A stored block larger than the type, or of another type name, is refused.
+    for (const char* name : {zone_name, "struct tovre::puzzle::Other"}) {
+        const bool larger = name == zone_name;
+        const std::string n(name);
+        std::string bytes = std::string("tovre::io::Stream", 17) + le32(2) + le32(2) + le32(0) +
+                            le32(static_cast<std::int32_t>(n.size())) + n + le32(larger ? 12 : 8) + le32(1) +
+                            le32(2) + (larger ? le32(3) : std::string()) + le32(0);
+        MemBuf buf;
+        buf.sputn(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        In r(buf, 0);
+        SharedRef<Zone> z;
+        EXPECT_FALSE(io::read_shared_data_ref(r.in, z, zone_name)) << name;
+        EXPECT_FALSE(z);
+    }
+}
+
+// Records of a hand-made stream.
+struct Bytes {
+    std::string s = std::string("tovre::io::Stream", 17) + le32(2);
+    bool item_named = false;
+    bool long_named = false;
+    std::int32_t names = 0;
+    std::int32_t item_id = 0;
+    std::int32_t long_id = 0;
+    Bytes& item(std::int32_t identity, std::int32_t value) {
+        s += le32(identity);
+        if (!item_named) {
+            const std::string n = "class tovre::test::shared::Item";
+            s += le32(0) + le32(static_cast<std::int32_t>(n.size())) + n;
+            item_named = true;
+            item_id = ++names;
+        } else {
+            s += le32(item_id);
+        }
+        s += le32(4) + le32(value);
+        return *this;
+    }
+    Bytes& count(std::int32_t identity) {
+        s += le32(identity);
+        if (!long_named) {
+            s += le32(0) + le32(4) + "long";
+            long_named = true;
+            long_id = ++names;
+        } else {
+            s += le32(long_id);
+        }
+        s += le32(4) + le32(0);
+        return *this;
+    }
+    Bytes& ref(std::int32_t identity) {
+        s += le32(identity);
+        return *this;
+    }
+};
+
+TEST(SharedRef, DamagedSharingIsRefused) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int reads;       // shared references read
+        int boost_from;  // reads from this index on use boost pointers
+    } cases[] = {
+        {"object with two counts", Bytes().item(2, 1).count(3).ref(2).count(4).s, 2, 9},
+        {"count of two objects", Bytes().item(2, 1).count(3).item(4, 2).ref(3).s, 2, 9},
+        {"object without its count", Bytes().item(2, 1).ref(0).s, 1, 9},
+        {"count without its object", Bytes().ref(0).count(3).s, 1, 9},
+        {"count record where an object is due", Bytes().count(2).count(3).s, 1, 9},
+        {"object record where a count is due", Bytes().item(2, 1).item(3, 1).s, 1, 9},
+        {"object back-referenced as its count", Bytes().item(2, 1).ref(2).s, 1, 9},
+        {"library then boost ownership", Bytes().item(2, 1).count(3).ref(2).ref(3).s, 2, 1},
+        {"boost then library ownership", Bytes().item(2, 1).count(3).ref(2).ref(3).s, 2, -1},
+        {"untracked count for a known object", Bytes().item(2, 1).count(3).ref(2).count(1).s, 2, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemBuf buf;
+        buf.sputn(c.bytes.data(), static_cast<std::streamsize>(c.bytes.size()));
+        {
+            In r(buf, 0);
+            std::vector<SharedRef<Item>> refs;
+            std::vector<boost::shared_ptr<Item>> ptrs;
+            for (int i = 0; i < c.reads; ++i) {
+                const bool boost_ptr = c.boost_from < 0 ? i == 0 : i >= c.boost_from;
+                if (boost_ptr) {
+                    boost::shared_ptr<Item> p;
+                    io::read_shared_ptr(r.in, p);
+                    ptrs.push_back(p);
+                } else {
+                    SharedRef<Item> ref;
+                    io::read_shared_ref(r.in, ref);
+                    refs.push_back(ref);
+                }
+            }
+            EXPECT_TRUE(r.in.fail());
+            if (!refs.empty() && !ptrs.empty()) EXPECT_FALSE(refs.back() && ptrs.back());
+        }
+        EXPECT_EQ(Item::alive, 0);
+    }
+}
+
+TEST(SharedRef, CountFactoryRefusesCopies) {
+    tovre::RefsIoFactory<Item> factory(nullptr);
+    try {
+        factory.uninitialized_copy(nullptr, nullptr);
+        FAIL();
+    } catch (const tovre::FactoryExc& e) {
+        EXPECT_STREQ(e.what(),
+                     "Factory<tvx::Factory::uninitialized_copy(): The factory does not support this method.> not found");
+    }
+}
+
+}  // namespace
