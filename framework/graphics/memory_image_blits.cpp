@@ -132,8 +132,12 @@ void MemoryImage::draw_image_normal(MemoryImage* src, int32_t x, int32_t y, cons
             while (i < sr.width) {
                 int32_t run = std::min<int32_t>(runs[i], sr.width - i);
                 uint32_t a = s[i] >> 24;
-                if (a == 255)
+                if (a == 255) {
+                    // Runs longer than 255 are stored as several: copy them at once.
+                    while (i + run < sr.width && runs[i + run] != 0 && (s[i + run] >> 24) == 255)
+                        run += std::min<int32_t>(runs[i + run], sr.width - i - run);
                     std::memcpy(d + i, s + i, size_t(run) * sizeof(uint32_t));
+                }
                 else if (a != 0)
                     blend_partial_opaque(d + i, s + i, run);
                 i += run;
