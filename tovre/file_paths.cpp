@@ -290,7 +290,7 @@ bool open_file_in_folders(AbstractFile& file, const char* name, std::int32_t mod
         if (!temp.empty() && try_folder(file, temp, parts.base_name, parts.extension, mode)) return true;
     }
     if (!folders.use_current_folder) return false;
-    return try_folder(file, ".\\", parts.base_name, parts.extension, mode);
+    return try_folder(file, "./", parts.base_name, parts.extension, mode);
 }
 
 // ---------------------------------------------------------------- folder tools
@@ -347,7 +347,12 @@ struct DirectoryListing::Match {
     fs::DirEntry entry;
 };
 
-std::string DirectoryEntry::path() const { return join_path(folder, name).str(); }
+std::string DirectoryEntry::path() const {
+    // Same rule as join_path, without its length limit.
+    std::string r = folder;
+    if (!r.empty() && r.back() != '\\' && r.back() != '/') r += '/';
+    return r + name;
+}
 
 DirectoryListing::DirectoryListing(std::string pattern, std::int32_t kinds)
     : pattern_(std::move(pattern)), kinds_(kinds) {

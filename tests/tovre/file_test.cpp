@@ -414,6 +414,26 @@ TEST_F(FolderSearch, NumberedNamesWhenTheFileCannotBeOpened) {
     }
 }
 
+TEST_F(FolderSearch, TheCurrentFolderComesLast) {
+    dir.write("appdata_is_a_file", "");
+    dir.write("cwd/settings.ini", "from cwd");
+    folders.app_data_folder = dir.path("appdata_is_a_file");
+    folders.temp_folder.clear();
+    folders.use_current_folder = true;
+    tovre::set_search_folders(&folders);
+    ScopedCurrentFolder cd(dir.path("cwd"));
+    File w;
+    ASSERT_TRUE(tovre::open_file_in_folders(w, "x.log", om::output | om::truncate));
+    EXPECT_EQ(w.opened_name(), "./x.log");
+    EXPECT_TRUE(dir.exists("cwd/x.log"));
+    // Reading without a known program folder goes on to the later steps.
+    folders.program_folder.clear();
+    tovre::set_search_folders(&folders);
+    File r;
+    ASSERT_TRUE(tovre::open_file_in_folders(r, "SETTINGS.INI", om::input));
+    EXPECT_EQ(read_all(r, 64), "from cwd");
+}
+
 TEST_F(FolderSearch, ReadingNeverTriesNumberedNames) {
     dir.write("program/x_1.log", "numbered");
     File f;
