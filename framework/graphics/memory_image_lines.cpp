@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
 
 namespace Lark {
@@ -27,6 +28,20 @@ inline int32_t trunc_i(double v) {
     if (v <= -2147483648.0)
         return INT32_MIN;
     return int32_t(v);
+}
+
+// The drawing context clips lines to its clip rect, which lies inside the
+// image. A line reaching outside the image (only a direct call makes one) is
+// cut to the image first, so its walk stays short.
+bool fit_line(double& x1, double& y1, double& x2, double& y2, int32_t w, int32_t h) {
+    if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
+        return false;
+    if (w <= 0 || h <= 0)
+        return false;
+    auto inside = [w, h](double x, double y) { return x >= 0 && y >= 0 && x < w && y < h; };
+    if (inside(x1, y1) && inside(x2, y2))
+        return true;
+    return Graphics::clip_line(x1, y1, x2, y2, IntRect(0, 0, w, h));
 }
 
 } // namespace
@@ -89,19 +104,24 @@ void MemoryImage::fill_spans_masked(const ImageSpan* spans, int32_t count, const
 void MemoryImage::draw_line(double x1, double y1, double x2, double y2, const Color& color,
                             int32_t draw_mode) {
     if (y1 == y2) {
-        int32_t a = trunc_i(std::min(x1, x2)), b = trunc_i(std::max(x1, x2));
+        // Ends far outside the image are pulled in to just past its edges.
+        int32_t a = std::clamp(trunc_i(std::min(x1, x2)), -1, width_);
+        int32_t b = std::clamp(trunc_i(std::max(x1, x2)), -1, width_);
         fill_rect(IntRect(a, trunc_i(y1), int32_t(int64_t(b) - a + 1), 1), color, DRAWMODE_NORMAL);
         return;
     }
     if (x1 == x2) {
-        int32_t a = trunc_i(std::min(y1, y2)), b = trunc_i(std::max(y1, y2));
+        int32_t a = std::clamp(trunc_i(std::min(y1, y2)), -1, height_);
+        int32_t b = std::clamp(trunc_i(std::max(y1, y2)), -1, height_);
         fill_rect(IntRect(trunc_i(x1), a, 1, int32_t(int64_t(b) - a + 1)), color, DRAWMODE_NORMAL);
         return;
     }
-    if (draw_mode == DRAWMODE_NORMAL)
-        draw_line_normal(x1, y1, x2, y2, color);
-    else if (draw_mode == DRAWMODE_ADDITIVE)
-        draw_line_additive(x1, y1, x2, y2, color);
+    if (fit_line(x1, y1, x2, y2, width_, height_)) {
+        if (draw_mode == DRAWMODE_NORMAL)
+            draw_line_normal(x1, y1, x2, y2, color);
+        else if (draw_mode == DRAWMODE_ADDITIVE)
+            draw_line_additive(x1, y1, x2, y2, color);
+    }
     bits_changed();
 }
 
@@ -111,7 +131,7 @@ void MemoryImage::draw_line_smooth(double x1, double y1, double x2, double y2,
         draw_line(x1, y1, x2, y2, color, draw_mode);
         return;
     }
-    if (draw_mode == DRAWMODE_NORMAL)
+    if (draw_mode == DRAWMODE_NORMAL && fit_line(x1, y1, x2, y2, width_, height_))
         draw_line_aa(x1, y1, x2, y2, color);
     bits_changed();
 }

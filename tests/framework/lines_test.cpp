@@ -124,7 +124,10 @@ TEST_F(LinesTest, LinesLeavingTheImageAreCut) {
     image.draw_line(-10, 2, 20, 3, opaque_white, 1);
     image.draw_line_smooth(-10.5, -8, 20, 21.5, opaque_white, 0);
     image.draw_line(-1e300, 0, 1e300, 5, opaque_white, 0);
+    image.draw_line(-3e9, 3, 3e9, 3, Color(1, 2, 3), 0);  // straight: a fill of the row
     EXPECT_EQ(pixel_at(image, 1, 1) >> 24, 0xFFu);
+    EXPECT_EQ(pixel_at(image, 0, 3), 0xFF010203u);
+    EXPECT_EQ(pixel_at(image, 3, 3), 0xFF010203u);
 }
 
 TEST_F(LinesTest, MaskedSpansPairEachPixelWithItsMaskByte) {
