@@ -366,7 +366,7 @@ LogFileBuf::int_type LogFileBuf::overflow(int_type c) {
     if (traits_type::eq_int_type(c, traits_type::eof()))
         return write_out(nullptr, 0) ? traits_type::not_eof(c) : traits_type::eof();
     char ch = traits_type::to_char_type(c);
-    return write_out(&ch, 1) ? c : traits_type::eof();
+    return write_out(&ch, 1, false) ? c : traits_type::eof();
 }
 
 bool LogFileBuf::ensure_file_open() {
@@ -397,11 +397,38 @@ bool LogFileBuf::ensure_file_open() {
     return true;
 }
 
-bool LogFileBuf::write_out(const char* extra, std::size_t extra_size) {
+namespace {
+
+// Bytes at the end of `text` that start a UTF-8 sequence without finishing
+// it (0 when there are none).
+std::size_t unfinished_utf8_tail(const std::string& text) {
+    std::size_t n = text.size();
+    for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
+        unsigned char c = static_cast<unsigned char>(text[n - back]);
+        if ((c & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+        std::size_t length = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+        return length > back ? back : 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool LogFileBuf::write_out(const char* extra, std::size_t extra_size, bool whole) {
     std::string pending;
     if (pbase() && pptr() > pbase()) pending.assign(pbase(), pptr());
     if (extra && extra_size) pending.append(extra, extra_size);
     if (page_) setp(page_.get(), page_.get() + page_size_ - 2);
+    // A full page may end inside a UTF-8 sequence: keep its start pending, so
+    // the text is judged (UTF-8 or windows-1251) with the sequence complete.
+    if (!whole && page_) {
+        std::size_t hold = unfinished_utf8_tail(pending);
+        if (hold > 0 && hold < pending.size()) {
+            std::memcpy(pptr(), pending.data() + pending.size() - hold, hold);
+            pbump(static_cast<int>(hold));
+            pending.resize(pending.size() - hold);
+        }
+    }
     if (pending.empty()) return true;
 
     ensure_file_open();

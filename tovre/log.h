@@ -152,7 +152,10 @@ protected:
 
 private:
     struct Target;
-    bool write_out(const char* extra, std::size_t extra_size);
+    // Writes the pending text (and `extra`) to the file with prefixes and
+    // indentation. Unless `whole`, an unfinished UTF-8 sequence at its end
+    // stays pending.
+    bool write_out(const char* extra, std::size_t extra_size, bool whole = true);
     bool ensure_file_open();
 
     mutable std::recursive_mutex lock_;

@@ -2,35 +2,16 @@
 #include "tovre/log_settings.h"
 
 #include <cctype>
-#include <streambuf>
 #include <string>
 
 #include "tovre/exception.h"
 #include "tovre/file.h"
+#include "tovre/io/filebuf.h"
 #include "tovre/log.h"
 
 namespace tovre {
 
 namespace {
-
-// An input buffer reading a file through its text-mode reads.
-class FileReadBuf : public std::streambuf {
-public:
-    explicit FileReadBuf(AbstractFile& file) : file_(file) {}
-
-protected:
-    int_type underflow() override {
-        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-        std::int32_t n = file_.read(buffer_, sizeof buffer_);
-        if (n <= 0) return traits_type::eof();
-        setg(buffer_, buffer_, buffer_ + n);
-        return traits_type::to_int_type(*gptr());
-    }
-
-private:
-    AbstractFile& file_;
-    char buffer_[1024];
-};
 
 enum class Token { end, directive, value, comment, other, section, error, warning, information };
 
@@ -246,7 +227,7 @@ void load_log_settings(const char* file_name) {
     try {
         File file;
         if (file_name && open_file_in_folders(file, file_name, open_mode::input)) {
-            FileReadBuf buffer(file);
+            io::FileBuf buffer(file.handle(), open_mode::input);
             std::istream in(&buffer);
             load_log_ini(in);
         }

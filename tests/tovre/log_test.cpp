@@ -192,6 +192,17 @@ TEST(LogEntryFormat, Windows1251TextIsWrittenAsUtf8) {
                           "[text] \xd0\x9f\xd1\x80\xd0\xb8\n");
 }
 
+TEST(LogEntryFormat, LongUtf8EntryIsNotConvertedAgain) {
+    LogCapture log;
+    tovre::LogChannel channel("utf", tovre::log_information);
+    // A page's put area holds an odd number of bytes (a page less two, plus
+    // the overflowing one): two-byte characters straddle its end.
+    std::string text;
+    for (int i = 0; i < 5000; ++i) text += "\xd0\x96";
+    channel.entry() << text << std::endl;
+    EXPECT_EQ(log.text(), "[utf] " + text + "\n");
+}
+
 TEST(LogEntryFormat, LogMessageVariantsLeaveTheEntryOpen) {
     LogCapture log;
     tovre::LogChannel channel("msg", tovre::log_information);
