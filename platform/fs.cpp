@@ -339,6 +339,50 @@ Handle open_file(std::string_view path, Access access, Creation creation) {
     return fd;
 }
 
+bool open_mode_supported(int mode) {
+    switch (mode & ~(mode_at_end | mode_binary)) {
+        case mode_input:
+        case mode_output:
+        case mode_output | mode_append:
+        case mode_input | mode_output:
+        case mode_output | mode_truncate:
+        case mode_input | mode_output | mode_truncate:
+            return true;
+        default:
+            return false;
+    }
+}
+
+Handle open_with_mode(std::string_view path, int mode) {
+    if (!open_mode_supported(mode)) {
+        errno = EINVAL;
+        return invalid_handle;
+    }
+    const int plain = mode & ~(mode_at_end | mode_binary | mode_append);
+    Access access = Access::read;
+    if (plain & mode_output) access = (plain & mode_input) ? Access::read_write : Access::write;
+    Creation creation = Creation::must_exist;
+    if (plain & mode_output) creation = (plain & mode_truncate) ? Creation::truncate : Creation::open_or_create;
+    const Handle h = open_file(path, access, creation);
+    if (h == invalid_handle) return h;
+    if (mode & mode_append) {
+        const int flags = fcntl(h, F_GETFL);
+        if (flags < 0 || fcntl(h, F_SETFL, flags | O_APPEND) != 0) {
+            const int err = errno;
+            close(h);
+            errno = err;
+            return invalid_handle;
+        }
+    }
+    if ((mode & mode_at_end) && lseek(h, 0, SEEK_END) < 0) {
+        const int err = errno;
+        close(h);
+        errno = err;
+        return invalid_handle;
+    }
+    return h;
+}
+
 bool close_file(Handle handle) {
     if (handle < 0) {
         errno = EBADF;

@@ -82,6 +82,23 @@ enum class Creation {
     truncate,        // open or create, then cut to length 0
 };
 
+// Open-mode bits (the values the stream library's open modes have).
+constexpr int mode_append = 1;    // every write goes to the end (O_APPEND)
+constexpr int mode_at_end = 2;    // move to the end after opening
+constexpr int mode_binary = 4;    // no meaning here (text translation is the caller's)
+constexpr int mode_input = 8;
+constexpr int mode_output = 16;
+constexpr int mode_truncate = 32;
+
+// The combinations open_with_mode accepts (binary and at_end aside):
+// input 8 (the file must exist), output 16 and output + append 17 (open or
+// create), input + output 24 (open or create), output + truncate 48 and
+// input + output + truncate 56 (open or create, then cut to length 0).
+bool open_mode_supported(int mode);
+// Opens by mode bits; invalid_handle with last_error() EINVAL for an
+// unsupported combination, or the system's error.
+Handle open_with_mode(std::string_view path, int mode);
+
 // Opens `path` (resolved) and returns the handle, or invalid_handle with
 // last_error() set. Folders are refused (EISDIR). Created files get mode
 // 0666 less the umask. The handle is not inherited by child processes.

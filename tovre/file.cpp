@@ -16,6 +16,10 @@ namespace tovre {
 
 namespace fs = platform::fs;
 
+static_assert(open_mode::append == fs::mode_append && open_mode::at_end == fs::mode_at_end &&
+              open_mode::binary == fs::mode_binary && open_mode::input == fs::mode_input &&
+              open_mode::output == fs::mode_output && open_mode::truncate == fs::mode_truncate);
+
 // ---------------------------------------------------------------- page size
 
 namespace {
@@ -84,41 +88,12 @@ std::string error_text(const SystemErrorInfo& error) {
 
 bool File::open(const char* name, std::int32_t mode) {
     if (mode_ != 0 || handle_ != invalid_file_handle) return false;
-    fs::Access access;
-    fs::Creation creation;
-    switch (mode & ~(open_mode::at_end | open_mode::binary)) {
-        case open_mode::input:
-            access = fs::Access::read;
-            creation = fs::Creation::must_exist;
-            break;
-        case open_mode::output:
-        case open_mode::output | open_mode::append:
-            access = fs::Access::write;
-            creation = fs::Creation::open_or_create;
-            break;
-        case open_mode::input | open_mode::output:
-            access = fs::Access::read_write;
-            creation = fs::Creation::open_or_create;
-            break;
-        case open_mode::output | open_mode::truncate:
-            access = fs::Access::write;
-            creation = fs::Creation::truncate;
-            break;
-        case open_mode::input | open_mode::output | open_mode::truncate:
-            access = fs::Access::read_write;
-            creation = fs::Creation::truncate;
-            break;
-        default:
-            return false;
-    }
+    if (!fs::open_mode_supported(mode)) return false;
     const std::string path = name ? name : "";
-    fs::Handle h = path.empty() ? fs::invalid_handle : fs::open_file(path, access, creation);
+    const fs::Handle h = path.empty() ? fs::invalid_handle : fs::open_with_mode(path, mode);
     if (path.empty()) fs::set_last_error(2);  // no such file
-    bool ok = h != fs::invalid_handle;
-    if (ok && (mode & open_mode::at_end) && fs::seek_file(h, 0, fs::SeekFrom::end) < 0) ok = false;
-    if (!ok) {
+    if (h == fs::invalid_handle) {
         set_error(0);
-        if (h != fs::invalid_handle) fs::close_file(h);
         const std::string text = "'" + path + "' open failed: " + error_text(*error_);
         if (mode & open_mode::input)
             detail::log_io(detail::IoLog::warning, 1, text);

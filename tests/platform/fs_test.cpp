@@ -208,6 +208,48 @@ TEST(FsFiles, ReadWriteSeekSize) {
     EXPECT_EQ(fs::last_error(), EEXIST);
 }
 
+TEST(FsFiles, OpenByModeBits) {
+    struct Case {
+        int mode;
+        bool opens;
+        const char* after;  // after writing "XY" at position 0
+    };
+    const Case cases[] = {
+        {fs::mode_input, true, "abc"},
+        {fs::mode_output, true, "XYc"},
+        {fs::mode_output | fs::mode_append, true, "abcXY"},
+        {fs::mode_input | fs::mode_output | fs::mode_binary, true, "XYc"},
+        {fs::mode_output | fs::mode_truncate, true, "XY"},
+        {fs::mode_input | fs::mode_output | fs::mode_truncate, true, "XY"},
+        {fs::mode_output | fs::mode_at_end, true, "abcXY"},
+        {fs::mode_input | fs::mode_append, false, "abc"},
+        {fs::mode_truncate, false, "abc"},
+        {0, false, "abc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        TempDir dir;
+        dir.write("f", "abc");
+        const fs::Handle h = fs::open_with_mode(dir.path("F"), c.mode);
+        ASSERT_EQ(h != fs::invalid_handle, c.opens);
+        if (!c.opens) {
+            EXPECT_EQ(fs::last_error(), EINVAL);
+        } else {
+            if (!(c.mode & fs::mode_at_end)) fs::seek_file(h, 0, fs::SeekFrom::begin);
+            fs::write_file(h, "XY", 2);
+            fs::close_file(h);
+        }
+        EXPECT_EQ(dir.read("f"), c.after);
+    }
+    TempDir dir;
+    EXPECT_EQ(fs::open_with_mode(dir.path("missing"), fs::mode_input), fs::invalid_handle);
+    EXPECT_EQ(fs::last_error(), ENOENT);
+    const fs::Handle h = fs::open_with_mode(dir.path("made"), fs::mode_output);
+    ASSERT_NE(h, fs::invalid_handle);
+    fs::close_file(h);
+    EXPECT_TRUE(dir.exists("made"));
+}
+
 TEST(FsFiles, FoldersAreNotFiles) {
     TempDir dir;
     ASSERT_TRUE(fs::create_folder(dir.path("sub")));
