@@ -1,5 +1,7 @@
 #include "framework/util/framework_util.h"
 
+#include "framework/paths.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
@@ -29,6 +31,8 @@ std::string add_trailing_separator(const std::string& path, bool backslash)
     if (last == '\\' || last == '/') return path;
     return path + (backslash ? '\\' : '/');
 }
+
+std::string get_data_folder() { return data_folder_setting(); }
 
 bool parse_wide_decimal(const std::u16string& text, double& value)
 {

@@ -1,5 +1,6 @@
 #include "framework/util/dx_error.h"
 #include "framework/util/framework_util.h"
+#include "framework/paths.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,22 @@ TEST(ParseWideDecimal, Table)
         EXPECT_EQ(Lark::parse_wide_decimal(c.text, v), c.ok);
         EXPECT_DOUBLE_EQ(v, c.value);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GetDataFolder, CopiesTheSetting)
+{
+    const std::string saved = Lark::data_folder_setting();
+    Lark::set_data_folder("");
+    const std::string empty_setting = Lark::data_folder_setting();
+    EXPECT_EQ(Lark::get_data_folder(), empty_setting);
+    Lark::set_data_folder("somewhere");
+    EXPECT_EQ(Lark::get_data_folder(), Lark::data_folder_setting());
+    EXPECT_NE(Lark::get_data_folder().find("somewhere"), std::string::npos);
+    Lark::set_data_folder(saved);
 }
 
 }  // namespace
