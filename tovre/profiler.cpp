@@ -2,9 +2,12 @@
 
 #include <cstdio>
 #include <fstream>
+#include <string>
 
 #include "platform/clock.h"
 #include "platform/cpu.h"
+#include "platform/system.h"
+#include "tovre/file.h"
 #include "tovre/processor.h"
 
 namespace tovre {
@@ -161,7 +164,19 @@ void write_node(std::ostream& out, const std::string& indent, const char* name, 
 
 }  // namespace
 
-void write_profile_report(float threshold) { write_profile_report_to("profile.log", threshold); }
+void write_profile_report(float threshold) {
+    // Next to the log, in the user's folder for this program: files the
+    // program writes never go to its own (possibly read-only) folder. Without
+    // a user folder the current folder takes it.
+    std::string path = "profile.log";
+    std::string user = platform::app_data_folder();
+    const std::string& program = platform::program_name();
+    if (!user.empty()) {
+        std::string folder = user + "/" + (program.empty() ? std::string("_tovre") : program) + "/";
+        if (create_file_folders(folder + "profile.log")) path = folder + "profile.log";
+    }
+    write_profile_report_to(path.c_str(), threshold);
+}
 
 void write_profile_report_to(const char* path, float threshold) {
     ProfileNode& tree = root();

@@ -57,8 +57,9 @@ private:
 // Clears the figures of the whole tree (nodes, forced flags and the
 // calibration stay); running scopes count 1 and restart their timers.
 void reset_profile();
-// Writes "profile.log" in the current folder: nodes whose share is at least
-// `threshold` percent (and forced ones).
+// Writes "profile.log" into the user's folder of the program (the folder of
+// the log file; the current folder when there is no user folder): nodes
+// whose share is at least `threshold` percent (and forced ones).
 void write_profile_report(float threshold);
 // The same into a file of a given path (tests, tools).
 void write_profile_report_to(const char* path, float threshold);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -144,6 +145,23 @@ TEST_F(Profiler, ResetWhileMainRunsCountsOne) {
 
 TEST_F(Profiler, NothingMeasuredWritesOnlyTheFirstLine) {
     EXPECT_EQ(report(0.0f), "Time lost on profile: 0\n");
+}
+
+TEST_F(Profiler, ReportGoesToTheUsersFolder) {
+    {
+        tovre::ProfileScope main(kMain);
+        clock_.advance_counter(1000);
+    }
+    const char* old = std::getenv("XDG_DATA_HOME");
+    std::string saved = old ? old : "";
+    ::setenv("XDG_DATA_HOME", dir_.path("user").c_str(), 1);
+    tovre::write_profile_report(1.0f);
+    if (old)
+        ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
+    std::string text = dir_.read("user/test_tovre/profile.log");
+    EXPECT_NE(text.find("  Main: 100.00%"), std::string::npos) << text;
 }
 
 TEST(ProfilerClock, DefaultTicksAdvance) {
