@@ -1,5 +1,6 @@
-// File system service over POSIX calls (see fs.h for what it provides and
-// what it lacks).
+// File system service over POSIX calls: files, status, folders, listings,
+// private temporary folders and the case-insensitive path resolver. Lacks
+// share modes, drive letters, network paths and 8.3 names (see fs.h).
 #include "platform/fs.h"
 
 #include <dirent.h>
