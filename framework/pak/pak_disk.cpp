@@ -12,6 +12,7 @@ std::string resolve(const std::string& name) { return platform::fs::resolve_path
 PakFileHandle* open(const char* name, const char* mode) {
   if (name == nullptr || mode == nullptr) return nullptr;
   std::string real = resolve(name);
+  if (platform::fs::is_folder(real)) return nullptr;  // a folder is no file to read or write
   std::FILE* f = std::fopen(real.c_str(), mode);
   if (f == nullptr) return nullptr;
   auto* h = new PakFileHandle;

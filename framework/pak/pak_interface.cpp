@@ -166,7 +166,9 @@ bool PakInterface::mount(std::unique_ptr<PakMapping> mapping, const std::string&
   self.name = name;
   self.start = 0;
   self.size = static_cast<int32_t>(mapping->size);
-  directory_[upper_bytes(name)] = self;
+  // The pack itself can be opened by its name in any spelling.
+  char self_key[kPakPathCapacity];
+  directory_[NormalizePath(name.c_str(), self_key) ? std::string(self_key) : upper_bytes(name)] = self;
   for (auto& f : found) directory_[f.first] = f.second;
   mappings_.push_back(std::move(mapping));
   return true;

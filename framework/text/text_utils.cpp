@@ -183,6 +183,20 @@ std::string format_text(const char* format, ...) {
 std::string decode_xml_entities(const std::string& text) { return decode_entities_impl(text); }
 std::u16string decode_xml_entities_wide(const std::u16string& text) { return decode_entities_impl(text); }
 
+std::string encode_xml_entities(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '"': out += "&quot;"; break;
+      case '<': out += "&lt;"; break;
+      case '&': out += "&amp;"; break;
+      default: out.push_back(c);
+    }
+  }
+  return out;
+}
+
 int find_no_case(const char* text, const char* word) {
   if (!text || !word) return -1;
   size_t tn = std::strlen(text), wn = std::strlen(word);

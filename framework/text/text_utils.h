@@ -55,6 +55,10 @@ std::string vformat_text(const char* format, va_list args);
 std::string decode_xml_entities(const std::string& text);
 std::u16string decode_xml_entities_wide(const std::u16string& text);
 
+// The reverse for writers of attribute values and texts: '"', '<' and '&'
+// become "&quot;", "&lt;" and "&amp;", so the reader gives the text back.
+std::string encode_xml_entities(const std::string& text);
+
 // Index of the first case-insensitive occurrence of word in text, -1 when
 // absent; an empty word is found at 0 in a non-empty text.
 int find_no_case(const char* text, const char* word);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -262,6 +264,24 @@ TEST(PakShims, ProcessInstanceIsInProcessAndShimsFallBackToStdio) {
   EXPECT_EQ(Lark::pak_getc(f), 'a');
   EXPECT_EQ(Lark::pak_close(f), 0);
   EXPECT_EQ(Lark::pak_open(dir.path("missing").c_str(), "r"), nullptr);
+}
+
+TEST(PakTool, WritesAPackTheLayerReads) {
+  const std::string tool = std::string(VARNOK_BINARY_DIR) + "/tools/pakwrite";
+  if (!std::filesystem::exists(tool)) GTEST_SKIP() << "pakwrite not built";
+  varnok_test::TempDir src;
+  src.write("Sounds/Game/a.txt", "sound");
+  src.write("x.xml", "<x/>");
+  varnok_test::TempDir out;
+  std::string cmd = "\"" + tool + "\" \"" + src.path() + "\" \"" + out.path("main.pak") + "\" > /dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  PakInterface pak;
+  ASSERT_TRUE(pak.AddPack(out.path("main.pak")));
+  PakFileHandle* f = pak.open("sounds\\game\\A.TXT", "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(read_rest(pak, f), "sound");
+  pak.close(f);
+  EXPECT_NE(std::system(("\"" + tool + "\" /nonexistent/folder " + out.path("x.pak") + " 2> /dev/null").c_str()), 0);
 }
 
 TEST(PakShims, XmlReaderReadsFromThePublishedPack) {

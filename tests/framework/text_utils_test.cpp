@@ -52,6 +52,10 @@ TEST(TextUtils, EntitiesAndSearch) {
   EXPECT_EQ(Lark::decode_xml_entities("&quot;&apos;&nbsp;&;"), "\"' &");
   EXPECT_EQ(Lark::decode_xml_entities_wide(u"&lt;\u0416&gt;"), u"<\u0416>");
 
+  const std::string tricky = "a \"b\" <c> & &amp; 'd'";
+  EXPECT_EQ(Lark::encode_xml_entities(tricky), "a &quot;b&quot; &lt;c> &amp; &amp;amp; 'd'");
+  EXPECT_EQ(Lark::decode_xml_entities(Lark::encode_xml_entities(tricky)), tricky);
+
   EXPECT_EQ(Lark::find_no_case("Hello World", "WORLD"), 6);
   EXPECT_EQ(Lark::find_no_case("abc", "d"), -1);
   EXPECT_EQ(Lark::find_no_case("abc", ""), 0);

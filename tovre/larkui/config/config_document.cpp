@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "framework/text/text_utils.h"
 #include "framework/xml/xml_parser.h"
 #include "tovre/atomic_save.h"
 #include "tovre/larkui/config/config_value.h"
@@ -14,20 +15,6 @@ namespace {
 LogChannel& config_log() {
   static LogChannel channel("LarkUi.Config", log_error);
   return channel;
-}
-
-std::string escape(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '"': out += "&quot;"; break;
-      case '<': out += "&lt;"; break;
-      case '&': out += "&amp;"; break;
-      default: out.push_back(c);
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -80,7 +67,7 @@ std::string ConfigDocument::to_text() const {
   for (const auto& [path, list] : elements_) {
     out += "  <" + path + "\r\n";
     for (size_t i = 0; i < list.size(); ++i) {
-      out += "    " + list[i].first + "=\"" + escape(list[i].second.text()) + "\"";
+      out += "    " + list[i].first + "=\"" + Lark::encode_xml_entities(list[i].second.text()) + "\"";
       if (i + 1 == list.size()) out += "/>";
       out += "\r\n";
     }
