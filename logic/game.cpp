@@ -241,8 +241,7 @@ bool Game::can_click(const MaterialObj* obj) const {
 }
 
 void Game::open_separate_window(const boost::weak_ptr<DynamicObj>& obj) {
-    // The separate window shows one object's close-up; the differences mode
-    // has two pictures and no close-ups (the level loader checks the mode).
+    // A close-up already open is switched away first, which closes it.
     if (auto shown = m_dyn_obj_in_separate_window.lock()) shown->switch_to_next_state();
     if (!m_dyn_obj_in_separate_window.expired()) log_expect_failed("m_dyn_obj_in_separate_window.expired()");
     m_dyn_obj_in_separate_window = obj;
@@ -288,6 +287,8 @@ boost::shared_ptr<Shape> Game::obj_shape(MaterialObj* obj) const {
 }
 
 const LevelWindow& Game::window(int32_t i) const {
+    // An index from a damaged level or save answers an empty window instead
+    // of reading past the list.
     static const LevelWindow none;
     return has_window(i) ? m_windows[static_cast<std::size_t>(i)] : none;
 }

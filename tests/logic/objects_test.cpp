@@ -531,3 +531,24 @@ TEST(LightSourceNamesTest, EmptyCatalogueFillsAgain) {
     EXPECT_TRUE(lg::LightSourceNames::get(manager).complete());
     lg::LightSourceNames::instance() = lg::LightSourceNames();
 }
+
+TEST_F(Objects, SecondCloseUpSwitchesTheFirstAway) {
+    lg::DynObjRecord a = door("a", 2);
+    a.states[1].separate_window = true;
+    lg::DynObjRecord b = door("b", 2);
+    b.states[1].separate_window = true;
+    auto first = game->create_dyn_obj(a);
+    auto second = game->create_dyn_obj(b);
+    EXPECT_TRUE(first->on_click());
+    EXPECT_EQ(game->dyn_obj_in_separate_window().lock(), first);
+    second->switch_to_next_state();
+    EXPECT_EQ(game->dyn_obj_in_separate_window().lock(), second);
+    EXPECT_EQ(first->current_state(), 0);
+    EXPECT_EQ(creator->count(GameActionType::dyn_obj_switched), 3);
+    g_log.clear();
+    game->close_separate_window(first.get());  // not the one shown: logged, kept
+    EXPECT_EQ(game->dyn_obj_in_separate_window().lock(), second);
+    ASSERT_EQ(g_log.size(), 1u);
+    EXPECT_EQ(g_log[0], "|1|EXPECT: m_dyn_obj_in_separate_window.lock().get() == obj");
+    EXPECT_EQ(game->window(5).w, 0.0f);  // an index outside the list
+}
