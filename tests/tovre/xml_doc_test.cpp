@@ -31,6 +31,7 @@ TEST(XmlAttributeDocument, FlattensBelowTheRoot) {
   EXPECT_EQ(doc.get_string("level/@name"), "L1");      // keys drop the root
   EXPECT_EQ(doc.get_int("level/@time", 0), 120);
   EXPECT_EQ(doc.get_string("level/plain/window0/@x"), "1");  // an element without attributes still names the path
+  EXPECT_EQ(doc.get_string("level\\plain\\window0/@x"), "1");  // either separator
   EXPECT_FALSE(doc.has("level/plain/@x"));
   EXPECT_EQ(doc.get_string("level/obj/@a"), "2");      // repeats collapse, the last one winning
   EXPECT_EQ(doc.get_string("level/obj/@b"), "x");

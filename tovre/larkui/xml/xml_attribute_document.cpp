@@ -30,6 +30,13 @@ bool XmlAttributeDocument::load(const std::string& file_name) {
 
 const ConfigAttribute* XmlAttributeDocument::find(const std::string& key) const {
   auto it = values_.find(key);
+  if (it == values_.end() && key.find('\\') != std::string::npos) {
+    // Keys may be written with either separator.
+    std::string slashed = key;
+    for (char& c : slashed)
+      if (c == '\\') c = '/';
+    it = values_.find(slashed);
+  }
   return it == values_.end() ? nullptr : &it->second;
 }
 

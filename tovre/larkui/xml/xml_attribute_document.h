@@ -24,6 +24,7 @@ class XmlAttributeDocument {
   bool load(const std::string& file_name);
   bool loaded() const { return loaded_; }
 
+  // Keys may be written with '/' or '\\' between the elements.
   bool has(const char* key) const;
   bool has(const std::string& key) const;
 
