@@ -302,3 +302,37 @@ TEST(Bodies, DamagedStateIndexIsRefused) {
         EXPECT_FALSE(back);
     }
 }
+
+TEST(Bodies, EveryTruncationFailsCleanly) {
+    boost::shared_ptr<lg::DynamicObj> door(new lg::DynamicObj);
+    door->set_id("d");
+    door->add_state({"a", fancy(1), false});
+    boost::shared_ptr<lg::StaticObj> coin(new lg::StaticObj);
+    coin->bind(door, {fancy(2)});
+    boost::shared_ptr<lg::AnimatedObj> tap(new lg::AnimatedObj);
+    lg::AnimatedObjData::StateList states;
+    states.current = 0;
+    states.states = {{"a.png", "b.png", 1.0f, "c", {1, 1}, 1}};
+    tap->set_states(states);
+    boost::shared_ptr<lg::TasksListGroups> groups(new lg::TasksListGroups);
+    groups->add("t", lg::KeysHolder());
+    std::vector<boost::shared_ptr<tovre::io::Object>> objects{door, coin, tap, groups};
+    const std::string bytes = stream_bytes([&](tovre::io::OStream& out) {
+        for (const auto& o : objects) tovre::io::write_shared_ptr(out, o);
+    });
+    for (std::size_t n = 21; n < bytes.size(); ++n) {
+        std::stringbuf buf(bytes.substr(0, n));
+        tovre::io::IStream in(&buf);
+        in.read_header();
+        bool failed = false;
+        try {
+            for (std::size_t i = 0; i < objects.size(); ++i) {
+                boost::shared_ptr<tovre::io::Object> o;
+                tovre::io::read_shared_ptr(in, o);
+            }
+        } catch (const tovre::io::Failure&) {
+            failed = true;
+        }
+        EXPECT_TRUE(failed || !in.good()) << n;
+    }
+}
