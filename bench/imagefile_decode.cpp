@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 namespace {
 
 using namespace imagefile_fixtures;
@@ -78,10 +80,11 @@ void plain_png_read(png_structp png, png_bytep out, size_t length)
 void BM_PngPlainLibpng(benchmark::State& state)
 {
     const Bytes& file = png_file();
-    std::vector<uint8_t> pixels(static_cast<size_t>(kSide) * kSide * 4);
-    std::vector<png_bytep> rows(kSide);
-    for (int y = 0; y < kSide; ++y) rows[y] = &pixels[static_cast<size_t>(y) * kSide * 4];
     for (auto _ : state) {
+        // A fresh output buffer per image, as a loader would make.
+        std::unique_ptr<uint8_t[]> pixels(new uint8_t[static_cast<size_t>(kSide) * kSide * 4]);
+        std::vector<png_bytep> rows(kSide);
+        for (int y = 0; y < kSide; ++y) rows[y] = &pixels[static_cast<size_t>(y) * kSide * 4];
         PlainPngInput in{file.data(), file.size(), 0};
         png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
         png_infop info = png_create_info_struct(png);
@@ -95,7 +98,7 @@ void BM_PngPlainLibpng(benchmark::State& state)
         png_read_image(png, rows.data());
         png_read_end(png, nullptr);
         png_destroy_read_struct(&png, &info, nullptr);
-        benchmark::DoNotOptimize(pixels.data());
+        benchmark::DoNotOptimize(pixels.get());
     }
 }
 
@@ -113,8 +116,8 @@ void BM_JpegFramework(benchmark::State& state)
 void BM_JpegPlainLibjpeg(benchmark::State& state)
 {
     const Bytes& file = jpeg_file();
-    std::vector<uint8_t> pixels(static_cast<size_t>(kSide) * kSide * 3);
     for (auto _ : state) {
+        std::unique_ptr<uint8_t[]> pixels(new uint8_t[static_cast<size_t>(kSide) * kSide * 3]);
         jpeg_decompress_struct cinfo;
         jpeg_error_mgr err;
         cinfo.err = jpeg_std_error(&err);
@@ -128,7 +131,7 @@ void BM_JpegPlainLibjpeg(benchmark::State& state)
         }
         jpeg_finish_decompress(&cinfo);
         jpeg_destroy_decompress(&cinfo);
-        benchmark::DoNotOptimize(pixels.data());
+        benchmark::DoNotOptimize(pixels.get());
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Lark {
@@ -16,12 +17,40 @@ class ReadStream;
 
 namespace ImageLib {
 
+// An allocator that leaves new elements uninitialised, so a decoder can
+// write every pixel once instead of after a clearing pass.
+template <class T>
+struct DefaultInitAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = DefaultInitAllocator<U>;
+    };
+    DefaultInitAllocator() = default;
+    template <class U>
+    DefaultInitAllocator(const DefaultInitAllocator<U>&) noexcept
+    {
+    }
+    template <class U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+using PixelVector = std::vector<uint32_t, DefaultInitAllocator<uint32_t>>;
+
 // A decoded image: width x height pixels, rows top to bottom, each value
-// 0xAARRGGBB (the bytes B, G, R, A in memory).
+// 0xAARRGGBB (the bytes B, G, R, A in memory). A new image's pixels are not
+// cleared: each reader writes all of them.
 class Image {
 public:
     Image() = default;
-    Image(int32_t w, int32_t h) : width(w), height(h), pixels(static_cast<size_t>(w) * static_cast<size_t>(h), 0u) {}
+    Image(int32_t w, int32_t h) : width(w), height(h), pixels(static_cast<size_t>(w) * static_cast<size_t>(h)) {}
     virtual ~Image() = default;
 
     uint32_t& at(int x, int y) { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + x]; }
@@ -29,7 +58,9 @@ public:
 
     int32_t width = 0;
     int32_t height = 0;
-    std::vector<uint32_t> pixels;
+    PixelVector pixels;
+
+    std::vector<uint32_t> pixel_copy() const { return std::vector<uint32_t>(pixels.begin(), pixels.end()); }
 };
 
 using ImagePtr = std::unique_ptr<Image>;

@@ -3,6 +3,7 @@
 
 #include "framework/util/read_source.h"
 
+#include <algorithm>
 #include <array>
 
 namespace ImageLib {
@@ -262,6 +263,8 @@ ImagePtr ReadGifStream(Lark::ReadStream& stream)
         if (min_size < 1 || min_size > 11) return nullptr;
 
         auto image = std::make_unique<Image>(width, height);
+        // Pixels a short file does not reach stay transparent black.
+        std::fill(image->pixels.begin(), image->pixels.end(), 0u);
         RowWriter rows(*image, *colors, transparent, (flags & 0x40) != 0);
         decode_lzw(in, min_size, rows);
         return image;

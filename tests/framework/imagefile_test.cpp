@@ -91,7 +91,7 @@ TEST(ImageFilesPng, VariantsBecome32BitPixels)
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(image->width, w);
         EXPECT_EQ(image->height, h);
-        EXPECT_EQ(image->pixels, expected);
+        EXPECT_EQ(image->pixel_copy(), expected);
     }
 }
 
@@ -107,7 +107,7 @@ TEST(ImageFilesPng, PaletteWithTransparencyAndLowBitGrey)
     pal.rows = {{0x01, 0x22}, {0x10, 0x02}};  // two 4-bit indices per byte
     ImagePtr p = decode(ImageLib::ReadPngStream, encode_png(pal));
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->pixels, (std::vector<uint32_t>{0x00FF0000, 0x8000FF00, 0xFF0000FF, 0xFF0000FF, 0x8000FF00,
+    EXPECT_EQ(p->pixel_copy(), (std::vector<uint32_t>{0x00FF0000, 0x8000FF00, 0xFF0000FF, 0xFF0000FF, 0x8000FF00,
                                                 0x00FF0000, 0x00FF0000, 0xFF0000FF}));
 
     PngSpec grey;
@@ -118,7 +118,7 @@ TEST(ImageFilesPng, PaletteWithTransparencyAndLowBitGrey)
     grey.rows = {{0xA5}};
     ImagePtr g = decode(ImageLib::ReadPngStream, encode_png(grey));
     ASSERT_NE(g, nullptr);
-    EXPECT_EQ(g->pixels, (std::vector<uint32_t>{0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF, 0xFF000000, 0xFF000000,
+    EXPECT_EQ(g->pixel_copy(), (std::vector<uint32_t>{0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF, 0xFF000000, 0xFF000000,
                                                 0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF}));
 }
 
@@ -313,7 +313,7 @@ TEST(ImageFilesTga, ThirtyTwoBitUncompressedOnly)
     for (bool top_down : {false, true}) {
         ImagePtr image = decode(ImageLib::ReadTgaStream, make_tga(w, h, pixels, 32, 2, top_down, "id!"));
         ASSERT_NE(image, nullptr);
-        EXPECT_EQ(image->pixels, pixels);
+        EXPECT_EQ(image->pixel_copy(), pixels);
     }
     EXPECT_EQ(decode(ImageLib::ReadTgaStream, make_tga(w, h, pixels, 24)), nullptr);
     EXPECT_EQ(decode(ImageLib::ReadTgaStream, make_tga(w, h, pixels, 16)), nullptr);
@@ -483,7 +483,7 @@ TEST(ImageByName, ExtensionOrderAndAlphaCompanions)
         ImagePtr solo = ImageLib::ImageByName("solo", true);
         ImageLib::set_alpha_color(0xFFFFFF);
         ASSERT_NE(solo, nullptr);
-        EXPECT_EQ(solo->pixels, (std::vector<uint32_t>{0xABFF0000u, 0xABFF0000u}));
+        EXPECT_EQ(solo->pixel_copy(), (std::vector<uint32_t>{0xABFF0000u, 0xABFF0000u}));
     }
 }
 
@@ -502,7 +502,8 @@ protected:
 TEST_F(ImageWriters, PngRoundTripIsExact)
 {
     ImageLib::Image image(7, 5);
-    image.pixels = gradient(7, 5);
+    const std::vector<uint32_t> g = gradient(7, 5);
+    image.pixels.assign(g.begin(), g.end());
     const std::string path = (dir_ / "round.png").string();
     ASSERT_TRUE(ImageLib::WritePngFile(path, image));
     ImagePtr back = ImageLib::ReadPngFile(path);
