@@ -39,8 +39,11 @@ TEST(Config, FreshStartWritesBothFilesInPathOrder) {
     std::string text = dir.read(file);
     EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<root>\r\n", 0), 0u) << file;
     EXPECT_EQ(text.substr(text.size() - 9), "</root>\r\n") << file;
-    for (size_t i = 0; i < text.size(); ++i)
-      if (text[i] == '\n') ASSERT_EQ(text[i - 1], '\r') << file << " at " << i;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\n') {
+        ASSERT_EQ(text[i - 1], '\r') << file << " at " << i;
+      }
+    }
   }
   std::string app = dir.read("config/config.cfg.xml");
   size_t a = app.find("  <zz_test_app\r\n    dt=\"0.032\"/>\r\n");
