@@ -8,11 +8,22 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cstddef>
 #include <utility>
 
+// Vectors of eight lanes are passed only between inlined helpers.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace Lark::raster_detail {
 namespace {
+
+// Whether the processor runs AVX2: groups of eight pixels then use it.
+bool detect_avx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+const bool cpu_has_avx2 = detect_avx2();
 
 #if defined(__GNUC__)
 #define RASTER_INLINE inline __attribute__((always_inline))
@@ -304,6 +315,98 @@ struct Writer<Fmt::rgb555> {
 };
 
 // ---------------------------------------------------------------------------
+// Eight pixels at a time. The same formulas on vectors of eight 32-bit lanes
+// (GCC vector extensions); used for whole groups of eight pixels of a span
+// when the texture does not overlap the span's pixels.
+
+typedef uint32_t v8u __attribute__((vector_size(32)));
+typedef int32_t v8i __attribute__((vector_size(32)));
+typedef float v8f __attribute__((vector_size(32)));
+typedef uint16_t v8h __attribute__((vector_size(16)));
+
+RASTER_INLINE v8u splat(uint32_t x) { return v8u{x, x, x, x, x, x, x, x}; }
+// Lanes of the mask m (all ones or zero) from a, the others from b.
+RASTER_INLINE v8u select(v8u m, v8u a, v8u b) { return (a & m) | (b & ~m); }
+RASTER_INLINE v8u as_mask(v8i m) { return v8u(m); }
+
+RASTER_INLINE v8u modulate_v(v8u w, v8u fr_, v8u fg_, v8u fb_) {
+    return ((((w & 0xFF0000u) * fr_) & 0xFF000000u) | (((w & 0xFF00u) * fg_) & 0xFF0000u) |
+            (((w & 0xFFu) * fb_) & 0xFF00u)) >>
+           8;
+}
+RASTER_INLINE v8u weigh_v(v8u c, v8u k) {
+    return ((((c & 0xFF00FFu) * k) >> 8) & 0xFF00FFu) | ((((c & 0xFF00u) * k) >> 8) & 0xFF00u);
+}
+
+// n / L, truncated, for n < 2^17 and L 1..256: a float quotient, off by at
+// most one, corrected with the remainder.
+RASTER_INLINE v8u divide_v(v8u n, v8u L, v8f reciprocal) {
+    v8i q = __builtin_convertvector(__builtin_convertvector(v8i(n), v8f) * reciprocal, v8i);
+    const v8i r = v8i(n) - q * v8i(L);
+    q -= (r >= v8i(L));
+    q += (r < 0);
+    return v8u(q);
+}
+
+RASTER_INLINE v8u pack565_v(v8u c) { return ((c >> 8) & 0xF800u) | ((c >> 5) & 0x07E0u) | ((c >> 3) & 0x001Fu); }
+RASTER_INLINE v8u pack555_v(v8u c) { return ((c >> 9) & 0x7C00u) | ((c >> 6) & 0x03E0u) | ((c >> 3) & 0x001Fu); }
+RASTER_INLINE v8u scale565_v(v8u d, v8u k) {
+    return ((((d & 0xF81Fu) * k) >> 5) & 0xF81Fu) | ((((d & 0x07E0u) * k) >> 5) & 0x07E0u);
+}
+RASTER_INLINE v8u scale555_v(v8u d, v8u k) {
+    return ((((d & 0x7C1Fu) * k) >> 5) & 0x7C1Fu) | ((((d & 0x03E0u) * k) >> 5) & 0x03E0u);
+}
+
+template <Fmt F>
+RASTER_INLINE v8u opaque_v(v8u c) {
+    if constexpr (F == Fmt::rgb565) return pack565_v(c);
+    else if constexpr (F == Fmt::rgb555) return pack555_v(c);
+    else return c | 0xFF000000u;
+}
+
+// The blend of Writer<F>::blend on eight pixels; `ok` clears lanes that are
+// left as they are (ARGB 8888 with no weight on either side).
+template <Fmt F, bool Premultiplied>
+RASTER_INLINE v8u blend_v(v8u dest, v8u c, v8u k, v8u& ok) {
+    if constexpr (F == Fmt::argb8888) {
+        const v8u da = dest >> 24;
+        const v8u wd = 256 - k;
+        const v8u L = 256 - (((256 - da) * wd) >> 8);
+        ok = as_mask(L != 0);
+        const v8u s = Premultiplied ? (c & 0xFFFFFFu) : weigh_v(c, k);
+        const v8u nr = (((((dest >> 16) & 0xFFu) * da) >> 8) * wd) + (((s >> 16) & 0xFFu) << 8);
+        const v8u ng = (((((dest >> 8) & 0xFFu) * da) >> 8) * wd) + (((s >> 8) & 0xFFu) << 8);
+        const v8u nb = ((((dest & 0xFFu) * da) >> 8) * wd) + ((s & 0xFFu) << 8);
+        const v8u Ls = L | (as_mask(L == 0) & 1u);
+        const v8f reciprocal = 1.0f / __builtin_convertvector(v8i(Ls), v8f);
+        v8u r = divide_v(nr, Ls, reciprocal), g = divide_v(ng, Ls, reciprocal), b = divide_v(nb, Ls, reciprocal);
+        r = select(as_mask(r > 255u), splat(255), r);
+        g = select(as_mask(g > 255u), splat(255), g);
+        b = select(as_mask(b > 255u), splat(255), b);
+        return ((L - 1) << 24) | (r << 16) | (g << 8) | b;
+    } else if constexpr (F == Fmt::rgb888) {
+        ok = splat(~0u);
+        const v8u src = Premultiplied ? (c & 0xFFFFFFu) : weigh_v(c, k);
+        return (src + weigh_v(dest, 255 - k)) | 0xFF000000u;
+    } else {
+        ok = splat(~0u);
+        v8u src;
+        if constexpr (Premultiplied) {
+            src = F == Fmt::rgb565 ? pack565_v(c) : pack555_v(c);
+        } else {
+            const v8u sp = (((c & 0xFF00FFu) * k) >> 8) & 0xFF00FFu;
+            if constexpr (F == Fmt::rgb565)
+                src = ((sp >> 8) & 0xF800u) | ((sp >> 3) & 0x001Fu) | ((((c & 0xFF00u) * k) >> 13) & 0x07E0u);
+            else
+                src = ((sp >> 9) & 0x7C00u) | ((sp >> 3) & 0x001Fu) | ((((c & 0xFF00u) * k) >> 14) & 0x03E0u);
+        }
+        const v8u weight = (255 - k) >> 3;
+        const v8u scaled = F == Fmt::rgb565 ? scale565_v(dest, weight) : scale555_v(dest, weight);
+        return (scaled + src) & 0xFFFFu;
+    }
+}
+
+// ---------------------------------------------------------------------------
 // The empty filler
 
 void empty_filler(const FixedVertex*, void*, int32_t, const RasterTexture*, const RasterColor*,
@@ -479,6 +582,139 @@ struct TexturedKernel {
         }
     }
 
+    // ---- eight pixels at a time
+
+    // The colour factors of eight pixels (vertex colours or the draw colour).
+    RASTER_INLINE void factors8(uint32_t a, uint32_t da, uint32_t r, uint32_t dr, uint32_t g, uint32_t dg,
+                                uint32_t b, uint32_t db, v8u& m, v8u& mr, v8u& mg, v8u& mb) const {
+        if constexpr (VC) {
+            const v8u lane{0, 1, 2, 3, 4, 5, 6, 7};
+            m = (splat(a) + lane * da) >> 16;
+            mr = (splat(r) + lane * dr) >> 16;
+            mg = (splat(g) + lane * dg) >> 16;
+            mb = (splat(b) + lane * db) >> 16;
+        } else {
+            (void)a; (void)da; (void)r; (void)dr; (void)g; (void)dg; (void)b; (void)db;
+            m = splat(ka); mr = splat(kr); mg = splat(kg); mb = splat(kb);
+        }
+    }
+
+    // shade() on eight pixels whose texel words are t.
+    RASTER_INLINE void shade8(Pixel* d, const v8u& t, const v8u& m, const v8u& mr, const v8u& mg, const v8u& mb) const {
+        v8u dest;
+        if constexpr (sizeof(Pixel) == 2) {
+            v8h h;
+            std::memcpy(&h, d, sizeof h);
+            dest = __builtin_convertvector(h, v8u);
+        } else {
+            std::memcpy(&dest, d, sizeof dest);
+        }
+        v8u result;
+        if constexpr (!TA && !Factors) {
+            result = opaque_v<F>(t);
+        } else {
+            v8u c, k, write;
+            if constexpr (!TA) {
+                c = modulate_v(t, mr, mg, mb);
+                if constexpr (SM) c = modulate_v(c, m, m, m);
+                k = (m * 255u) >> 8;
+                write = splat(~0u);
+            } else {
+                const v8u ta = t >> 24;
+                write = as_mask(ta > 8u);
+                if constexpr (Factors) {
+                    c = modulate_v(t, mr, mg, mb);
+                    if constexpr (SM) c = modulate_v(c, m, m, m);
+                    k = (m * ta) >> 8;
+                } else {
+                    c = t;
+                    k = ta;
+                }
+            }
+            const v8u opaque = as_mask(k >= 240u);
+            v8u ok;
+            const v8u blended = blend_v<F, SM>(dest, c, k & ~opaque, ok);
+            write &= opaque | ok;
+            result = select(write, select(opaque, opaque_v<F>(c), blended), dest);
+        }
+        if constexpr (sizeof(Pixel) == 2) {
+            const v8h h = __builtin_convertvector(result, v8h);
+            std::memcpy(d, &h, sizeof h);
+        } else {
+            std::memcpy(d, &result, sizeof result);
+        }
+    }
+
+    // Eight pixels of a smoothing member.
+    RASTER_INLINE void smooth8_body(Pixel* d, uint32_t u, uint32_t du, uint32_t v, uint32_t dv, uint32_t a,
+                                    uint32_t da, uint32_t r, uint32_t dr, uint32_t g, uint32_t dg, uint32_t b,
+                                    uint32_t db) const {
+        const v8u lane{0, 1, 2, 3, 4, 5, 6, 7};
+        const v8u u1 = splat(u) + lane * du - 0x8000u, v1 = splat(v) + lane * dv - 0x8000u;
+        const v8u iu = u1 & 0xFFFF0000u, iv = v1 & 0xFFFF0000u;
+        const v8u i = v8u(v8i(iv) >> 16) * width + v8u(v8i(iu) >> 16);
+        v8u t00, t10, t01, t11;
+        for (int j = 0; j < 8; ++j) {
+            const uint32_t x = i[j];
+            t00[j] = fetch(x);
+            t10[j] = fetch(x + 1);
+            t01[j] = fetch(x + width);
+            t11[j] = fetch(x + width + 1);
+        }
+        const v8u fu_ = ((u1 - iu) & 0xFFFEu) + 1, fv_ = ((v1 - iv) & 0xFFFEu) + 1;
+        const v8u gu = 0x10000u - fu_, gv = 0x10000u - fv_;
+        const v8u w00 = (((gu * gv) >> 16) * (t00 >> 24)) >> 16;
+        const v8u w10 = (((fu_ * gv) >> 16) * (t10 >> 24)) >> 16;
+        const v8u w01 = (((gu * fv_) >> 16) * (t01 >> 24)) >> 16;
+        const v8u w11 = (((fu_ * fv_) >> 16) * (t11 >> 24)) >> 16;
+        // Red and blue sums share a word: each stays below 2^16.
+        const v8u rb = (t00 & 0xFF00FFu) * w00 + (t10 & 0xFF00FFu) * w10 + (t01 & 0xFF00FFu) * w01 +
+                       (t11 & 0xFF00FFu) * w11;
+        const v8u gs = (t00 & 0xFF00u) * w00 + (t10 & 0xFF00u) * w10 + (t01 & 0xFF00u) * w01 + (t11 & 0xFF00u) * w11;
+        const v8u t = ((rb >> 8) & 0xFF00FFu) | ((gs >> 8) & 0xFF00u) | ((w00 + w10 + w01 + w11) << 24);
+        v8u m, mr, mg, mb;
+        factors8(a, da, r, dr, g, dg, b, db, m, mr, mg, mb);
+        shade8(d, t, m, mr, mg, mb);
+    }
+
+    // Eight pixels of a nearest member from their texels.
+    RASTER_INLINE void nearest8_body(Pixel* d, const uint32_t* texel8, uint32_t a, uint32_t da, uint32_t r,
+                                     uint32_t dr, uint32_t g, uint32_t dg, uint32_t b, uint32_t db) const {
+        v8u t;
+        std::memcpy(&t, texel8, sizeof t);
+        v8u m, mr, mg, mb;
+        factors8(a, da, r, dr, g, dg, b, db, m, mr, mg, mb);
+        shade8(d, t, m, mr, mg, mb);
+    }
+
+    __attribute__((target("avx2"))) void smooth8_avx2(Pixel* d, uint32_t u, uint32_t du, uint32_t v, uint32_t dv,
+                                                      uint32_t a, uint32_t da, uint32_t r, uint32_t dr, uint32_t g,
+                                                      uint32_t dg, uint32_t b, uint32_t db) const {
+        smooth8_body(d, u, du, v, dv, a, da, r, dr, g, dg, b, db);
+    }
+    void smooth8_base(Pixel* d, uint32_t u, uint32_t du, uint32_t v, uint32_t dv, uint32_t a, uint32_t da, uint32_t r,
+                      uint32_t dr, uint32_t g, uint32_t dg, uint32_t b, uint32_t db) const {
+        smooth8_body(d, u, du, v, dv, a, da, r, dr, g, dg, b, db);
+    }
+    __attribute__((target("avx2"))) void nearest8_avx2(Pixel* d, const uint32_t* t, uint32_t a, uint32_t da,
+                                                       uint32_t r, uint32_t dr, uint32_t g, uint32_t dg, uint32_t b,
+                                                       uint32_t db) const {
+        nearest8_body(d, t, a, da, r, dr, g, dg, b, db);
+    }
+    void nearest8_base(Pixel* d, const uint32_t* t, uint32_t a, uint32_t da, uint32_t r, uint32_t dr, uint32_t g,
+                       uint32_t dg, uint32_t b, uint32_t db) const {
+        nearest8_body(d, t, a, da, r, dr, g, dg, b, db);
+    }
+
+    // Whether the span's pixels share memory with the texels: a draw of an
+    // image onto itself then goes pixel by pixel, reading each texel just
+    // before the pixel before it is written, as the pixel order demands.
+    bool overlaps(const Pixel* d, int32_t n) const {
+        const auto a0 = reinterpret_cast<uintptr_t>(d), a1 = reinterpret_cast<uintptr_t>(d + n);
+        const auto t0 = reinterpret_cast<uintptr_t>(tex), t1 = reinterpret_cast<uintptr_t>(tex + texels);
+        return a0 < t1 && t0 < a1;
+    }
+
     RASTER_INLINE void span(Pixel* d, int32_t n, const uint32_t* v, const uint32_t* dv) const {
         uint32_t u = v[ui], vv = v[vi];
         const uint32_t du = dv[ui], dvv = dv[vi];
@@ -487,16 +723,30 @@ struct TexturedKernel {
             a = v[0]; r = v[1]; g = v[2]; b = v[3];
             da = dv[0]; dr = dv[1]; dg = dv[2]; db = dv[3];
         }
+        int32_t i = 0;
+        const bool groups = n >= 8 && !overlaps(d, n);
+        auto advance = [&](uint32_t steps) {
+            u += steps * du; vv += steps * dvv;
+            if constexpr (VC) { a += steps * da; r += steps * dr; g += steps * dg; b += steps * db; }
+        };
         if constexpr (SM) {
-            for (int32_t i = 0; i < n; ++i) {
+            if (groups) {
+                for (; i + 8 <= n; i += 8) {
+                    if (cpu_has_avx2) smooth8_avx2(d + i, u, du, vv, dvv, a, da, r, dr, g, dg, b, db);
+                    else smooth8_base(d + i, u, du, vv, dvv, a, da, r, dr, g, dg, b, db);
+                    advance(8);
+                }
+            }
+            for (; i < n; ++i) {
                 shade(d + i, filtered(u, vv), a, r, g, b);
-                u += du; vv += dvv;
-                if constexpr (VC) { a += da; r += dr; g += dg; b += db; }
+                advance(1);
             }
             return;
         } else {
             // Nearest texels. When every texel of the span lies inside the
             // texture (the usual case), the bound test is done once for the span.
+            enum { checked, inside, one_row, consecutive } mode = checked;
+            const uint32_t* row = tex;
             const int64_t last = int64_t(n) - 1;
             const int64_t ue = int64_t(u) + last * int64_t(int32_t(du));
             const int64_t ve = int64_t(vv) + last * int64_t(int32_t(dvv));
@@ -505,31 +755,61 @@ struct TexturedKernel {
                 const uint64_t iv0 = vv >> 16, iv1 = uint64_t(ve) >> 16;
                 const uint64_t imax = uint64_t(width) * std::max(iv0, iv1) + std::max(iu0, iu1);
                 if (imax < texels) {
-                    if (iv0 == iv1 && int32_t(du) > 0 && du < 0x20000u && iu1 - iu0 == uint64_t(last)) {
-                        // Consecutive texels of one row.
-                        const uint32_t* src = tex + (width * uint32_t(iv0) + uint32_t(iu0));
-                        if constexpr (!TA && !Factors) {
-                            for (int32_t i = 0; i < n; ++i) Out::opaque(d + i, src[i]);
-                        } else {
-                            for (int32_t i = 0; i < n; ++i) {
-                                shade(d + i, src[i], a, r, g, b);
-                                if constexpr (VC) { a += da; r += dr; g += dg; b += db; }
-                            }
+                    mode = inside;
+                    if (iv0 == iv1) {
+                        mode = one_row;
+                        row = tex + width * uint32_t(iv0);
+                        if (int32_t(du) > 0 && du < 0x20000u && iu1 - iu0 == uint64_t(last)) {
+                            mode = consecutive;
+                            row += uint32_t(iu0);
                         }
-                        return;
                     }
-                    for (int32_t i = 0; i < n; ++i) {
-                        shade(d + i, tex[width * (vv >> 16) + (u >> 16)], a, r, g, b);
-                        u += du; vv += dvv;
-                        if constexpr (VC) { a += da; r += dr; g += dg; b += db; }
-                    }
-                    return;
                 }
             }
-            for (int32_t i = 0; i < n; ++i) {
-                shade(d + i, fetch(width * (vv >> 16) + (u >> 16)), a, r, g, b);
-                u += du; vv += dvv;
-                if constexpr (VC) { a += da; r += dr; g += dg; b += db; }
+            auto texel = [&](int32_t k) -> uint32_t {
+                // k pixels after the current u, v
+                const uint32_t uk = u + uint32_t(k) * du, vk = vv + uint32_t(k) * dvv;
+                switch (mode) {
+                case consecutive: return row[k];
+                case one_row: return row[uk >> 16];
+                case inside: return tex[width * (vk >> 16) + (uk >> 16)];
+                default: return fetch(width * (vk >> 16) + (uk >> 16));
+                }
+            };
+            if constexpr (!TA && !Factors) {
+                // Opaque copies: no group work needed.
+                switch (mode) {
+                case consecutive:
+                    for (; i < n; ++i) Out::opaque(d + i, row[i]);
+                    return;
+                case one_row:
+                    for (; i < n; ++i, u += du) Out::opaque(d + i, row[u >> 16]);
+                    return;
+                case inside:
+                    for (; i < n; ++i, u += du, vv += dvv) Out::opaque(d + i, tex[width * (vv >> 16) + (u >> 16)]);
+                    return;
+                default:
+                    for (; i < n; ++i, u += du, vv += dvv) Out::opaque(d + i, fetch(width * (vv >> 16) + (u >> 16)));
+                    return;
+                }
+            } else {
+                if (groups) {
+                    uint32_t t8[8];
+                    for (; i + 8 <= n; i += 8) {
+                        if (mode == consecutive) {
+                            std::memcpy(t8, row + i, sizeof t8);
+                        } else {
+                            for (int32_t j = 0; j < 8; ++j) t8[j] = texel(j);
+                        }
+                        if (cpu_has_avx2) nearest8_avx2(d + i, t8, a, da, r, dr, g, dg, b, db);
+                        else nearest8_base(d + i, t8, a, da, r, dr, g, dg, b, db);
+                        advance(8);
+                    }
+                }
+                for (; i < n; ++i) {
+                    shade(d + i, mode == consecutive ? row[i] : texel(0), a, r, g, b);
+                    advance(1);
+                }
             }
         }
     }
