@@ -123,6 +123,16 @@ void MemoryImage::draw_image_normal(MemoryImage* src, int32_t x, int32_t y, cons
     };
 
     if (white && !has_alpha_ && !has_transparency_) {
+        src->commit_bits();
+        if (!src->mode_forced_ && !src->bits_changed_ && !src->has_alpha_ &&
+            !src->has_transparency_) {
+            // Every source pixel is opaque: the runs would all be copies.
+            for (int32_t j = 0; j < sr.height; ++j)
+                std::memmove(dst + size_t(y + j) * size_t(width_) + size_t(x),
+                             row_of(sr.y + j) + sr.x, size_t(sr.width) * sizeof(uint32_t));
+            bits_changed();
+            return;
+        }
         const uint8_t* rl = src->get_rl_alpha_data();
         for (int32_t j = 0; j < sr.height; ++j) {
             const uint32_t* s = row_of(sr.y + j) + sr.x;

@@ -72,6 +72,27 @@ TEST_F(BlitTest, OpaqueFastPathCopiesRunsSkipsTransparentBlendsPartial) {
     EXPECT_EQ(pixel_at(dest, 12, 0), 0xFF0A1433u);
 }
 
+TEST_F(BlitTest, OpaqueSourceIsCopiedWholeButForcedModeStillFollowsItsRuns) {
+    MemoryImage opaque;
+    set_pixels(opaque, 3, 2, {0xFF010203, 0xFF040506, 0xFF070809, 0xFF0A0B0C, 0xFF0D0E0F, 0xFF101112});
+    MemoryImage dest;
+    set_pixels(dest, 4, 3, {}, 0xFF000000);
+    dest.draw_image(&opaque, 1, 1, IntRect(1, 0, 2, 2), opaque_white, 0);
+    EXPECT_EQ(row_of(dest, 0), std::vector<uint32_t>(4, 0xFF000000u));
+    EXPECT_EQ(row_of(dest, 1), (std::vector<uint32_t>{0xFF000000, 0xFF040506, 0xFF070809, 0xFF000000}));
+    EXPECT_EQ(row_of(dest, 2), (std::vector<uint32_t>{0xFF000000, 0xFF0D0E0F, 0xFF101112, 0xFF000000}));
+
+    // A source whose mode says "opaque" but which holds a partial pixel is
+    // still drawn by its runs.
+    MemoryImage forced;
+    set_pixels(forced, 2, 1, {0x80C86433, 0xFF112233});
+    forced.set_image_mode(false, false);
+    MemoryImage d2;
+    set_pixels(d2, 2, 1, {}, 0xFF0A1433);
+    d2.draw_image(&forced, 0, 0, IntRect(0, 0, 2, 1), opaque_white, 0);
+    EXPECT_EQ(row_of(d2, 0), (std::vector<uint32_t>{0xFF693C32, 0xFF112233}));
+}
+
 TEST_F(BlitTest, PalettizedSourceDrawsThroughItsColourTable) {
     MemoryImage sprite;
     set_pixels(sprite, 5, 1, {0x00FFFFFF, 0xFF112233, 0xFF445566, 0x80C86433, 0x00000000});
