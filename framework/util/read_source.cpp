@@ -48,7 +48,7 @@ FileSource& disk_file_source()
 FileSource& file_source()
 {
     FileSource* s = g_source.load();
-    return s ? *s : disk_file_source();
+    return s ? *s : pak_file_source();
 }
 
 FileSource* set_file_source(FileSource* source) { return g_source.exchange(source); }

@@ -1,8 +1,7 @@
 // Where the framework's readers get file bytes from. Readers of images and
-// descriptor scripts open files through a FileSource, so the pack-file layer
-// can be put in front of the disk without the readers knowing it: the
-// application installs a source that looks into the pack first and then on
-// disk with set_file_source(); until then files come from the disk.
+// descriptor scripts open files through a FileSource: by default the
+// pack-file layer (the mounted pack first, then the disk); tests and tools
+// can install another source with set_file_source().
 #pragma once
 
 #include <cstddef>
@@ -34,9 +33,12 @@ public:
 // Plain files on disk through the C library (paths used as given).
 FileSource& disk_file_source();
 
-// The source the readers use: the one installed, else the disk.
+// Files through the pack-file layer's shims (pak_open with mode "rb").
+FileSource& pak_file_source();
+
+// The source the readers use: the one installed, else the pack layer.
 FileSource& file_source();
-// Installs `source` (null: back to the disk) and returns the previous one.
+// Installs `source` (null: back to the pack layer) and returns the previous one.
 // The caller keeps ownership and keeps it alive while installed.
 FileSource* set_file_source(FileSource* source);
 
