@@ -363,3 +363,17 @@ TEST(Contour, NeighboursAndThreshold) {
     auto negative = tovre::varnok::core::create_contour(*one, 0.0f, {1, 1, 1}, -5);
     EXPECT_EQ(negative->get_width(), 1);
 }
+
+TEST(CatalogueDefaults, DefaultFoldersFindALowerCaseTree) {
+    varnok_test::TempDir dir;
+    dir.write("data/logic/objects/static.xml", fixture("objects/Static.xml"));
+    dir.write("data/logic/objects/animated.xml", "<objects/>");
+    dir.write("data/logic/objects/compound.xml", "<objects/>");
+    dir.write("data/gui/objects/shadows/shadows.xml", "<shadows/>");
+    varnok_test::ScopedCurrentFolder here(dir.path());
+    ObjsDataReader reader;
+    reader.read_all(true);  // no scalings, no masks: both stay empty
+    EXPECT_TRUE(reader.manager().has_obj_data("cup"));
+    EXPECT_TRUE(reader.masks().empty());
+    EXPECT_TRUE(reader.scalings().empty());
+}
