@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
+#include "framework/raster/raster.h"
 #include "framework/util/matrix.h"
 #include "tests/common/pixel_guard.h"
 
@@ -340,4 +342,87 @@ TEST_F(GraphicsTest, DrawingThroughTheContextOntoPixels) {
     EXPECT_EQ(pixel_at(dest, 4, 3), 0xFF000000u);
     EXPECT_EQ(pixel_at(dest, 3, 4), 0xFF000000u);  // clipped
     EXPECT_TRUE(sprite.was_drawn_from());
+}
+
+TEST_F(GraphicsTest, RandomDrawsStayInsideTheirBuffers) {
+    // Seeded random calls, many of them with rects, positions and angles far
+    // outside the images; the address sanitizer and the guard words watch.
+    std::mt19937 rng(1234);
+    auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    MemoryImage dest;
+    set_pixels(dest, 23, 17, {}, 0xFF000000);
+    MemoryImage sprite;
+    std::vector<uint32_t> px(size_t(9 * 7));
+    for (uint32_t& v : px)
+        v = uint32_t(rng());
+    set_pixels(sprite, 9, 7, px);
+    MemoryImage paletted;
+    set_pixels(paletted, 5, 4, {}, 0x80FF00FF);
+    ASSERT_TRUE(paletted.palettize());
+    Graphics g(&dest);
+    fill_triangle_variant_table();
+    for (int i = 0; i < 3000; ++i) {
+        Image* src = pick(0, 3) == 0 ? static_cast<Image*>(&paletted)
+                                     : (pick(0, 5) == 0 ? static_cast<Image*>(&dest) : &sprite);
+        IntRect r(pick(-12, 12), pick(-12, 12), pick(-3, 30), pick(-3, 30));
+        IntRect clip(pick(-30, 30), pick(-30, 30), pick(-5, 60), pick(-5, 60));
+        Color c(pick(0, 255), pick(0, 255), pick(0, 255), pick(0, 3) == 0 ? 255 : pick(0, 255));
+        int mode = pick(0, 2);
+        float fx = float(pick(-400, 400)) / 10, fy = float(pick(-400, 400)) / 10;
+        switch (pick(0, 12)) {
+        case 0: dest.draw_image(src, pick(-20, 30), pick(-20, 30), r, c, mode); break;
+        case 1: dest.draw_image_stretched(src, IntRect(pick(-20, 20), pick(-20, 20), pick(-5, 50), pick(-5, 50)),
+                                          r, clip, c, mode, pick(0, 1) == 1); break;
+        case 2: dest.draw_image_rotated(src, fx, fy, r, clip, c, mode, pick(-700, 700) / 100.0,
+                                        float(pick(-10, 20)), float(pick(-10, 20))); break;
+        case 3: dest.draw_line(fx, fy, pick(-50, 50) / 1.5, pick(-50, 50) / 1.5, c, mode); break;
+        case 4: dest.draw_line_smooth(fx, fy, pick(-50, 50) / 1.5, pick(-50, 50) / 1.5, c, mode); break;
+        case 5: dest.fill_rect(r, c, mode); break;
+        case 6: {
+            g.push_state();
+            g.translate(pick(-10, 10), pick(-10, 10));
+            g.set_clip_rect(clip.x, clip.y, clip.width, clip.height);
+            g.set_color(c);
+            g.set_tint_images(pick(0, 1) == 1);
+            g.draw_image(src, pick(-20, 20), pick(-20, 20));
+            g.draw_rect(r.x, r.y, r.width, r.height);
+            g.draw_line(r.x, r.y, pick(-40, 40), pick(-40, 40));
+            g.pop_state();
+            break;
+        }
+        case 7: g.draw_nine_slice(r, IntRect(pick(-10, 10), pick(-10, 10), pick(-5, 40), pick(-5, 40)), src); break;
+        case 8: dest.draw_image_at_float(src, fx, fy, r, clip, c, mode); break;
+        case 9: {
+            ImageSpan spans[3] = {{pick(-3, 20), pick(-5, 25), pick(-2, 30)},
+                                  {pick(-3, 20), pick(-5, 25), pick(-2, 30)},
+                                  {pick(-3, 20), pick(-5, 25), pick(-2, 30)}};
+            std::vector<uint8_t> mask(size_t(100 * 100), uint8_t(pick(0, 255)));
+            // The mask covers (-40, -40) .. (60, 60).
+            dest.fill_spans_masked(spans, 3, c, mode, mask.data(), -40, -40, 100, 0);
+            break;
+        }
+        case 10: dest.clear_rect(r); break;
+        case 11: {
+            Graphics scaled(&dest);
+            scaled.set_scale(float(pick(1, 30)) / 10, float(pick(1, 30)) / 10);
+            scaled.set_clip_rect(clip.x, clip.y, clip.width, clip.height);
+            scaled.draw_image_part(src, pick(-20, 20), pick(-20, 20), r);
+            break;
+        }
+        case 12: {
+            Matrix3x3 m;
+            m.rotate(float(pick(-300, 300)) / 100);
+            m.scale(float(pick(-30, 30)) / 10, float(pick(-30, 30)) / 10);
+            IntRect inside(pick(0, 4), pick(0, 3), pick(1, 5), pick(1, 4));
+            dest.draw_image_matrix(src, fx, fy, m, clip, c, mode, inside, pick(0, 1) == 1);
+            TriVertex tri[1][3] = {{{fx, fy, 0, 0, uint32_t(rng())},
+                                    {float(pick(-30, 50)), float(pick(-30, 50)), 1, 0, 0},
+                                    {float(pick(-30, 50)), float(pick(-30, 50)), 0, 1, 0}}};
+            dest.draw_image_triangles(pick(0, 1) ? src : nullptr, tri, 1, clip, c, mode, 0.5f, -0.5f,
+                                      pick(0, 1) == 1);
+            break;
+        }
+        }
+        ASSERT_TRUE(varnok_test::guard_intact(dest)) << i;
+    }
 }
