@@ -12,19 +12,23 @@ uint64_t read_tick_counter()
 #if defined(__x86_64__) || defined(__i386__)
     return __builtin_ia32_rdtsc();
 #else
-    return platform::counter();
+    static platform::SteadyClock real;
+    return real.counter();
 #endif
 }
 
 int64_t measure_tick_rate()
 {
-    // There is no thread priority to raise here; the 10 ms window is short
-    // enough that a preemption only adds a small error.
-    const uint64_t frequency = platform::counter_frequency();
+    // Measured against the machine's real counter (never an injected test
+    // clock, which may stand still). There is no thread priority to raise
+    // here; the 10 ms window is short enough that a preemption only adds a
+    // small error.
+    platform::SteadyClock real;
+    const uint64_t frequency = real.counter_frequency();
     if (frequency == 0) return 0;
-    const uint64_t end = platform::counter() + frequency / 100;
+    const uint64_t end = real.counter() + frequency / 100;
     const uint64_t t0 = read_tick_counter();
-    while (platform::counter() < end) {
+    while (real.counter() < end) {
     }
     const uint64_t ticks = read_tick_counter() - t0;
     return static_cast<int64_t>(ticks) * 100;

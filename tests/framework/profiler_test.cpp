@@ -1,4 +1,5 @@
 #include "framework/util/profiler.h"
+#include "tests/common/fake_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -104,18 +105,27 @@ TEST(SectionProfiler, FailedRateBecomesOne)
 
 TEST(IntervalTimer, MeasuresOnlyWhileRunning)
 {
+    varnok_test::FakeClock clock(4000);  // 4 counts per millisecond
+    varnok_test::ScopedFakeClock scope(clock);
     Lark::IntervalTimer t;
     EXPECT_EQ(t.elapsed_ms(), 0.0);
+    clock.set_counter(1000);
     t.start();
-    EXPECT_GE(t.elapsed_ms(), 0.0);
+    clock.advance_counter(10);
+    EXPECT_DOUBLE_EQ(t.elapsed_ms(), 2.5);
+    clock.advance_counter(30);
     t.stop();
-    const double frozen = t.elapsed_ms();
-    EXPECT_EQ(t.elapsed_ms(), frozen);
     EXPECT_FALSE(t.is_running());
+    clock.advance_counter(400);
+    EXPECT_DOUBLE_EQ(t.elapsed_ms(), 10.0);  // frozen at the stop
+    t.stop();                                // a second stop changes nothing
+    EXPECT_DOUBLE_EQ(t.elapsed_ms(), 10.0);
 }
 
-TEST(MeasureTickRate, Positive)
+TEST(MeasureTickRate, PositiveEvenWithAStoppedTestClock)
 {
+    varnok_test::FakeClock clock;
+    varnok_test::ScopedFakeClock scope(clock);
     EXPECT_GT(Lark::measure_tick_rate(), 0);
 }
 
