@@ -13,6 +13,7 @@
 
 #include "framework/graphics/memory_image.h"
 #include "logic/game.h"
+#include "logic/game_action_listeners.h"
 #include "logic/game_creator.h"
 #include "logic/mission.h"
 #include "logic/services.h"
@@ -58,13 +59,14 @@ private:
 
 class RecordingCreator : public lg::GameCreator {
 public:
-    using Listener = std::function<void(const lg::GameAction&)>;
 
     explicit RecordingCreator(boost::shared_ptr<lg::ObjsDataManager> manager = {})
         : manager_(manager ? manager : boost::shared_ptr<lg::ObjsDataManager>(new lg::ObjsDataManager)) {}
 
     // Listeners per action code, called in order before the action is recorded.
-    void listen(int32_t code, Listener l) { listeners_[code].push_back(std::move(l)); }
+    lg::GameActionListenerLists::Handle listen(int32_t code, lg::GameActionListenerLists::Listener l) {
+        return listeners.add(code, std::move(l));
+    }
 
     std::vector<int32_t> codes() const {
         std::vector<int32_t> out;
@@ -94,7 +96,7 @@ public:
     }
     lg::ActionsHook actions_hook() override {
         return [this](const lg::GameActionPtr& a) {
-            for (auto& l : listeners_[a->type]) l(*a);
+            listeners.dispatch(*a);
             actions.push_back(a);
         };
     }
@@ -128,10 +130,10 @@ public:
     std::vector<boost::weak_ptr<lg::MaterialObj>> added;
     std::vector<lg::MaterialObj*> refreshed;
     std::vector<boost::weak_ptr<lg::Obj>> removed;
+    lg::GameActionListenerLists listeners;
 
 private:
     boost::shared_ptr<lg::ObjsDataManager> manager_;
-    std::map<int32_t, std::vector<Listener>> listeners_;
 };
 
 // Images by path; unknown paths give nothing. Counts the requests.
