@@ -179,12 +179,15 @@ TEST(Config, WriterEscapesTexts) {
   const std::string tricky = "say \"hi\" <b> & c/ &amp; 'q'";
   doc.set_string("text/@value", tricky);
   doc.set_string("text/@last", "ends/");
+  const std::string cyrillic = "\xcf\xf0\xe8\xe2\xe5\xf2 \xec\xe8\xf0";  // windows-1251 text
+  doc.set_string("text/@name", cyrillic);
   ASSERT_TRUE(doc.save(dir.path("c.xml")));
   EXPECT_NE(dir.read("c.xml").find("value=\"say &quot;hi&quot; &lt;b> &amp; c/ &amp;amp; 'q'\""), std::string::npos);
   ConfigDocument back;
   ASSERT_TRUE(back.load(dir.path("c.xml")));
   EXPECT_EQ(back.get_string("text/@value", ""), tricky);
   EXPECT_EQ(back.get_string("text/@last", ""), "ends/");
+  EXPECT_EQ(back.get_string("text/@name", ""), cyrillic);
 }
 
 TEST(Config, FailedSaveLosesNothingAndIsLogged) {
