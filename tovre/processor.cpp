@@ -54,6 +54,8 @@ void ProcessorInfo::probe(std::int32_t probes) {
             if ((*table_)[1].edx & (1u << 24)) features_ |= feature_fxsave;
             if (platform::sse_test()) features_ |= feature_sse;
         }
+    } else {
+        features_ = platform::fpu_test() ? feature_fpu : 0;
     }
     if (probes & probe_measure) {
         if (!(features_ & feature_tsc)) {

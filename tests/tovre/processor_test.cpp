@@ -106,6 +106,9 @@ TEST(ProcessorInfo, OnTheCallingThreadWithoutProbes) {
     if (platform::has_cpuid()) {
         EXPECT_EQ(info.family(), 4);
         EXPECT_EQ(info.cpuid_table(), nullptr) << "no identification asked";
+#if defined(__x86_64__)
+        EXPECT_EQ(info.features(), tovre::ProcessorInfo::feature_fpu) << "the unit test stands in";
+#endif
     }
 }
 
