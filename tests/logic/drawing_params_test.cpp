@@ -212,3 +212,16 @@ TEST(DrawingParams, RecordVersions) {
         EXPECT_EQ(rest, "tail");
     }
 }
+
+TEST(DrawingParams, EdgesStopShortOfTheOppositeEdge) {
+    ObjDrawingParams p = trapezoid();
+    // The right edge (from corner 2 toward corner 1) and the left edge meet
+    // at (50, -75); sliding the right edge far along itself stops its end
+    // corner 1 short of that point and its start corner 2 short.
+    p.shift_edge(1, 200.0f);
+    const Point2f x(50, -75);
+    EXPECT_NEAR(tovre::math::length(x - p.corner(1)), 1.0f, 1e-3f);
+    EXPECT_NEAR(tovre::math::length(x - p.corner(2)), 2.0f, 1e-3f);
+    EXPECT_EQ(p.corner(0), trapezoid().corner(0));
+    EXPECT_EQ(p.corner(3), trapezoid().corner(3));
+}
