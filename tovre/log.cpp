@@ -236,7 +236,11 @@ LogEntry LogChannel::open(const char* name, std::int32_t level) const {
     LogStream* stream = bind_stream();
     if (!stream) return {};
     auto sentry = std::make_shared<LogStream::Sentry>(*stream);
-    stream->flags(std::ios_base::left | std::ios_base::dec | std::ios_base::skipws);
+    // Every entry starts with the stream's default formatting (an entry that
+    // switched to hexadecimal does not change the next one); unit buffering
+    // is a property of the stream and stays.
+    stream->flags((stream->flags() & std::ios_base::unitbuf) | std::ios_base::left | std::ios_base::dec |
+                  std::ios_base::skipws);
     stream->width(0);
     stream->precision(6);
     stream->fill(' ');

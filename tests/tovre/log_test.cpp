@@ -310,6 +310,18 @@ TEST(LogFile, OpenedThroughTheFolderSearchWithBackup) {
     EXPECT_EQ(dir.read("run.prev.log"), "old run\n");
 }
 
+TEST(LogFile, UnitBufferingSurvivesEntries) {
+    TempDir dir;
+    LogCapture on;
+    tovre::LogStream stream(dir.path("unit.log"), tovre::open_mode::truncate);
+    stream << std::unitbuf;
+    tovre::LogChannel channel(&stream, tovre::log_warning);
+    channel.entry() << std::hex << 255;
+    channel.entry() << 255;
+    EXPECT_EQ(dir.read("unit.log"), "[] warning: ff[] warning: 255") << "written without a flush";
+    EXPECT_TRUE(stream.flags() & std::ios_base::unitbuf);
+}
+
 TEST(LogFile, Names) {
     EXPECT_EQ(tovre::log_file_name(), "test_tovre.log");
     EXPECT_EQ(tovre::log_ini_file_name(), "test_tovre.log.ini");
