@@ -9,6 +9,7 @@
 namespace Lark {
 
 class MemoryImage;
+struct NativeFormat;
 
 class ImageHost {
 public:
@@ -22,6 +23,9 @@ public:
     virtual bool read_texture_into_bits(MemoryImage*, uint32_t*) { return false; }
     // Asks for shared images without handles to be deleted at the next update.
     virtual void set_cleanup_wanted() {}
+    // The display's pixel format, which purged images keep their pixels in;
+    // null until a display exists (32-bit ARGB is then used).
+    virtual const NativeFormat* display_format() const { return nullptr; }
 };
 
 ImageHost* get_image_host();

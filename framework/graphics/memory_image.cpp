@@ -270,7 +270,8 @@ void MemoryImage::purge_bits() {
     } else {
         if (!pixels_ && !index_bytes_)
             return;
-        get_native_data(native_format_);
+        const NativeFormat* display = host_ ? host_->display_format() : nullptr;
+        get_native_data(display ? *display : native_format_);
     }
     free_pixels();
     if (texture_data_)

@@ -137,7 +137,6 @@ private:
     void blend_rotated(MemoryImage* src, float px, float py, const IntRect& src_rect,
                        const FloatRect& box, const Color& color, bool additive, double angle,
                        float cx, float cy);
-    friend class MemoryImageAccess;
 
     uint32_t* pixels_ = nullptr;
     int32_t change_count_ = 0;

@@ -207,3 +207,60 @@ TEST_F(MemoryImageTest, GuardCheckerSeesAnOverrun) {
     EXPECT_FALSE(varnok_test::guard_intact(image));
     p[4] = k_pixel_guard;
 }
+
+namespace {
+// A host with a 16-bit display and, when asked, 3D textures that hold the
+// image's pixels.
+class DisplayHost : public varnok_test::GuardCheckingHost {
+public:
+    const NativeFormat* display_format() const override { return &format; }
+    bool is_3d_active() const override { return three_d; }
+    bool read_texture_into_bits(MemoryImage* image, uint32_t* out) override {
+        ++reads;
+        for (size_t i = 0; i < image->pixel_count(); ++i)
+            out[i] = 0xFF445566;
+        return true;
+    }
+    void remove_image_texture(MemoryImage* image) override {
+        ++removed;
+        image->set_texture_data(nullptr);
+    }
+    NativeFormat format = NativeFormat::from_masks(0xF800, 0x07E0, 0x001F);
+    bool three_d = false;
+    int reads = 0;
+    int removed = 0;
+};
+} // namespace
+
+TEST(MemoryImagePurgeTest, PurgedPixelsComeBackFromTheDisplayFormat) {
+    DisplayHost host;
+    {
+        MemoryImage image(&host);
+        set_pixels(image, 2, 1, {0xFFFFFFFF, 0xFF102030});
+        image.purge_bits();
+        EXPECT_EQ(image.peek_bits(), nullptr);
+        EXPECT_EQ(image.peek_native_data()[0], 0xFF00FFFFu);
+        EXPECT_EQ(pixel_at(image, 0, 0), 0xFFF8FCF8u);
+        EXPECT_EQ(pixel_at(image, 1, 0), 0xFF102030u);
+        EXPECT_TRUE(varnok_test::guard_intact(image));
+    }
+    EXPECT_EQ(host.checked, 1);
+}
+
+TEST(MemoryImagePurgeTest, With3DOnlyATexturedImageDropsItsPixels) {
+    DisplayHost host;
+    host.three_d = true;
+    MemoryImage image(&host);
+    set_pixels(image, 2, 2, {}, 0xFF000000);
+    image.purge_bits();
+    EXPECT_NE(image.peek_bits(), nullptr);  // no texture yet: kept
+    int dummy_texture = 0;
+    image.set_texture_data(&dummy_texture);
+    image.purge_bits();
+    EXPECT_EQ(image.peek_bits(), nullptr);
+    EXPECT_EQ(pixel_at(image, 1, 1), 0xFF445566u);  // read back from the texture
+    EXPECT_EQ(host.reads, 1);
+    image.delete_native_data();
+    EXPECT_EQ(host.removed, 1);
+    EXPECT_EQ(image.get_texture_data(), nullptr);
+}
