@@ -5,6 +5,7 @@
 
 #include "tovre/exception.h"
 #include "tovre/log.h"
+#include "tovre/profiler.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ int main(int, char**) {
     // Nothing is written to the log until its settings file raises levels.
     tovre::set_log_levels(tovre::log_all_categories, -2147483647);
     try {
+        tovre::ProfileScope main_scope("Main");
         start_log.entry() << "varnok started" << std::endl;
         return EXIT_SUCCESS;
     } catch (const std::exception& failure) {
