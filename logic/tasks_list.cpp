@@ -142,7 +142,7 @@ void TasksList::validate_sets(io::IStream& s) const {
 bool TasksListTitles::accepts(MaterialObj& obj) {
     const std::optional<std::string> title = title_of(obj);
     if (!title) return false;
-    for (int32_t i : shown_tasks())
+    for (int32_t i : shown_)
         if (titles_[static_cast<std::size_t>(i)] == *title) return true;
     return false;
 }
@@ -150,7 +150,7 @@ bool TasksListTitles::accepts(MaterialObj& obj) {
 int32_t TasksListTitles::take(MaterialObj& obj) {
     const std::optional<std::string> title = title_of(obj);
     if (!title) return -1;
-    for (int32_t i : shown_tasks())
+    for (int32_t i : shown_)
         if (titles_[static_cast<std::size_t>(i)] == *title) return i;
     return -1;
 }
@@ -184,7 +184,7 @@ bool TasksListImages::accepts(MaterialObj& obj) { return take(obj) >= 0; }
 
 int32_t TasksListImages::take(MaterialObj& obj) {
     const std::string name = obj.presentation_name();
-    for (int32_t i : shown_tasks())
+    for (int32_t i : shown_)
         if (images_[static_cast<std::size_t>(i)].name == name) return i;
     return -1;
 }
@@ -254,7 +254,7 @@ bool TasksListGroups::carries(const MaterialObj& obj, const Group& g) const {
 }
 
 bool TasksListGroups::accepts(MaterialObj& obj) {
-    const TaskSet& shown = shown_tasks();
+    const TaskSet& shown = shown_;
     int32_t i = 0;
     for (const auto& [title, g] : groups_) {
         if (shown.count(i) && g.count != 0 && carries(obj, g)) return true;
@@ -264,7 +264,7 @@ bool TasksListGroups::accepts(MaterialObj& obj) {
 }
 
 int32_t TasksListGroups::take(MaterialObj& obj) {
-    const TaskSet& shown = shown_tasks();
+    const TaskSet& shown = shown_;
     int32_t i = 0;
     for (auto& [title, g] : groups_) {
         if (shown.count(i) && carries(obj, g)) {
@@ -335,7 +335,6 @@ int32_t TasksListPairs::matching_title(const MaterialObj& obj) const {
 
 bool TasksListPairs::accepts(MaterialObj& obj) {
     if (task_mode_ != 0) return pairs_left_ != 0;
-    shown_tasks();
     return matching_title(obj) >= 0;
 }
 
@@ -344,7 +343,6 @@ int32_t TasksListPairs::take(MaterialObj& obj) {
         --pairs_left_;
         return pairs_left_ == 0 ? 0 : -1;
     }
-    shown_tasks();
     const int32_t i = matching_title(obj);
     if (i < 0) return -1;
     --pairs_left_;

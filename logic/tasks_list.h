@@ -39,6 +39,8 @@ public:
     void write(io::OStream& s) const override;
     void read(io::IStream& s) override;
 
+    // accepts, take and find_tip_objects look at the shown set as it is;
+    // only shown_tasks() refills it.
     virtual bool accepts(MaterialObj& obj) = 0;
     virtual std::vector<MaterialObj*>& find_tip_objects(std::vector<MaterialObj*>& out, const ObjList& objects) = 0;
     virtual int32_t task_count() const = 0;

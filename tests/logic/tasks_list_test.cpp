@@ -112,6 +112,8 @@ TEST_F(Tasks, GroupsCountDown) {
     for (int i = 0; i < 3; ++i) list->add("t/red", red);
     list->set_output_group(1);
     game->set_tasks_list(list);
+    EXPECT_FALSE(list->accepts(*reds[0]));  // nothing shown before the first refill
+    list->shown_tasks();
     EXPECT_FALSE(list->accepts(*leaf));
     EXPECT_TRUE(list->accepts(*reds[0]));
     list->take_object(*reds[0]);
@@ -151,6 +153,7 @@ TEST_F(Tasks, PairsInTitlesMode) {
     list->set_output_group(2);
     game->set_tasks_list(list);
     EXPECT_EQ(list->task_count(), 2);
+    list->shown_tasks();
     EXPECT_TRUE(list->accepts(*b1));
     EXPECT_EQ(list->take(*b1), 1);
     EXPECT_EQ(list->pairs_left(), 1);
@@ -169,7 +172,7 @@ TEST_F(Tasks, TipSearches) {
     titles->add_title("t/cup");
     titles->set_output_group(1);
     game->set_tasks_list(titles);
-    titles->shown_tasks();  // the refill draws first
+    titles->shown_tasks();  // the HUD shows the task first (one draw)
 
     tovre::srand(7);
     tovre::RandomGenerator gen(7);
@@ -192,6 +195,7 @@ TEST_F(Tasks, TipSearches) {
     boost::shared_ptr<lg::TasksListTitles> nothing(new lg::TasksListTitles);
     nothing->add_title("t/absent");
     nothing->set_output_group(1);
+    nothing->shown_tasks();
     game->set_tasks_list(nothing);
     EXPECT_TRUE(game->use_tip().empty());
     EXPECT_EQ(game->tip_charge(), 1.0f);  // an unused tip keeps its charge
@@ -204,6 +208,7 @@ TEST_F(Tasks, TipSearches) {
     lg::TasksListImages images;
     images.add_image({"hat.png", 0, false, false});
     images.set_output_group(1);
+    images.shown_tasks();
     images.find_tip_objects(out, game->objects());
     EXPECT_EQ(out, (std::vector<lg::MaterialObj*>{hat.get()}));
 }
