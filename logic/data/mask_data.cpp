@@ -142,8 +142,13 @@ void MaskData::update_junction_point() {
 void MaskData::paint(const ObjsDataManager& manager, int32_t x, int32_t y, uint8_t value, int32_t mode) {
     if (mode != 0 && mode != 1) return;
     if (!consistent()) return;
-    const int32_t mx = x - static_cast<int32_t>(source_position_.x);
-    const int32_t my = y - static_cast<int32_t>(source_position_.y);
+    // Positions come from files: anything that is no plain pixel position
+    // paints nothing.
+    if (!(std::fabs(source_position_.x) < 1e9f) || !(std::fabs(source_position_.y) < 1e9f)) return;
+    const int64_t mx64 = int64_t(x) - static_cast<int64_t>(source_position_.x);
+    const int64_t my64 = int64_t(y) - static_cast<int64_t>(source_position_.y);
+    if (mx64 < 0 || my64 < 0 || mx64 >= width_ || my64 >= height_) return;
+    const int32_t mx = static_cast<int32_t>(mx64), my = static_cast<int32_t>(my64);
     if (mx < 0 || my < 0 || mx >= width_ || my >= height_) return;
     const int64_t cx = int64_t(mx) - crop_.x, cy = int64_t(my) - crop_.y;
     if (cx < 0 || cy < 0 || cx >= crop_.width || cy >= crop_.height) return;
