@@ -1,6 +1,8 @@
 #include "tovre/profiler.h"
 
+#include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <fstream>
 #include <string>
 
@@ -19,10 +21,17 @@ ProfileNode& root() {
     return *node;
 }
 
-ProfileScope* current_scope = nullptr;
-std::uint64_t per_scope_overhead = 0;
-bool calibrated = false;
-platform::Clock* profile_clock = nullptr;
+// Each thread nests its own scopes (a scope opened on a worker thread starts
+// at the root); the tree and the figures are shared under one lock.
+thread_local ProfileScope* current_scope = nullptr;
+std::uint64_t per_scope_overhead = 0;  // guarded by profile_lock()
+bool calibrated = false;                // guarded by profile_lock()
+std::atomic<platform::Clock*> profile_clock{nullptr};
+
+std::recursive_mutex& profile_lock() {
+    static std::recursive_mutex* lock = new std::recursive_mutex;
+    return *lock;
+}
 
 const char calibration_name[] = "one_profile_time_measure";
 
@@ -75,6 +84,7 @@ ProfileScope::~ProfileScope() { stop(); }
 void ProfileScope::start(bool force, bool top_level) {
     if (running_) return;
     std::uint64_t measure = ticks_now();
+    std::lock_guard<std::recursive_mutex> lock(profile_lock());
     parent_ = current_scope;
     current_scope = this;
     ProfileNode& base = (parent_ && !top_level) ? *parent_->node_ : root();
@@ -103,6 +113,7 @@ void ProfileScope::start(bool force, bool top_level) {
 void ProfileScope::stop() {
     std::uint64_t measure = ticks_now();
     if (!node_) return;
+    std::lock_guard<std::recursive_mutex> lock(profile_lock());
     if (running_) {
         node_->total += ticks_now() - timer_;
         node_->running_scope = nullptr;
@@ -112,7 +123,10 @@ void ProfileScope::stop() {
     node_->overhead += ticks_now() - measure;
 }
 
-void reset_profile() { ProfilerAccess::reset(root()); }
+void reset_profile() {
+    std::lock_guard<std::recursive_mutex> lock(profile_lock());
+    ProfilerAccess::reset(root());
+}
 
 namespace {
 
@@ -179,11 +193,14 @@ void write_profile_report(float threshold) {
 }
 
 void write_profile_report_to(const char* path, float threshold) {
-    ProfileNode& tree = root();
-    for (auto& [name, child] : tree.children)
-        if (child.running_scope) ProfilerAccess::bank(*child.running_scope);
-
-    ProfileNode view = tree;
+    ProfileNode view;
+    {
+        std::lock_guard<std::recursive_mutex> lock(profile_lock());
+        ProfileNode& tree = root();
+        for (auto& [name, child] : tree.children)
+            if (child.running_scope) ProfilerAccess::bank(*child.running_scope);
+        view = tree;
+    }
     for (auto& [name, child] : view.children) view.total += child.total;
     correct(view);
     set_shares(view, static_cast<double>(view.total));
@@ -196,25 +213,29 @@ void write_profile_report_to(const char* path, float threshold) {
 }
 
 std::uint64_t ticks_now() {
-    if (profile_clock) return profile_clock->counter();
+    if (platform::Clock* clock = profile_clock.load(std::memory_order_acquire)) return clock->counter();
     if (use_time_stamp_counter()) return platform::read_time_stamp_counter();
     return platform::counter();
 }
 
 std::uint64_t ticks_per_second() {
-    if (profile_clock) return profile_clock->counter_frequency();
+    if (platform::Clock* clock = profile_clock.load(std::memory_order_acquire)) return clock->counter_frequency();
     if (use_time_stamp_counter()) return processor_info().tsc_rate();
     std::uint64_t frequency = platform::counter_frequency();
     return frequency ? frequency : 1000;
 }
 
 void set_profile_clock(platform::Clock* clock) {
-    profile_clock = clock;
+    std::lock_guard<std::recursive_mutex> lock(profile_lock());
+    profile_clock.store(clock, std::memory_order_release);
     // Overhead measured with another tick source means nothing here.
     calibrated = false;
     per_scope_overhead = 0;
 }
 
-const ProfileNode& profile_root() { return root(); }
+const ProfileNode& profile_root() {
+    std::lock_guard<std::recursive_mutex> lock(profile_lock());
+    return root();
+}
 
 }  // namespace tovre

@@ -6,8 +6,10 @@
 //       tovre::ProfileScope scope(name);
 //       ...
 //
-// Nodes are keyed by the address of the name text: pass a static text. Scopes
-// must be opened and closed on one thread, which also writes the report.
+// Nodes are keyed by the address of the name text: pass a static text. A
+// scope is opened and closed on one thread; scopes nest per thread (a scope
+// opened on a worker thread starts at the root), and the tree is shared
+// under a lock.
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "tests/common/fake_clock.h"
 #include "tests/common/temp_dir.h"
@@ -141,6 +142,21 @@ TEST_F(Profiler, ResetWhileMainRunsCountsOne) {
     EXPECT_NE(text.find("  Main: 100.00%[0.00]. time: 2.00. n: 1. average: 2000.00\n"), std::string::npos)
         << text;
     EXPECT_EQ(text.find("    A:"), std::string::npos) << text;
+}
+
+TEST_F(Profiler, WorkerThreadScopesStartAtTheRoot) {
+    {
+        tovre::ProfileScope main(kMain);
+        std::thread worker([] {
+            for (int i = 0; i < 1000; ++i) tovre::ProfileScope scope(kX);
+        });
+        for (int i = 0; i < 1000; ++i) tovre::ProfileScope scope(kA);
+        worker.join();
+    }
+    const tovre::ProfileNode& root = tovre::profile_root();
+    EXPECT_EQ(root.children.at(kX).count, 1000);
+    EXPECT_EQ(root.children.at(kMain).children.at(kA).count, 1000);
+    EXPECT_EQ(root.children.at(kMain).children.count(kX), 0u);
 }
 
 TEST_F(Profiler, NothingMeasuredWritesOnlyTheFirstLine) {
