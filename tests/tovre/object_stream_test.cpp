@@ -504,6 +504,51 @@ TEST(ObjectStream, FactoryNameLengths) {
     }
 }
 
+TEST(ObjectStream, RegistryReadFailuresAreLogged) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* text;
+    } cases[] = {
+        {"name cut short", header + le32(2) + le32(0) + le32(10) + "abc", "[tovre.io] error: Reading factory name failed."},
+        {"no name length", header + le32(2) + le32(0), "[tovre.io] error: Failed to read factory name length."},
+        {"legacy id missing", le32(2) + le32(0), "[tovre.io] error: Failed to read factory id."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        varnok_test::LogCapture log;
+        MemBuf buf;
+        fill(buf, c.bytes);
+        IStream in(&buf);
+        in.read_header();
+        in.set_mask(0);
+        EXPECT_EQ(in.read_object(), nullptr);
+        EXPECT_TRUE(in.fail());
+        EXPECT_NE(log.text().find(c.text), std::string::npos) << log.text();
+    }
+}
+
+TEST(ObjectStream, LegacyStreamThatCannotGoBackFails) {
+    // A buffer that cannot tell or move its position.
+    struct Pipe : std::streambuf {
+        std::string data = "abcdefgh";
+        std::size_t at = 0;
+        int_type underflow() override {
+            if (at >= data.size()) return traits_type::eof();
+            setg(data.data() + at, data.data() + at, data.data() + data.size());
+            at = data.size();
+            return traits_type::to_int_type(*gptr());
+        }
+    } pipe;
+    IStream in(&pipe);
+    try {
+        in.read_header();
+        FAIL();
+    } catch (const tovre::io::Failure& e) {
+        EXPECT_NE(std::string(e.what()).find("Failed to open legacy stream."), std::string::npos) << e.what();
+    }
+}
+
 TEST(ObjectStream, FailureNamesTheBufferAndSaysIoError) {
     MemBuf buf;
     fill(buf, header);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/log_capture.h"
 #include "tests/common/temp_dir.h"
 #include "tovre/exception.h"
 #include "tovre/factory.h"
@@ -347,6 +348,24 @@ TEST(Stream, FailedWritesAreReported) {
         const std::size_t size = buf.data.size();
         EXPECT_FALSE(io::write(out, std::int32_t{1}));
         EXPECT_EQ(buf.data.size(), size);
+    }
+}
+
+TEST(Stream, FailedFactoryRecordsAreLogged) {
+    // Room for the identity only, then for the identity and the name.
+    for (auto [room, text] : {std::pair<std::size_t, const char*>{21 + 4, "Failed to write factory name."},
+                              std::pair<std::size_t, const char*>{21 + 4 + 4 + 4 + 34 + 4 + 1 + 4 + 4 + 4,
+                                                                  "Failed to write factory id."}}) {
+        varnok_test::LogCapture log;
+        LimitedBuf buf(room);
+        OStream out(&buf);
+        out.set_mask(0);
+        out.write_header();
+        Counter a, b;
+        io::write_object(out, &a);
+        io::write_object(out, &b);
+        EXPECT_TRUE(out.fail());
+        EXPECT_NE(log.text().find(std::string("[tovre.io] error: ") + text), std::string::npos) << log.text();
     }
 }
 
