@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "framework/graphics/memory_image.h"
 
 namespace Lark {
@@ -55,9 +59,36 @@ inline uint32_t over_white(uint32_t d, uint32_t s) {
     return pack(n, r, g, b);
 }
 
-// Blends pixels of partial alpha onto an opaque destination (the fast path).
+// Blends pixels of partial alpha (1..254) onto an opaque destination (the
+// fast path): red and green (S a + D (256 - a)) >> 8, blue the sum of two
+// truncated terms, alpha 255.
 inline void blend_partial_opaque(uint32_t* __restrict d, const uint32_t* __restrict s, int32_t n) {
-    for (int32_t k = 0; k < n; ++k) {
+    int32_t k = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time in 16-bit lanes; every product and the sum
+    // S a + D (256 - a) <= 255 * 256 fit in 16 unsigned bits.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c256 = _mm_set1_epi16(256);
+    const __m128i blue_lanes = _mm_set_epi16(0, 0, 0, -1, 0, 0, 0, -1);
+    const __m128i alpha_bits = _mm_set1_epi32(int32_t(0xFF000000u));
+    auto half = [&](__m128i sv, __m128i dv) {
+        __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sv, 0xFF), 0xFF);
+        __m128i sa = _mm_mullo_epi16(sv, a);
+        __m128i da = _mm_mullo_epi16(dv, _mm_sub_epi16(c256, a));
+        __m128i joint = _mm_srli_epi16(_mm_add_epi16(sa, da), 8);
+        __m128i split = _mm_add_epi16(_mm_srli_epi16(sa, 8), _mm_srli_epi16(da, 8));
+        return _mm_or_si128(_mm_and_si128(blue_lanes, split), _mm_andnot_si128(blue_lanes, joint));
+    };
+    for (; k + 4 <= n; k += 4) {
+        __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
+        __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k));
+        __m128i lo = half(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero));
+        __m128i hi = half(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k),
+                         _mm_or_si128(_mm_packus_epi16(lo, hi), alpha_bits));
+    }
+#endif
+    for (; k < n; ++k) {
         uint32_t sv = s[k], dv = d[k];
         uint32_t a = sv >> 24, ia = 256 - a;
         uint32_t r = (((sv >> 16) & 255) * a + ((dv >> 16) & 255) * ia) >> 8;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "framework/graphics/memory_image.h"
@@ -251,4 +252,27 @@ TEST_F(BlitTest, DrawsOutsideTheDestinationAreCut) {
     dest.draw_image_stretched(&src, IntRect(-5, -5, 20, 20), IntRect(0, 0, 4, 4),
                               IntRect(-5, -5, 20, 20), opaque_white, 0, false);
     EXPECT_EQ(pixel_at(dest, 2, 2) >> 24, 0xFFu);
+}
+
+TEST_F(BlitTest, FastPathBlendMatchesTheRuleForEveryAlpha) {
+    // Rows of partial pixels of every alpha 1..254 over varied opaque pixels,
+    // checked against the rule written out per pixel.
+    std::mt19937 rng(77);
+    std::vector<uint32_t> src(254 * 3), dst(254 * 3);
+    for (size_t i = 0; i < src.size(); ++i) {
+        src[i] = (uint32_t(i % 254 + 1) << 24) | (uint32_t(rng()) & 0xFFFFFF);
+        dst[i] = 0xFF000000u | (uint32_t(rng()) & 0xFFFFFF);
+    }
+    MemoryImage sprite;
+    set_pixels(sprite, 254, 3, src);
+    MemoryImage dest;
+    set_pixels(dest, 254, 3, dst);
+    dest.draw_image(&sprite, 0, 0, IntRect(0, 0, 254, 3), opaque_white, 0);
+    for (size_t i = 0; i < src.size(); ++i) {
+        uint32_t s = src[i], d = dst[i], a = s >> 24;
+        uint32_t r = (((s >> 16) & 255) * a + ((d >> 16) & 255) * (256 - a)) / 256;
+        uint32_t g = (((s >> 8) & 255) * a + ((d >> 8) & 255) * (256 - a)) / 256;
+        uint32_t b = (s & 255) * a / 256 + (d & 255) * (256 - a) / 256;
+        ASSERT_EQ(dest.get_bits()[i], 0xFF000000u | (r << 16) | (g << 8) | b) << i;
+    }
 }
