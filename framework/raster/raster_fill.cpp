@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <utility>
 
+#include <immintrin.h>
+
 // Vectors of eight lanes are passed only between inlined helpers.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
@@ -706,6 +708,29 @@ struct TexturedKernel {
         nearest8_body(d, t, a, da, r, dr, g, dg, b, db);
     }
 
+    // Eight texels at width * (v >> 16) + (u >> 16) from base, all known to
+    // lie inside the texture, fetched by one AVX2 gather.
+    __attribute__((target("avx2"))) static v8u gather8(const uint32_t* base, uint32_t w, uint32_t u, uint32_t du,
+                                                       uint32_t v, uint32_t dv) {
+        const v8u lane{0, 1, 2, 3, 4, 5, 6, 7};
+        const v8u index = w * ((splat(v) + lane * dv) >> 16) + ((splat(u) + lane * du) >> 16);
+        __m256i i;
+        std::memcpy(&i, &index, sizeof i);
+        const __m256i t = _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), i, 4);
+        v8u out;
+        std::memcpy(&out, &t, sizeof out);
+        return out;
+    }
+    __attribute__((target("avx2"))) void gathered8_avx2(Pixel* d, const uint32_t* base, uint32_t w, uint32_t u,
+                                                        uint32_t du, uint32_t v, uint32_t dv, uint32_t a, uint32_t da,
+                                                        uint32_t r, uint32_t dr, uint32_t g, uint32_t dg, uint32_t b,
+                                                        uint32_t db) const {
+        const v8u t = gather8(base, w, u, du, v, dv);
+        v8u m, mr, mg, mb;
+        factors8(a, da, r, dr, g, dg, b, db, m, mr, mg, mb);
+        shade8(d, t, m, mr, mg, mb);
+    }
+
     // Whether the span's pixels share memory with the texels: a draw of an
     // image onto itself then goes pixel by pixel, reading each texel just
     // before the pixel before it is written, as the pixel order demands.
@@ -783,6 +808,12 @@ struct TexturedKernel {
                     for (; i < n; ++i) Out::opaque(d + i, row[i]);
                     return;
                 case one_row:
+                    for (; i + 4 <= n; i += 4, u += 4 * du) {
+                        Out::opaque(d + i, row[u >> 16]);
+                        Out::opaque(d + i + 1, row[(u + du) >> 16]);
+                        Out::opaque(d + i + 2, row[(u + 2 * du) >> 16]);
+                        Out::opaque(d + i + 3, row[(u + 3 * du) >> 16]);
+                    }
                     for (; i < n; ++i, u += du) Out::opaque(d + i, row[u >> 16]);
                     return;
                 case inside:
@@ -794,16 +825,42 @@ struct TexturedKernel {
                 }
             } else {
                 if (groups) {
-                    uint32_t t8[8];
-                    for (; i + 8 <= n; i += 8) {
-                        if (mode == consecutive) {
-                            std::memcpy(t8, row + i, sizeof t8);
-                        } else {
-                            for (int32_t j = 0; j < 8; ++j) t8[j] = texel(j);
+                    auto run = [&](auto&& fetch8) {
+                        uint32_t t8[8];
+                        for (; i + 8 <= n; i += 8) {
+                            fetch8(t8);
+                            if (cpu_has_avx2) nearest8_avx2(d + i, t8, a, da, r, dr, g, dg, b, db);
+                            else nearest8_base(d + i, t8, a, da, r, dr, g, dg, b, db);
+                            advance(8);
                         }
-                        if (cpu_has_avx2) nearest8_avx2(d + i, t8, a, da, r, dr, g, dg, b, db);
-                        else nearest8_base(d + i, t8, a, da, r, dr, g, dg, b, db);
-                        advance(8);
+                    };
+                    if (cpu_has_avx2 && (mode == one_row || mode == inside)) {
+                        const uint32_t* base = mode == one_row ? row : tex;
+                        const uint32_t w = mode == one_row ? 0 : width;
+                        for (; i + 8 <= n; i += 8) {
+                            gathered8_avx2(d + i, base, w, u, du, vv, dvv, a, da, r, dr, g, dg, b, db);
+                            advance(8);
+                        }
+                    }
+                    switch (mode) {
+                    case consecutive:
+                        run([&](uint32_t* t8) { std::memcpy(t8, row + i, 8 * sizeof(uint32_t)); });
+                        break;
+                    case one_row:
+                        run([&](uint32_t* t8) {
+                            for (uint32_t j = 0; j < 8; ++j) t8[j] = row[(u + j * du) >> 16];
+                        });
+                        break;
+                    case inside:
+                        run([&](uint32_t* t8) {
+                            for (uint32_t j = 0; j < 8; ++j) t8[j] = tex[width * ((vv + j * dvv) >> 16) + ((u + j * du) >> 16)];
+                        });
+                        break;
+                    default:
+                        run([&](uint32_t* t8) {
+                            for (uint32_t j = 0; j < 8; ++j) t8[j] = fetch(width * ((vv + j * dvv) >> 16) + ((u + j * du) >> 16));
+                        });
+                        break;
                     }
                 }
                 for (; i < n; ++i) {
