@@ -308,10 +308,15 @@ bool MemoryImage::palettize() {
 }
 
 uint32_t* MemoryImage::get_native_data(const NativeFormat& f) {
-    if (native_data_ && f == native_format_)
-        return native_data_;
-    delete[] native_data_;
-    native_data_ = nullptr;
+    if (native_data_) {
+        if (f == native_format_)
+            return native_data_;
+        // Another format: the pixels may live only in the old native copy.
+        if (!color_table_)
+            get_bits();
+        delete[] native_data_;
+        native_data_ = nullptr;
+    }
     commit_bits();
     auto convert = [&f](uint32_t v) {
         uint32_t a = v >> 24;

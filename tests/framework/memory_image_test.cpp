@@ -243,6 +243,10 @@ TEST(MemoryImagePurgeTest, PurgedPixelsComeBackFromTheDisplayFormat) {
         EXPECT_EQ(pixel_at(image, 0, 0), 0xFFF8FCF8u);
         EXPECT_EQ(pixel_at(image, 1, 0), 0xFF102030u);
         EXPECT_TRUE(varnok_test::guard_intact(image));
+        // Purged again, then asked for another format: made from the old copy.
+        image.purge_bits();
+        ASSERT_EQ(image.peek_bits(), nullptr);
+        EXPECT_EQ(image.get_native_data(NativeFormat())[1], 0xFF102030u);
     }
     EXPECT_EQ(host.checked, 1);
 }
