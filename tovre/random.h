@@ -4,27 +4,36 @@
 // process-wide instance serves the game logic; tests seed it or replace it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace tovre {
 
 constexpr std::int32_t random_max = 32767;
 
+// Each draw advances the state atomically, so draws from several threads
+// never repeat or lose a step (their order is then unspecified).
 class RandomGenerator {
 public:
     explicit RandomGenerator(std::uint32_t seed = 1) : state_(seed) {}
     virtual ~RandomGenerator() = default;
+    RandomGenerator(const RandomGenerator&) = delete;
+    RandomGenerator& operator=(const RandomGenerator&) = delete;
 
-    virtual void seed(std::uint32_t seed) { state_ = seed; }
+    virtual void seed(std::uint32_t seed) { state_.store(seed, std::memory_order_relaxed); }
     // The next draw, 0..32767.
     virtual std::int32_t next() {
-        state_ = state_ * 214013u + 2531011u;
-        return static_cast<std::int32_t>((state_ >> 16) & 0x7fffu);
+        std::uint32_t state = state_.load(std::memory_order_relaxed);
+        std::uint32_t advanced;
+        do {
+            advanced = state * 214013u + 2531011u;
+        } while (!state_.compare_exchange_weak(state, advanced, std::memory_order_relaxed));
+        return static_cast<std::int32_t>((advanced >> 16) & 0x7fffu);
     }
-    std::uint32_t state() const { return state_; }
+    std::uint32_t state() const { return state_.load(std::memory_order_relaxed); }
 
 private:
-    std::uint32_t state_;
+    std::atomic<std::uint32_t> state_;
 };
 
 // The process-wide generator (seed 1 until seeded).
