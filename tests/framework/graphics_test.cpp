@@ -426,3 +426,24 @@ TEST_F(GraphicsTest, RandomDrawsStayInsideTheirBuffers) {
         ASSERT_TRUE(varnok_test::guard_intact(dest)) << i;
     }
 }
+
+TEST_F(GraphicsTest, RotatedFloatAndMatrixDrawsAreTranslated) {
+    RecordingImage image(100, 100);
+    RecordingImage sprite(11, 7);
+    Graphics g(&image);
+    g.translate(2, 3);
+    g.draw_image_rotated(&sprite, 10, 20, 0.25);
+    IntRect part(1, 1, 4, 3);
+    g.draw_image_rotated(&sprite, 10, 20, 0.25, &part);
+    g.draw_image_rotated_about(&sprite, 10, 20, 1.5, 7, 8, &part);
+    g.draw_image_at_float(&sprite, 1.25f, 2.5f);
+    g.set_smooth_transform(true);
+    g.draw_image_matrix(&sprite, Matrix3x3(), part, 4, 5);
+    EXPECT_EQ(image.log, (std::vector<std::string>{
+                             "rotated 12,23 0,0,11,7 0.25 5,3",  // centre in integer halves
+                             "rotated 12,23 1,1,4,3 0.25 2,1",
+                             "rotated 12,23 1,1,4,3 1.5 7,8",
+                             "float 3.25,5.5 0,0,11,7",
+                             "matrix 6,8 1,1,4,3 smooth",
+                         }));
+}
