@@ -26,9 +26,10 @@ ProcessorInfo::ProcessorInfo(std::int32_t processor, std::int32_t probes) {
 }
 
 void ProcessorInfo::probe(std::int32_t probes) {
-    // Every 64-bit processor can change the alignment-check flag and has the
-    // identification instruction; the probe starts from there.
-    family_ = 3;
+    // Every 64-bit x86 processor can change the alignment-check flag and has
+    // the identification instruction (family 4 and up). Other processors
+    // have no x86 family: it stays -1, no feature is claimed, and the
+    // profiler's clock is the steady clock.
     if (!platform::has_cpuid()) {
         features_ = platform::fpu_test() ? feature_fpu : 0;
         if (probes & probe_measure) tsc_rate_ = fallback_rate;
