@@ -1,0 +1,162 @@
+#include "Core/profiles.h"
+
+#include "Core/campaign_player.h"
+#include "Core/progress.h"
+#include "tovre/exception.h"
+#include "tovre/factory.h"
+#include "tovre/file.h"
+#include "tovre/io/stream.h"
+#include "tovre/io/stream_file.h"
+#include "tovre/log.h"
+#include "tovre/shared_ref.h"
+
+TOVRE_REGISTER_FACTORY(tovre::varnok::core::Profile, "class tovre::varnok::core::Profile");
+
+namespace tovre::varnok::core {
+
+namespace {
+
+const LogChannel& profiles_log() {
+    static LogChannel channel("Core.Profiles", log_error);
+    return channel;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Profile
+
+boost::shared_ptr<CampaignPlayer> Profile::campaign_player() const {
+    auto found = properties_.find(campaign_player_type_name);
+    if (found == properties_.end()) return {};
+    return boost::dynamic_pointer_cast<CampaignPlayer>(found->second);
+}
+
+bool Profile::has_campaign_player() const { return properties_.count(campaign_player_type_name) != 0; }
+
+void Profile::set_campaign_player(const boost::shared_ptr<CampaignPlayer>& player) {
+    properties_[campaign_player_type_name] = player;
+}
+
+void Profile::write(io::OStream& out) const {
+    io::write(out, std::int32_t{0});
+    io::write(out, name_);
+    io::write_count(out, properties_.size());
+    for (const auto& [key, property] : properties_) {
+        if (!out.good()) return;
+        io::write(out, key);
+        io::write_shared_ptr(out, property);
+    }
+}
+
+void Profile::read(io::IStream& in) {
+    std::int32_t version = 0;
+    io::read(in, version);
+    io::read(in, name_);
+    properties_.clear();
+    std::int32_t count = 0;
+    if (!read_plain_count(in, count, 8)) return;
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::string key;
+        boost::shared_ptr<ProfileProperty> property;
+        io::read(in, key);
+        io::read_shared_ptr(in, property);
+        if (!in.good()) return;
+        properties_[key] = property;
+    }
+}
+
+// ---------------------------------------------------------------- Profiles
+
+Profiles::Profiles() = default;
+
+Profiles::~Profiles() {
+    if (file_name_.empty()) return;
+    try {
+        save();
+    } catch (const std::exception& e) {
+        profiles_log().entry() << "Cannot save the profiles to " << file_name_ << ": " << e.what() << std::endl;
+    } catch (...) {
+        profiles_log().entry() << "Cannot save the profiles to " << file_name_ << std::endl;
+    }
+}
+
+void Profiles::open(const std::string& path) {
+    file_name_ = path;
+    save_blocked_ = false;
+    load();
+}
+
+void Profiles::load() {
+    if (file_name_.empty() || !file_exists(file_name_)) return;
+    bool ok = false;
+    try {
+        io::IArcStream in;
+        in.open(file_name_, 0, io::Stream::default_mask);
+        std::int32_t version = 0;
+        io::read(in, version);
+        list_.clear();
+        std::int32_t count = 0;
+        if (read_list_count(in, count, 8)) {
+            for (std::int32_t i = 0; i < count; ++i) {
+                boost::shared_ptr<Profile> profile;
+                io::read_shared_ptr(in, profile);
+                if (!in.good()) break;
+                if (profile) list_.push_back(profile);
+            }
+        }
+        ok = in.good();
+    } catch (const std::exception& e) {
+        profiles_log().entry() << "Damaged profile file " << file_name_ << ": " << e.what() << std::endl;
+    } catch (...) {
+        profiles_log().entry() << "Damaged profile file " << file_name_ << std::endl;
+    }
+    if (ok) return;
+    // Keep the damaged file aside so that saving the profiles read so far
+    // never replaces it.
+    const std::string aside = file_name_ + ".bad";
+    if (relocate_file(file_name_, aside)) {
+        profiles_log().entry() << "The damaged profile file was kept as " << aside << std::endl;
+    } else {
+        save_blocked_ = true;
+        profiles_log().entry() << "The damaged profile file " << file_name_
+                               << " could not be kept aside; the profiles will not be saved over it." << std::endl;
+    }
+}
+
+void Profiles::save() {
+    if (save_blocked_) throw io::Failure("the damaged profile file could not be kept aside: " + file_name_);
+    io::SaveStream out;
+    if (!out.open(file_name_)) throw io::Failure("cannot create " + file_name_);
+    io::write(out, std::int32_t{0});
+    io::write_count(out, list_.size());
+    for (const auto& profile : list_) {
+        if (!out.good()) break;
+        io::write_shared_ptr(out, profile);
+    }
+    if (!out.commit()) throw io::Failure("cannot write " + file_name_);
+}
+
+std::uint32_t Profiles::index_of(const std::string& name) const {
+    for (std::size_t i = 0; i < list_.size(); ++i)
+        if (list_[i]->name() == name) return static_cast<std::uint32_t>(i);
+    return count();
+}
+
+boost::shared_ptr<Profile> Profiles::at(std::uint32_t index) const {
+    return index < list_.size() ? list_[index] : boost::shared_ptr<Profile>();
+}
+
+boost::shared_ptr<Profile> Profiles::find(const std::string& name) const { return at(index_of(name)); }
+
+void Profiles::add(const boost::shared_ptr<Profile>& profile) {
+    if (!profile || contains(profile->name())) return;
+    list_.push_back(profile);
+}
+
+void Profiles::remove(std::uint32_t index) {
+    if (index >= list_.size()) return;
+    list_[index] = list_.back();
+    list_.pop_back();
+}
+
+}  // namespace tovre::varnok::core

@@ -1,0 +1,358 @@
+// The session: current player, best times with the skin's defaults, the
+// statistics content, autosave locations and their removal, and a player
+// walking the campaign fixture from its first level to its end.
+#include <gtest/gtest.h>
+
+#include <boost/make_shared.hpp>
+#include <filesystem>
+#include <map>
+
+#include "Core/campaign.h"
+#include "Core/campaign_player.h"
+#include "Core/game_action_listeners.h"
+#include "Core/profiles.h"
+#include "Core/save_paths.h"
+#include "Core/session.h"
+#include "Core/skin_values.h"
+#include "core_test_support.h"
+#include "tests/common/temp_dir.h"
+#include "tovre/larkui/config/config_document.h"
+
+namespace {
+
+using namespace tovre::varnok::core;
+using namespace core_test;
+namespace fs = std::filesystem;
+
+// The skin's default best times, as the best-results screen's skin holds them.
+class StandInSkin : public SkinValues {
+public:
+    std::map<std::string, std::int32_t> times;
+    std::map<std::string, std::string> texts;
+    bool has_attribute(const std::string& path, const std::string& attribute) const override {
+        return attribute == "time" && times.count(path);
+    }
+    std::int32_t get_int(const std::string& path, const std::string&) const override { return times.at(path); }
+    std::string text(const std::string& key) const override {
+        auto it = texts.find(key);
+        return it == texts.end() ? key : it->second;
+    }
+};
+
+struct SessionFixture : ::testing::Test {
+    varnok_test::TempDir dir;
+    ScopedFolders folders{dir.path(), fixture_levels()};
+    FixedGuids guids;
+};
+
+using Session = SessionFixture;
+
+TEST_F(Session, CurrentPlayer) {
+    Profiles profiles;
+    profiles.open(profiles_file_path());
+    SingleSession session(&profiles);
+    EXPECT_EQ(session.profiles(), &profiles);
+    EXPECT_EQ(session.last_profile_name(), "");
+    EXPECT_FALSE(session.has_profile());
+    EXPECT_EQ(session.campaign().num_chapters(), 2u);
+    EXPECT_EQ(session.game_action_listeners().size(0), 0u);
+
+    auto ann = boost::make_shared<Profile>("Ann");
+    profiles.add(ann);
+    session.set_profile(ann);
+    EXPECT_TRUE(session.has_profile());
+    EXPECT_EQ(session.profile(), ann);
+    EXPECT_EQ(session.last_profile_name(), "Ann");
+    ASSERT_TRUE(ann->has_campaign_player());
+    EXPECT_EQ(ann->campaign_player()->progress[0].inventory, (std::vector<InventoryItem>{{"torch", 1}}));
+    // The new player was saved with the list.
+    Profiles saved;
+    saved.open(profiles_file_path());
+    ASSERT_EQ(saved.count(), 1u);
+    EXPECT_TRUE(saved.at(0)->has_campaign_player());
+
+    // A player with progress: the list is not written again.
+    fs::remove(profiles_file_path());
+    session.reset_profile();
+    EXPECT_FALSE(session.has_profile());
+    session.set_profile(ann);
+    EXPECT_FALSE(fs::exists(profiles_file_path()));
+    // An empty pointer leaves the last name alone.
+    session.set_profile(nullptr);
+    EXPECT_FALSE(session.has_profile());
+    EXPECT_EQ(session.last_profile_name(), "Ann");
+}
+
+TEST_F(Session, DefaultBestTimesFromTheSkin) {
+    Profiles profiles;
+    SingleSession session(&profiles);
+    session.load_default_best_times();  // no skin: nothing
+    EXPECT_TRUE(session.best_times(10).empty());
+
+    StandInSkin skin;
+    skin.times["menu/best-results/default/player1"] = 300;
+    skin.times["menu/best-results/default/player2"] = 200;
+    skin.times["menu/best-results/default/player4"] = 100;
+    skin.texts["menu/best-results/default/player1"] = "Arthur";
+    SkinValues* previous = set_primary_skin_values(&skin);
+    session.load_default_best_times();
+    set_primary_skin_values(previous);
+    auto lines = session.best_times(10);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].name, "menu/best-results/default/player2");
+    EXPECT_EQ(dynamic_cast<const PlayResult&>(*lines[0].result).value(), 200);
+    EXPECT_EQ(lines[1].name, "Arthur");
+    // Kept in the results file under the best-times key.
+    ResultsManager file(results_file_path(), 10);
+    EXPECT_EQ(file.entries(best_times_key, 10).size(), 2u);
+    EXPECT_EQ(std::string(best_times_key), "A7CCE641-3829-4cbb-B7FA-0FEA98260907");
+
+    // A full table: a line behind the tenth is not kept.
+    for (int t = 1; t <= 8; ++t) session.add_best_time(ResultEntry("p", boost::make_shared<PlayResult>(t)));
+    EXPECT_EQ(session.add_best_time(ResultEntry("late", boost::make_shared<PlayResult>(1000))), 0);
+    EXPECT_EQ(session.best_times(10).size(), 10u);
+    EXPECT_EQ(session.best_times(3).size(), 3u);
+}
+
+TEST_F(Session, StatisticsContent) {
+    Profiles profiles;
+    SingleSession session(&profiles);
+    MemOut w;
+    session.write_stats(w.out);
+    MemOut record;
+    write_stats_record(record.out, Stats());
+    EXPECT_EQ(hex(w.bytes()), hex(u8(0) + record.bytes() + le32(0)));
+
+    session.stats().counter = 4;
+    session.stats_by_name()["x"].stored_int = 9;
+    MemOut filled;
+    session.write_stats(filled.out);
+    SingleSession other(&profiles);
+    other.stats_by_name()["stale"];
+    MemIn r(filled.bytes());
+    other.read_stats(r.in);
+    EXPECT_EQ(other.stats().counter, 4);
+    ASSERT_EQ(other.stats_by_name().size(), 1u);
+    EXPECT_EQ(other.stats_by_name()["x"].stored_int, 9);
+
+    MemIn damaged(filled.bytes().substr(0, 100));
+    EXPECT_THROW(other.read_stats(damaged.in), tovre::io::Failure);
+}
+
+TEST_F(Session, AutosaveLocations) {
+    Profiles profiles;
+    profiles.open(profiles_file_path());
+    SingleSession session(&profiles);
+    EXPECT_FALSE(session.has_level_autosave(1));
+    EXPECT_THROW(session.level_autosave_path(1), std::logic_error);
+    session.remove_profile_autosaves();  // no player: nothing
+
+    set_user_folder(dir.path() + "\\");
+    auto ann = boost::make_shared<Profile>("Ann");
+    session.set_profile(ann);
+    auto player = ann->campaign_player();
+    const std::string key = player->save_key();
+    EXPECT_EQ(session.level_autosave_path(3), dir.path() + "\\saves\\autosave/" + key + "/level3");
+    EXPECT_EQ(session.level_autosave_path(-1), dir.path() + "\\saves\\autosave/" + key + "/level-1");
+    player->game_mode = 1;
+    EXPECT_EQ(session.level_autosave_path(3), dir.path() + "\\saves\\autosave/" + key + "S/level3");
+    player->game_mode = 0;
+
+    session.remove_profile_autosaves();  // nothing there yet
+    write_file(dir.path("saves/autosave/" + key + "/level3"), "x");
+    write_file(dir.path("saves/autosave/" + key + "/temp"), "y");
+    EXPECT_TRUE(session.has_level_autosave(3));
+    EXPECT_FALSE(session.has_level_autosave(4));
+    session.remove_level_autosave(3);
+    EXPECT_FALSE(session.has_level_autosave(3));
+    session.remove_level_autosave(3);
+
+    // A link inside the folder is removed as a link; what it points to stays.
+    write_file(dir.path("outside/keep.txt"), "keep");
+    fs::create_directory_symlink(dir.path("outside"), dir.path("saves/autosave/" + key + "/link"));
+    session.remove_profile_autosaves();
+    EXPECT_FALSE(fs::exists(dir.path("saves/autosave/" + key)));
+    EXPECT_EQ(read_file(dir.path("outside/keep.txt")), "keep");
+    EXPECT_TRUE(fs::exists(dir.path("saves/autosave")));
+}
+
+TEST_F(Session, AutosaveRemovalNeverFollowsLinks) {
+    Profiles profiles;
+    profiles.open(profiles_file_path());
+    SingleSession session(&profiles);
+    auto ann = boost::make_shared<Profile>("Ann");
+    session.set_profile(ann);
+    const std::string key = ann->campaign_player()->save_key();
+    write_file(dir.path("outside/keep.txt"), "keep");
+
+    // The player's folder itself is a link.
+    fs::create_directories(dir.path("saves/autosave"));
+    fs::create_directory_symlink(dir.path("outside"), dir.path("saves/autosave/" + key));
+    session.remove_profile_autosaves();
+    EXPECT_EQ(read_file(dir.path("outside/keep.txt")), "keep");
+    fs::remove(dir.path("saves/autosave/" + key));
+
+    // The autosave root is a link.
+    fs::remove_all(dir.path("saves/autosave"));
+    fs::create_directories(dir.path("outside/" + key));
+    write_file(dir.path("outside/" + key + "/level1"), "l");
+    fs::create_directory_symlink(dir.path("outside"), dir.path("saves/autosave"));
+    session.remove_profile_autosaves();
+    EXPECT_EQ(read_file(dir.path("outside/" + key + "/level1")), "l");
+
+    // Keys that are not keys never name a folder.
+    EXPECT_FALSE(remove_profile_autosave_folder(".."));
+    EXPECT_FALSE(remove_profile_autosave_folder("../outside"));
+    EXPECT_THROW(profile_autosave_folder_for("../x"), std::invalid_argument);
+    EXPECT_EQ(read_file(dir.path("outside/keep.txt")), "keep");
+}
+
+// ---------------------------------------------------------------- the walk
+
+// Plays the campaign as the campaign screens do, recording every action
+// run, until `budget` actions have been started (the last one is then left
+// running, as when the game is closed in the middle of it). True when the
+// campaign was finished.
+bool walk(SingleSession& session, Profiles& profiles, std::vector<std::string>& run, int budget) {
+    const Campaign& campaign = session.campaign();
+    CampaignPlayer& p = *session.profile()->campaign_player();
+    for (;;) {
+        // The first group, in campaign order, whose choices the player made
+        // and that still has a level to complete.
+        int cc = -1, gg = -1;
+        for (std::uint32_t c = 0; c < campaign.num_chapters() && cc < 0; ++c) {
+            for (std::uint32_t g = 0; g < campaign.chapter(c).num_groups() && cc < 0; ++g) {
+                const auto& group = campaign.chapter(c).group(g);
+                bool allowed = true;
+                for (const auto& choice : group.choices) allowed = allowed && p.has_choice(choice);
+                if (!allowed) continue;
+                for (std::uint32_t l = 0; l < group.num_levels(); ++l)
+                    if (!p.is_level_completed(LevelID(static_cast<int>(c), static_cast<int>(g), static_cast<int>(l)))) {
+                        cc = static_cast<int>(c);
+                        gg = static_cast<int>(g);
+                        break;
+                    }
+            }
+        }
+        if (cc < 0) return true;
+        const auto& group = campaign.chapter(static_cast<std::uint32_t>(cc)).group(static_cast<std::uint32_t>(gg));
+        if (p.progress[0].current_level.chapter() != cc || p.progress[0].current_level.group() != gg) {
+            p.progress[0].current_level = LevelID(cc, gg, -1);
+            p.progress[0].tips = group.num_tips;
+            p.progress[0].lives = group.num_fouls;
+            p.progress[1] = p.progress[0];
+            session.remove_profile_autosaves();
+        }
+        for (std::uint32_t l = 0; l < group.num_levels(); ++l) {
+            const LevelID id(cc, gg, static_cast<int>(l));
+            if (p.is_level_completed(id)) continue;
+            p.set_has_saved_position(false);
+            p.current_mode_record().reset();
+            const auto& actions = group.level(l).actions;
+            for (auto i = static_cast<std::size_t>(p.action_index(id)); i < actions.size(); ++i) {
+                p.set_action_index(id, static_cast<std::int32_t>(i));
+                if (budget-- == 0) return false;
+                const LevelActionDescriptor& a = actions[i];
+                switch (a.type) {
+                    case level_action_dialog: {
+                        const auto* d = a.data_as<LevelActionData_Dialog>();
+                        bool open = true;
+                        for (std::uint32_t n : d->need_for_open)
+                            open = open && p.is_level_completed(LevelID(cc, gg, static_cast<int>(n)));
+                        if (!open) break;
+                        run.push_back("dialog " + d->id + " over " + d->background_level_path());
+                        p.add_choice("helped_smith");
+                        break;
+                    }
+                    case level_action_scenario_action:
+                        run.push_back("scenario " + a.data_as<LevelActionData_ScenarioAction>()->image);
+                        break;
+                    case level_action_mini_game:
+                        run.push_back("mini " + a.data_as<LevelActionData_MiniGame>()->mini_game_type);
+                        p.progress[0].play_time += 5.0f;
+                        break;
+                    case level_action_game: {
+                        p.progress[0].current_level.set_level(static_cast<int>(l));
+                        run.push_back("game " + a.data_as<LevelActionData_Game>()->level_path());
+                        write_file(session.level_autosave_path(static_cast<int>(l)), "autosave");
+                        p.level_time(id) += 30.0f;
+                        p.progress[0].play_time += 30.0f;
+                        p.progress[0].lives -= 1;  // one foul, then won
+                        p.set_saved_position(SavedPosition{static_cast<int>(l), 1});
+                        p.set_has_saved_position(true);
+                        profiles.save();
+                        session.remove_level_autosave(static_cast<int>(l));
+                        break;
+                    }
+                    case level_action_comics:
+                        run.push_back("comics " + a.data_as<LevelActionData_Comics>()->images_folder);
+                        break;
+                }
+            }
+            p.set_level_result(id, boost::make_shared<PlayResult>(0));
+            p.progress[0].current_level.set_level(-1);
+        }
+    }
+}
+
+TEST_F(Session, PlayerWalksTheCampaignToItsEnd) {
+    std::vector<std::string> run;
+    {
+        Profiles profiles;
+        profiles.open(profiles_file_path());
+        SingleSession session(&profiles);
+        auto ann = boost::make_shared<Profile>("Ann");
+        profiles.add(ann);
+        session.set_profile(ann);
+        // Closed in the middle of the second level's mini-game.
+        EXPECT_FALSE(walk(session, profiles, run, 3));
+        EXPECT_EQ(run.size(), 3u);
+    }
+    Profiles profiles;
+    profiles.open(profiles_file_path());
+    SingleSession session(&profiles);
+    EXPECT_EQ(session.last_profile_name(), "Ann");
+    session.set_profile(profiles.find(session.last_profile_name()));
+    CampaignPlayer& p = *session.profile()->campaign_player();
+    EXPECT_TRUE(p.is_level_completed(LevelID(0, 0, 0)));
+    EXPECT_EQ(p.action_index(LevelID(0, 0, 1)), 1);
+    EXPECT_TRUE(p.has_choice("helped_smith"));
+    ASSERT_TRUE(walk(session, profiles, run, 1000));
+
+    const std::string lv = fixture_levels();
+    EXPECT_EQ(run, (std::vector<std::string>{
+                       "comics comics/intro",
+                       "game " + lv + "/level_01.xml",
+                       "dialog q_smith over " + lv + "/dialogs/forge",
+                       "mini pipe",
+                       "game " + lv + "/sub/level_02.xml",
+                       "scenario scn_1",
+                       "game " + lv + "/level_03.xml",
+                       "mini gears",
+                       "game " + lv + "/level_04.xml",
+                       "comics comics/end",
+                   }));
+    // The group whose choice was never made stays unplayed.
+    EXPECT_FALSE(p.is_level_completed(LevelID(0, 2, 0)));
+    EXPECT_TRUE(p.is_level_completed(LevelID(1, 0, 0)));
+    EXPECT_FLOAT_EQ(p.level_time(LevelID(0, 1, 0)), 30.0f);
+    EXPECT_EQ(p.progress[0].current_level, LevelID(1, 0, -1));
+    EXPECT_EQ(p.progress[0].lives, 1u);
+    EXPECT_EQ(p.progress[1].lives, 2u);
+    EXPECT_FALSE(session.has_level_autosave(0));
+
+    // The finished campaign enters the play time into the best times.
+    const int seconds = static_cast<int>(p.progress[0].play_time);
+    EXPECT_EQ(seconds, 130);
+    EXPECT_EQ(session.add_best_time(ResultEntry("Ann", boost::make_shared<PlayResult>(seconds))), 1);
+    profiles.save();
+    Profiles reread;
+    reread.open(profiles_file_path());
+    auto again = reread.find("Ann")->campaign_player();
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->is_level_completed(LevelID(1, 0, 0)));
+    EXPECT_EQ(again->raw_save_key(), p.raw_save_key());
+    EXPECT_EQ(again->saved_position(), (SavedPosition{0, 1}));
+}
+
+}  // namespace
