@@ -31,7 +31,9 @@ boost::shared_ptr<CampaignPlayer> Profile::campaign_player() const {
     return boost::dynamic_pointer_cast<CampaignPlayer>(found->second);
 }
 
-bool Profile::has_campaign_player() const { return properties_.count(campaign_player_type_name) != 0; }
+// A damaged file may hold an empty reference (or another class) under the
+// key: that is no progress, so the session gives the player a new one.
+bool Profile::has_campaign_player() const { return campaign_player() != nullptr; }
 
 void Profile::set_campaign_player(const boost::shared_ptr<CampaignPlayer>& player) {
     properties_[campaign_player_type_name] = player;

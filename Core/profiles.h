@@ -42,6 +42,7 @@ public:
     // The property kept under campaign_player_type_name; empty when absent
     // (or when the stored property is of another class).
     boost::shared_ptr<CampaignPlayer> campaign_player() const;
+    // campaign_player() is not empty.
     bool has_campaign_player() const;
     void set_campaign_player(const boost::shared_ptr<CampaignPlayer>& player);
 

@@ -169,6 +169,21 @@ TEST(Profiles, TruncatedFileKeepsTheFirstTwoAndIsKeptAside) {
     EXPECT_EQ(names(again), (std::vector<std::string>{"First", "Second", "New"}));
 }
 
+TEST(Profiles, EmptyProgressReferenceIsNoProgress) {
+    const std::string key = campaign_player_type_name;
+    const std::string body = le32(0) + str("Ann") + le32(1) + str(key) + le32(0) + le32(0);
+    varnok_test::TempDir d;
+    write_file(d.path("p.dat"), kHeader + le32(0) + le32(1) + le32(2) + le32(0) + str(kProfile) +
+                                    le32(static_cast<std::int32_t>(body.size())) + body + le32(3) + le32(0) +
+                                    str("long") + le32(4) + le32(0));
+    Profiles list;
+    list.open(d.path("p.dat"));
+    ASSERT_EQ(list.count(), 1u);
+    EXPECT_EQ(list.at(0)->properties().size(), 1u);
+    EXPECT_FALSE(list.at(0)->has_campaign_player());
+    EXPECT_FALSE(list.at(0)->campaign_player());
+}
+
 TEST(Profiles, DamagedFilesLoadWhatCameBefore) {
     const std::string one = kHeader + le32(0) + le32(3) + profile_refs({"Ann"});
     const struct {
@@ -194,6 +209,13 @@ TEST(Profiles, DamagedFilesLoadWhatCameBefore) {
     }
 }
 
+// A property of a class the streams do not know cannot be written.
+class UnstorableProperty : public ProfileProperty {
+public:
+    void write(tovre::io::OStream&) const override {}
+    void read(tovre::io::IStream&) override {}
+};
+
 TEST(Profiles, FailedSaveRaisesAndKeepsThePreviousFile) {
     varnok_test::TempDir dir;
     const std::string path = dir.path("saves/profiles.dat");
@@ -202,21 +224,22 @@ TEST(Profiles, FailedSaveRaisesAndKeepsThePreviousFile) {
     list.add(boost::make_shared<Profile>("Ann"));
     list.save();
     const std::string before = read_file(path);
-    std::filesystem::permissions(dir.path("saves"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    const bool writable = [&] {
-        std::ofstream probe(dir.path("saves/probe"));
-        return static_cast<bool>(probe);
-    }();
-    if (!writable) {
-        list.add(boost::make_shared<Profile>("Bob"));
-        EXPECT_THROW(list.save(), tovre::io::Failure);
-        EXPECT_EQ(read_file(path), before);
+    auto bob = boost::make_shared<Profile>("Bob");
+    bob->properties()["odd"] = boost::make_shared<UnstorableProperty>();
+    list.add(bob);
+    EXPECT_THROW(list.save(), tovre::io::Failure);
+    EXPECT_EQ(read_file(path), before);
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path("saves"))) {
+        (void)e;
+        ++files;
     }
-    std::filesystem::permissions(dir.path("saves"), std::filesystem::perms::owner_all);
+    EXPECT_EQ(files, 1);
+    list.remove(1);
     list.save();
     Profiles again;
     again.open(path);
-    EXPECT_EQ(again.count(), writable ? 1u : 2u);
+    EXPECT_EQ(names(again), (std::vector<std::string>{"Ann"}));
 }
 
 }  // namespace

@@ -184,29 +184,29 @@ TEST(Results, DamagedFilesKeepWhatWasReadAndAreKeptAside) {
     EXPECT_TRUE(std::filesystem::is_directory(dir.path("none")));
 }
 
+// A result of a class the streams do not know cannot be written.
+class Unstorable : public PlayResult {
+public:
+    Unstorable() : PlayResult(-1) {}
+};
+
 TEST(Results, FailedSaveLeavesThePreviousFile) {
     varnok_test::TempDir dir;
     const std::string path = dir.path("saves/results.bin");
     ResultsManager m(path, 10);
     m.add("k", line("a", 1));
     const std::string before = read_file(path);
-    // A folder in place of the temporary file's folder: the target's folder
-    // becomes unwritable.
-    std::filesystem::permissions(dir.path("saves"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    const bool writable = [&] {
-        std::ofstream probe(dir.path("saves/probe"));
-        return static_cast<bool>(probe);
-    }();
-    if (!writable) {
-        EXPECT_FALSE(m.save());
-        EXPECT_EQ(m.add("k", line("b", 0)), 1);  // the table is ahead of the file
-        EXPECT_EQ(read_file(path), before);
+    EXPECT_EQ(m.add("k", ResultEntry("b", boost::make_shared<Unstorable>())), 1);  // the table is ahead of the file
+    EXPECT_FALSE(m.save());
+    EXPECT_EQ(read_file(path), before);
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path("saves"))) {
+        (void)e;
+        ++files;
     }
-    std::filesystem::permissions(dir.path("saves"), std::filesystem::perms::owner_all);
-    EXPECT_TRUE(m.save());
+    EXPECT_EQ(files, 1);  // no temporary file left behind
     ResultsManager again(path, 10);
-    const std::vector<int> expected = writable ? std::vector<int>{1} : std::vector<int>{0, 1};
-    EXPECT_EQ(values(again, "k"), expected);
+    EXPECT_EQ(values(again, "k"), (std::vector<int>{1}));
 }
 
 }  // namespace

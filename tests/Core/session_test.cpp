@@ -14,6 +14,7 @@
 #include "Core/save_paths.h"
 #include "Core/session.h"
 #include "Core/skin_values.h"
+#include "Core/stats_file.h"
 #include "core_test_support.h"
 #include "tests/common/temp_dir.h"
 #include "tovre/larkui/config/config_document.h"
@@ -353,6 +354,42 @@ TEST_F(Session, PlayerWalksTheCampaignToItsEnd) {
     EXPECT_TRUE(again->is_level_completed(LevelID(1, 0, 0)));
     EXPECT_EQ(again->raw_save_key(), p.raw_save_key());
     EXPECT_EQ(again->saved_position(), (SavedPosition{0, 1}));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace tovre::varnok::core;
+using namespace core_test;
+
+TEST_F(SessionFixture, StatsFileSavedAtomicallyAndDamageKeptAside) {
+    Profiles profiles;
+    SingleSession session(&profiles);
+    session.stats().counter = 6;
+    session.stats_by_name()["level"].stored_int = 2;
+    const std::string path = stats_file_path();
+    EXPECT_EQ(path, dir.path() + "/saves\\stats.dat");
+    ASSERT_TRUE(save_stats_file(session, path, 1));
+    const std::string bytes = read_file(dir.path("saves/stats.dat"));
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes.substr(0, 23), std::string("tovre::io::Stream", 17) + le32(2) + u8(1) + u8(0));
+
+    SingleSession other(&profiles);
+    std::uint8_t leading = 0;
+    ASSERT_TRUE(load_stats_file(other, path, leading));
+    EXPECT_EQ(leading, 1);
+    EXPECT_EQ(other.stats().counter, 6);
+    EXPECT_EQ(other.stats_by_name().at("level").stored_int, 2);
+
+    // A damaged file: what was read stays, the file is kept aside.
+    const std::string cut = bytes.substr(0, bytes.size() - 20);
+    write_file(dir.path("saves/stats.dat"), cut);
+    SingleSession third(&profiles);
+    EXPECT_FALSE(load_stats_file(third, path, leading));
+    EXPECT_EQ(third.stats().counter, 6);
+    EXPECT_EQ(read_file(dir.path("saves/stats.dat.bad")), cut);
+    EXPECT_FALSE(load_stats_file(third, path, leading));  // no file any more
 }
 
 }  // namespace

@@ -254,3 +254,28 @@ TEST(StatsRecord, MapInKeyOrderAndKeptUpToAFailure) {
 }
 
 }  // namespace
+
+#include "logic/game.h"
+
+namespace {
+
+TEST(Progress, AssignFromGameTakesLivesAndInventory) {
+    using namespace tovre::varnok::core;
+    tovre::varnok::logic::Game game;
+    game.set_lives(2);
+    game.inventory().set_items({{"torch", 1}, {"key", 3}});
+    GameProgress p;
+    p.play_time = 4.0f;
+    p.tips = 3;
+    p.lives = 5;
+    p.inventory = {{"old", 1}};
+    p.current_level = LevelID(0, 1, 2);
+    p.assign_from_game(game);
+    EXPECT_EQ(p.lives, 2u);
+    EXPECT_EQ(p.inventory, (std::vector<InventoryItem>{{"torch", 1}, {"key", 3}}));
+    EXPECT_FLOAT_EQ(p.play_time, 4.0f);
+    EXPECT_EQ(p.tips, 3u);
+    EXPECT_EQ(p.current_level, LevelID(0, 1, 2));
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+// The stats file ("saves\stats.dat" in the user folder): the application's
+// own leading byte, then the session's statistics content. Written through
+// a temporary file beside the target, renamed into place; a file that fails
+// to load keeps what was read before the damage and is moved aside as
+// "<name>.bad".
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tovre::varnok::core {
+
+class SingleSession;
+
+// user folder + "saves\stats.dat".
+std::string stats_file_path();
+
+// False (logged) when the file could not be written; the previous file then
+// stays as it was.
+bool save_stats_file(const SingleSession& session, const std::string& path, std::uint8_t leading);
+// False when there is no file or it is damaged. `leading` gets the
+// application's byte when it could be read.
+bool load_stats_file(SingleSession& session, const std::string& path, std::uint8_t& leading);
+
+}  // namespace tovre::varnok::core
