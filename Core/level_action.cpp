@@ -5,6 +5,7 @@
 #include "Core/core_config.h"
 #include "tovre/exception.h"
 #include "tovre/larkui/xml/xml_attribute_document.h"
+#include "tovre/log.h"
 
 namespace tovre::varnok::core {
 
@@ -23,6 +24,38 @@ bool load_pair(const larkui::XmlAttributeDocument& document, const std::string& 
     return true;
 }
 
+const LogChannel& campaign_log() {
+    static LogChannel channel("Core.Campaign", log_error);
+    return channel;
+}
+
+// A level name from the campaign file becomes part of a path below the
+// levels folder: no absolute path, no drive, no ".." component.
+bool is_safe_level_name(const std::string& name) {
+    if (!name.empty() && (name[0] == '/' || name[0] == '\\')) return false;
+    if (name.find(':') != std::string::npos) return false;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find_first_of("/\\", start);
+        if (end == std::string::npos) end = name.size();
+        if (name.compare(start, end - start, "..") == 0 && end - start == 2) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+// Takes the level name at key; an unsafe one is refused (logged) and leaves
+// the field empty.
+bool take_level_name(const larkui::XmlAttributeDocument& document, const std::string& key, std::string& field) {
+    std::string name = document.get_string(key);
+    if (!is_safe_level_name(name)) {
+        campaign_log().entry() << "Refused the level name \"" << name << "\" at " << key << std::endl;
+        return false;
+    }
+    field = std::move(name);
+    return true;
+}
+
 }  // namespace
 
 const char* level_action_type_text(std::int32_t type) {
@@ -34,7 +67,7 @@ LevelActionData::~LevelActionData() = default;
 bool LevelActionData_Dialog::load(const larkui::XmlAttributeDocument& document, const std::string& path) {
     if (!document.has(path + "/@id")) return false;
     id = document.get_string(path + "/@id");
-    if (document.has(path + "/@background_level")) background_level = document.get_string(path + "/@background_level");
+    if (document.has(path + "/@background_level")) take_level_name(document, path + "/@background_level", background_level);
     for (int k = 0;; ++k) {
         const std::string key = path + "/@need_for_open_" + std::to_string(k);
         if (!document.has(key)) break;
@@ -57,8 +90,7 @@ bool LevelActionData_MiniGame::load(const larkui::XmlAttributeDocument& document
 
 bool LevelActionData_Game::load(const larkui::XmlAttributeDocument& document, const std::string& path) {
     if (!document.has(path + "/@fname")) return false;
-    fname = document.get_string(path + "/@fname");
-    return true;
+    return take_level_name(document, path + "/@fname", fname);
 }
 
 std::string LevelActionData_Game::level_path() const { return levels_folder() + "/" + fname; }

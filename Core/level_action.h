@@ -44,7 +44,7 @@ public:
     std::string background_level_path() const;
 
     std::string id;                             // "/@id" (required)
-    std::string background_level;               // "/@background_level"
+    std::string background_level;               // "/@background_level" (a name below "dialogs/")
     std::vector<std::uint32_t> need_for_open;   // "/@need_for_open_0", "_1", ...
 };
 
@@ -70,7 +70,10 @@ public:
     // levels folder + "/" + fname.
     std::string level_path() const;
 
-    std::string fname;  // "/@fname": the level description, relative to the levels folder
+    // "/@fname": the level description, relative to the levels folder. A
+    // name that is absolute or holds a ".." component is refused (logged)
+    // and leaves the field empty.
+    std::string fname;
 };
 
 class LevelActionData_Comics : public LevelActionData {

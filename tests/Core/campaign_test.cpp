@@ -174,6 +174,31 @@ TEST(Campaign, PayloadKeys) {
     EXPECT_EQ(copy.data.get(), actions[3].data.get());
 }
 
+TEST(Campaign, LevelNamesStayBelowTheLevelsFolder) {
+    const struct {
+        const char* name;
+        bool kept;
+    } cases[] = {
+        {"a.xml", true}, {"sub/b.xml", true}, {"sub\\b.xml", true}, {"a..b.xml", true},
+        {"../a.xml", false}, {"sub/../../a.xml", false}, {"/etc/passwd", false}, {"\\x.xml", false},
+        {"c:\\x.xml", false}, {"..", false},
+    };
+    for (const auto& c : cases) {
+        varnok_test::TempDir dir;
+        dir.write("campaign.xml", std::string(R"(<c><chapter0 background="a"><group0 num_tips="1" num_fouls="1">)") +
+                                      R"(<level0 level_button_id="b"><action0 type="game" fname=")" + c.name +
+                                      R"("/><action1 type="dialog" id="d" background_level=")" + c.name +
+                                      R"("/></level0></group0></chapter0></c>)");
+        Campaign campaign(dir.path());
+        const auto& actions = campaign.chapter(0).group(0).level(0).actions;
+        ASSERT_EQ(actions.size(), 2u) << c.name;
+        EXPECT_EQ(actions[0].type, level_action_game) << c.name;
+        EXPECT_EQ(actions[0].data_as<LevelActionData_Game>()->fname, c.kept ? c.name : "") << c.name;
+        EXPECT_EQ(actions[1].data_as<LevelActionData_Dialog>()->background_level, c.kept ? c.name : "") << c.name;
+        EXPECT_EQ(actions[1].data_as<LevelActionData_Dialog>()->id, "d") << c.name;
+    }
+}
+
 TEST(Campaign, FatalErrors) {
     const std::string head = R"(<c><chapter0 background="a"><group0 num_tips="1" num_fouls="1"><level0 level_button_id="b">)";
     const std::string tail = "</level0></group0></chapter0></c>";
