@@ -15,7 +15,7 @@ using tovre::varnok::logic::GameAction;
 
 GameAction action(int code) { return GameAction(code, nullptr); }
 
-TEST(GameActionListeners, OrderRemovalAndCodes) {
+TEST(ActionListenerLists, OrderRemovalAndCodes) {
     GameActionListeners lists;
     std::string calls;
     auto record = [&calls](char c) { return [&calls, c](const GameAction&) { calls.push_back(c); }; };
@@ -46,7 +46,7 @@ TEST(GameActionListeners, OrderRemovalAndCodes) {
     EXPECT_THROW(lists.add(23, record('!')), std::out_of_range);
 }
 
-TEST(GameActionListeners, ChangesDuringADispatch) {
+TEST(ActionListenerLists, ChangesDuringADispatch) {
     GameActionListeners lists;
     std::string calls;
     GameActionListeners::Handle self, next;
@@ -65,7 +65,7 @@ TEST(GameActionListeners, ChangesDuringADispatch) {
     EXPECT_EQ(calls, "c");
 }
 
-TEST(GameActionListeners, FailuresEndTheDispatch) {
+TEST(ActionListenerLists, FailuresEndTheDispatch) {
     GameActionListeners lists;
     int after = 0;
     lists.add(1, GameActionListeners::Listener());

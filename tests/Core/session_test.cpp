@@ -46,9 +46,9 @@ struct SessionFixture : ::testing::Test {
     FixedGuids guids;
 };
 
-using Session = SessionFixture;
+using SessionTest = SessionFixture;
 
-TEST_F(Session, CurrentPlayer) {
+TEST_F(SessionTest, CurrentPlayer) {
     Profiles profiles;
     profiles.open(profiles_file_path());
     SingleSession session(&profiles);
@@ -84,7 +84,7 @@ TEST_F(Session, CurrentPlayer) {
     EXPECT_EQ(session.last_profile_name(), "Ann");
 }
 
-TEST_F(Session, DefaultBestTimesFromTheSkin) {
+TEST_F(SessionTest, DefaultBestTimesFromTheSkin) {
     Profiles profiles;
     SingleSession session(&profiles);
     session.load_default_best_times();  // no skin: nothing
@@ -115,7 +115,7 @@ TEST_F(Session, DefaultBestTimesFromTheSkin) {
     EXPECT_EQ(session.best_times(3).size(), 3u);
 }
 
-TEST_F(Session, StatisticsContent) {
+TEST_F(SessionTest, StatisticsContent) {
     Profiles profiles;
     SingleSession session(&profiles);
     MemOut w;
@@ -140,7 +140,7 @@ TEST_F(Session, StatisticsContent) {
     EXPECT_THROW(other.read_stats(damaged.in), tovre::io::Failure);
 }
 
-TEST_F(Session, AutosaveLocations) {
+TEST_F(SessionTest, AutosaveLocations) {
     Profiles profiles;
     profiles.open(profiles_file_path());
     SingleSession session(&profiles);
@@ -177,7 +177,7 @@ TEST_F(Session, AutosaveLocations) {
     EXPECT_TRUE(fs::exists(dir.path("saves/autosave")));
 }
 
-TEST_F(Session, AutosaveRemovalNeverFollowsLinks) {
+TEST_F(SessionTest, AutosaveRemovalNeverFollowsLinks) {
     Profiles profiles;
     profiles.open(profiles_file_path());
     SingleSession session(&profiles);
@@ -296,7 +296,7 @@ bool walk(SingleSession& session, Profiles& profiles, std::vector<std::string>& 
     }
 }
 
-TEST_F(Session, PlayerWalksTheCampaignToItsEnd) {
+TEST_F(SessionTest, PlayerWalksTheCampaignToItsEnd) {
     std::vector<std::string> run;
     {
         Profiles profiles;
@@ -363,7 +363,7 @@ namespace {
 using namespace tovre::varnok::core;
 using namespace core_test;
 
-TEST_F(SessionFixture, StatsFileSavedAtomicallyAndDamageKeptAside) {
+TEST_F(SessionTest, StatsFileSavedAtomicallyAndDamageKeptAside) {
     Profiles profiles;
     SingleSession session(&profiles);
     session.stats().counter = 6;
