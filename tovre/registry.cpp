@@ -55,7 +55,7 @@ std::size_t BasicRegistry::NameHash::operator()(std::string_view s) const noexce
     return h;
 }
 
-BasicRegistry::BasicRegistry() : objects_read_(100), objects_written_(100), written_names_(100) {}
+BasicRegistry::BasicRegistry() : written_names_(100) {}
 
 BasicRegistry::~BasicRegistry() = default;
 
@@ -69,6 +69,7 @@ void BasicRegistry::reset_factories() {
     factories_read_.clear();
     read_names_.clear();
     written_names_.clear();
+    for (CachedName& c : recent_) c = CachedName{};
 }
 
 bool BasicRegistry::begin_object(OStream& out, const void* object, std::string_view type_name, bool untracked) {
@@ -78,9 +79,8 @@ bool BasicRegistry::begin_object(OStream& out, const void* object, std::string_v
             write(out, std::uint32_t{0});
             return false;
         }
-        auto it = objects_written_.find(object);
-        if (it != objects_written_.end()) {
-            write(out, it->second);
+        if (const std::uint32_t* known = objects_written_.find(object)) {
+            write(out, *known);
             return false;
         }
         identity = next_identity_;
@@ -88,7 +88,7 @@ bool BasicRegistry::begin_object(OStream& out, const void* object, std::string_v
     if (!write(out, identity)) return false;
     if (!write_factory(out, type_name)) return false;
     if (!untracked) {
-        objects_written_.emplace(object, identity);
+        objects_written_.assign(object, identity);
         if (++next_identity_ < 2) next_identity_ = 2;  // never hand out 0 or 1
     }
     return true;
@@ -100,11 +100,10 @@ bool BasicRegistry::read_object_header(IStream& in, ObjectHolder& holder, std::u
     if (!read(in, id) || id == 0) return false;
     identity = id;
     if (id != 1) {
-        auto it = objects_read_.find(id);
-        if (it != objects_read_.end()) {
-            holder.object = it->second.object;
-            holder.kind = it->second.kind;
-            holder.name_id = it->second.name_id;
+        if (const ReadEntry* known = objects_read_.find(id)) {
+            holder.object = known->object;
+            holder.kind = known->kind;
+            holder.name_id = known->name_id;
             return false;
         }
     }
@@ -118,7 +117,7 @@ bool BasicRegistry::read_object_header(IStream& in, ObjectHolder& holder, std::u
 
 void BasicRegistry::remember_object(std::uint32_t identity, void* object, RecordKind kind, std::int32_t name_id) {
     if (identity == 1 || identity == 0) return;
-    objects_read_[identity] = ReadEntry{object, name_id, kind};
+    objects_read_.assign(identity, ReadEntry{object, name_id, kind});
 }
 
 void BasicRegistry::forget_object(std::uint32_t identity) {
@@ -127,8 +126,7 @@ void BasicRegistry::forget_object(std::uint32_t identity) {
 }
 
 void BasicRegistry::mark_owned(std::uint32_t identity) {
-    auto it = objects_read_.find(identity);
-    if (it != objects_read_.end()) it->second.kind = RecordKind::owned;
+    if (ReadEntry* known = objects_read_.find(identity)) known->kind = RecordKind::owned;
 }
 
 const std::string* BasicRegistry::factory_name(std::int32_t name_id) const {
@@ -163,8 +161,15 @@ void BasicRegistry::invalid_id_(IStream& in, std::int32_t id) {
 }
 
 std::int32_t BasicRegistry::written_id_(std::string_view name) const {
+    for (const CachedName& c : recent_)
+        if (c.id != 0 && c.name == name) return c.id;
     auto it = written_names_.find(name);
-    return it != written_names_.end() ? it->second : 0;
+    if (it == written_names_.end()) return 0;
+    CachedName& slot = recent_[recent_next_];
+    recent_next_ = (recent_next_ + 1) % 2;
+    slot.name.assign(name);
+    slot.id = it->second;
+    return it->second;
 }
 
 void BasicRegistry::add_written_(std::string_view name) {

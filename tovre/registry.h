@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tovre/exception.h"
+#include "tovre/io/stream_map.h"
 
 namespace tovre {
 class AbstractFactory;
@@ -134,9 +135,13 @@ protected:
 
 private:
     struct ReadEntry {
-        void* object;
-        std::int32_t name_id;
-        RecordKind kind;
+        void* object = nullptr;
+        std::int32_t name_id = 0;
+        RecordKind kind = RecordKind::none;
+    };
+    struct CachedName {
+        std::string name;
+        std::int32_t id = 0;
     };
     struct NameHash {
         using is_transparent = void;
@@ -147,11 +152,14 @@ private:
         bool operator()(std::string_view a, std::string_view b) const noexcept { return a == b; }
     };
 
-    std::unordered_map<std::uint32_t, ReadEntry> objects_read_;
+    detail::FlatMap<std::uint32_t, ReadEntry> objects_read_;
     std::vector<AbstractFactory*> factories_read_;
     std::vector<std::string> read_names_;
-    std::unordered_map<const void*, std::uint32_t> objects_written_;
+    detail::FlatMap<const void*, std::uint32_t> objects_written_;
     std::unordered_map<std::string, std::int32_t, NameHash, NameEq> written_names_;
+    // The names written last (an object's class and "long" alternate).
+    mutable CachedName recent_[2];
+    mutable std::size_t recent_next_ = 0;
     std::uint32_t next_identity_ = 2;
 };
 

@@ -14,53 +14,43 @@ namespace detail {
 SharedTable::~SharedTable() {
     // The count blocks first: SharedRef holds release their owner count
     // (an object nothing else owns dies here); boost and std holds only
-    // keep the block, which goes now.
-    std::vector<std::pair<PtrRefs*, SharedOwner>> holds;
-    holds.reserve(order_.size());
-    for (PtrRefs* refs : order_) holds.emplace_back(refs, blocks_[refs].owner);
-    std::vector<boost::shared_ptr<void>> boost_owners;
-    std::vector<std::shared_ptr<void>> std_owners;
-    for (auto& [refs, block] : blocks_) {
-        if (block.boost_owner) boost_owners.push_back(std::move(block.boost_owner));
-        if (block.std_owner) std_owners.push_back(std::move(block.std_owner));
-    }
+    // keep the block, which goes now. Then the owning pointers.
+    std::vector<Block> blocks = std::move(blocks_);
     blocks_.clear();
+    block_index_.clear();
     objects_.clear();
-    for (auto [refs, owner] : holds) {
-        if (owner == SharedOwner::library) refs->release();
-        else refs->release_weak();
+    for (Block& b : blocks) {
+        if (b.owner == SharedOwner::library) b.refs->release();
+        else b.refs->release_weak();
     }
-    // Then the owning pointers.
-    boost_owners.clear();
-    std_owners.clear();
+    blocks.clear();
 }
 
 SharedTable::Block* SharedTable::find_block(PtrRefs* refs) {
-    auto it = blocks_.find(refs);
-    return it != blocks_.end() ? &it->second : nullptr;
+    const std::size_t* index = block_index_.find(refs);
+    return index ? &blocks_[*index] : nullptr;
 }
 
 PtrRefs* SharedTable::block_of(const void* object) const {
-    auto it = objects_.find(object);
-    return it != objects_.end() ? it->second : nullptr;
+    PtrRefs* const* refs = objects_.find(object);
+    return refs ? *refs : nullptr;
 }
 
 SharedTable::Block& SharedTable::bind(PtrRefs* refs, const void* object, SharedOwner owner) {
-    order_.reserve(order_.size() + 1);
-    objects_.reserve(objects_.size() + 1);
-    Block& block = blocks_[refs];
-    block.object = object;
-    block.owner = owner;
-    objects_[object] = refs;
-    order_.push_back(refs);
+    blocks_.push_back(Block{refs, object, owner, {}, {}});
+    block_index_.assign(refs, blocks_.size() - 1);
+    objects_.assign(object, refs);
     if (owner == SharedOwner::library) refs->add_ref();
     else refs->add_weak();
-    return block;
+    return blocks_.back();
 }
 
 const void* SharedTable::count_key(const void* object) {
-    auto it = write_keys_.try_emplace(object, 0).first;
-    return &it->second;
+    if (const void* const* key = write_keys_.find(object)) return *key;
+    key_slots_.push_back(0);
+    const void* key = &key_slots_.back();
+    write_keys_.assign(object, key);
+    return key;
 }
 
 // ---------------------------------------------------------------- writing

@@ -12,12 +12,13 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
 
+#include "tovre/io/stream_map.h"
 #include "tovre/ptr_refs.h"
 #include "tovre/shared_ref.h"
 
@@ -26,6 +27,7 @@ namespace tovre::io::detail {
 class SharedTable {
 public:
     struct Block {
+        PtrRefs* refs = nullptr;
         const void* object = nullptr;
         SharedOwner owner = SharedOwner::library;
         boost::shared_ptr<void> boost_owner;
@@ -49,10 +51,11 @@ public:
     const void* count_key(const void* object);
 
 private:
-    std::unordered_map<PtrRefs*, Block> blocks_;
-    std::unordered_map<const void*, PtrRefs*> objects_;
-    std::vector<PtrRefs*> order_;
-    std::unordered_map<const void*, std::int32_t> write_keys_;
+    std::vector<Block> blocks_;                  // in the order read
+    FlatMap<PtrRefs*, std::size_t> block_index_;  // count block -> index in blocks_
+    FlatMap<const void*, PtrRefs*> objects_;      // object -> its count block
+    std::deque<std::int32_t> key_slots_;          // stable addresses standing for counts
+    FlatMap<const void*, const void*> write_keys_;
 };
 
 }  // namespace tovre::io::detail
