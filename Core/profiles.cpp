@@ -2,6 +2,7 @@
 
 #include "Core/campaign_player.h"
 #include "Core/progress.h"
+#include "Core/results.h"
 #include "tovre/exception.h"
 #include "tovre/factory.h"
 #include "tovre/file.h"
@@ -69,7 +70,7 @@ void Profile::read(io::IStream& in) {
 
 // ---------------------------------------------------------------- Profiles
 
-Profiles::Profiles() = default;
+Profiles::Profiles() { link_result_factories(); }
 
 Profiles::~Profiles() {
     if (file_name_.empty()) return;

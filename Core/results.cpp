@@ -71,6 +71,8 @@ bool ScoreLevelResult::is_beaten_by(const LevelResultI& other) const {
     return o && o->value_ > value_;
 }
 
+void link_result_factories() {}
+
 // ---------------------------------------------------------------- lines
 
 bool ranks_before(const ResultEntry& a, const ResultEntry& b) {

@@ -85,6 +85,10 @@ public:
     LevelResultPtr result;  // never empty in a table
 };
 
+// Keeps the result classes' stream factories in every program that reads
+// players (their bodies hold results); called by the profile list.
+void link_result_factories();
+
 // Line a ranks before line b.
 bool ranks_before(const ResultEntry& a, const ResultEntry& b);
 // Neither line ranks before the other.
