@@ -350,6 +350,25 @@ RASTER_INLINE v8u divide_v(v8u n, v8u L, v8f reciprocal) {
     return v8u(q);
 }
 
+// n / L, truncated, for any 32-bit n and L 8..256: the double quotient is
+// never close enough to a whole number to round across it.
+typedef double v4d __attribute__((vector_size(32)));
+typedef int32_t v4i __attribute__((vector_size(16)));
+RASTER_INLINE v4d to_double(v4i hi16, v4i lo16) {
+    return __builtin_convertvector(hi16, v4d) * 65536.0 + __builtin_convertvector(lo16, v4d);
+}
+RASTER_INLINE v8u divide32_v(v8u n, v8u L) {
+    // Halves of 16 bits convert exactly with signed conversions.
+    const v8i hi = v8i(n >> 16), lo = v8i(n & 0xFFFFu), l = v8i(L);
+    const v4d n0 = to_double(__builtin_shufflevector(hi, hi, 0, 1, 2, 3), __builtin_shufflevector(lo, lo, 0, 1, 2, 3));
+    const v4d n1 = to_double(__builtin_shufflevector(hi, hi, 4, 5, 6, 7), __builtin_shufflevector(lo, lo, 4, 5, 6, 7));
+    const v4d q0 = n0 / __builtin_convertvector(__builtin_shufflevector(l, l, 0, 1, 2, 3), v4d);
+    const v4d q1 = n1 / __builtin_convertvector(__builtin_shufflevector(l, l, 4, 5, 6, 7), v4d);
+    // Quotients stay below 2^29.
+    const v4i r0 = __builtin_convertvector(q0, v4i), r1 = __builtin_convertvector(q1, v4i);
+    return v8u(__builtin_shufflevector(r0, r1, 0, 1, 2, 3, 4, 5, 6, 7));
+}
+
 RASTER_INLINE v8u pack565_v(v8u c) { return ((c >> 8) & 0xF800u) | ((c >> 5) & 0x07E0u) | ((c >> 3) & 0x001Fu); }
 RASTER_INLINE v8u pack555_v(v8u c) { return ((c >> 9) & 0x7C00u) | ((c >> 6) & 0x03E0u) | ((c >> 3) & 0x001Fu); }
 RASTER_INLINE v8u scale565_v(v8u d, v8u k) {
@@ -467,10 +486,86 @@ struct ColourKernel {
         }
     }
 
+    // pixel() on eight pixels.
+    RASTER_INLINE static void pixel8_body(Pixel* d, uint32_t a0, uint32_t da, uint32_t r0, uint32_t dr, uint32_t g0,
+                                          uint32_t dg, uint32_t b0, uint32_t db) {
+        const v8u lane{0, 1, 2, 3, 4, 5, 6, 7};
+        const v8u a = splat(a0) + lane * da, r = splat(r0) + lane * dr, g = splat(g0) + lane * dg,
+                  b = splat(b0) + lane * db;
+        v8u D;
+        if constexpr (sizeof(Pixel) == 2) {
+            v8h h;
+            std::memcpy(&h, d, sizeof h);
+            D = __builtin_convertvector(h, v8u);
+        } else {
+            std::memcpy(&D, d, sizeof D);
+        }
+        const v8u R = (r >> 16) & 0xFFu, G = (g >> 16) & 0xFFu, B = (b >> 16) & 0xFFu;
+        const v8u C = (R << 16) | (G << 8) | B;
+        const v8u opaque = as_mask(a > 0xF00000u);
+        const v8u blend = ~opaque & as_mask(a > 0x80000u);
+        // Lanes that do not blend compute with A = 8, harmlessly.
+        const v8u A = select(blend, a >> 16, splat(8));
+        v8u opaque_value, blended;
+        if constexpr (F == Fmt::argb8888) {
+            opaque_value = C | 0xFF000000u;
+            const v8u Ad = D >> 24, Rd = (D >> 16) & 0xFFu, Gd = (D >> 8) & 0xFFu, Bd = D & 0xFFu;
+            const v8u k = 256 - A;
+            const v8u L = 256 - (((256 - Ad) * k) >> 8);
+            const v8u nb = ((Bd * Ad) >> 8) * k + (((b >> 16) * A) & 0xFF00u);
+            const v8u ng = ((((Gd * Ad) >> 8) * k) << 8) + (((g >> 8) * A) & 0xFF0000u);
+            const v8u nr = ((((Rd * Ad) >> 8) * k) << 16) + ((r * A) & 0xFF000000u);
+            const v8u qb = divide32_v(nb, L), qg = divide32_v(ng, L), qr = divide32_v(nr, L);
+            blended = ((L - 1) << 24) | (((qr >> 16) & 0xFFu) << 16) | (((qg >> 8) & 0xFFu) << 8) | (qb & 0xFFu);
+        } else if constexpr (F == Fmt::rgb888) {
+            opaque_value = C | 0xFF000000u;
+            const v8u k = 255 - A;
+            const v8u red = ((((D >> 16) & 0xFFu) * k) >> 8) + ((R * A) >> 8);
+            const v8u green = ((((D >> 8) & 0xFFu) * k) >> 8) + ((G * A) >> 8);
+            const v8u blue = (((D & 0xFFu) * k) >> 8) + (((b >> 16) * A) >> 8);
+            blended = 0xFF000000u | (red << 16) | (green << 8) | blue;
+        } else {
+            const v8u S = ((((R << 16) | (b >> 16)) * A) >> 8) & 0xFF00FFu;
+            v8u src, scaled;
+            if constexpr (F == Fmt::rgb565) {
+                opaque_value = pack565_v(C);
+                src = ((S >> 8) & 0xF800u) | ((S >> 3) & 0x001Fu) | ((((G << 16) * A) >> 21) & 0x07E0u);
+                scaled = scale565_v(D, (255 - A) >> 3);
+            } else {
+                opaque_value = pack555_v(C);
+                src = ((S >> 9) & 0x7C00u) | ((S >> 3) & 0x001Fu) | ((((G << 16) * A) >> 22) & 0x03E0u);
+                scaled = scale555_v(D, (255 - A) >> 3);
+            }
+            blended = (scaled + src) & 0xFFFFu;
+        }
+        const v8u result = select(opaque, opaque_value, select(blend, blended, D));
+        if constexpr (sizeof(Pixel) == 2) {
+            const v8h h = __builtin_convertvector(result, v8h);
+            std::memcpy(d, &h, sizeof h);
+        } else {
+            std::memcpy(d, &result, sizeof result);
+        }
+    }
+    __attribute__((target("avx2"))) static void pixel8_avx2(Pixel* d, uint32_t a, uint32_t da, uint32_t r,
+                                                            uint32_t dr, uint32_t g, uint32_t dg, uint32_t b,
+                                                            uint32_t db) {
+        pixel8_body(d, a, da, r, dr, g, dg, b, db);
+    }
+    static void pixel8_base(Pixel* d, uint32_t a, uint32_t da, uint32_t r, uint32_t dr, uint32_t g, uint32_t dg,
+                            uint32_t b, uint32_t db) {
+        pixel8_body(d, a, da, r, dr, g, dg, b, db);
+    }
+
     RASTER_INLINE void span(Pixel* d, int32_t n, const uint32_t* v, const uint32_t* dv) {
         uint32_t a = v[0], r = v[1], g = v[2], b = v[3];
         const uint32_t da = dv[0], dr = dv[1], dg = dv[2], db = dv[3];
-        for (int32_t i = 0; i < n; ++i) {
+        int32_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            if (cpu_has_avx2) pixel8_avx2(d + i, a, da, r, dr, g, dg, b, db);
+            else pixel8_base(d + i, a, da, r, dr, g, dg, b, db);
+            a += 8 * da; r += 8 * dr; g += 8 * dg; b += 8 * db;
+        }
+        for (; i < n; ++i) {
             pixel(d + i, a, r, g, b);
             a += da; r += dr; g += dg; b += db;
         }
