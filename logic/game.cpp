@@ -1,15 +1,24 @@
 #include "logic/game.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "logic/dynamic_obj.h"
 #include "logic/logic_config.h"
 #include "logic/logic_log.h"
+#include "logic/generation/necessary_objects.h"
 #include "logic/placed_objs.h"
+#include "tovre/profiler.h"
+#include "tovre/random.h"
 
 namespace tovre::varnok::logic {
 
-Game::Game() : m_num_lifes(config::num_lifes()), m_inventory(this) {}
+Game::Game() : m_num_lifes(config::num_lifes()), m_inventory(this) {
+    // Every random choice of the level draws from this generator; callers
+    // that want a fixed level seed it again before start.
+    const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+    tovre::srand(static_cast<uint32_t>(static_cast<uint64_t>(ticks)));
+}
 
 Game::~Game() {
     // Objects keep a raw back pointer; make sure none outlives us with it.
@@ -37,6 +46,78 @@ void Game::take_creator(GameCreator& creator, bool new_game) {
     }
 }
 
+void Game::start(GameCreator& creator, io::IStream* saved) {
+    take_creator(creator, false);
+    m_level_marking.load(*this, creator.level_name(), true);
+    if (saved) {
+        load(*saved);
+    } else {
+        set_mission(creator.create_mission());
+        const GameStartState start_state = creator.start_state();
+        m_inventory.set_items(start_state.items);
+        m_lives = start_state.lives < 0 ? 0u : static_cast<uint32_t>(start_state.lives);
+        create_level_objs();
+        m_tip_charge = 1.0f;
+    }
+    m_running = true;
+}
+
+void Game::build_geometry() {
+    m_index.clear();
+    m_windows.clear();
+    for (const auto& w : m_level_marking.windows())
+        m_windows.emplace_back(static_cast<float>(w.x), static_cast<float>(w.y), static_cast<float>(w.w),
+                               static_cast<float>(w.h));
+    const float lx = static_cast<float>(config::screen_lx());
+    const float ly = static_cast<float>(config::screen_ly());
+    m_planes.clear();
+    for (const auto& p : m_level_marking.planes()) {
+        const Point2f size(static_cast<float>(p.w), static_cast<float>(p.h));
+        m_planes.push_back(PlanePtr(new Plane(Point2f((lx - size.x) * 0.5f, (ly - size.y) * 0.5f), size)));
+    }
+}
+
+void Game::create_level_objs() {
+    build_geometry();
+    for (const auto& o : m_objects)
+        if (o) o->detach();
+    m_objects.clear();
+    m_pending_removals.clear();
+    m_dyn_obj_in_separate_window.reset();
+    for (const auto& record : m_level_marking.dyn_objs()) create_dyn_obj(record);
+    if (!m_editor_mode) {
+        GenerationResult result = m_level_marking.generate(*this);
+        m_tasks_list = result.list;
+        const auto& placements = result.placements;
+        for (std::size_t i = 0; i < placements.size(); ++i)
+            for (std::size_t j = i + 1; j < placements.size(); ++j)
+                if (placements[i].presentation == placements[j].presentation)
+                    raise_runtime_error(".\\logic\\Game.cpp", 670, "tovre::varnok::logic::Game::create_level_objs",
+                                        "\xC2 \xEE\xE4\xED\xEE\xE9 \xEF\xEE\xE7\xE8\xF6\xE8\xE8 "
+                                        "\xED\xE5\xF1\xEA\xEE\xEB\xFC\xEA\xEE \xEE\xE1\xFA\xE5\xEA\xF2\xEE\xE2");
+        for (const auto& placement : placements) create_placed_obj(placement);
+    }
+    if (m_tasks_list && m_tasks_list->necessary_action().is_set()) {
+        if (auto obj = find_dyn_obj(m_tasks_list->necessary_action().dyn_obj_id).lock())
+            obj->set_necessary_active(false);
+    }
+    send_action(GameActionType::level_ready, boost::shared_ptr<GameActionData>(new GameActionData));
+}
+
+void Game::set_editor_mode(int32_t flag) {
+    if (flag == m_editor_mode) return;
+    m_editor_mode = flag;
+    create_level_objs();
+}
+
+std::string Game::read_presentation(const DynObjRecord& record, const std::string& file, const std::string& path) {
+    return m_read_presentation_hook ? m_read_presentation_hook(record, file, path) : std::string();
+}
+
+std::string Game::read_dynamic_obj(const std::string& file, const std::string& path) {
+    return m_read_dynamic_obj_hook ? m_read_dynamic_obj_hook(file, path) : std::string();
+}
+
 void Game::reset_state() {
     m_counter = 0;
     m_time_limit = std::numeric_limits<float>::infinity();
@@ -48,6 +129,7 @@ void Game::reset_state() {
     m_actions_hook.clear();
     m_running = false;
     m_load_notice = false;
+    m_bad_clicks.reset();
     m_cursor_kind = 0;
     m_tip_charge = 1.0f;
 }
@@ -68,6 +150,7 @@ void Game::set_geometry(const std::vector<LevelWindow>& windows, const std::vect
         if (o) o->detach();
     m_objects.clear();
     m_pending_removals.clear();
+    m_index.clear();
 }
 
 boost::shared_ptr<DynamicObj> Game::create_dyn_obj(const DynObjRecord& record) {
@@ -124,6 +207,7 @@ boost::shared_ptr<MaterialObj> Game::create_placed_obj(const ObjPlacement& place
 void Game::add_object(const ObjPtr& obj) {
     if (!obj) return;
     m_objects.push_back(obj);
+    m_index_stale = true;
     if (auto m = boost::dynamic_pointer_cast<MaterialObj>(obj))
         notify_object_added(m);
     else
@@ -136,6 +220,7 @@ void Game::notify_object_added(const MaterialObjPtr& obj) {
 }
 
 void Game::update(float dt) {
+    ProfileScope scope("Game::update()");
     if (!m_running || m_pause_count > 0) return;
     m_cursor_kind = 0;
     m_elapsed_time += dt;
@@ -151,6 +236,9 @@ void Game::update(float dt) {
     }
     if (m_mission) m_mission->check();
     process_removals();
+    m_index.refresh(m_objects);
+    m_index_stale = false;
+    m_bad_clicks.decay(dt);
 }
 
 void Game::take(MaterialObj* obj) {
@@ -255,27 +343,22 @@ void Game::close_separate_window(const DynamicObj* obj) {
     m_dyn_obj_in_separate_window.reset();
 }
 
-std::vector<MaterialObjWeak> Game::objects_near(const Point2f& screen_point) const {
-    // Front-to-back over the objects whose hit shape holds the point or a
-    // corner of the search box around it.
-    const float side = config::objs_box_search_size();
-    const float half = side * 0.5f;
-    const Point2f corners[4] = {{screen_point.x - half, screen_point.y - half},
-                                {screen_point.x - half + side, screen_point.y - half + side},
-                                {screen_point.x - half, screen_point.y - half + side},
-                                {screen_point.x - half + side, screen_point.y - half}};
-    std::vector<MaterialObjPtr> hits;
-    for (const auto& o : m_objects) {
-        auto m = boost::dynamic_pointer_cast<MaterialObj>(o);
-        if (!m || !m->presentation().visible || !m->shape()) continue;
-        bool hit = m->shape()->contains(screen_point);
-        for (const auto& c : corners) hit = hit || m->shape()->contains(c);
-        if (hit) hits.push_back(m);
-    }
-    std::stable_sort(hits.begin(), hits.end(), [](const MaterialObjPtr& a, const MaterialObjPtr& b) {
-        return a->presentation().level > b->presentation().level;
-    });
-    return std::vector<MaterialObjWeak>(hits.begin(), hits.end());
+void Game::refresh_index_if_needed() {
+    // Objects that entered since the last update (spawned ones, a level just
+    // built or loaded) are pickable at once.
+    if (!m_index_stale) return;
+    m_index.refresh(m_objects);
+    m_index_stale = false;
+}
+
+std::vector<MaterialObjWeak> Game::objects_near(const Point2f& screen_point) {
+    refresh_index_if_needed();
+    return m_index.objects_near(*this, screen_point);
+}
+
+MaterialObjPtr Game::object_at(const Point2f& screen_point) {
+    refresh_index_if_needed();
+    return m_index.object_at(*this, screen_point);
 }
 
 Point2f Game::cursor_position() const {

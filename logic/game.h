@@ -13,16 +13,24 @@
 #include <string>
 #include <vector>
 
+#include "logic/clicks.h"
 #include "logic/game_action.h"
 #include "logic/game_creator.h"
 #include "logic/geometry.h"
 #include "logic/inventory.h"
+#include "logic/level_marking.h"
 #include "logic/level_records.h"
 #include "logic/mission.h"
 #include "logic/obj.h"
 #include "logic/objs_data.h"
 #include "logic/planes.h"
+#include "logic/spatial_index.h"
 #include "logic/tasks_list.h"
+
+namespace tovre::io {
+class IStream;
+class OStream;
+}  // namespace tovre::io
 
 namespace tovre::varnok::logic {
 
@@ -37,16 +45,27 @@ public:
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
 
-    // Takes the creator's hooks, catalogue and (for a new game) mission,
-    // lives and items. Building the level itself (level description, task
-    // generation) is the level loader's part; see create_level_objs.
+    // Starts the level: takes the creator's hooks and catalogue, loads the
+    // level description, then either reads the saved game from `saved` or
+    // starts a new one (mission, lives, items, objects and tasks); running
+    // afterwards. Errors of the level files, the generation or the saved
+    // stream are raised.
+    void start(GameCreator& creator, io::IStream* saved = nullptr);
+
+    // Windows and planes from the level description, the level's dynamic
+    // objects and, unless in editor mode, the generated tasks and placed
+    // objects. Raises when two placements share one position.
+    void create_level_objs();
+
+    // The hook and catalogue part of start (and, for a new game, mission,
+    // lives and items), for building a level without level files.
     void take_creator(GameCreator& creator, bool new_game);
 
     // Clears hooks that point into the play view and per-run values.
     void reset_state();
 
     // Windows from rectangles (x, y, w, h) and planes centred on the screen
-    // from their sizes; drops every object.
+    // from their sizes; drops every object (a level without level files).
     void set_geometry(const std::vector<LevelWindow>& windows, const std::vector<Point2f>& plane_sizes);
 
     boost::shared_ptr<DynamicObj> create_dyn_obj(const DynObjRecord& record);
@@ -55,6 +74,9 @@ public:
     void notify_object_added(const MaterialObjPtr& obj);
 
     void update(float dt);
+    // One click at the mouse position: takes, pairs, differences, object
+    // reactions, or a bad click.
+    void process_click();
     void take(MaterialObj* obj);
     void process_removals();
     void lose_life();
@@ -77,8 +99,12 @@ public:
     const boost::weak_ptr<DynamicObj>& dyn_obj_in_separate_window() const { return m_dyn_obj_in_separate_window; }
 
     // The objects under or near the screen point, front (highest level)
-    // first: those whose shape holds the point or a corner of the search box.
-    std::vector<MaterialObjWeak> objects_near(const Point2f& screen_point) const;
+    // first (the picking index). Objects added since the last update are
+    // indexed first.
+    std::vector<MaterialObjWeak> objects_near(const Point2f& screen_point);
+    // The front object whose hit shape holds the point, or empty.
+    MaterialObjPtr object_at(const Point2f& screen_point);
+    const ObjsSpatialIndex& index() const { return m_index; }
 
     void pause() { ++m_pause_count; }
     void resume() { --m_pause_count; }
@@ -91,6 +117,11 @@ public:
     Point2f cursor_position() const;
     boost::shared_ptr<Shape> obj_shape(MaterialObj* obj) const;
 
+    void set_editor_mode(int32_t flag);
+    std::string read_presentation(const DynObjRecord& record, const std::string& file, const std::string& path);
+    std::string read_dynamic_obj(const std::string& file, const std::string& path);
+
+    // Windows outside the list answer an empty window (0, 0, 0, 0).
     const LevelWindow& window(int32_t i) const;
     bool has_window(int32_t i) const { return i >= 0 && static_cast<std::size_t>(i) < m_windows.size(); }
     int32_t window_at(const Point2f& screen_point) const;
@@ -114,8 +145,28 @@ public:
     const std::vector<PlanePtr>& planes() const { return m_planes; }
     int32_t editor_mode() const { return m_editor_mode; }
     bool is_pending_removal(const Obj* obj) const { return m_pending_removals.count(obj) != 0; }
+    const LevelMarking& level_marking() const { return m_level_marking; }
+    LevelMarking& level_marking() { return m_level_marking; }
+    const BadClicks& bad_clicks() const { return m_bad_clicks; }
+    const PairsClickProcessor& pairs_processor() const { return m_pairs_processor; }
+    int32_t pause_count() const { return m_pause_count; }
+    bool load_notice() const { return m_load_notice; }
+    int32_t counter() const { return m_counter; }
+    int32_t num_lifes() const { return m_num_lifes; }
+    float time_limit() const { return m_time_limit; }
+
+    // The game body of an autosave; save runs the removal pass first. load
+    // expects a Game that start() is loading; a damaged body is raised by
+    // the stream.
+    void save(io::OStream& s);
+    void load(io::IStream& s);
 
 private:
+    bool search_click(const Point2f& point);
+    void bad_click();
+    void refresh_index_if_needed();
+    void build_geometry();
+
     int32_t m_pause_count = 0;
     bool m_running = false;
     float m_elapsed_time = 0.0f;
@@ -136,6 +187,9 @@ private:
     std::vector<LevelWindow> m_windows;
     std::vector<PlanePtr> m_planes;
     ObjList m_objects;
+    ObjsSpatialIndex m_index;
+    bool m_index_stale = false;
+    LevelMarking m_level_marking;
     int32_t m_editor_mode = 0;
     Inventory m_inventory;
     float m_tip_charge = 1.0f;
@@ -143,6 +197,9 @@ private:
     std::set<const Obj*> m_pending_removals;
     TasksListPtr m_tasks_list;
     boost::shared_ptr<ObjsDataManager> m_objs_data_manager;
+    PairsClickProcessor m_pairs_processor{this};
+    DifferencesClickProcessor m_differences_processor{this};
+    BadClicks m_bad_clicks;
     int32_t m_cursor_kind = 0;
     boost::weak_ptr<DynamicObj> m_dyn_obj_in_separate_window;
 };
