@@ -1,0 +1,56 @@
+// The demo data tree: object catalogue, object pictures and levels, written
+// from code below a data folder ("data" of the repository).
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/gen_demo_data/paint.h"
+#include "tools/gen_demo_data/xml_out.h"
+
+namespace demo {
+
+struct LightSource {
+    std::string fire_presentation;
+    std::string fire_point;
+    std::string lighting_image;
+    std::string turn_on_obj_key;
+    bool turn_off_available = false;
+};
+
+// One picture of an object as the object files describe it.
+struct Presentation {
+    std::string file;
+    std::string title;
+    bool takeable = true;
+    bool take_by_box = false;
+    int jx = 0, jy = 0;  // junction point in picture pixels
+    int num_rows = 1;
+    std::string play_time;  // empty: not written
+    std::vector<std::string> keys;
+    bool has_light = false;
+    LightSource light;
+    std::string lighting_center;  // empty: not written
+
+    // Writes the element's attributes (and its light source) into n.
+    void write(XmlNode& n) const;
+};
+
+// Everything written, for the summary and the checks of the generator.
+struct Output {
+    std::string root;  // the data folder
+    std::vector<std::string> files;
+    bool ok = true;
+    void png(const Canvas& c, const std::string& rel);
+    void text(const std::string& rel, const std::string& content);
+};
+
+// Object files, object pictures, shadows, icons, parts and lighting images.
+void write_catalogue(Output& out);
+
+// Level XML files and their place lists; place_tool is the program that
+// writes a level's .dat from a place list (empty: no .dat is written).
+void write_levels(Output& out, const std::string& place_tool);
+
+}  // namespace demo

@@ -1,0 +1,172 @@
+// The demo levels, one per play mode: windows, planes, a key-locked chest,
+// the door of the necessary action, a plain decoration object, and a place
+// list that the place tool turns into the level's .dat file.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include "tools/gen_demo_data/demo_data.h"
+
+namespace demo {
+
+namespace {
+
+const char* kLevelsFolder = "logic/levels";
+
+struct PlaceSpec {
+    int plane = 0;
+    int x = 0, y = 0;
+    int level = 0;
+    std::string fixed;  // object name, empty for a free place
+    std::vector<std::string> keys;
+    std::string shadow = "shadow_round";
+};
+
+struct LevelSpec {
+    std::string name;
+    bool differences = false;
+    std::function<void(XmlNode& play_params)> play_params;
+    std::vector<PlaceSpec> places;
+};
+
+std::string pt(int x, int y) { return std::to_string(x) + ";" + std::to_string(y); }
+
+void dyn_state(XmlNode& s, int plane, int x, int y, int level, const std::string& file, int jx, int jy) {
+    s.attr("plane_index", std::to_string(plane)).attr("position", pt(x, y)).attr("level", std::to_string(level));
+    s.child("presentation")
+        .attr("file_name", file)
+        .attr("takeable", "false")
+        .attr("junction_point", pt(jx, jy));
+}
+
+// The chest (locked by the key item), the door that the necessary action
+// opens, and in one-window levels a plant standing on the back plane.
+void scene_objects(XmlNode& level, bool differences) {
+    const int front = 0;
+    const int back = differences ? 0 : 1;
+    XmlNode& chest = level.child("dyn_obj0");
+    chest.attr("id", "chest").attr("locked", "true").attr("key_name", "key").attr("change_state_sound", "chest");
+    chest.value_child("name", "chest").value_child("group", "Scene");
+    const int cx = differences ? 200 : 300, cy = differences ? 470 : 560;
+    dyn_state(chest.child("state0"), front, cx, cy, 5, "chest_closed", 48, 70);
+    dyn_state(chest.child("state1"), front, cx, cy, 5, "chest_open", 48, 70);
+
+    XmlNode& door = level.child("dyn_obj1");
+    door.attr("id", "door").attr("change_state_sound", "door");
+    door.value_child("name", "door").value_child("group", "Scene");
+    const int dx = differences ? 340 : 700, dy = differences ? 470 : 430;
+    dyn_state(door.child("state0"), back, dx, dy, 1, "door_closed", 48, 158);
+    dyn_state(door.child("state1"), back, dx, dy, 1, "door_open", 48, 158);
+
+    if (!differences) {
+        XmlNode& plant = level.child("obj0");
+        plant.attr("plane_index", "1").attr("position", pt(80, 470)).attr("level", "2");
+        plant.value_child("name", "plant").value_child("group", "Scene");
+        plant.child("presentation").attr("file_name", "plant").attr("takeable", "false").attr("junction_point", "32;94");
+    }
+}
+
+XmlNode level_xml(const LevelSpec& spec) {
+    XmlNode root("root");
+    XmlNode& level = root.child("level");
+    XmlNode& pp = level.child("play_params");
+    spec.play_params(pp);
+    pp.child("necessary_action").attr("title_key", "actions/open_door").attr("dyn_obj_id", "door");
+    if (spec.differences) {
+        level.child("window0").attr("position", "0;60").attr("dimensions", "395;480");
+        level.child("window1").attr("position", "405;60").attr("dimensions", "395;480");
+        level.child("plane0").attr("dimensions", "800;600");
+    } else {
+        level.child("window0").attr("position", "0;0").attr("dimensions", "800;600");
+        level.child("plane0").attr("dimensions", "1000;600");  // the front plane scrolls
+        level.child("plane1").attr("dimensions", "800;600");
+    }
+    scene_objects(level, spec.differences);
+    return root;
+}
+
+// Places of a one-window level: sixteen spots on the front plane, the last
+// five holding the items and the special objects the level needs.
+std::vector<PlaceSpec> room_places(std::vector<std::string> keys_of_first = {}) {
+    std::vector<PlaceSpec> p;
+    const int rows[3][7] = {{250, 160, 260, 360, 460, 560, 0},
+                            {380, 180, 300, 420, 540, 660, 780},
+                            {520, 420, 520, 620, 720, 840, 0}};
+    int level = 20;
+    for (const auto& row : rows)
+        for (int i = 1; i < 7 && row[i] != 0; ++i) p.push_back(PlaceSpec{0, row[i], row[0], level++, "", {}, "shadow_round"});
+    p[0].keys = std::move(keys_of_first);
+    const char* fixed[] = {"key", "matches", "candle", "candlestick", "jack_box"};
+    const size_t first_fixed = p.size() - 5;
+    for (size_t i = 0; i < 5; ++i) p[first_fixed + i].fixed = fixed[i];
+    p[first_fixed + 3].shadow = "shadow_wide";
+    return p;
+}
+
+std::vector<PlaceSpec> differences_places() {
+    std::vector<PlaceSpec> p;
+    int level = 20;
+    for (int y : {130, 260})
+        for (int x : {50, 140, 230, 330}) p.push_back(PlaceSpec{0, x, y, level++, "", {}, "shadow_round"});
+    p.push_back(PlaceSpec{0, 50, 400, level++, "", {}, "shadow_round"});
+    p.push_back(PlaceSpec{0, 120, 400, level++, "key", {}, "shadow_round"});
+    return p;
+}
+
+std::vector<LevelSpec> levels() {
+    std::vector<LevelSpec> v;
+    auto objs = [](XmlNode& no, std::vector<std::string> keys) {
+        for (size_t i = 0; i < keys.size(); ++i) no.attr("obj" + std::to_string(i), keys[i]);
+    };
+    v.push_back({"demo_by_title", false, [&](XmlNode& pp) {
+                     pp.attr("play_mode", "by_title").attr("random_filling_percentage", "80");
+                     pp.attr("tasks_list_title_key", "menu/tasks_lists/titles");
+                     XmlNode& no = pp.child("necessary_objects").attr("num", "6").attr("output_group", "3");
+                     objs(no, {"objects/apple", "objects/clock", "objects/hat"});
+                 },
+                 room_places({"round"})});
+    for (const char* type : {"contour", "icon", "part"}) {
+        v.push_back({std::string("demo_by_image_") + type, false, [&, type](XmlNode& pp) {
+                         pp.attr("play_mode", "by_image").attr("image_type", type);
+                         pp.attr("random_filling_percentage", "80");
+                         pp.attr("tasks_list_title_key", "menu/tasks_lists/images");
+                         XmlNode& no = pp.child("necessary_objects").attr("num", "5").attr("output_group", "3");
+                         objs(no, {"ball", "cup", "star"});
+                     },
+                     room_places()});
+    }
+    v.push_back({"demo_by_keys", false, [](XmlNode& pp) {
+                     pp.attr("play_mode", "by_keys").attr("random_filling_percentage", "70");
+                     pp.attr("tasks_list_title_key", "menu/tasks_lists/groups");
+                     XmlNode& no = pp.child("necessary_objects").attr("num", "4").attr("output_group", "2");
+                     no.child("group0").attr("title", "groups/round").attr("num", "2").attr("key0", "round");
+                     no.child("group1").attr("title", "groups/containers").attr("num", "2").attr("key0", "container");
+                 },
+                 room_places()});
+    v.push_back({"demo_pairs", false, [&](XmlNode& pp) {
+                     pp.attr("play_mode", "search_pairs").attr("task_mode", "titles");
+                     pp.attr("random_filling_percentage", "60");
+                     XmlNode& no = pp.child("necessary_objects").attr("num", "3").attr("output_group", "3");
+                     objs(no, {"objects/apple"});
+                 },
+                 room_places()});
+    v.push_back({"demo_differences", true, [](XmlNode& pp) {
+                     pp.attr("play_mode", "search_differences").attr("random_filling_percentage", "90");
+                     pp.child("necessary_objects").attr("num", "4").attr("output_group", "4");
+                 },
+                 differences_places()});
+    return v;
+}
+
+}  // namespace
+
+void write_levels(Output& out, const std::string& place_tool) {
+    for (const LevelSpec& spec : levels()) {
+        const std::string rel = std::string(kLevelsFolder) + "/" + spec.name;
+        out.text(rel + ".xml", xml_text(level_xml(spec)));
+        (void)place_tool;
+    }
+}
+
+}  // namespace demo

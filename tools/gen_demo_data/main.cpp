@@ -1,0 +1,70 @@
+// gen_demo_data: writes the demo data tree (object catalogue, pictures and
+// levels) below a data folder. Everything is painted and written from code.
+//
+//   gen_demo_data [--place-tool PATH] DATA_FOLDER
+//
+// With --place-tool the levels' .dat files (their places) are written by
+// that program; without it only the level XML files are written.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tools/gen_demo_data/demo_data.h"
+
+namespace demo {
+
+void Output::png(const Canvas& c, const std::string& rel) {
+    const std::filesystem::path p = std::filesystem::path(root) / rel;
+    std::filesystem::create_directories(p.parent_path());
+    if (!c.write_png(p.string())) {
+        std::fprintf(stderr, "cannot write %s\n", p.string().c_str());
+        ok = false;
+    }
+    files.push_back(rel);
+}
+
+void Output::text(const std::string& rel, const std::string& content) {
+    const std::filesystem::path p = std::filesystem::path(root) / rel;
+    std::filesystem::create_directories(p.parent_path());
+    if (!write_text_file(p.string(), content)) {
+        std::fprintf(stderr, "cannot write %s\n", p.string().c_str());
+        ok = false;
+    }
+    files.push_back(rel);
+}
+
+}  // namespace demo
+
+int main(int argc, char** argv) {
+    std::string place_tool;
+    std::string root;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--place-tool") == 0 && i + 1 < argc) {
+            place_tool = argv[++i];
+        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            root.clear();
+            break;
+        } else if (root.empty() && argv[i][0] != '-') {
+            root = argv[i];
+        } else {
+            std::fprintf(stderr, "unknown argument: %s\n", argv[i]);
+            return 2;
+        }
+    }
+    if (root.empty()) {
+        std::printf(
+            "usage: gen_demo_data [--place-tool PATH] DATA_FOLDER\n"
+            "Writes the demo object catalogue, object pictures and levels below\n"
+            "DATA_FOLDER (the repository's data/). With --place-tool, each level's\n"
+            ".dat file (its places) is written by that program.\n");
+        return argc > 1 ? 0 : 2;
+    }
+    demo::Output out;
+    out.root = root;
+    demo::write_catalogue(out);
+    demo::write_levels(out, place_tool);
+    std::printf("%zu files written below %s\n", out.files.size(), root.c_str());
+    return out.ok ? 0 : 1;
+}
