@@ -2,6 +2,7 @@
 // objects read so far.
 #include "tovre/registry.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -60,6 +61,8 @@ BasicRegistry::BasicRegistry() : written_names_(100) {}
 BasicRegistry::~BasicRegistry() = default;
 
 void BasicRegistry::reset_objects() {
+    dense_read_.clear();
+    dense_count_ = 0;
     objects_read_.clear();
     objects_written_.clear();
     next_identity_ = 2;
@@ -100,7 +103,7 @@ bool BasicRegistry::read_object_header(IStream& in, ObjectHolder& holder, std::u
     if (!read(in, id) || id == 0) return false;
     identity = id;
     if (id != 1) {
-        if (const ReadEntry* known = objects_read_.find(id)) {
+        if (const ReadEntry* known = find_read_(id)) {
             holder.object = known->object;
             holder.kind = known->kind;
             holder.name_id = known->name_id;
@@ -117,16 +120,56 @@ bool BasicRegistry::read_object_header(IStream& in, ObjectHolder& holder, std::u
 
 void BasicRegistry::remember_object(std::uint32_t identity, void* object, RecordKind kind, std::int32_t name_id) {
     if (identity == 1 || identity == 0) return;
-    objects_read_.assign(identity, ReadEntry{object, name_id, kind});
+    const ReadEntry entry{object, name_id, kind};
+    if (identity < dense_read_.size()) {
+        if (!dense_read_[identity].present) ++dense_count_;
+        dense_read_[identity] = entry;
+        dense_read_[identity].present = true;
+        return;
+    }
+    // Grow the dense table only as far as the records stored justify.
+    const std::size_t stored = dense_count_ + objects_read_.size();
+    if (identity < 2 * stored + 1024) {
+        dense_read_.resize(std::max<std::size_t>(identity + 1, dense_read_.size() * 2));
+        // Entries of the hash table that now fall in the dense range move over.
+        std::vector<std::uint32_t> moved;
+        objects_read_.for_each([&](std::uint32_t id, ReadEntry& e) {
+            if (id < dense_read_.size()) {
+                dense_read_[id] = e;
+                dense_read_[id].present = true;
+                ++dense_count_;
+                moved.push_back(id);
+            }
+        });
+        for (std::uint32_t id : moved) objects_read_.erase(id);
+        dense_read_[identity] = entry;
+        dense_read_[identity].present = true;
+        ++dense_count_;
+        return;
+    }
+    objects_read_.assign(identity, entry);
+}
+
+BasicRegistry::ReadEntry* BasicRegistry::find_read_(std::uint32_t identity) noexcept {
+    if (identity < dense_read_.size()) {
+        ReadEntry& e = dense_read_[identity];
+        return e.present ? &e : nullptr;
+    }
+    return objects_read_.find(identity);
 }
 
 void BasicRegistry::forget_object(std::uint32_t identity) {
     if (identity == 1 || identity == 0) return;
+    if (identity < dense_read_.size()) {
+        if (dense_read_[identity].present) --dense_count_;
+        dense_read_[identity] = ReadEntry{};
+        return;
+    }
     objects_read_.erase(identity);
 }
 
 void BasicRegistry::mark_owned(std::uint32_t identity) {
-    if (ReadEntry* known = objects_read_.find(identity)) known->kind = RecordKind::owned;
+    if (ReadEntry* known = find_read_(identity)) known->kind = RecordKind::owned;
 }
 
 const std::string* BasicRegistry::factory_name(std::int32_t name_id) const {

@@ -138,6 +138,7 @@ private:
         void* object = nullptr;
         std::int32_t name_id = 0;
         RecordKind kind = RecordKind::none;
+        bool present = false;  // used by the dense table
     };
     struct CachedName {
         std::string name;
@@ -152,6 +153,12 @@ private:
         bool operator()(std::string_view a, std::string_view b) const noexcept { return a == b; }
     };
 
+    ReadEntry* find_read_(std::uint32_t identity) noexcept;
+    // Identities read: those of this system's writers count up from 2 and
+    // are kept by index; any others (bounded by the records stored) in a
+    // hash table.
+    std::vector<ReadEntry> dense_read_;
+    std::size_t dense_count_ = 0;
     detail::FlatMap<std::uint32_t, ReadEntry> objects_read_;
     std::vector<AbstractFactory*> factories_read_;
     std::vector<std::string> read_names_;

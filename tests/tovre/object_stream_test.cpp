@@ -627,6 +627,36 @@ TEST(ObjectStream, OwnedObjectCannotBeReferencedTwice) {
     ASSERT_FALSE(io::read_object(again, x));  // refused before any dereference
 }
 
+TEST(ObjectStream, AnyIdentitiesResolveToTheirObjects) {
+    // Identities of other writers: huge, sparse, then a dense run that
+    // swallows an earlier sparse one; every back-reference must still find
+    // its object.
+    const std::string name = "class tovre::test::objstream::Point";
+    std::vector<std::uint32_t> ids = {0x7FFFFFF0u, 1500u, 0xFFFFFFFFu};
+    for (std::uint32_t id = 2; id < 1100; ++id) ids.push_back(id);
+    std::string bytes = header;
+    bool first = true;
+    for (std::uint32_t id : ids) {
+        bytes += le32(static_cast<std::int32_t>(id));
+        bytes += first ? le32(0) + le32(static_cast<std::int32_t>(name.size())) + name : le32(1);
+        bytes += le32(8) + le32(static_cast<std::int32_t>(id)) + le32(0);
+        first = false;
+    }
+    for (auto it = ids.rbegin(); it != ids.rend(); ++it) bytes += le32(static_cast<std::int32_t>(*it));
+    MemBuf buf;
+    fill(buf, bytes);
+    IStream in(&buf);
+    in.read_header();
+    std::vector<std::unique_ptr<io::Object>> objects;
+    for (std::size_t i = 0; i < ids.size(); ++i) objects.emplace_back(in.read_object());
+    for (std::size_t i = ids.size(); i-- > 0;) {
+        io::Object* o = in.read_object();
+        ASSERT_EQ(o, objects[i].get()) << ids[i];
+        EXPECT_EQ(static_cast<std::uint32_t>(static_cast<Point*>(o)->x), ids[i]);
+    }
+    EXPECT_TRUE(in.good());
+}
+
 TEST(ObjectStream, NestingIsBounded) {
     // 300 nodes each owning the next.
     auto head = std::make_unique<Node>();

@@ -100,13 +100,20 @@ private:
 
     std::size_t slot_of(K key) const noexcept {
         std::uint64_t h;
-        if constexpr (std::is_pointer_v<K>) h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key));
-        else h = static_cast<std::uint64_t>(key);
-        h ^= h >> 33;
-        h *= 0xFF51AFD7ED558CCDull;
-        h ^= h >> 33;
-        h *= 0xC4CEB9FE1A85EC53ull;
-        h ^= h >> 33;
+        if constexpr (std::is_pointer_v<K>) {
+            // Addresses come from the program itself: keep neighbours close
+            // (objects allocated one after another land in nearby slots).
+            const auto p = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key));
+            h = (p >> 4) ^ (p >> 24);
+        } else {
+            // Integers may come from a file: mix them fully.
+            h = static_cast<std::uint64_t>(key);
+            h ^= h >> 33;
+            h *= 0xFF51AFD7ED558CCDull;
+            h ^= h >> 33;
+            h *= 0xC4CEB9FE1A85EC53ull;
+            h ^= h >> 33;
+        }
         return static_cast<std::size_t>(h) & mask_;
     }
 
