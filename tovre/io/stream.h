@@ -9,11 +9,15 @@
 // its identity afterwards; readers re-create objects through the factories
 // registered under their class names ("tovre/factory.h").
 //
-// Writing a save:
-//     tovre::io::OFStream out(path, 48, 13);   // out + truncate, default mask
+// Writing a save (through a temporary file that replaces the target only
+// when everything was written, see "tovre/io/stream_file.h"):
+//     tovre::io::SaveStream out;
+//     if (!out.open(path)) ...                 // logged; with mask 13 it throws
 //     tovre::io::write_byte(out, 0);
 //     tovre::io::write_object(out, game.get());
-//     if (!out.close()) ...                    // the write failed
+//     if (!out.commit()) ...                   // the save failed; old file kept
+// (tovre::io::OFStream writes a file in place; its close() is false when
+// any write failed.)
 // Reading it back:
 //     tovre::io::IFStream in(path, 8, 13);     // throws io::Failure on error
 //     std::uint8_t version; tovre::io::read(in, version);
