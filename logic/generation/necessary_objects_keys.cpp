@@ -325,6 +325,12 @@ bool NecessaryObjectsKeys::prepare(const ObjsDataManager& manager, const Places&
     Places free_places;
     for (const Place& p : places)
         if (p.fixed_obj_name.empty()) free_places.push_back(p);
+    // Every missing object needs a free place of its own; asking for more
+    // than there are can never be satisfied (and would make the levelling
+    // list every one of them).
+    uint64_t missing = 0;
+    for (const Record& rec : records) missing += rec.remaining;
+    if (missing > free_places.size()) return false;
     return check_groups(manager, records, free_places);
 }
 
