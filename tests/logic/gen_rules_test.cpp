@@ -350,6 +350,30 @@ TEST(GenDifferences, CountsAndPlacements) {
     }
 }
 
+// Draws that are always 0 pass every "r / 32767 <= needed / n" test: with no
+// difference needed, none may be chosen all the same.
+TEST(GenDifferences, ZeroDrawsNeverExceedTheCount) {
+    class ZeroRandom : public tovre::RandomGenerator {
+    public:
+        ZeroRandom() { previous_ = tovre::set_random_generator(this); }
+        ~ZeroRandom() override { tovre::set_random_generator(previous_); }
+        int32_t next() override { return 0; }
+
+    private:
+        tovre::RandomGenerator* previous_;
+    } zero;
+    const auto m = catalogue({{"apple", "t1"}, {"pear", "t2"}, {"cup", "t3"}});
+    for (uint32_t num : {0u, 1u, 2u}) {
+        lg::NecessaryObjectsDifferences gen;
+        gen.num = num;
+        const auto r = gen.generate(m, {place(0, "apple"), place(1, "pear"), place(2, "cup")}, 0.0f);
+        auto* list = dynamic_cast<lg::TasksListDifferences*>(r.list.get());
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->differences_left(), static_cast<int32_t>(num));
+        EXPECT_EQ(r.placements.size(), 6u - num);
+    }
+}
+
 TEST(GenDifferences, PrepareNeedsFreePlacesForMissingDifferences) {
     const auto m = catalogue({{"apple", "t1"}, {"pear", "t2"}});
     lg::NecessaryObjectsDifferences gen;
