@@ -1,0 +1,154 @@
+#include "logic/data/places_text.h"
+
+#include <cstdlib>
+#include <sstream>
+#include <vector>
+
+namespace tovre::varnok::core {
+
+namespace lg = logic;
+
+namespace {
+
+lg::ObjPresentation presentation(float x, float y, int32_t level, int32_t plane) {
+    return lg::ObjPresentation(0, plane, lg::Point2f(x, y), level, true);
+}
+
+std::vector<std::string> split(const std::string& text, char sep) {
+    std::vector<std::string> out;
+    std::string part;
+    std::istringstream in(text);
+    while (std::getline(in, part, sep)) out.push_back(part);
+    return out;
+}
+
+}  // namespace
+
+bool parse_place_line(const std::string& line, lg::Place& place, std::string& error) {
+    std::istringstream in(line);
+    std::string word;
+    in >> word;
+    if (word != "place") {
+        error = "a line must start with \"place\"";
+        return false;
+    }
+    bool has_xy = false;
+    float x = 0, y = 0;
+    int32_t level = 0, plane = 0;
+    std::vector<lg::ObjPresentation> more;
+    for (std::string field; in >> field;) {
+        const auto eq = field.find('=');
+        if (eq == std::string::npos) {
+            error = "field without '=': " + field;
+            return false;
+        }
+        const std::string key = field.substr(0, eq), value = field.substr(eq + 1);
+        char* end = nullptr;
+        auto number = [&](const std::string& v, float& out) {
+            out = std::strtof(v.c_str(), &end);
+            return !v.empty() && end && *end == '\0';
+        };
+        float f = 0;
+        if (key == "x" || key == "y") {
+            if (!number(value, f)) {
+                error = "bad number in " + field;
+                return false;
+            }
+            (key == "x" ? x : y) = f;
+            has_xy = true;
+        } else if (key == "level" || key == "plane") {
+            if (!number(value, f)) {
+                error = "bad number in " + field;
+                return false;
+            }
+            (key == "level" ? level : plane) = static_cast<int32_t>(f);
+        } else if (key == "at") {
+            const auto parts = split(value, ';');
+            float v[4] = {0, 0, 0, 0};
+            if (parts.size() < 2 || parts.size() > 4) {
+                error = "at= needs X;Y[;LEVEL[;PLANE]]";
+                return false;
+            }
+            for (std::size_t i = 0; i < parts.size(); ++i)
+                if (!number(parts[i], v[i])) {
+                    error = "bad number in " + field;
+                    return false;
+                }
+            more.push_back(presentation(v[0], v[1], static_cast<int32_t>(v[2]), static_cast<int32_t>(v[3])));
+        } else if (key == "keys") {
+            for (const auto& k : split(value, ','))
+                if (!k.empty()) place.keys.add(k);
+        } else if (key == "fixed") {
+            place.fixed_obj_name = value;
+        } else if (key == "shadow") {
+            place.shadow_name = value;
+        } else if (key == "shadow_offset") {
+            const auto parts = split(value, ';');
+            float dx = 0, dy = 0;
+            if (parts.size() != 2 || !number(parts[0], dx) || !number(parts[1], dy)) {
+                error = "shadow_offset= needs DX;DY";
+                return false;
+            }
+            place.shadow_offset = {dx, dy};
+        } else if (key == "bound") {
+            place.bound_obj_id = value;
+        } else if (key == "light") {
+            place.light_on = value == "1" || value == "true";
+        } else {
+            error = "unknown field " + key;
+            return false;
+        }
+    }
+    if (has_xy) place.presentations.push_back(presentation(x, y, level, plane));
+    place.presentations.insert(place.presentations.end(), more.begin(), more.end());
+    if (place.presentations.empty()) {
+        error = "a place needs x= and y= or at=";
+        return false;
+    }
+    return true;
+}
+
+std::string format_places(const std::list<lg::Place>& places) {
+    std::ostringstream out;
+    for (const auto& p : places) {
+        out << "place";
+        for (const auto& pr : p.presentations)
+            out << " at=" << pr.position.x << ";" << pr.position.y << ";" << pr.level << ";" << pr.plane_index;
+        if (!p.keys.empty()) {
+            out << " keys=";
+            bool first = true;
+            for (const auto& k : p.keys.keys()) {
+                out << (first ? "" : ",") << k;
+                first = false;
+            }
+        }
+        if (!p.fixed_obj_name.empty()) out << " fixed=" << p.fixed_obj_name;
+        if (!p.shadow_name.empty())
+            out << " shadow=" << p.shadow_name << " shadow_offset=" << p.shadow_offset.x << ";"
+                      << p.shadow_offset.y;
+        if (!p.bound_obj_id.empty()) out << " bound=" << p.bound_obj_id;
+        if (p.light_on) out << " light=1";
+        out << "\n";
+    }
+    return out.str();
+}
+
+bool parse_places(std::istream& in, std::list<lg::Place>& places, std::string& error) {
+    int n = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++n;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const auto start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line[start] == '#') continue;
+        lg::Place place;
+        std::string why;
+        if (!parse_place_line(line.substr(start), place, why)) {
+            error = "line " + std::to_string(n) + ": " + why;
+            return false;
+        }
+        places.push_back(place);
+    }
+    return true;
+}
+
+}  // namespace tovre::varnok::core
