@@ -742,7 +742,28 @@ struct TexturedKernel {
         }
     }
 
+    // The four taps of eight samples by AVX2 gathers, when all of them lie
+    // inside the texture.
+    __attribute__((target("avx2"))) bool gather_taps(const v8u& i, v8u& t00, v8u& t10, v8u& t01, v8u& t11) const {
+        // texel_count + width + 1 stays below 2^32, so nothing wraps here.
+        const v8u last = i + width + 1;
+        const v8u outside = as_mask(i >= texels) | as_mask(last >= texels);
+        __m256i o, x;
+        std::memcpy(&o, &outside, sizeof o);
+        if (!_mm256_testz_si256(o, o)) return false;
+        std::memcpy(&x, &i, sizeof x);
+        const int* base = reinterpret_cast<const int*>(tex);
+        const __m256i a = _mm256_i32gather_epi32(base, x, 4), b = _mm256_i32gather_epi32(base + 1, x, 4),
+                      c = _mm256_i32gather_epi32(base + width, x, 4), d = _mm256_i32gather_epi32(base + width + 1, x, 4);
+        std::memcpy(&t00, &a, sizeof a);
+        std::memcpy(&t10, &b, sizeof b);
+        std::memcpy(&t01, &c, sizeof c);
+        std::memcpy(&t11, &d, sizeof d);
+        return true;
+    }
+
     // Eight pixels of a smoothing member.
+    template <bool Gather>
     RASTER_INLINE void smooth8_body(Pixel* d, uint32_t u, uint32_t du, uint32_t v, uint32_t dv, uint32_t a,
                                     uint32_t da, uint32_t r, uint32_t dr, uint32_t g, uint32_t dg, uint32_t b,
                                     uint32_t db) const {
@@ -751,12 +772,14 @@ struct TexturedKernel {
         const v8u iu = u1 & 0xFFFF0000u, iv = v1 & 0xFFFF0000u;
         const v8u i = v8u(v8i(iv) >> 16) * width + v8u(v8i(iu) >> 16);
         v8u t00, t10, t01, t11;
-        for (int j = 0; j < 8; ++j) {
-            const uint32_t x = i[j];
-            t00[j] = fetch(x);
-            t10[j] = fetch(x + 1);
-            t01[j] = fetch(x + width);
-            t11[j] = fetch(x + width + 1);
+        if (!(Gather && gather_taps(i, t00, t10, t01, t11))) {
+            for (int j = 0; j < 8; ++j) {
+                const uint32_t x = i[j];
+                t00[j] = fetch(x);
+                t10[j] = fetch(x + 1);
+                t01[j] = fetch(x + width);
+                t11[j] = fetch(x + width + 1);
+            }
         }
         const v8u fu_ = ((u1 - iu) & 0xFFFEu) + 1, fv_ = ((v1 - iv) & 0xFFFEu) + 1;
         const v8u gu = 0x10000u - fu_, gv = 0x10000u - fv_;
@@ -787,11 +810,11 @@ struct TexturedKernel {
     __attribute__((target("avx2"))) void smooth8_avx2(Pixel* d, uint32_t u, uint32_t du, uint32_t v, uint32_t dv,
                                                       uint32_t a, uint32_t da, uint32_t r, uint32_t dr, uint32_t g,
                                                       uint32_t dg, uint32_t b, uint32_t db) const {
-        smooth8_body(d, u, du, v, dv, a, da, r, dr, g, dg, b, db);
+        smooth8_body<true>(d, u, du, v, dv, a, da, r, dr, g, dg, b, db);
     }
     void smooth8_base(Pixel* d, uint32_t u, uint32_t du, uint32_t v, uint32_t dv, uint32_t a, uint32_t da, uint32_t r,
                       uint32_t dr, uint32_t g, uint32_t dg, uint32_t b, uint32_t db) const {
-        smooth8_body(d, u, du, v, dv, a, da, r, dr, g, dg, b, db);
+        smooth8_body<false>(d, u, du, v, dv, a, da, r, dr, g, dg, b, db);
     }
     __attribute__((target("avx2"))) void nearest8_avx2(Pixel* d, const uint32_t* t, uint32_t a, uint32_t da,
                                                        uint32_t r, uint32_t dr, uint32_t g, uint32_t dg, uint32_t b,
