@@ -11,6 +11,7 @@
 #include "logic/generation/necessary_objects_keys.h"
 #include "logic/generation/necessary_objects_titles.h"
 #include "logic/logic_log.h"
+#include "logic/play_params.h"
 #include "logic_test_support.h"
 #include "tovre/larkui/xml/xml_attribute_document.h"
 #include "tovre/random.h"
@@ -673,6 +674,44 @@ TEST(GenStreams, GeneratedListWithInconsistentSetsIsRefused) {
         failed = true;
     }
     EXPECT_TRUE(failed);
+}
+
+// The play parameters build the generator of the play mode and refuse the
+// level when its check fails or the mode is unknown.
+TEST(GenCheck, PlayParamsRefuseTheLevel) {
+    const auto m = catalogue({{"apple", "t_apple"}});
+    struct Case {
+        const char* xml;
+        const char* error;  // null: loads
+    };
+    const std::string refused = "\xce\xe1\xfa\xe5\xea\xf2\xfb \xe7\xe0\xe4\xe0\xed\xe8\xff - \xed\xe5 "
+                                "\xea\xee\xf0\xf0\xe5\xea\xf2\xed\xfb";
+    const std::vector<Case> cases = {
+        {"<play_params play_mode=\"by_title\"><necessary_objects num=\"1\" obj0=\"t_apple\"/></play_params>", nullptr},
+        {"<play_params play_mode=\"by_title\"><necessary_objects num=\"1\" obj0=\"t_pear\"/></play_params>",
+         refused.c_str()},
+        {"<play_params play_mode=\"By_title\"><necessary_objects num=\"1\"/></play_params>", "Wrong play_mode: By_title"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string path = std::string(VARNOK_BINARY_DIR) + "/gen_play_params_" + std::to_string(n++) + ".xml";
+        std::ofstream(path) << "<root><level>" << c.xml << "</level></root>";
+        tovre::larkui::XmlAttributeDocument doc;
+        ASSERT_TRUE(doc.load(path));
+        lg::PlayParams params;
+        LogCapture log;
+        if (!c.error) {
+            EXPECT_NO_THROW(params.load(m, doc, "level/play_params")) << c.xml;
+            EXPECT_TRUE(dynamic_cast<lg::NecessaryObjectsTitles*>(params.necessary_objects().get()));
+            continue;
+        }
+        try {
+            params.load(m, doc, "level/play_params");
+            ADD_FAILURE() << "loaded: " << c.xml;
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()), c.error);
+        }
+    }
 }
 
 }  // namespace
