@@ -328,21 +328,21 @@ typedef uint16_t v8h __attribute__((vector_size(16)));
 
 RASTER_INLINE v8u splat(uint32_t x) { return v8u{x, x, x, x, x, x, x, x}; }
 // Lanes of the mask m (all ones or zero) from a, the others from b.
-RASTER_INLINE v8u select(v8u m, v8u a, v8u b) { return (a & m) | (b & ~m); }
-RASTER_INLINE v8u as_mask(v8i m) { return v8u(m); }
+RASTER_INLINE v8u select(const v8u& m, const v8u& a, const v8u& b) { return (a & m) | (b & ~m); }
+RASTER_INLINE v8u as_mask(const v8i& m) { return v8u(m); }
 
-RASTER_INLINE v8u modulate_v(v8u w, v8u fr_, v8u fg_, v8u fb_) {
+RASTER_INLINE v8u modulate_v(const v8u& w, const v8u& fr_, const v8u& fg_, const v8u& fb_) {
     return ((((w & 0xFF0000u) * fr_) & 0xFF000000u) | (((w & 0xFF00u) * fg_) & 0xFF0000u) |
             (((w & 0xFFu) * fb_) & 0xFF00u)) >>
            8;
 }
-RASTER_INLINE v8u weigh_v(v8u c, v8u k) {
+RASTER_INLINE v8u weigh_v(const v8u& c, const v8u& k) {
     return ((((c & 0xFF00FFu) * k) >> 8) & 0xFF00FFu) | ((((c & 0xFF00u) * k) >> 8) & 0xFF00u);
 }
 
 // n / L, truncated, for n < 2^17 and L 1..256: a float quotient, off by at
 // most one, corrected with the remainder.
-RASTER_INLINE v8u divide_v(v8u n, v8u L, v8f reciprocal) {
+RASTER_INLINE v8u divide_v(const v8u& n, const v8u& L, const v8f& reciprocal) {
     v8i q = __builtin_convertvector(__builtin_convertvector(v8i(n), v8f) * reciprocal, v8i);
     const v8i r = v8i(n) - q * v8i(L);
     q -= (r >= v8i(L));
@@ -357,7 +357,7 @@ typedef int32_t v4i __attribute__((vector_size(16)));
 RASTER_INLINE v4d to_double(v4i hi16, v4i lo16) {
     return __builtin_convertvector(hi16, v4d) * 65536.0 + __builtin_convertvector(lo16, v4d);
 }
-RASTER_INLINE v8u divide32_v(v8u n, v8u L) {
+RASTER_INLINE v8u divide32_v(const v8u& n, const v8u& L) {
     // Halves of 16 bits convert exactly with signed conversions.
     const v8i hi = v8i(n >> 16), lo = v8i(n & 0xFFFFu), l = v8i(L);
     const v4d n0 = to_double(__builtin_shufflevector(hi, hi, 0, 1, 2, 3), __builtin_shufflevector(lo, lo, 0, 1, 2, 3));
@@ -369,17 +369,17 @@ RASTER_INLINE v8u divide32_v(v8u n, v8u L) {
     return v8u(__builtin_shufflevector(r0, r1, 0, 1, 2, 3, 4, 5, 6, 7));
 }
 
-RASTER_INLINE v8u pack565_v(v8u c) { return ((c >> 8) & 0xF800u) | ((c >> 5) & 0x07E0u) | ((c >> 3) & 0x001Fu); }
-RASTER_INLINE v8u pack555_v(v8u c) { return ((c >> 9) & 0x7C00u) | ((c >> 6) & 0x03E0u) | ((c >> 3) & 0x001Fu); }
-RASTER_INLINE v8u scale565_v(v8u d, v8u k) {
+RASTER_INLINE v8u pack565_v(const v8u& c) { return ((c >> 8) & 0xF800u) | ((c >> 5) & 0x07E0u) | ((c >> 3) & 0x001Fu); }
+RASTER_INLINE v8u pack555_v(const v8u& c) { return ((c >> 9) & 0x7C00u) | ((c >> 6) & 0x03E0u) | ((c >> 3) & 0x001Fu); }
+RASTER_INLINE v8u scale565_v(const v8u& d, const v8u& k) {
     return ((((d & 0xF81Fu) * k) >> 5) & 0xF81Fu) | ((((d & 0x07E0u) * k) >> 5) & 0x07E0u);
 }
-RASTER_INLINE v8u scale555_v(v8u d, v8u k) {
+RASTER_INLINE v8u scale555_v(const v8u& d, const v8u& k) {
     return ((((d & 0x7C1Fu) * k) >> 5) & 0x7C1Fu) | ((((d & 0x03E0u) * k) >> 5) & 0x03E0u);
 }
 
 template <Fmt F>
-RASTER_INLINE v8u opaque_v(v8u c) {
+RASTER_INLINE v8u opaque_v(const v8u& c) {
     if constexpr (F == Fmt::rgb565) return pack565_v(c);
     else if constexpr (F == Fmt::rgb555) return pack555_v(c);
     else return c | 0xFF000000u;
@@ -388,7 +388,7 @@ RASTER_INLINE v8u opaque_v(v8u c) {
 // The blend of Writer<F>::blend on eight pixels; `ok` clears lanes that are
 // left as they are (ARGB 8888 with no weight on either side).
 template <Fmt F, bool Premultiplied>
-RASTER_INLINE v8u blend_v(v8u dest, v8u c, v8u k, v8u& ok) {
+RASTER_INLINE v8u blend_v(const v8u& dest, const v8u& c, const v8u& k, v8u& ok) {
     if constexpr (F == Fmt::argb8888) {
         const v8u da = dest >> 24;
         const v8u wd = 256 - k;

@@ -271,7 +271,7 @@ inline void fill(int index, const FixedVertex* in, void* destination, int32_t pi
         return;
 
     const int n_values = 6;
-    int32_t step[6], long0[6], col_step[6];
+    int32_t step[6] = {}, long0[6] = {}, col_step[6] = {};
     const int32_t p = wrap32((int64_t(top_row) * 65536) - top.y);
     const int64_t W = reciprocal(wrap32(int64_t(mid.x) - xm));
     for (int i = 0; i < n_values; ++i) {
