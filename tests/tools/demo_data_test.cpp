@@ -221,19 +221,36 @@ TEST_F(DemoCatalogue, LevelFilesCoverEveryPlayMode) {
 }
 
 // The committed tree is what the generator writes: run it into a temporary
-// folder and compare every file byte for byte.
+// folder and compare every file byte for byte (the levels' .dat files too
+// when the place tool is built).
 TEST(DemoDataTree, IsWhatTheGeneratorWrites) {
     const std::string tool = std::string(VARNOK_BINARY_DIR) + "/tools/gen_demo_data";
+    const std::string place_tool = std::string(VARNOK_BINARY_DIR) + "/tools/place_tool";
     if (!std::filesystem::exists(tool)) GTEST_SKIP() << "build the gen_demo_data tool to run this check";
     varnok_test::TempDir dir;
-    ASSERT_EQ(std::system(("\"" + tool + "\" \"" + dir.path() + "\" > /dev/null").c_str()), 0);
+    std::string command = "'" + tool + "'";
+    if (std::filesystem::exists(place_tool)) command += " --place-tool '" + place_tool + "'";
+    ASSERT_EQ(std::system((command + " '" + dir.path() + "' > /dev/null").c_str()), 0);
+    const std::string written = dir.path("data");
     int files = 0;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path())) {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(written)) {
         if (!e.is_regular_file()) continue;
-        const std::string rel = std::filesystem::relative(e.path(), dir.path()).string();
+        const std::string rel = std::filesystem::relative(e.path(), written).string();
         SCOPED_TRACE(rel);
         EXPECT_EQ(file_bytes(e.path().string()), file_bytes(kData + "/" + rel));
         ++files;
     }
     EXPECT_GT(files, 50);
+    // Nothing committed that the generator no longer writes.
+    int committed = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(kData))
+        if (e.is_regular_file()) {
+            const std::string rel = std::filesystem::relative(e.path(), kData).string();
+            if (std::filesystem::exists(written + "/" + rel)) {
+                ++committed;
+            } else {
+                EXPECT_EQ(rel.substr(rel.size() > 4 ? rel.size() - 4 : 0), ".dat") << rel << " is not generated";
+            }
+        }
+    EXPECT_EQ(committed, files);
 }

@@ -39,6 +39,7 @@ struct Presentation {
 
 // Everything written, for the summary and the checks of the generator.
 struct Output {
+    std::string top;   // the folder that holds the data folder
     std::string root;  // the data folder
     std::vector<std::string> files;
     bool ok = true;
@@ -49,8 +50,8 @@ struct Output {
 // Object files, object pictures, shadows, icons, parts and lighting images.
 void write_catalogue(Output& out);
 
-// Level XML files and their place lists; place_tool is the program that
-// writes a level's .dat from a place list (empty: no .dat is written).
+// Level XML files and their places: place_tool is the program that writes a
+// level's .dat from a place list (empty: no .dat is written).
 void write_levels(Output& out, const std::string& place_tool);
 
 }  // namespace demo

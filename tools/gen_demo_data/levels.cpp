@@ -44,7 +44,6 @@ void dyn_state(XmlNode& s, int plane, int x, int y, int level, const std::string
 // opens, and in one-window levels a plant standing on the back plane.
 void scene_objects(XmlNode& level, bool differences) {
     const int front = 0;
-    const int back = differences ? 0 : 1;
     XmlNode& chest = level.child("dyn_obj0");
     chest.attr("id", "chest").attr("locked", "true").attr("key_name", "key").attr("change_state_sound", "chest");
     chest.value_child("name", "chest").value_child("group", "Scene");
@@ -55,9 +54,11 @@ void scene_objects(XmlNode& level, bool differences) {
     XmlNode& door = level.child("dyn_obj1");
     door.attr("id", "door").attr("change_state_sound", "door");
     door.value_child("name", "door").value_child("group", "Scene");
-    const int dx = differences ? 340 : 700, dy = differences ? 470 : 430;
-    dyn_state(door.child("state0"), back, dx, dy, 1, "door_closed", 48, 158);
-    dyn_state(door.child("state1"), back, dx, dy, 1, "door_open", 48, 158);
+    // On the front plane, in a corner no place reaches, so that it scrolls
+    // with the objects and none of them ever covers it.
+    const int dx = differences ? 340 : 850, dy = differences ? 470 : 440;
+    dyn_state(door.child("state0"), front, dx, dy, 1, "door_closed", 48, 158);
+    dyn_state(door.child("state1"), front, dx, dy, 1, "door_open", 48, 158);
 
     if (!differences) {
         XmlNode& plant = level.child("obj0");
@@ -86,16 +87,17 @@ XmlNode level_xml(const LevelSpec& spec) {
     return root;
 }
 
-// Places of a one-window level: sixteen spots on the front plane, the last
-// five holding the items and the special objects the level needs.
+// Places of a one-window level: sixteen spots on the front plane, clear of
+// the chest and the door, the last five holding the items and the special
+// objects the level needs.
 std::vector<PlaceSpec> room_places(std::vector<std::string> keys_of_first = {}) {
     std::vector<PlaceSpec> p;
-    const int rows[3][7] = {{250, 160, 260, 360, 460, 560, 0},
-                            {380, 180, 300, 420, 540, 660, 780},
-                            {520, 420, 520, 620, 720, 840, 0}};
+    const int rows[3][8] = {{250, 160, 260, 360, 460, 560, 660, 760},
+                            {380, 180, 300, 420, 540, 660, 0, 0},
+                            {520, 420, 520, 620, 720, 0, 0, 0}};
     int level = 20;
     for (const auto& row : rows)
-        for (int i = 1; i < 7 && row[i] != 0; ++i) p.push_back(PlaceSpec{0, row[i], row[0], level++, "", {}, "shadow_round"});
+        for (int i = 1; i < 8 && row[i] != 0; ++i) p.push_back(PlaceSpec{0, row[i], row[0], level++, "", {}, "shadow_round"});
     p[0].keys = std::move(keys_of_first);
     const char* fixed[] = {"key", "matches", "candle", "candlestick", "jack_box"};
     const size_t first_fixed = p.size() - 5;
@@ -161,11 +163,55 @@ std::vector<LevelSpec> levels() {
 
 }  // namespace
 
+namespace {
+
+// The place list in the place tool's text form.
+std::string places_text(const LevelSpec& spec) {
+    std::string t = "# places of " + spec.name + "\n";
+    for (const PlaceSpec& p : spec.places) {
+        t += "place x=" + std::to_string(p.x) + " y=" + std::to_string(p.y) + " level=" + std::to_string(p.level) +
+             " plane=" + std::to_string(p.plane);
+        if (!p.keys.empty()) {
+            t += " keys=";
+            for (size_t i = 0; i < p.keys.size(); ++i) t += (i ? "," : "") + p.keys[i];
+        }
+        if (!p.fixed.empty()) t += " fixed=" + p.fixed;
+        if (!p.shadow.empty()) t += " shadow=" + p.shadow;
+        t += "\n";
+    }
+    return t;
+}
+
+std::string shell_arg(const std::string& s) { return "'" + s + "'"; }
+
+}  // namespace
+
 void write_levels(Output& out, const std::string& place_tool) {
     for (const LevelSpec& spec : levels()) {
         const std::string rel = std::string(kLevelsFolder) + "/" + spec.name;
         out.text(rel + ".xml", xml_text(level_xml(spec)));
-        (void)place_tool;
+        if (place_tool.empty()) continue;
+
+        // The place tool reads the level and the catalogue just written and
+        // writes the .dat through the level description's own writer.
+        const std::filesystem::path list =
+            std::filesystem::temp_directory_path() / ("gen_demo_data_" + spec.name + ".places");
+        if (!write_text_file(list.string(), places_text(spec))) {
+            std::fprintf(stderr, "cannot write %s\n", list.string().c_str());
+            out.ok = false;
+            continue;
+        }
+        const std::string command = shell_arg(place_tool) + " " + shell_arg(out.top) + " " + shell_arg("data/" + rel) + " " +
+                                    shell_arg(list.string()) + " --check > /dev/null";
+        const int status = std::system(command.c_str());
+        std::filesystem::remove(list);
+        if (status != 0) {
+            std::fprintf(stderr, "%s: the place tool failed or random filling cannot always succeed (status %d)\n",
+                         spec.name.c_str(), status);
+            out.ok = false;
+            continue;
+        }
+        out.files.push_back(rel + ".dat");
     }
 }
 

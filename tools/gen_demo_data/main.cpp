@@ -1,7 +1,7 @@
 // gen_demo_data: writes the demo data tree (object catalogue, pictures and
-// levels) below a data folder. Everything is painted and written from code.
+// levels) as ROOT/data. Everything is painted and written from code.
 //
-//   gen_demo_data [--place-tool PATH] DATA_FOLDER
+//   gen_demo_data [--place-tool PATH] ROOT
 //
 // With --place-tool the levels' .dat files (their places) are written by
 // that program; without it only the level XML files are written.
@@ -55,14 +55,16 @@ int main(int argc, char** argv) {
     }
     if (root.empty()) {
         std::printf(
-            "usage: gen_demo_data [--place-tool PATH] DATA_FOLDER\n"
-            "Writes the demo object catalogue, object pictures and levels below\n"
-            "DATA_FOLDER (the repository's data/). With --place-tool, each level's\n"
-            ".dat file (its places) is written by that program.\n");
+            "usage: gen_demo_data [--place-tool PATH] ROOT\n"
+            "Writes the demo object catalogue, object pictures and levels as\n"
+            "ROOT/data (ROOT is the repository for the committed tree). With\n"
+            "--place-tool (the place_tool program), each level's .dat file (its\n"
+            "places) is written too.\n");
         return argc > 1 ? 0 : 2;
     }
     demo::Output out;
-    out.root = root;
+    out.top = root;
+    out.root = (std::filesystem::path(root) / "data").string();
     demo::write_catalogue(out);
     demo::write_levels(out, place_tool);
     std::printf("%zu files written below %s\n", out.files.size(), root.c_str());

@@ -1,0 +1,337 @@
+// The demo levels start headless with the demo catalogue: each loads, builds
+// its windows, planes and dynamic objects and generates its tasks from its
+// places; a fixed seed gives a fixed level; the title, image and key levels
+// can be played to a win by clicking what the task list asks for.
+#include <gtest/gtest.h>
+
+#include <boost/make_shared.hpp>
+#include <cmath>
+#include <filesystem>
+#include <map>
+
+#include "framework/imagefile/image_files.h"
+#include "logic/data/objs_data_reader.h"
+#include "logic/dynamic_obj.h"
+#include "logic/game.h"
+#include "logic/game_creator.h"
+#include "logic/level_marking.h"
+#include "logic/mission.h"
+#include "logic/obj.h"
+#include "logic/services.h"
+#include "logic/tasks_list.h"
+#include "tovre/larkui/config/config_document.h"
+#include "tovre/larkui/xml/xml_attribute_document.h"
+#include "tovre/random.h"
+
+namespace lg = tovre::varnok::logic;
+using tovre::math::Point2f;
+using tovre::varnok::core::ObjsDataReader;
+
+namespace {
+
+// An object picture as the play view would hit-test it: the picture's frame
+// placed with its junction point on the object's screen position; a point
+// hits where the picture's alpha is above 10.
+struct Picture {
+    ImageLib::ImagePtr image;
+    int32_t rows = 1;
+    Point2f junction{0, 0};
+    Point2f opaque{0, 0};  // an opaque pixel near the middle of the frame
+};
+
+Point2f screen_point(const lg::Game& game, const lg::ObjPresentation& p) {
+    Point2f pos = p.position;
+    if (const lg::Plane* plane = game.plane(p.plane_index)) pos = plane->to_screen(pos);
+    if (game.has_window(p.window_index)) pos = game.window(p.window_index).to_screen(pos);
+    return pos;
+}
+
+class PictureShape : public lg::Shape {
+public:
+    PictureShape(const lg::Game& game, const lg::MaterialObj& obj, const Picture& pic)
+        : game_(game), obj_(obj), pic_(pic) {}
+    Point2f top_left() const {
+        const Point2f p = screen_point(game_, obj_.presentation());
+        return Point2f(p.x - pic_.junction.x, p.y - pic_.junction.y);
+    }
+    tovre::math::RectF bounds(tovre::math::RectF& out) const override {
+        const Point2f t = top_left();
+        out = {t.x, t.y, t.x + static_cast<float>(pic_.image->width),
+               t.y + static_cast<float>(pic_.image->height / pic_.rows)};
+        return out;
+    }
+    tovre::math::RectF trimmed_box() const override {
+        tovre::math::RectF r;
+        return bounds(r);
+    }
+    bool contains(const Point2f& s) const override {
+        const Point2f t = top_left();
+        const int x = static_cast<int>(std::floor(s.x - t.x)), y = static_cast<int>(std::floor(s.y - t.y));
+        if (x < 0 || y < 0 || x >= pic_.image->width || y >= pic_.image->height / pic_.rows) return false;
+        return (pic_.image->at(x, y) >> 24) > 10;
+    }
+    void reset() override {}
+
+private:
+    const lg::Game& game_;
+    const lg::MaterialObj& obj_;
+    const Picture& pic_;
+};
+
+// The play view's part, headless: object data read through the reader from
+// the level file, picture shapes, actions recorded, unlock effects finished
+// after the click that started them.
+class DemoCreator : public lg::GameCreator {
+public:
+    DemoCreator(ObjsDataReader& reader, std::string level) : reader_(reader), level_(std::move(level)) {}
+
+    boost::shared_ptr<lg::Mission> create_mission() override { return boost::make_shared<lg::Mission>(); }
+    lg::ObjectAddedHook object_added_hook() override {
+        return [](const boost::weak_ptr<lg::MaterialObj>&) {};
+    }
+    lg::ObjectRefreshHook object_refresh_hook() override {
+        return [](lg::MaterialObj*) {};
+    }
+    lg::ObjectRemovedHook object_removed_hook() override {
+        return [](const boost::weak_ptr<lg::Obj>&) {};
+    }
+    lg::ActionsHook actions_hook() override {
+        return [this](const lg::GameActionPtr& a) {
+            actions.push_back(a->type);
+            // The in-game interface refills the shown tasks after a take.
+            if (a->type == lg::GameActionType::taken) tasks_dirty = true;
+            if (a->type == lg::GameActionType::unlock)
+                if (auto* u = dynamic_cast<lg::GameActionDynObjUnlock*>(a->data.get())) effects.push_back(u->on_done);
+        };
+    }
+    lg::CursorPositionHook cursor_position_hook() override {
+        return [this] { return cursor; };
+    }
+    lg::ObjShapeHook obj_shape_hook() override {
+        return [this](lg::MaterialObj* o) -> boost::shared_ptr<lg::Shape> {
+            const Picture* pic = o && game ? picture(o->presentation_name()) : nullptr;
+            if (!pic) return {};
+            return boost::make_shared<PictureShape>(*game, *o, *pic);
+        };
+    }
+    lg::ReadPresentationHook read_presentation_hook() override {
+        return [this](const lg::DynObjRecord& r, const std::string& file, const std::string& path) {
+            return reader_.read_presentation_for(r.name, doc(file), path);
+        };
+    }
+    lg::ReadObjHook read_dynamic_obj_hook() override {
+        return [this](const std::string& file, const std::string& path) {
+            return reader_.read_dynamic_obj(doc(file), path);
+        };
+    }
+    lg::ReadObjHook read_static_obj_hook() override {
+        return [this](const std::string& file, const std::string& path) {
+            return reader_.read_static_obj(doc(file), path);
+        };
+    }
+    boost::shared_ptr<lg::ObjsDataManager> objs_data_manager() override {
+        return boost::make_shared<lg::ObjsDataManager>(reader_.manager());
+    }
+    lg::GameStartState start_state() override { return lg::GameStartState{0, 3, {}}; }
+    std::string level_name() override { return level_; }
+
+    const Picture* picture(const std::string& name) {
+        auto it = pictures_.find(name);
+        if (it != pictures_.end()) return &it->second;
+        const auto data = reader_.manager().find_presentation(name);
+        Picture pic;
+        pic.image = ImageLib::ReadPngFile("data/gui/objects/" + name + ".png");
+        if (!data || !pic.image) return nullptr;
+        pic.rows = std::max(1, data->num_rows);
+        pic.junction = data->junction_point;
+        float best = 1e9f;
+        const int h = pic.image->height / pic.rows;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < pic.image->width; ++x) {
+                const float d = std::hypot(static_cast<float>(x - pic.image->width / 2), static_cast<float>(y - h / 2));
+                if ((pic.image->at(x, y) >> 24) >= 200 && d < best) {
+                    best = d;
+                    pic.opaque = Point2f(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+                }
+            }
+        return &pictures_.emplace(name, std::move(pic)).first->second;
+    }
+
+    // Clicks the middle of the object's picture, then finishes the unlock
+    // effects the click started and refills the shown tasks after a take, as
+    // the play view does before the next step.
+    void click(lg::MaterialObj& obj) {
+        const Picture* pic = picture(obj.presentation_name());
+        ASSERT_TRUE(pic) << obj.presentation_name();
+        const Point2f p = screen_point(*game, obj.presentation());
+        cursor = Point2f(p.x - pic->junction.x + pic->opaque.x, p.y - pic->junction.y + pic->opaque.y);
+        game->process_click();
+        auto done = std::move(effects);
+        effects.clear();
+        for (auto& f : done) f();
+        if (tasks_dirty && game->tasks_list()) game->tasks_list()->mark_dirty();
+        tasks_dirty = false;
+    }
+
+    lg::Game* game = nullptr;
+    Point2f cursor{-1000, -1000};
+    std::vector<int32_t> actions;
+    std::vector<boost::function<void()>> effects;
+    bool tasks_dirty = false;
+
+private:
+    const tovre::larkui::XmlAttributeDocument& doc(const std::string& file) {
+        auto it = docs_.find(file);
+        if (it == docs_.end()) {
+            it = docs_.emplace(file, tovre::larkui::XmlAttributeDocument()).first;
+            it->second.load(file);
+        }
+        return it->second;
+    }
+
+    ObjsDataReader& reader_;
+    std::string level_;
+    std::map<std::string, tovre::larkui::XmlAttributeDocument> docs_;
+    std::map<std::string, Picture> pictures_;
+};
+
+struct LevelCase {
+    const char* name;
+    int windows;
+    int planes;
+    bool playable_by_tasks;  // won by clicking what the task list accepts
+};
+
+const LevelCase kLevels[] = {
+    {"demo_by_title", 1, 2, true},        {"demo_by_image_contour", 1, 2, true}, {"demo_by_image_icon", 1, 2, true},
+    {"demo_by_image_part", 1, 2, true},   {"demo_by_keys", 1, 2, true},          {"demo_pairs", 1, 2, false},
+    {"demo_differences", 2, 1, false},
+};
+
+// The level paths are relative (level names from data may not be absolute),
+// so the tests run from the repository root with the default folders.
+class DemoLevel : public ::testing::TestWithParam<LevelCase> {
+protected:
+    void SetUp() override {
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(VARNOK_SOURCE_DIR);
+        tovre::larkui::app_config().clear();
+        tovre::larkui::app_config().load_values();
+        reader.read_all(false);
+    }
+    void TearDown() override { std::filesystem::current_path(previous_); }
+
+    std::string level() const { return std::string("data/logic/levels/") + GetParam().name; }
+
+    void start(lg::Game& game, DemoCreator& creator, uint32_t seed) {
+        creator.game = &game;
+        tovre::srand(seed);
+        game.start(creator);
+    }
+
+    // Object name and screen position of every placed object, in order.
+    static std::vector<std::pair<std::string, std::pair<float, float>>> layout(const lg::Game& game) {
+        std::vector<std::pair<std::string, std::pair<float, float>>> out;
+        for (const auto& o : game.objects())
+            if (auto* m = dynamic_cast<lg::MaterialObj*>(o.get())) {
+                const Point2f p = screen_point(game, m->presentation());
+                out.push_back({m->name(), {p.x, p.y}});
+            }
+        return out;
+    }
+
+    ObjsDataReader reader;
+
+private:
+    std::filesystem::path previous_;
+};
+
+lg::DynamicObj* dyn(const lg::Game& game, const char* id) { return game.find_dyn_obj(id).lock().get(); }
+
+}  // namespace
+
+TEST_P(DemoLevel, LoadsAndGeneratesItsTasks) {
+    const LevelCase& c = GetParam();
+    lg::Game game;
+    DemoCreator creator(reader, level());
+    ASSERT_NO_THROW(start(game, creator, 7));
+
+    EXPECT_EQ(static_cast<int>(game.windows().size()), c.windows);
+    EXPECT_EQ(static_cast<int>(game.planes().size()), c.planes);
+    const lg::DynamicObj* chest = dyn(game, "chest");
+    ASSERT_TRUE(chest);
+    EXPECT_TRUE(chest->locked());
+    EXPECT_EQ(chest->key_name(), "key");
+    const lg::DynamicObj* door = dyn(game, "door");
+    ASSERT_TRUE(door);
+    EXPECT_FALSE(door->active());  // the necessary action waits for the tasks
+
+    // Places come from the level's .dat file only.
+    ASSERT_TRUE(std::filesystem::exists(level() + ".dat"));
+    EXPECT_GE(game.level_marking().places().size(), 10u);
+    ASSERT_TRUE(game.tasks_list());
+    EXPECT_GT(game.tasks_list()->task_count(), 0);
+    EXPECT_EQ(game.tasks_list()->necessary_action().dyn_obj_id, "door");
+    int keys = 0;
+    for (const auto& [name, pos] : layout(game)) keys += name == "key";
+    EXPECT_EQ(keys, c.windows);  // the chest's key stands in every window
+
+    // The same seed gives the same level.
+    lg::Game again;
+    DemoCreator creator2(reader, level());
+    start(again, creator2, 7);
+    EXPECT_EQ(layout(again), layout(game));
+    EXPECT_EQ(again.tasks_list()->task_count(), game.tasks_list()->task_count());
+}
+
+TEST_P(DemoLevel, IsWonByTheTasksTheKeyAndTheDoor) {
+    const LevelCase& c = GetParam();
+    if (!c.playable_by_tasks) GTEST_SKIP() << "pairs and differences are clicked in their own way";
+    lg::Game game;
+    DemoCreator creator(reader, level());
+    start(game, creator, 11);
+    game.update(0.1f);
+
+    // Every object the task list asks for, as long as it asks.
+    for (int guard = 0; guard < 100; ++guard) {
+        lg::MaterialObj* wanted = nullptr;
+        for (const auto& o : game.objects()) {
+            auto* m = dynamic_cast<lg::MaterialObj*>(o.get());
+            if (m && !dynamic_cast<lg::DynamicObj*>(m) && !game.is_pending_removal(m) &&
+                game.tasks_list()->accepts(*m)) {
+                wanted = m;
+                break;
+            }
+        }
+        if (!wanted) break;
+        creator.click(*wanted);
+        game.update(0.1f);
+    }
+    EXPECT_TRUE(game.tasks_list()->shown_tasks().empty());
+    EXPECT_EQ(game.tasks_list()->remaining_count(), 0) << game.tasks_list()->task_count();
+    EXPECT_EQ(game.mission()->state(), lg::Mission::running);
+
+    // The key opens the chest.
+    lg::MaterialObj* key = nullptr;
+    for (const auto& o : game.objects())
+        if (auto* m = dynamic_cast<lg::MaterialObj*>(o.get()); m && m->name() == "key") key = m;
+    ASSERT_TRUE(key);
+    creator.click(*key);
+    game.update(0.1f);
+    EXPECT_TRUE(game.inventory().has_item("key"));
+    lg::DynamicObj* chest = dyn(game, "chest");
+    creator.click(*chest);
+    game.update(0.1f);
+    EXPECT_FALSE(chest->locked());
+    EXPECT_FALSE(game.inventory().has_item("key"));
+
+    // Then the door, the level's necessary action, wins it.
+    lg::DynamicObj* door = dyn(game, "door");
+    EXPECT_TRUE(door->active());
+    creator.click(*door);
+    game.update(0.1f);
+    EXPECT_EQ(game.mission()->state(), lg::Mission::won);
+}
+
+INSTANTIATE_TEST_SUITE_P(Demo, DemoLevel, ::testing::ValuesIn(kLevels),
+                         [](const ::testing::TestParamInfo<LevelCase>& i) { return std::string(i.param.name); });
