@@ -16,6 +16,8 @@
 #include "logic/game_action_listeners.h"
 #include "logic/game_creator.h"
 #include "logic/mission.h"
+#include "logic/data/headless_creator.h"
+#include "logic/data/objs_data_reader.h"
 #include "logic/services.h"
 #include "tovre/io/stream.h"
 
@@ -134,6 +136,31 @@ public:
 
 private:
     boost::shared_ptr<lg::ObjsDataManager> manager_;
+};
+
+// Holds the object data reader of a LevelCreator (built before the
+// creator's catalogue, which shares the reader's data).
+struct ReaderHolder {
+    tovre::varnok::core::ObjsDataReader reader;
+};
+
+// A recording creator that loads levels from files: its read hooks go to
+// the object data reader, which registers the level's own objects in the
+// catalogue; the level name is `level`.
+class LevelCreator : private ReaderHolder, public RecordingCreator {
+public:
+    explicit LevelCreator(std::string level_name)
+        : RecordingCreator(boost::shared_ptr<lg::ObjsDataManager>(new lg::ObjsDataManager(reader.data()))),
+          readers(reader), level(std::move(level_name)) {}
+
+    lg::ReadPresentationHook read_presentation_hook() override { return readers.presentation_hook(); }
+    lg::ReadObjHook read_dynamic_obj_hook() override { return readers.dynamic_obj_hook(); }
+    lg::ReadObjHook read_static_obj_hook() override { return readers.static_obj_hook(); }
+    std::string level_name() override { return level; }
+    tovre::varnok::core::ObjsDataReader& data_reader() { return reader; }
+
+    tovre::varnok::core::LevelFileReaders readers;
+    std::string level;
 };
 
 // Images by path; unknown paths give nothing. Counts the requests.

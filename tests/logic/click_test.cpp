@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include "logic/dynamic_obj.h"
+#include "logic/game.h"
+#include "logic/placed_objs.h"
+#include "logic_test_support.h"
+#include "tests/common/temp_dir.h"
+
+using namespace logic_test;
+using lg::GameActionType;
+
+namespace {
+
+class Clicks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        manager.reset(new lg::ObjsDataManager);
+        creator.reset(new RecordingCreator(manager));
+        game.reset(new lg::Game);
+        start_game(*game, *creator);
+    }
+    lg::MaterialObjPtr place(const std::string& name, float x, float y, int32_t level = 0, int32_t window = 0,
+                             const std::string& title = {}, bool item = false) {
+        if (!manager->has_obj_data(name)) {
+            add_presentation(*manager, name + ".png", title.empty() ? "t_" + name : title);
+            add_static(*manager, name, name + ".png", item);
+        }
+        return game->create_placed_obj(
+            lg::ObjPlacement(name, "", {0, 0}, lg::ObjPresentation(window, 0, {x, y}, level, true), "", {}, false));
+    }
+    boost::shared_ptr<lg::TasksListTitles> titles(std::initializer_list<const char*> list) {
+        boost::shared_ptr<lg::TasksListTitles> t(new lg::TasksListTitles);
+        for (const char* s : list) t->add_title(s);
+        t->set_output_group(static_cast<uint32_t>(list.size()));
+        game->set_tasks_list(t);
+        t->shown_tasks();
+        return t;
+    }
+    void click(float x, float y) {
+        creator->cursor = {x, y};
+        game->process_click();
+    }
+    boost::shared_ptr<lg::DynamicObj> close_up_box(float x, float y) {
+        lg::DynObjRecord r;
+        r.id = "box";
+        r.name = "box";
+        for (int i = 0; i < 2; ++i) {
+            lg::DynamicObj::State st;
+            st.file_name = "box" + std::to_string(i) + ".png";
+            st.presentation = lg::ObjPresentation(0, 0, {x, y}, 50, true);
+            st.separate_window = i == 1;
+            r.states.push_back(st);
+        }
+        return game->create_dyn_obj(r);
+    }
+
+    boost::shared_ptr<lg::ObjsDataManager> manager;
+    std::unique_ptr<RecordingCreator> creator;
+    std::unique_ptr<lg::Game> game;
+};
+
+TEST_F(Clicks, BadClicksRiseDecayAndFoul) {
+    click(700, 500);
+    click(700, 500);
+    EXPECT_EQ(game->lives(), 3u);
+    click(700, 500);  // 2, 4, 6: the third fouls
+    EXPECT_EQ(game->lives(), 2u);
+    EXPECT_EQ(creator->count(GameActionType::bad_click), 3);
+    EXPECT_EQ(creator->count(GameActionType::life_lost), 1);
+    EXPECT_FLOAT_EQ(game->bad_clicks().error(), 6.0f);  // a foul does not lower the error
+    game->update(1.0f);
+    EXPECT_FLOAT_EQ(game->bad_clicks().error(), 5.0f);
+    click(700, 500);  // 7.0: a foul again
+    EXPECT_EQ(game->lives(), 1u);
+    game->update(100.0f);
+    EXPECT_EQ(game->bad_clicks().error(), 0.0f);  // never below 0
+    click(700, 500);
+    EXPECT_EQ(game->lives(), 1u);
+    // A tutorial lesson that clears proceed makes the click not count.
+    creator->listen(GameActionType::bad_click, [](const lg::GameAction& a) {
+        static_cast<lg::GameActionData_BadClick&>(*a.data).proceed = false;
+    });
+    click(700, 500);
+    click(700, 500);
+    EXPECT_FLOAT_EQ(game->bad_clicks().error(), 2.0f);
+    // The last life lost makes the mission lost at its next check.
+    game->reset_state();
+    EXPECT_EQ(game->bad_clicks().error(), 0.0f);
+}
+
+TEST_F(Clicks, FoulOnTheLastLifeLosesTheMission) {
+    creator->start.lives = 1;
+    start_game(*game, *creator);
+    for (int i = 0; i < 3; ++i) click(700, 500);
+    EXPECT_EQ(game->lives(), 0u);
+    EXPECT_EQ(game->mission()->state(), lg::Mission::running);
+    game->update(0.01f);
+    EXPECT_EQ(game->mission()->state(), lg::Mission::lost);
+}
+
+TEST_F(Clicks, TaskItemsAndReactions) {
+    auto list = titles({"t_key", "t_vase"});
+    auto key = place("key", 100, 100, 1, 0, "t_key", true);
+    auto cup = place("cup", 200, 100);
+    auto vase = place("vase", 300, 100);
+    click(100, 100);  // an item that is also a task: added once, taken once
+    EXPECT_EQ(game->inventory().items(), (std::vector<lg::Inventory::Item>{{"key", 1}}));
+    EXPECT_EQ(creator->count(GameActionType::taken), 1);
+    EXPECT_TRUE(list->is_done(0));
+    // Taken but alive until the next removal pass: a second click in the
+    // same step still finds it (the item is counted again).
+    EXPECT_TRUE(game->is_pending_removal(key.get()));
+    game->update(0.01f);
+    EXPECT_FALSE(game->find_object(key.get()));
+    click(200, 100);  // no task, no item, no reaction: a bad click
+    EXPECT_EQ(creator->count(GameActionType::bad_click), 1);
+    click(300, 100);
+    EXPECT_TRUE(list->is_done(1));
+    EXPECT_EQ(creator->count(GameActionType::taken), 2);
+    EXPECT_EQ(creator->count(GameActionType::bad_click), 1);
+    game->update(0.01f);
+    EXPECT_EQ(game->mission()->state(), lg::Mission::won);
+}
+
+TEST_F(Clicks, CloseUpSwitchesOnceAndStops) {
+    titles({"t_vase"});
+    auto box = close_up_box(400, 300);
+    auto vase = place("vase", 100, 100);
+    box->switch_to_next_state();  // opens the close-up
+    ASSERT_EQ(game->dyn_obj_in_separate_window().lock(), box);
+    // A click on the task object behind closes the close-up and nothing else.
+    click(100, 100);
+    EXPECT_TRUE(game->dyn_obj_in_separate_window().expired());
+    EXPECT_EQ(box->current_state(), 0);
+    EXPECT_EQ(creator->count(GameActionType::taken), 0);
+    EXPECT_EQ(creator->count(GameActionType::bad_click), 0);
+    EXPECT_FALSE(game->tasks_list()->is_done(0));
+    // With nothing near the point, a click beside the close-up is bad.
+    box->switch_to_next_state();
+    click(700, 550);
+    EXPECT_EQ(creator->count(GameActionType::bad_click), 1);
+    EXPECT_EQ(game->dyn_obj_in_separate_window().lock(), box);
+    // Now the task object can be clicked again.
+    box->switch_to_next_state();
+    click(100, 100);
+    EXPECT_TRUE(game->tasks_list()->is_done(0));
+}
+
+TEST_F(Clicks, Pairs) {
+    auto list = boost::shared_ptr<lg::TasksListPairs>(new lg::TasksListPairs(0));
+    list->add_pair_title("t_apple");
+    list->set_output_group(1);
+    game->set_tasks_list(list);
+    // The play mode comes from the level description; build a pairs level.
+    varnok_test::TempDir dir;
+    dir.write("p.xml", R"(<root><level><play_params play_mode="search_pairs" task_mode="titles">
+                           <necessary_objects num="0"/></play_params></level></root>)");
+    {
+        varnok_test::ScopedCurrentFolder here(dir.path());
+        game->level_marking().load(*game, "p", true);
+    }
+    auto a = place("apple_red", 100, 100, 0, 0, "t_apple");
+    auto b = place("apple_green", 200, 100, 0, 0, "t_apple");
+    auto c = place("pear", 300, 100, 0, 0, "t_pear");
+    list->shown_tasks();
+    click(100, 100);  // selects A: never a bad click
+    EXPECT_EQ(game->pairs_processor().selected().lock(), a);
+    EXPECT_EQ(creator->count(GameActionType::bad_click), 0);
+    click(100, 100);  // A again: only A's own reaction, which has none
+    EXPECT_EQ(creator->count(GameActionType::bad_click), 1);
+    click(300, 100);  // C does not pair with A: the selection moves, a bad click
+    EXPECT_EQ(game->pairs_processor().selected().lock(), c);
+    EXPECT_EQ(creator->count(GameActionType::bad_click), 2);
+    click(100, 100);
+    click(200, 100);  // B completes the pair with A
+    EXPECT_EQ(creator->count(GameActionType::taken), 2);
+    EXPECT_EQ(list->pairs_left(), 0);
+    EXPECT_TRUE(game->is_pending_removal(a.get()));
+    EXPECT_TRUE(game->is_pending_removal(b.get()));
+    a.reset();
+    b.reset();
+    game->update(0.01f);
+    EXPECT_TRUE(game->pairs_processor().selected().expired());  // expires with its object
+}
+
+TEST_F(Clicks, Differences) {
+    game->set_geometry({lg::LevelWindow(0, 0, 400, 600), lg::LevelWindow(400, 0, 400, 600)}, {{800, 600}});
+    varnok_test::TempDir dir;
+    dir.write("d.xml", R"(<root><level><play_params play_mode="search_differences"><necessary_objects num="0"/></play_params>
+                           <window0 position="0;0" dimensions="400;600"/><window1 position="400;0" dimensions="400;600"/>
+                           </level></root>)");
+    {
+        varnok_test::ScopedCurrentFolder here(dir.path());
+        game->level_marking().load(*game, "d", true);
+    }
+    auto list = boost::shared_ptr<lg::TasksListDifferences>(new lg::TasksListDifferences(2));
+    list->set_output_group(1);
+    game->set_tasks_list(list);
+    auto left_only = place("cup", 100, 100, 0, 0);
+    place("vase", 200, 200, 0, 0);
+    place("vase", 200, 200, 0, 1);
+    auto changed_left = place("lamp", 300, 300, 0, 0);
+    auto changed_right = place("clock", 300, 300, 0, 1);
+    game->update(0.01f);
+
+    click(100, 100);  // only in the left picture: taken, nothing on the right
+    EXPECT_EQ(creator->count(GameActionType::taken), 1);
+    EXPECT_TRUE(game->is_pending_removal(left_only.get()));
+    EXPECT_EQ(list->differences_left(), 1);
+    click(600, 200);  // the same object in both pictures: a bad click
+    EXPECT_EQ(creator->count(GameActionType::taken), 1);
+    EXPECT_EQ(creator->count(GameActionType::bad_click), 1);
+    click(700, 300);  // a changed object, clicked on the right: both go
+    EXPECT_EQ(creator->count(GameActionType::taken), 3);
+    EXPECT_TRUE(game->is_pending_removal(changed_left.get()));
+    EXPECT_TRUE(game->is_pending_removal(changed_right.get()));
+    EXPECT_EQ(list->differences_left(), 0);
+    click(900, 700);  // outside both pictures: never a bad click
+    EXPECT_EQ(creator->count(GameActionType::bad_click), 1);
+}
+
+}  // namespace
