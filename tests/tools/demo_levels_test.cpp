@@ -21,6 +21,7 @@
 #include "logic/tasks_list.h"
 #include "tovre/larkui/config/config_document.h"
 #include "tovre/larkui/xml/xml_attribute_document.h"
+#include "tests/common/temp_dir.h"
 #include "tovre/random.h"
 
 namespace lg = tovre::varnok::logic;
@@ -335,3 +336,47 @@ TEST_P(DemoLevel, IsWonByTheTasksTheKeyAndTheDoor) {
 
 INSTANTIATE_TEST_SUITE_P(Demo, DemoLevel, ::testing::ValuesIn(kLevels),
                          [](const ::testing::TestParamInfo<LevelCase>& i) { return std::string(i.param.name); });
+
+namespace {
+
+// Runs the level runner on a demo level with a script; empty when the runner
+// is not built.
+std::string run_level(const std::string& level, const std::string& script, uint32_t seed) {
+    const std::string runner = std::string(VARNOK_BINARY_DIR) + "/tools/level_runner";
+    if (!std::filesystem::exists(runner)) return {};
+    varnok_test::TempDir dir;
+    dir.write("script.txt", script);
+    const std::string out = dir.path("out.txt");
+    const std::string command = "'" + runner + "' '" + VARNOK_SOURCE_DIR + "' data/logic/levels/" + level +
+                                " --quiet --seed " + std::to_string(seed) + " --script '" + dir.path("script.txt") +
+                                "' > '" + out + "' 2>&1";
+    if (std::system(command.c_str()) != 0) return "runner failed:\n" + dir.read("out.txt");
+    return dir.read("out.txt");
+}
+
+std::string last_state(const std::string& output) {
+    const auto at = output.rfind("mission ");
+    return at == std::string::npos ? std::string() : output.substr(at, output.find('\n', at) - at);
+}
+
+}  // namespace
+
+// The README's way to play: the runner clicks what the tasks want, takes the
+// key, opens the chest and the door, and the level is won, in every mode.
+TEST_P(DemoLevel, IsWonWithTheLevelRunner) {
+    std::string script;
+    for (int i = 0; i < 12; ++i) script += "click_task\n";
+    script += "click_obj key\nclick_obj #chest\nwait 0.5\nclick_obj #door\n";
+    for (uint32_t seed : {1u, 5u}) {
+        const std::string out = run_level(GetParam().name, script, seed);
+        if (out.empty()) GTEST_SKIP() << "build the level_runner tool to run this check";
+        EXPECT_EQ(last_state(out).rfind("mission won", 0), 0u) << out;
+    }
+}
+
+TEST(DemoLevelRunner, ThreeQuickMissesCostALife) {
+    const std::string out = run_level("demo_by_title", "miss\nmiss\nmiss\n", 1);
+    if (out.empty()) GTEST_SKIP() << "build the level_runner tool to run this check";
+    EXPECT_NE(out.find("action 6 life_lost"), std::string::npos) << out;
+    EXPECT_EQ(last_state(out).rfind("mission running  lives 2", 0), 0u) << out;
+}
