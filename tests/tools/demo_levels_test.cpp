@@ -200,13 +200,20 @@ struct LevelCase {
     const char* name;
     int windows;
     int planes;
-    bool playable_by_tasks;  // won by clicking what the task list accepts
 };
 
+void PrintTo(const LevelCase& c, std::ostream* os) { *os << c.name; }
+
 const LevelCase kLevels[] = {
-    {"demo_by_title", 1, 2, true},        {"demo_by_image_contour", 1, 2, true}, {"demo_by_image_icon", 1, 2, true},
-    {"demo_by_image_part", 1, 2, true},   {"demo_by_keys", 1, 2, true},          {"demo_pairs", 1, 2, false},
-    {"demo_differences", 2, 1, false},
+    {"demo_by_title", 1, 2},      {"demo_by_image_contour", 1, 2}, {"demo_by_image_icon", 1, 2},
+    {"demo_by_image_part", 1, 2}, {"demo_by_keys", 1, 2},          {"demo_pairs", 1, 2},
+    {"demo_differences", 2, 1},
+};
+// The levels won by clicking what the task list accepts (pairs and
+// differences are clicked in their own way: see the level runner test).
+const LevelCase kTaskLevels[] = {
+    {"demo_by_title", 1, 2},      {"demo_by_image_contour", 1, 2}, {"demo_by_image_icon", 1, 2},
+    {"demo_by_image_part", 1, 2}, {"demo_by_keys", 1, 2},
 };
 
 // The level paths are relative (level names from data may not be absolute),
@@ -247,6 +254,8 @@ private:
     std::filesystem::path previous_;
 };
 
+class DemoTaskLevel : public DemoLevel {};
+
 lg::DynamicObj* dyn(const lg::Game& game, const char* id) { return game.find_dyn_obj(id).lock().get(); }
 
 }  // namespace
@@ -285,9 +294,7 @@ TEST_P(DemoLevel, LoadsAndGeneratesItsTasks) {
     EXPECT_EQ(again.tasks_list()->task_count(), game.tasks_list()->task_count());
 }
 
-TEST_P(DemoLevel, IsWonByTheTasksTheKeyAndTheDoor) {
-    const LevelCase& c = GetParam();
-    if (!c.playable_by_tasks) GTEST_SKIP() << "pairs and differences are clicked in their own way";
+TEST_P(DemoTaskLevel, IsWonByTheTasksTheKeyAndTheDoor) {
     lg::Game game;
     DemoCreator creator(reader, level());
     start(game, creator, 11);
@@ -334,8 +341,10 @@ TEST_P(DemoLevel, IsWonByTheTasksTheKeyAndTheDoor) {
     EXPECT_EQ(game.mission()->state(), lg::Mission::won);
 }
 
-INSTANTIATE_TEST_SUITE_P(Demo, DemoLevel, ::testing::ValuesIn(kLevels),
-                         [](const ::testing::TestParamInfo<LevelCase>& i) { return std::string(i.param.name); });
+std::string level_case_name(const ::testing::TestParamInfo<LevelCase>& i) { return i.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Demo, DemoLevel, ::testing::ValuesIn(kLevels), level_case_name);
+INSTANTIATE_TEST_SUITE_P(Demo, DemoTaskLevel, ::testing::ValuesIn(kTaskLevels), level_case_name);
 
 namespace {
 
