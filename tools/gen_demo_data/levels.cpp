@@ -194,8 +194,8 @@ void write_levels(Output& out, const std::string& place_tool) {
 
         // The place tool reads the level and the catalogue just written and
         // writes the .dat through the level description's own writer.
-        const std::filesystem::path list =
-            std::filesystem::temp_directory_path() / ("gen_demo_data_" + spec.name + ".places");
+        // The place list lives beside the level while the tool runs.
+        const std::filesystem::path list = std::filesystem::path(out.root) / (rel + ".places.tmp");
         if (!write_text_file(list.string(), places_text(spec))) {
             std::fprintf(stderr, "cannot write %s\n", list.string().c_str());
             out.ok = false;
