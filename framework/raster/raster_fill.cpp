@@ -330,6 +330,12 @@ RASTER_INLINE v8u splat(uint32_t x) { return v8u{x, x, x, x, x, x, x, x}; }
 // Lanes of the mask m (all ones or zero) from a, the others from b.
 RASTER_INLINE v8u select(const v8u& m, const v8u& a, const v8u& b) { return (a & m) | (b & ~m); }
 RASTER_INLINE v8u as_mask(const v8i& m) { return v8u(m); }
+// Whether every lane of a mask is set.
+RASTER_INLINE bool all_set(const v8u& m) {
+    const v8u a = m & __builtin_shufflevector(m, m, 4, 5, 6, 7, 0, 1, 2, 3);
+    const v8u b = a & __builtin_shufflevector(a, a, 2, 3, 0, 1, 6, 7, 4, 5);
+    return (b[0] & b[1]) == ~0u;
+}
 
 RASTER_INLINE v8u modulate_v(const v8u& w, const v8u& fr_, const v8u& fg_, const v8u& fb_) {
     return ((((w & 0xFF0000u) * fr_) & 0xFF000000u) | (((w & 0xFF00u) * fg_) & 0xFF0000u) |
@@ -398,9 +404,19 @@ RASTER_INLINE v8u blend_v(const v8u& dest, const v8u& c, const v8u& k, v8u& ok) 
         const v8u nr = (((((dest >> 16) & 0xFFu) * da) >> 8) * wd) + (((s >> 16) & 0xFFu) << 8);
         const v8u ng = (((((dest >> 8) & 0xFFu) * da) >> 8) * wd) + (((s >> 8) & 0xFFu) << 8);
         const v8u nb = ((((dest & 0xFFu) * da) >> 8) * wd) + ((s & 0xFFu) << 8);
-        const v8u Ls = L | (as_mask(L == 0) & 1u);
-        const v8f reciprocal = 1.0f / __builtin_convertvector(v8i(Ls), v8f);
-        v8u r = divide_v(nr, Ls, reciprocal), g = divide_v(ng, Ls, reciprocal), b = divide_v(nb, Ls, reciprocal);
+        v8u r, g, b;
+        if (all_set(as_mask(L == 256u))) {
+            // Over opaque pixels the divisor is 256.
+            r = nr >> 8;
+            g = ng >> 8;
+            b = nb >> 8;
+        } else {
+            const v8u Ls = L | (as_mask(L == 0) & 1u);
+            const v8f reciprocal = 1.0f / __builtin_convertvector(v8i(Ls), v8f);
+            r = divide_v(nr, Ls, reciprocal);
+            g = divide_v(ng, Ls, reciprocal);
+            b = divide_v(nb, Ls, reciprocal);
+        }
         r = select(as_mask(r > 255u), splat(255), r);
         g = select(as_mask(g > 255u), splat(255), g);
         b = select(as_mask(b > 255u), splat(255), b);
@@ -515,7 +531,16 @@ struct ColourKernel {
             const v8u nb = ((Bd * Ad) >> 8) * k + (((b >> 16) * A) & 0xFF00u);
             const v8u ng = ((((Gd * Ad) >> 8) * k) << 8) + (((g >> 8) * A) & 0xFF0000u);
             const v8u nr = ((((Rd * Ad) >> 8) * k) << 16) + ((r * A) & 0xFF000000u);
-            const v8u qb = divide32_v(nb, L), qg = divide32_v(ng, L), qr = divide32_v(nr, L);
+            v8u qb, qg, qr;
+            if (all_set(as_mask(L == 256u))) {
+                qb = nb >> 8;
+                qg = ng >> 8;
+                qr = nr >> 8;
+            } else {
+                qb = divide32_v(nb, L);
+                qg = divide32_v(ng, L);
+                qr = divide32_v(nr, L);
+            }
             blended = ((L - 1) << 24) | (((qr >> 16) & 0xFFu) << 16) | (((qg >> 8) & 0xFFu) << 8) | (qb & 0xFFu);
         } else if constexpr (F == Fmt::rgb888) {
             opaque_value = C | 0xFF000000u;
@@ -729,10 +754,16 @@ struct TexturedKernel {
                 }
             }
             const v8u opaque = as_mask(k >= 240u);
-            v8u ok;
-            const v8u blended = blend_v<F, SM>(dest, c, k & ~opaque, ok);
-            write &= opaque | ok;
-            result = select(write, select(opaque, opaque_v<F>(c), blended), dest);
+            if (all_set(opaque | ~write)) {
+                // Nothing to blend: opaque or untouched pixels only (the
+                // inside and the outside of a sprite).
+                result = select(write, opaque_v<F>(c), dest);
+            } else {
+                v8u ok;
+                const v8u blended = blend_v<F, SM>(dest, c, k & ~opaque, ok);
+                write &= opaque | ok;
+                result = select(write, select(opaque, opaque_v<F>(c), blended), dest);
+            }
         }
         if constexpr (sizeof(Pixel) == 2) {
             const v8h h = __builtin_convertvector(result, v8h);
