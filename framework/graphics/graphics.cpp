@@ -293,6 +293,22 @@ void Graphics::draw_image_transformed(Image* image, const SimpleTransform& t,
     }
 }
 
+void Graphics::draw_image_transformed(Image* image, AffineTransform& transform,
+                                      const IntRect& src, float x, float y, bool smooth) {
+    SimpleTransform form;
+    form.full = transform.is_full();
+    form.has_rotation = transform.has_rotation();
+    form.has_scale = transform.has_scale();
+    form.pre_x = transform.pre_x();
+    form.pre_y = transform.pre_y();
+    form.rotation = transform.rotation();
+    form.scale_x = transform.scale_x();
+    form.scale_y = transform.scale_y();
+    form.post_x = transform.post_x();
+    form.post_y = transform.post_y();
+    draw_image_transformed(image, form, transform.get_matrix(), src, x, y, smooth);
+}
+
 void Graphics::draw_nine_slice(const IntRect& s, const IntRect& d, Image* image) {
     if (!image || s.width <= 0 || s.height <= 0)
         return;

@@ -116,6 +116,8 @@ public:
     // middle of the source rect lands on (x, y) plus the translations.
     void draw_image_transformed(Image* image, const SimpleTransform& form, const Matrix3x3& matrix,
                                 const IntRect& src, float x, float y, bool smooth);
+    void draw_image_transformed(Image* image, AffineTransform& transform, const IntRect& src, float x,
+                                float y, bool smooth);
     void draw_nine_slice(const IntRect& src, const IntRect& dest, Image* image);
     void draw_nine_slice_image(const IntRect& dest, Image* image);
 

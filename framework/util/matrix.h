@@ -57,6 +57,15 @@ public:
     bool has_rotation() const { return has_rotation_; }
     bool has_scale() const { return has_scale_; }
 
+    // The simple form's parts (meaningful while is_full() is false).
+    float pre_x() const { return tx1_; }
+    float pre_y() const { return ty1_; }
+    float post_x() const { return tx2_; }
+    float post_y() const { return ty2_; }
+    float scale_x() const { return sx_; }
+    float scale_y() const { return sy_; }
+    float rotation() const { return rotation_; }
+
 private:
     void go_full();
 

@@ -317,6 +317,39 @@ TEST_F(GraphicsTest, SimpleTransformsPickTheirDraw) {
                          }));
 }
 
+TEST_F(GraphicsTest, AffineTransformTakesItsSimpleFormOrItsMatrix) {
+    RecordingImage image(100, 100);
+    RecordingImage sprite(10, 6);
+    Graphics g(&image);
+    const IntRect src(0, 0, 10, 6);
+
+    AffineTransform shifted;
+    shifted.translate(1, 2);
+    g.draw_image_transformed(&sprite, shifted, src, 20, 30, false);
+
+    AffineTransform turned;
+    turned.rotate(0.5f);
+    g.draw_image_transformed(&sprite, turned, src, 20, 30, false);
+
+    AffineTransform stretched;
+    stretched.scale(2, 0.5f);
+    g.draw_image_transformed(&sprite, stretched, src, 20, 30, false);
+
+    AffineTransform full;
+    full.rotate(0.5f);
+    full.scale(2, 2);
+    full.translate(3, 4);
+    full.rotate(0.25f);
+    ASSERT_TRUE(full.is_full());
+    g.draw_image_transformed(&sprite, full, src, 20, 30, false);
+
+    ASSERT_EQ(image.log.size(), 4u);
+    EXPECT_EQ(image.log[0].substr(0, 6), "image ");
+    EXPECT_EQ(image.log[1].substr(0, 8), "rotated ");
+    EXPECT_EQ(image.log[2].substr(0, 8), "stretch ");
+    EXPECT_EQ(image.log[3].substr(0, 7), "matrix ");
+}
+
 TEST_F(GraphicsTest, NullDestinationDrawsNothing) {
     Graphics g(nullptr);
     EXPECT_EQ(g.get_clip_rect(), IntRect(0, 0, 0, 0));
