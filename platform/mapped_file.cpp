@@ -2,6 +2,8 @@
 // partial views, and mappings shared by name between processes.
 #include "platform/mapped_file.h"
 
+#include "platform/fs.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -16,7 +18,8 @@ MappedFile::~MappedFile() { close(); }
 bool MappedFile::open(const std::string& path) {
   close();
   error_.clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const std::string real = fs::resolve_path(path);
+  int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     error_ = std::string("cannot open: ") + std::strerror(errno);
     return false;

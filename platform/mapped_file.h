@@ -15,7 +15,7 @@ class MappedFile {
   MappedFile(const MappedFile&) = delete;
   MappedFile& operator=(const MappedFile&) = delete;
 
-  // Maps the file at a real path (already resolved). False with a reason in
+  // Maps the file at `path` (through the path resolver). False with a reason in
   // error() when it cannot be opened, is not a regular file or cannot be
   // mapped. An empty file maps to size 0 and a null address.
   bool open(const std::string& path);

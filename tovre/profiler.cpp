@@ -8,6 +8,7 @@
 
 #include "platform/clock.h"
 #include "platform/cpu.h"
+#include "platform/fs.h"
 #include "platform/system.h"
 #include "tovre/file.h"
 #include "tovre/processor.h"
@@ -205,7 +206,7 @@ void write_profile_report_to(const char* path, float threshold) {
     correct(view);
     set_shares(view, static_cast<double>(view.total));
 
-    std::ofstream out(path, std::ios::out | std::ios::trunc);
+    std::ofstream out(platform::fs::resolve_path(path), std::ios::out | std::ios::trunc);
     if (!out) return;
     std::uint64_t per_second = ticks_per_second();
     out << "Time lost on profile: " << seconds(view.subtree_overhead, per_second) << std::endl;

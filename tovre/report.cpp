@@ -9,6 +9,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "platform/fs.h"
 #include "platform/message_box.h"
 #include "platform/system.h"
 #include "tovre/exception.h"
@@ -52,7 +53,7 @@ constexpr std::streamoff tail_window = 1 << 20;
 // empty lines left out.
 std::vector<std::string> log_tail(const std::string& path) {
     std::vector<std::string> ring;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(platform::fs::resolve_path(path), std::ios::binary);
     if (!in) return ring;
     in.seekg(0, std::ios::end);
     std::streamoff size = in.tellg();

@@ -3,6 +3,7 @@
 #include "framework/imagefile/image_files.h"
 
 #include "framework/util/read_source.h"
+#include "platform/fs.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -201,7 +202,8 @@ bool WriteJpegFile(const std::string& path, const Image& image)
         image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height))
         return false;
     auto s = std::make_unique<JpegWriteState>();
-    s->file = std::fopen(path.c_str(), "wb");
+    const std::string real = platform::fs::resolve_path(path);
+    s->file = std::fopen(real.c_str(), "wb");
     if (s->file == nullptr) return false;
     s->cinfo.err = jpeg_std_error(&s->err.base);
     s->err.base.error_exit = error_exit;
@@ -211,7 +213,7 @@ bool WriteJpegFile(const std::string& path, const Image& image)
     if (std::fclose(s->file) != 0) ok = false;
     if (!ok) {
         std::error_code ec;
-        std::filesystem::remove(path, ec);
+        std::filesystem::remove(real, ec);
     }
     return ok;
 }

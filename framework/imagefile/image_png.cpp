@@ -4,6 +4,7 @@
 #include "framework/imagefile/image_files.h"
 
 #include "framework/util/read_source.h"
+#include "platform/fs.h"
 
 #include <png.h>
 
@@ -124,7 +125,8 @@ bool WritePngFile(const std::string& path, const Image& image)
         image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height))
         return false;
     PngWriteState s;
-    s.file = std::fopen(path.c_str(), "wb");
+    const std::string real = platform::fs::resolve_path(path);
+    s.file = std::fopen(real.c_str(), "wb");
     if (s.file == nullptr) return false;
     s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, error_callback, quiet_warning);
     if (s.png != nullptr) s.info = png_create_info_struct(s.png);
@@ -133,7 +135,7 @@ bool WritePngFile(const std::string& path, const Image& image)
     if (std::fclose(s.file) != 0) ok = false;
     if (!ok) {
         std::error_code ec;
-        std::filesystem::remove(path, ec);
+        std::filesystem::remove(real, ec);
     }
     return ok;
 }

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "framework/pak/pak_interface.h"
+#include "platform/fs.h"
 
 namespace Lark {
 
@@ -54,8 +55,10 @@ bool build_pack(const std::vector<PakWriterEntry>& entries, std::vector<uint8_t>
   return true;
 }
 
-bool write_pack_from_folder(const std::string& folder, const std::string& pack_path, std::string* error,
+bool write_pack_from_folder(const std::string& folder_name, const std::string& pack_name, std::string* error,
                             size_t* file_count) {
+  const std::string folder = platform::fs::resolve_path(folder_name);
+  const std::string pack_path = platform::fs::resolve_path(pack_name);
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) return fail(error, "not a folder: " + folder);
   fs::path root = fs::path(folder);

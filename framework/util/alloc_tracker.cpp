@@ -1,5 +1,7 @@
 #include "framework/util/alloc_tracker.h"
 
+#include "platform/fs.h"
+
 #include <cstdio>
 #include <ctime>
 
@@ -53,7 +55,7 @@ std::string AllocationTracker::write_leak_report()
 {
     std::lock_guard<std::mutex> guard(lock_);
     if (!active_) return {};
-    std::FILE* file = std::fopen(report_path_.c_str(), "wt");
+    std::FILE* file = std::fopen(platform::fs::resolve_path(report_path_).c_str(), "wt");
     if (file == nullptr) return {};
 
     std::string text;  // what goes to the file

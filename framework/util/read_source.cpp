@@ -1,5 +1,7 @@
 #include "framework/util/read_source.h"
 
+#include "platform/fs.h"
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -29,7 +31,7 @@ class DiskSource : public FileSource {
 public:
     std::unique_ptr<ReadStream> open(const std::string& path) override
     {
-        std::FILE* file = std::fopen(path.c_str(), "rb");
+        std::FILE* file = std::fopen(platform::fs::resolve_path(path).c_str(), "rb");
         if (file == nullptr) return nullptr;
         return std::make_unique<DiskStream>(file);
     }

@@ -30,7 +30,7 @@ public:
     virtual std::unique_ptr<ReadStream> open(const std::string& path) = 0;
 };
 
-// Plain files on disk through the C library (paths used as given).
+// Plain files on disk through the C library (paths through the resolver).
 FileSource& disk_file_source();
 
 // Files through the pack-file layer's shims (pak_open with mode "rb").
