@@ -1,9 +1,8 @@
 #include "framework/script/desc_parser.h"
 
+#include "framework/text/text_utils.h"
 #include "framework/util/framework_util.h"
 #include "framework/util/read_source.h"
-
-#include <cwctype>
 
 namespace Lark {
 namespace {
@@ -12,46 +11,6 @@ constexpr size_t kMaxScriptBytes = 16u << 20;
 const char16_t kTooDeep[] = u"List Nesting Too Deep";
 
 bool is_separator(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u','; }
-
-std::u16string upper(const std::u16string& text)
-{
-    std::u16string out = text;
-    for (char16_t& c : out) c = static_cast<char16_t>(std::towupper(static_cast<wint_t>(c)));
-    return out;
-}
-
-// An optional '-', then decimal digits, or hexadecimal ones after an 'x' at
-// index 1 while the value is still 0 ("0x1F"). A lone '-' is 0.
-bool parse_int(const std::u16string& text, int32_t& out)
-{
-    out = 0;
-    if (text.empty()) return false;
-    size_t i = 0;
-    const bool negative = text[0] == u'-';
-    if (negative) ++i;
-    uint32_t value = 0;
-    uint32_t base = 10;
-    for (; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        uint32_t digit;
-        if (c >= u'0' && c <= u'9') {
-            digit = c - u'0';
-        } else if (i == 1 && (c == u'x' || c == u'X') && value == 0 && base == 10) {
-            base = 16;
-            continue;
-        } else if (base == 16 && c >= u'a' && c <= u'f') {
-            digit = c - u'a' + 10;
-        } else if (base == 16 && c >= u'A' && c <= u'F') {
-            digit = c - u'A' + 10;
-        } else {
-            out = 0;
-            return false;
-        }
-        value = value * base + digit;
-    }
-    out = static_cast<int32_t>(negative ? 0u - value : value);
-    return true;
-}
 
 int element_depth(const DataElement& e)
 {
@@ -184,13 +143,13 @@ bool DescParserW::set_error(const std::u16string& text)
 
 DataElement* DescParserW::find_define(const std::u16string& name)
 {
-    const auto it = defines_.find(upper(name));
+    const auto it = defines_.find(to_upper_wide(name));
     return it == defines_.end() ? nullptr : it->second.get();
 }
 
 void DescParserW::add_define(const std::u16string& name, std::unique_ptr<DataElement> value)
 {
-    defines_[upper(name)] = std::move(value);
+    defines_[to_upper_wide(name)] = std::move(value);
 }
 
 bool DescParserW::load_descriptor(const std::string& path)
@@ -403,8 +362,8 @@ bool DescParserW::data_to_int_list(const DataElement& element, std::vector<int32
     std::vector<std::u16string> texts;
     if (!data_to_string_list(element, texts)) return false;
     for (const auto& t : texts) {
-        int32_t v = 0;
-        if (!parse_int(t, v)) return false;
+        int v = 0;
+        if (!parse_int_wide(t, &v)) return false;
         out.push_back(v);
     }
     return true;
