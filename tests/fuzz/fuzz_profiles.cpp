@@ -1,0 +1,123 @@
+// The profile file reader over arbitrary bytes. Opening never crashes or
+// throws; a file that does not load is moved aside as "<name>.bad" with its
+// bytes intact; and whatever was read is saved again in a form that loads
+// back cleanly with the same profiles.
+//
+// With VARNOK_FUZZ_WRITE_SEEDS=<folder> set, the first run writes seed files
+// made by the profile writer itself into that folder.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <boost/make_shared.hpp>
+
+#include "Core/campaign_player.h"
+#include "Core/profiles.h"
+#include "platform/fs.h"
+
+namespace {
+
+// A private folder for the harness's files, in memory (/dev/shm) where the
+// system has one, so that the flushes of every save stay cheap; removed
+// with its files at exit.
+class WorkFolder {
+public:
+    WorkFolder() {
+        std::error_code ec;
+        const std::string parent = std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : "";
+        path_ = platform::fs::create_private_folder(parent, "varnok_fuzz_");
+        if (path_.empty()) path_ = platform::fs::create_private_folder("", "varnok_fuzz_");
+        if (path_.empty()) {
+            std::fprintf(stderr, "cannot create a work folder\n");
+            std::abort();
+        }
+    }
+    ~WorkFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    std::string path(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+using tovre::varnok::core::CampaignPlayer;
+using tovre::varnok::core::Profile;
+using tovre::varnok::core::Profiles;
+
+std::string read_all(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void fail(const char* what) {
+    std::fprintf(stderr, "fuzz_profiles: %s\n", what);
+    std::abort();
+}
+
+std::vector<std::string> names_of(const Profiles& list) {
+    std::vector<std::string> out;
+    for (std::uint32_t i = 0; i < list.count(); ++i) out.push_back(list.at(i)->name());
+    return out;
+}
+
+void write_seeds(const std::string& folder) {
+    std::filesystem::create_directories(folder);
+    const auto save = [&](const char* name, const std::vector<boost::shared_ptr<Profile>>& list) {
+        Profiles profiles;
+        profiles.open(folder + "/" + name);
+        for (const auto& p : list) profiles.add(p);
+        profiles.save();
+    };
+    save("empty.dat", {});
+    save("two_plain.dat", {boost::make_shared<Profile>("Ann"), boost::make_shared<Profile>("Boris")});
+    auto player = boost::make_shared<Profile>("Vera");
+    player->set_campaign_player(boost::make_shared<CampaignPlayer>());
+    save("with_campaign.dat", {player, boost::make_shared<Profile>("")});
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static WorkFolder dir;
+    static const bool seeds_written = [] {
+        if (const char* out = std::getenv("VARNOK_FUZZ_WRITE_SEEDS")) write_seeds(out);
+        return true;
+    }();
+    (void)seeds_written;
+
+    const std::string path = dir.path("profiles.dat");
+    const std::string aside = path + ".bad";
+    std::error_code ec;
+    std::filesystem::remove(aside, ec);
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out) fail("cannot write the input file");
+    }
+
+    std::vector<std::string> first;
+    {
+        Profiles profiles;
+        profiles.open(path);
+        first = names_of(profiles);
+        const bool damaged = std::filesystem::exists(aside);
+        if (damaged && read_all(aside) != bytes) fail("the damaged file was not kept byte for byte");
+        if (!damaged && read_all(path) != bytes) fail("a file that loaded was changed");
+    }  // saves what was read
+
+    std::filesystem::remove(aside, ec);
+    Profiles again;
+    again.open(path);
+    if (std::filesystem::exists(aside)) fail("the saved profiles do not load");
+    if (names_of(again) != first) fail("the saved profiles do not load back the same");
+    return 0;
+}
