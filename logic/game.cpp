@@ -236,7 +236,7 @@ void Game::update(float dt) {
     }
     if (m_mission) m_mission->check();
     process_removals();
-    m_index.refresh(m_objects);
+    m_index.refresh(m_objects, m_windows.size(), m_planes.size());
     m_index_stale = false;
     m_bad_clicks.decay(dt);
 }
@@ -347,7 +347,7 @@ void Game::refresh_index_if_needed() {
     // Objects that entered since the last update (spawned ones, a level just
     // built or loaded) are pickable at once.
     if (!m_index_stale) return;
-    m_index.refresh(m_objects);
+    m_index.refresh(m_objects, m_windows.size(), m_planes.size());
     m_index_stale = false;
 }
 

@@ -115,7 +115,8 @@ const ObjsSpatialIndex::Ranger* ObjsSpatialIndex::ranger(std::size_t window, std
     return rangers_[window][plane].get();
 }
 
-void ObjsSpatialIndex::refresh(const std::list<ObjPtr>& objects) {
+void ObjsSpatialIndex::refresh(const std::list<ObjPtr>& objects, std::size_t window_limit,
+                               std::size_t plane_limit) {
     for (const ObjPtr& o : objects) {
         auto* obj = dynamic_cast<MaterialObj*>(o.get());
         if (!obj) continue;
@@ -131,7 +132,8 @@ void ObjsSpatialIndex::refresh(const std::list<ObjPtr>& objects) {
             rangers_[static_cast<std::size_t>(e.window)][static_cast<std::size_t>(e.plane)]->erase(e.position);
             entries_.erase(it);
         }
-        if (w < 0 || p < 0 || !(r.x2 - r.x1 > 0.0f) || !(r.y2 - r.y1 > 0.0f) || !finite_rect(pr)) continue;
+        if (w < 0 || p < 0 || static_cast<std::size_t>(w) >= window_limit ||
+            static_cast<std::size_t>(p) >= plane_limit || !(r.x2 - r.x1 > 0.0f) || !(r.y2 - r.y1 > 0.0f) || !finite_rect(pr)) continue;
         const auto wi = static_cast<std::size_t>(w);
         const auto pi = static_cast<std::size_t>(p);
         if (rangers_.size() <= wi) rangers_.resize(wi + 1);

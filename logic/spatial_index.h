@@ -35,8 +35,10 @@ public:
     // Drops every ranger and entry.
     void clear();
     // Brings the index in step with the objects: only objects that are new,
-    // moved or changed window or plane touch a ranger.
-    void refresh(const std::list<ObjPtr>& objects);
+    // moved or changed window or plane touch a ranger. Objects on a window
+    // or plane index at or above the limits (the level's counts) cannot be
+    // picked and are not indexed, so a damaged index never grows the lists.
+    void refresh(const std::list<ObjPtr>& objects, std::size_t window_limit, std::size_t plane_limit);
 
     // The objects at the screen point: planes in index order, front to back
     // within a plane; the walk stops at the first plane where an object's

@@ -173,6 +173,14 @@ TEST_F(Picking, PlanesAndWindowsAreSearchedSeparately) {
     EXPECT_EQ(near(100, 100), (std::vector<std::string>{"front"}));
     EXPECT_EQ(near(500, 100), (std::vector<std::string>{"right"}));
     EXPECT_TRUE(near(-5, 100).empty());  // outside every window
+    // Objects on windows or planes the level does not have are never
+    // indexed (a damaged save cannot grow the index).
+    auto lost = place("lost", on(1000000, 0, 10, 10, 0));
+    auto deep = place("deep", on(0, 1 << 30, 10, 10, 0));
+    game->update(0.01f);
+    EXPECT_FALSE(game->index().indexed(lost.get()));
+    EXPECT_FALSE(game->index().indexed(deep.get()));
+    EXPECT_EQ(game->index().window_count(), 2u);
 
     // Moving re-inserts; the old place is empty.
     back->set_presentation(on(0, 2, 200, 200, 9));
