@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/make_shared.hpp>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,30 @@ TEST(Properties, FailedSaveKeepsThePreviousFile) {
   manager.save(dir.path("blocked.bin"));
   EXPECT_EQ(dir.read("blocked.bin/keep"), "k");
   EXPECT_EQ(dir.read("p.bin"), before);
+}
+
+TEST(Properties, FlushThatFailsStaysDirty) {
+  varnok_test::TempDir dir;
+  {
+    PropertyManager first;
+    GroupBinding g(first, "g");
+    g.value("a", "1");
+    first.save(dir.path("p.bin"));
+  }
+  PropertyManager manager;
+  manager.load_file(dir.path("p.bin"));
+  manager.find_group("g")->find_property("a")->set_value("2");
+  // The file cannot be replaced for now: the change must wait for the next flush.
+  std::filesystem::remove(dir.path("p.bin"));
+  dir.write("p.bin/keep", "k");
+  manager.flush();
+  EXPECT_TRUE(manager.dirty());
+  std::filesystem::remove_all(dir.path("p.bin"));
+  manager.flush();
+  EXPECT_FALSE(manager.dirty());
+  PropertyManager back;
+  back.load_file(dir.path("p.bin"));
+  EXPECT_EQ(back.find_group("g")->find_property("a")->value(), "2");
 }
 
 TEST(Properties, DestructorSavesWhenDirty) {

@@ -167,8 +167,10 @@ void PropertyManager::load_file(const std::string& name) {
 
 void PropertyManager::flush() {
   if (dirty_ && !file_name_.empty()) {
+    save_failed_ = false;
     save(file_name_);
-    dirty_ = false;
+    // A save that did not reach the file keeps the changes to be saved.
+    if (!save_failed_) dirty_ = false;
   }
 }
 
@@ -241,9 +243,10 @@ void PropertyManager::save(const std::string& file_name) {
         io::write(out, p->value());
       }
     }
-    out.commit();
+    if (!out.commit()) save_failed_ = true;
   } catch (...) {
     out.discard();  // the previous file stays as it was
+    save_failed_ = true;
   }
 }
 

@@ -167,6 +167,7 @@ class PropertyManager {
 
   std::map<std::string, boost::shared_ptr<Properties>> groups_;
   bool dirty_ = false;
+  bool save_failed_ = false;  // set by a save that left the file as it was
   std::string file_name_;
   std::set<PropertyManagerListener*> listeners_;
   std::set<GroupBinding*> holders_;
