@@ -20,9 +20,18 @@ void Buffer::set_data(const unsigned char* data, int count)
     bit_size_ = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(count) * 8, INT32_MAX));
 }
 
+// set_data may leave fewer bytes than the write position needs: the bytes
+// grow (with zeros) to reach it, so that writes never land outside them.
+void Buffer::reach_write_position()
+{
+    const size_t needed = (static_cast<size_t>(write_position_) + 7) / 8;
+    if (bytes_.size() < needed) bytes_.resize(needed, 0);
+}
+
 void Buffer::write_bits(int value, int count)
 {
     const uint32_t bits = static_cast<uint32_t>(value);
+    reach_write_position();
     for (int i = 0; i < count; ++i) {
         if (write_position_ % 8 == 0) bytes_.push_back(0);
         if (i < 32 && ((bits >> i) & 1u))
@@ -34,6 +43,7 @@ void Buffer::write_bits(int value, int count)
 
 void Buffer::write_byte(unsigned char value)
 {
+    reach_write_position();
     const int s = write_position_ % 8;
     if (s == 0) {
         bytes_.push_back(value);

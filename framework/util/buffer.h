@@ -56,6 +56,7 @@ public:
 
 private:
     int byte_count() const { return static_cast<int>(bytes_.size()); }
+    void reach_write_position();
 
     std::vector<unsigned char> bytes_;
     int32_t bit_size_ = 0;

@@ -149,4 +149,26 @@ TEST(Buffer, DataClearAndSetData)
     EXPECT_EQ(std::vector<unsigned char>(out, out + 3), std::vector<unsigned char>(three, three + 3));
 }
 
+// set_data leaves the write position alone; a write that follows must stay
+// inside the bytes (the bytes grow up to the write position).
+TEST(Buffer, WritesAfterShorterSetDataStayInside)
+{
+    Lark::Buffer b;
+    b.write_bits(5, 12);  // write position 12, inside the second byte
+    b.set_data(nullptr, 0);
+    b.write_bits(1, 1);
+    b.write_byte(0xAB);
+    EXPECT_EQ(b.write_position(), 21);
+    EXPECT_EQ(bytes_of(b), (std::vector<unsigned char>{0x00, 0x70, 0x15}));
+
+    Lark::Buffer c;
+    c.write_long(7);  // write position 32
+    const unsigned char one = 0x44;
+    c.set_data(&one, 1);
+    c.write_byte(0x01);
+    c.write_bits(1, 4);
+    EXPECT_EQ(c.write_position(), 44);
+    EXPECT_EQ(bytes_of(c), (std::vector<unsigned char>{0x44, 0x00, 0x00, 0x00, 0x01, 0x01}));
+}
+
 }  // namespace
