@@ -1,6 +1,7 @@
 // JPEG 2000 reader on OpenJPEG (linked in). Code streams (.j2k) and JP2
 // files are told apart by their first bytes. The result is opaque: every
 // pixel's alpha is 0xFF.
+#include <cstdint>
 #include "framework/imagefile/image_files.h"
 
 #include "framework/util/read_source.h"
@@ -65,12 +66,13 @@ int sample(const opj_image_comp_t& c, int x, int y, int width, int height)
     if (c.data == nullptr || c.w == 0 || c.h == 0) return 0;
     const size_t cx = std::min<size_t>(static_cast<size_t>(x) * c.w / static_cast<size_t>(width), c.w - 1);
     const size_t cy = std::min<size_t>(static_cast<size_t>(y) * c.h / static_cast<size_t>(height), c.h - 1);
-    int v = c.data[cy * c.w + cx];
+    // 64-bit arithmetic: a damaged file may carry any 32-bit sample value.
+    int64_t v = c.data[cy * c.w + cx];
     const int prec = static_cast<int>(c.prec);
-    if (c.sgnd && prec > 0 && prec <= 31) v += 1 << (prec - 1);
+    if (c.sgnd && prec > 0 && prec <= 31) v += int64_t(1) << (prec - 1);
     if (prec > 8 && prec <= 31) v >>= prec - 8;
-    else if (prec > 0 && prec < 8) v = v * 255 / ((1 << prec) - 1);
-    return v < 0 ? 0 : (v > 255 ? 255 : v);
+    else if (prec > 0 && prec < 8) v = v * 255 / ((int64_t(1) << prec) - 1);
+    return v < 0 ? 0 : (v > 255 ? 255 : static_cast<int>(v));
 }
 
 int clamp8(double v) { return v < 0 ? 0 : (v > 255 ? 255 : static_cast<int>(v + 0.5)); }
