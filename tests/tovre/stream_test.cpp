@@ -161,6 +161,24 @@ TEST(Stream, ContainerCounts) {
     }
 }
 
+// Input whose end cannot be found (a pipe): a false count fails at the real
+// end instead of reserving room for it up front.
+struct UnseekableInput : std::streambuf {
+    std::string bytes;
+    explicit UnseekableInput(std::string b) : bytes(std::move(b)) { setg(bytes.data(), bytes.data(), bytes.data() + bytes.size()); }
+};
+
+TEST(Stream, HugeCountWithUnknownEndFailsWithoutReserving) {
+    UnseekableInput buf(le32(0x7FFFFFFF) + le32(1) + "x");
+    IStream in(&buf);
+    in.set_mask(0);
+    ASSERT_LT(in.bytes_left(), 0);
+    std::vector<std::string> v;
+    EXPECT_FALSE(io::read(in, v));
+    EXPECT_TRUE(in.fail());
+    EXPECT_LE(v.capacity(), 1024u);
+}
+
 TEST(Stream, NestedContainersRoundTrip) {
     MemBuf buf;
     OStream out(&buf);

@@ -347,7 +347,11 @@ bool read_seq(IStream& in, std::vector<T, Alloc>& items, ReadItem&& read_item, s
     items.clear();
     std::int32_t count = 0;
     if (!read_count(in, count, min_item_size)) return false;
-    items.reserve(static_cast<std::size_t>(count));
+    // Where the end of the input is unknown the count is unchecked: reserve
+    // only a little and let the reads fail at the real end.
+    std::size_t room = static_cast<std::size_t>(count);
+    if (in.bytes_left() < 0 && room > 1024) room = 1024;
+    items.reserve(room);
     for (std::int32_t i = 0; i < count; ++i) {
         T item{};
         if (!read_item(in, item)) return false;
