@@ -365,7 +365,9 @@ TEST(SharedRef, DamagedSharingIsRefused) {
                 }
             }
             EXPECT_TRUE(r.in.fail());
-            if (!refs.empty() && !ptrs.empty()) EXPECT_FALSE(refs.back() && ptrs.back());
+            if (!refs.empty() && !ptrs.empty()) {
+                EXPECT_FALSE(refs.back() && ptrs.back());
+            }
         }
         EXPECT_EQ(Item::alive, 0);
     }

@@ -30,7 +30,9 @@ TEST(StreamMap, AgreesWithAStandardMap) {
                 const std::int32_t* found = flat.find(key);
                 auto it = model.find(key);
                 ASSERT_EQ(found != nullptr, it != model.end()) << key;
-                if (found) ASSERT_EQ(*found, it->second);
+                if (found) {
+                    ASSERT_EQ(*found, it->second);
+                }
             }
             }
             ASSERT_EQ(flat.size(), model.size());
