@@ -59,6 +59,7 @@ class PtrRefs;
 
 namespace tovre::io {
 
+class FileBuf;
 class Registry;
 class Registry1;
 struct ObjectHolder;
@@ -175,6 +176,11 @@ protected:
     void add_state_(std::uint32_t bits) noexcept;
     // Replaces the state (badbit kept without a buffer) and raises per mask.
     void reset_state_(std::uint32_t bits);
+    // Opens a file stream's file (closing what it held) for input or output
+    // and learns its position; a file that does not open fails the stream.
+    // The caller reads or writes the header. Defined with the file streams.
+    bool open_file_(FileBuf& file, const std::string& file_name, std::uint32_t mode, std::uint32_t mask,
+                    bool input);
 
     std::string name_;
     std::streambuf* buffer_ = nullptr;

@@ -26,6 +26,24 @@ void open_failed(Stream& stream, const std::string& file_name, const ErrorInfo* 
 
 }  // namespace
 
+bool Stream::open_file_(FileBuf& file, const std::string& file_name, std::uint32_t mode, std::uint32_t mask,
+                        bool input) {
+    if (file.is_open()) {
+        file.close();
+        reset();
+    }
+    buffer_ = &file;
+    reset_state_(goodbit);
+    set_mask(mask);
+    file_name_ = file_name;
+    if (!file.open(file_name.c_str(), static_cast<std::int32_t>(mode | mode_binary))) {
+        open_failed(*this, file_name, file.last_error());
+        return false;
+    }
+    locate_(input);
+    return true;
+}
+
 // ---------------------------------------------------------------- IFStream
 
 IFStream::IFStream() { init(file_buf_.get(), nullptr); locate_(true); }
@@ -42,19 +60,7 @@ IFStream::~IFStream() {
 bool IFStream::is_open() const { return file_buf_->is_open(); }
 
 bool IFStream::open(const std::string& file_name, std::uint32_t mode, std::uint32_t mask) {
-    if (file_buf_->is_open()) {
-        file_buf_->close();
-        reset();
-    }
-    buffer_ = file_buf_.get();
-    reset_state_(goodbit);
-    set_mask(mask);
-    file_name_ = file_name;
-    if (!file_buf_->open(file_name.c_str(), static_cast<std::int32_t>(mode | mode_in | mode_binary))) {
-        open_failed(*this, file_name, file_buf_->last_error());
-        return false;
-    }
-    locate_(true);
+    if (!open_file_(*file_buf_, file_name, mode | mode_in, mask, true)) return false;
     if (!(options_ & no_header)) read_header();
     return good();
 }
@@ -80,19 +86,7 @@ OFStream::~OFStream() {
 bool OFStream::is_open() const { return file_buf_->is_open(); }
 
 bool OFStream::open(const std::string& file_name, std::uint32_t mode, std::uint32_t mask) {
-    if (file_buf_->is_open()) {
-        file_buf_->close();
-        reset();
-    }
-    buffer_ = file_buf_.get();
-    reset_state_(goodbit);
-    set_mask(mask);
-    file_name_ = file_name;
-    if (!file_buf_->open(file_name.c_str(), static_cast<std::int32_t>(mode | mode_out | mode_binary))) {
-        open_failed(*this, file_name, file_buf_->last_error());
-        return false;
-    }
-    locate_(false);
+    if (!open_file_(*file_buf_, file_name, mode | mode_out, mask, false)) return false;
     if (!(options_ & no_header)) write_header();
     return good();
 }
