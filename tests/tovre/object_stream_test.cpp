@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/common/log_capture.h"
+#include "tests/common/stream_test_support.h"
 #include "tovre/exception.h"
 #include "tovre/factory.h"
 #include "tovre/io/filebuf.h"
@@ -22,22 +23,10 @@ using io::IStream;
 using io::MemBuf;
 using io::OStream;
 using io::Stream;
-
-std::string le32(std::int32_t v) {
-    std::string s(4, '\0');
-    for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
-    return s;
-}
-
-std::string contents(const MemBuf& buf) { return std::string(buf.data(), buf.size()); }
-
-// Moves reading back to the first byte (each stream reads from where the
-// buffer stands).
-void rewind(MemBuf& buf) { buf.pubseekpos(0, std::ios_base::in); }
-
-void fill(MemBuf& buf, const std::string& bytes) {
-    buf.sputn(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using varnok_test::le32;
+using varnok_test::contents;
+using varnok_test::rewind;
+using varnok_test::fill;
 
 const std::string header = std::string("tovre::io::Stream", 17) + le32(2);
 const std::string mission_name = "class tovre::varnok::logic::Mission";

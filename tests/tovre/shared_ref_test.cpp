@@ -10,6 +10,7 @@
 #include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>
 
+#include "tests/common/stream_test_support.h"
 #include "tovre/exception.h"
 #include "tovre/factory.h"
 #include "tovre/io/filebuf.h"
@@ -23,14 +24,8 @@ using io::MemBuf;
 using io::OStream;
 using io::Stream;
 using tovre::SharedRef;
-
-std::string le32(std::int32_t v) {
-    std::string s(4, '\0');
-    for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
-    return s;
-}
-
-std::string contents(const MemBuf& buf) { return std::string(buf.data(), buf.size()); }
+using varnok_test::le32;
+using varnok_test::contents;
 
 struct Item : io::Object {
     static inline int alive = 0;

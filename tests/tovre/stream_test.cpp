@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/common/log_capture.h"
+#include "tests/common/stream_test_support.h"
 #include "tests/common/temp_dir.h"
 #include "tovre/exception.h"
 #include "tovre/factory.h"
@@ -25,18 +26,9 @@ using io::MemBuf;
 using io::OStream;
 using io::Stream;
 using varnok_test::TempDir;
-
-std::string le32(std::int32_t v) {
-    std::string s(4, '\0');
-    for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
-    return s;
-}
-
-std::string contents(const MemBuf& buf) { return std::string(buf.data(), buf.size()); }
-
-void fill(MemBuf& buf, const std::string& bytes) {
-    buf.sputn(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using varnok_test::le32;
+using varnok_test::contents;
+using varnok_test::fill;
 
 struct Counter : io::Object {
     std::int32_t n = 0;
