@@ -14,36 +14,12 @@
 #include <string>
 
 #include "logic/data/objs_data_reader.h"
-#include "platform/fs.h"
+#include "tests/common/fuzz_workdir.h"
 #include "tovre/larkui/config/config_document.h"
 
 namespace {
 
-// A private folder for the harness's files, in memory (/dev/shm) where the
-// system has one, so that the flushes of every save stay cheap; removed
-// with its files at exit.
-class WorkFolder {
-public:
-    WorkFolder() {
-        std::error_code ec;
-        const std::string parent = std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : "";
-        path_ = platform::fs::create_private_folder(parent, "varnok_fuzz_");
-        if (path_.empty()) path_ = platform::fs::create_private_folder("", "varnok_fuzz_");
-        if (path_.empty()) {
-            std::fprintf(stderr, "cannot create a work folder\n");
-            std::abort();
-        }
-    }
-    ~WorkFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::string path(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
+using varnok_test::FuzzWorkDir;
 
 void write_file(const std::string& path, const char* data, std::size_t size) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -57,7 +33,7 @@ void write_file(const std::string& path, const char* data, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static WorkFolder dir;
+    static FuzzWorkDir dir;
     static const bool configured = [] {
         std::filesystem::create_directories(dir.path("objects"));
         std::filesystem::create_directories(dir.path("images/shadows"));

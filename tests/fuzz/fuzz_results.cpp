@@ -20,35 +20,11 @@
 #include <boost/make_shared.hpp>
 
 #include "Core/results.h"
-#include "platform/fs.h"
+#include "tests/common/fuzz_workdir.h"
 
 namespace {
 
-// A private folder for the harness's files, in memory (/dev/shm) where the
-// system has one, so that the flushes of every save stay cheap; removed
-// with its files at exit.
-class WorkFolder {
-public:
-    WorkFolder() {
-        std::error_code ec;
-        const std::string parent = std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : "";
-        path_ = platform::fs::create_private_folder(parent, "varnok_fuzz_");
-        if (path_.empty()) path_ = platform::fs::create_private_folder("", "varnok_fuzz_");
-        if (path_.empty()) {
-            std::fprintf(stderr, "cannot create a work folder\n");
-            std::abort();
-        }
-    }
-    ~WorkFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::string path(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
+using varnok_test::FuzzWorkDir;
 using tovre::varnok::core::PlayResult;
 using tovre::varnok::core::ResultEntry;
 using tovre::varnok::core::ResultsManager;
@@ -102,7 +78,7 @@ void write_seeds(const std::string& folder) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static WorkFolder dir;
+    static FuzzWorkDir dir;
     static const bool seeds_written = [] {
         if (const char* out = std::getenv("VARNOK_FUZZ_WRITE_SEEDS")) write_seeds(out);
         return true;
