@@ -2,25 +2,18 @@
 
 #include <cmath>
 
+#include "framework/graphics/pixel_math.h"
 #include "framework/util/matrix.h"
 
 namespace Lark {
 
 namespace {
+using pixel_math::trunc_i32;
+
 // The destination of a context made without one: empty, draws nothing.
 Image& empty_image() {
     static Image image;
     return image;
-}
-
-inline int32_t trunc_f(double v) {
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0)
-        return INT32_MAX;
-    if (v <= -2147483648.0)
-        return INT32_MIN;
-    return int32_t(v);
 }
 } // namespace
 
@@ -144,10 +137,10 @@ void Graphics::draw_image_part(Image* image, int32_t x, int32_t y, const IntRect
         return;
     const int32_t X = tx(x), Y = ty(y);
     if (scale_x != 1.0f || scale_y != 1.0f) {
-        IntRect dest(trunc_f(std::floor((X - scale_origin_x) * scale_x) + scale_origin_x),
-                     trunc_f(std::floor((Y - scale_origin_y) * scale_y) + scale_origin_y),
-                     trunc_f(std::ceil(src.width * scale_x)),
-                     trunc_f(std::ceil(src.height * scale_y)));
+        IntRect dest(trunc_i32(std::floor((X - scale_origin_x) * scale_x) + scale_origin_x),
+                     trunc_i32(std::floor((Y - scale_origin_y) * scale_y) + scale_origin_y),
+                     trunc_i32(std::ceil(src.width * scale_x)),
+                     trunc_i32(std::ceil(src.height * scale_y)));
         destination->draw_image_stretched(image, dest, src, clip_rect, image_color(), draw_mode,
                                           quick_stretch);
         return;
@@ -266,28 +259,28 @@ void Graphics::draw_image_transformed(Image* image, const SimpleTransform& t,
         const float cx = hw - t.pre_x, cy = hh - t.pre_y;
         const float px = x + t.post_x - cx + 0.5f, py = y + t.post_y - cy + 0.5f;
         if (!smooth)
-            draw_image_rotated_about(image, trunc_f(px), trunc_f(py), t.rotation, trunc_f(cx),
-                                     trunc_f(cy), &src);
+            draw_image_rotated_about(image, trunc_i32(px), trunc_i32(py), t.rotation, trunc_i32(cx),
+                                     trunc_i32(cy), &src);
         else
             draw_image_rotated_at_float(image, px, py, t.rotation, cx, cy, &src);
     } else if (t.has_scale) {
         if (t.scale_x == -1.0f && t.scale_y == 1.0f) {
-            draw_image_mirror_part(image, trunc_f(x + t.post_x + t.pre_x - hw + 0.5f),
-                                   trunc_f(y + t.post_y + t.pre_y - hh + 0.5f), src, true);
+            draw_image_mirror_part(image, trunc_i32(x + t.post_x + t.pre_x - hw + 0.5f),
+                                   trunc_i32(y + t.post_y + t.pre_y - hh + 0.5f), src, true);
             return;
         }
         const bool mirror = t.scale_x == -1.0f;
         // A mirror with a vertical scale keeps a positive width: the mirror
         // flag carries the flip.
         const float sx = mirror ? 1.0f : t.scale_x;
-        IntRect dest(trunc_f(x + t.post_x - hw * sx), trunc_f(y + t.post_y - hh * t.scale_y),
-                     trunc_f(hw * sx * 2), trunc_f(hh * t.scale_y * 2));
+        IntRect dest(trunc_i32(x + t.post_x - hw * sx), trunc_i32(y + t.post_y - hh * t.scale_y),
+                     trunc_i32(hw * sx * 2), trunc_i32(hh * t.scale_y * 2));
         draw_image_stretched_mirror(image, dest, src, mirror);
     } else {
         const float px = x + t.post_x + t.pre_x - hw + 0.5f;
         const float py = y + t.post_y + t.pre_y - hh + 0.5f;
         if (!smooth)
-            draw_image_part(image, trunc_f(px), trunc_f(py), src);
+            draw_image_part(image, trunc_i32(px), trunc_i32(py), src);
         else
             draw_image_part_at_float(image, px, py, src);
     }

@@ -10,17 +10,14 @@
 #endif
 
 #include "framework/graphics/memory_image.h"
+#include "framework/graphics/pixel_math.h"
 
 namespace Lark {
 
 namespace {
 
-inline int32_t clamp_channel(int32_t c) { return c < 0 ? 0 : (c > 255 ? 255 : c); }
-
-inline Color clamp_color(const Color& c) {
-    return Color(clamp_channel(c.red), clamp_channel(c.green), clamp_channel(c.blue),
-                 clamp_channel(c.alpha));
-}
+using pixel_math::clamp_channel;
+using pixel_math::clamp_color;
 
 inline uint32_t pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
     return (a << 24) | (r << 16) | (g << 8) | b;

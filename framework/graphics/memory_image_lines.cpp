@@ -7,28 +7,15 @@
 
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
+#include "framework/graphics/pixel_math.h"
 
 namespace Lark {
 
 namespace {
 
-inline int32_t clamp_channel(int32_t c) { return c < 0 ? 0 : (c > 255 ? 255 : c); }
-
-inline Color clamp_color(const Color& c) {
-    return Color(clamp_channel(c.red), clamp_channel(c.green), clamp_channel(c.blue),
-                 clamp_channel(c.alpha));
-}
-
-// Conversion toward zero that stays defined for any double.
-inline int32_t trunc_i(double v) {
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0)
-        return INT32_MAX;
-    if (v <= -2147483648.0)
-        return INT32_MIN;
-    return int32_t(v);
-}
+using pixel_math::clamp_channel;
+using pixel_math::clamp_color;
+using pixel_math::trunc_i32;
 
 // The drawing context clips lines to its clip rect, which lies inside the
 // image. A line reaching outside the image (only a direct call makes one) is
@@ -105,15 +92,15 @@ void MemoryImage::draw_line(double x1, double y1, double x2, double y2, const Co
                             int32_t draw_mode) {
     if (y1 == y2) {
         // Ends far outside the image are pulled in to just past its edges.
-        int32_t a = std::clamp(trunc_i(std::min(x1, x2)), -1, width_);
-        int32_t b = std::clamp(trunc_i(std::max(x1, x2)), -1, width_);
-        fill_rect(IntRect(a, trunc_i(y1), int32_t(int64_t(b) - a + 1), 1), color, DRAWMODE_NORMAL);
+        int32_t a = std::clamp(trunc_i32(std::min(x1, x2)), -1, width_);
+        int32_t b = std::clamp(trunc_i32(std::max(x1, x2)), -1, width_);
+        fill_rect(IntRect(a, trunc_i32(y1), int32_t(int64_t(b) - a + 1), 1), color, DRAWMODE_NORMAL);
         return;
     }
     if (x1 == x2) {
-        int32_t a = std::clamp(trunc_i(std::min(y1, y2)), -1, height_);
-        int32_t b = std::clamp(trunc_i(std::max(y1, y2)), -1, height_);
-        fill_rect(IntRect(trunc_i(x1), a, 1, int32_t(int64_t(b) - a + 1)), color, DRAWMODE_NORMAL);
+        int32_t a = std::clamp(trunc_i32(std::min(y1, y2)), -1, height_);
+        int32_t b = std::clamp(trunc_i32(std::max(y1, y2)), -1, height_);
+        fill_rect(IntRect(trunc_i32(x1), a, 1, int32_t(int64_t(b) - a + 1)), color, DRAWMODE_NORMAL);
         return;
     }
     if (fit_line(x1, y1, x2, y2, width_, height_)) {
@@ -159,12 +146,12 @@ void walk_line(double x1, double y1, double x2, double y2, Plot plot) {
             step = -1;
             dx = -dx;
         }
-        int32_t x = trunc_i(x1);
-        int32_t row = trunc_i(y1);
+        int32_t x = trunc_i32(x1);
+        int32_t row = trunc_i32(y1);
         plot(x, row);
-        const int32_t two_dx = trunc_i(2 * dx);
-        const int32_t two_dx_dy = trunc_i(2 * (dx - dy));
-        int64_t d = trunc_i((x1 - trunc_i(x1)) * two_dx + trunc_i(2 * dx - dy));
+        const int32_t two_dx = trunc_i32(2 * dx);
+        const int32_t two_dx_dy = trunc_i32(2 * (dx - dy));
+        int64_t d = trunc_i32((x1 - trunc_i32(x1)) * two_dx + trunc_i32(2 * dx - dy));
         for (int64_t r = int64_t(row) + 1; double(r) <= y2; ++r) {
             if (d < 1) {
                 d += two_dx;
@@ -188,12 +175,12 @@ void walk_line(double x1, double y1, double x2, double y2, Plot plot) {
             step = -1;
             dy = -dy;
         }
-        int32_t y = trunc_i(y1);
-        int32_t col = trunc_i(x1);
+        int32_t y = trunc_i32(y1);
+        int32_t col = trunc_i32(x1);
         plot(col, y);
-        const int32_t two_dy = trunc_i(2 * dy);
-        const int32_t two_dy_dx = trunc_i(2 * (dy - dx));
-        int64_t d = trunc_i((y1 - trunc_i(y1)) * two_dy + trunc_i(2 * dy - dx));
+        const int32_t two_dy = trunc_i32(2 * dy);
+        const int32_t two_dy_dx = trunc_i32(2 * (dy - dx));
+        int64_t d = trunc_i32((y1 - trunc_i32(y1)) * two_dy + trunc_i32(2 * dy - dx));
         for (int64_t c = int64_t(col) + 1; double(c) <= x2; ++c) {
             if (d < 1) {
                 d += two_dy;
@@ -269,20 +256,20 @@ void MemoryImage::draw_line_aa(double x1, double y1, double x2, double y2, const
         uint32_t& d = p[size_t(y) * size_t(w) + size_t(x)];
         d = over_blend(d, c.red, c.green, c.blue, a);
     };
-    if (trunc_i(y2) < trunc_i(y1)) {
+    if (trunc_i32(y2) < trunc_i32(y1)) {
         std::swap(x1, x2);
         std::swap(y1, y2);
     }
-    const int32_t sx = trunc_i(x1), sy = trunc_i(y1), ex = trunc_i(x2), ey = trunc_i(y2);
+    const int32_t sx = trunc_i32(x1), sy = trunc_i32(y1), ex = trunc_i32(x2), ey = trunc_i32(y2);
     const int32_t r = ex >= sx ? 1 : -1;
     const int64_t U = std::llabs(int64_t(ex) - sx);
     const int64_t V = int64_t(ey) - sy;
-    uint32_t acc = uint32_t(trunc_i(std::fabs(y1 - trunc_i(y1)) * std::fabs(x1 - trunc_i(x1)) * 65536));
+    uint32_t acc = uint32_t(trunc_i32(std::fabs(y1 - trunc_i32(y1)) * std::fabs(x1 - trunc_i32(x1)) * 65536));
     plot(sx, sy, 255 - int32_t((acc >> 8) & 0xFF));
     int32_t x = sx, y = sy;
     const double dx = (x2 - x1) * r, dy = y2 - y1;
     if (U < V) {
-        const uint32_t inc = uint32_t(trunc_i(dx / dy * 65536));
+        const uint32_t inc = uint32_t(trunc_i32(dx / dy * 65536));
         for (int64_t i = 0; i < V - 1; ++i) {
             acc += inc;
             if (acc >= 0x10000) {
@@ -295,7 +282,7 @@ void MemoryImage::draw_line_aa(double x1, double y1, double x2, double y2, const
             plot(x + r, y, f);
         }
     } else {
-        const uint32_t inc = dx != 0 ? uint32_t(trunc_i(dy / dx * 65536)) : 0;
+        const uint32_t inc = dx != 0 ? uint32_t(trunc_i32(dy / dx * 65536)) : 0;
         for (int64_t i = 0; i < U - 1; ++i) {
             acc += inc;
             if (acc >= 0x10000) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/graphics/memory_image.h"
+#include "framework/graphics/pixel_math.h"
 #include "framework/raster/raster.h"
 #include "framework/util/matrix.h"
 
@@ -13,12 +14,8 @@ namespace Lark {
 
 namespace {
 
-inline int32_t clamp_channel(int32_t c) { return c < 0 ? 0 : (c > 255 ? 255 : c); }
-
-inline Color clamp_color(const Color& c) {
-    return Color(clamp_channel(c.red), clamp_channel(c.green), clamp_channel(c.blue),
-                 clamp_channel(c.alpha));
-}
+using pixel_math::clamp_channel;
+using pixel_math::clamp_color;
 
 inline int64_t trunc64(double v) {
     if (!(v == v))
