@@ -69,41 +69,33 @@ void Graphics::draw_rect(int32_t x, int32_t y, int32_t w, int32_t h) {
     fill_rect(x + w, y + 1, 1, h - 1);
 }
 
-bool Graphics::clip_line(double& x1, double& y1, double& x2, double& y2, const IntRect& c) {
-    const double cx = c.x, cy = c.y, right = double(c.x) + c.width, bottom = double(c.y) + c.height;
-    if (x1 > x2) {
-        std::swap(x1, x2);
-        std::swap(y1, y2);
+namespace {
+// Cuts a line to start <= a <= end - 1 along one axis, moving the other
+// coordinate b along the line; orders the ends by a. False when nothing is left.
+bool clip_axis(double& a1, double& b1, double& a2, double& b2, double start, double end) {
+    if (a1 > a2) {
+        std::swap(a1, a2);
+        std::swap(b1, b2);
     }
-    if (x1 < cx) {
-        if (x2 < cx)
+    if (a1 < start) {
+        if (a2 < start)
             return false;
-        y1 += (y2 - y1) / (x2 - x1) * (cx - x1);
-        x1 = cx;
+        b1 += (b2 - b1) / (a2 - a1) * (start - a1);
+        a1 = start;
     }
-    if (x2 >= right) {
-        if (x1 >= right)
+    if (a2 >= end) {
+        if (a1 >= end)
             return false;
-        y2 += (y2 - y1) / (x2 - x1) * ((right - 1) - x2);
-        x2 = right - 1;
-    }
-    if (y1 > y2) {
-        std::swap(x1, x2);
-        std::swap(y1, y2);
-    }
-    if (y1 < cy) {
-        if (y2 < cy)
-            return false;
-        x1 += (x2 - x1) / (y2 - y1) * (cy - y1);
-        y1 = cy;
-    }
-    if (y2 >= bottom) {
-        if (y1 >= bottom)
-            return false;
-        x2 += (x2 - x1) / (y2 - y1) * ((bottom - 1) - y2);
-        y2 = bottom - 1;
+        b2 += (b2 - b1) / (a2 - a1) * ((end - 1) - a2);
+        a2 = end - 1;
     }
     return true;
+}
+} // namespace
+
+bool Graphics::clip_line(double& x1, double& y1, double& x2, double& y2, const IntRect& c) {
+    const double cx = c.x, cy = c.y, right = double(c.x) + c.width, bottom = double(c.y) + c.height;
+    return clip_axis(x1, y1, x2, y2, cx, right) && clip_axis(y1, x1, y2, x2, cy, bottom);
 }
 
 void Graphics::draw_line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
