@@ -54,4 +54,8 @@ void write_catalogue(Output& out);
 // level's .dat from a place list (empty: no .dat is written).
 void write_levels(Output& out, const std::string& place_tool);
 
+// The campaign file chaining the demo levels ("campaign.xml" in the levels
+// folder) with every kind of level action.
+void write_campaign(Output& out);
+
 }  // namespace demo

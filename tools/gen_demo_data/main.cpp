@@ -1,5 +1,6 @@
-// gen_demo_data: writes the demo data tree (object catalogue, pictures and
-// levels) as ROOT/data. Everything is painted and written from code.
+// gen_demo_data: writes the demo data tree (object catalogue, pictures,
+// levels and the campaign) as ROOT/data. Everything is painted and written
+// from code.
 //
 //   gen_demo_data [--place-tool PATH] ROOT
 //
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
     out.root = (std::filesystem::path(root) / "data").string();
     demo::write_catalogue(out);
     demo::write_levels(out, place_tool);
+    demo::write_campaign(out);
     std::printf("%zu files written below %s\n", out.files.size(), root.c_str());
     return out.ok ? 0 : 1;
 }

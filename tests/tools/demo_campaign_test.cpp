@@ -1,0 +1,189 @@
+// The demo campaign (data/logic/levels/campaign.xml) read through the
+// campaign model: it holds every kind of level action, names each demo level
+// once as a game level, and a player walks it from its first level to its
+// end, resuming in the middle of a level where it was left.
+#include <gtest/gtest.h>
+
+#include <boost/make_shared.hpp>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Core/campaign.h"
+#include "Core/campaign_player.h"
+#include "Core/level_action.h"
+#include "Core/level_id.h"
+#include "Core/results.h"
+#include "tovre/larkui/xml/xml_attribute_document.h"
+
+namespace {
+
+using namespace tovre::varnok::core;
+
+const std::string kLevels = std::string(VARNOK_SOURCE_DIR) + "/data/logic/levels";
+
+// Plays the campaign as the campaign screens do, recording every action run,
+// until `budget` actions have been started (the last one is then left
+// running). True when the campaign was finished.
+bool walk(const Campaign& campaign, CampaignPlayer& p, std::vector<std::string>& run, int budget) {
+    for (;;) {
+        // The first group, in campaign order, whose choices were made and
+        // that still has a level to complete.
+        int cc = -1, gg = -1;
+        for (std::uint32_t c = 0; c < campaign.num_chapters() && cc < 0; ++c) {
+            for (std::uint32_t g = 0; g < campaign.chapter(c).num_groups() && cc < 0; ++g) {
+                const auto& group = campaign.chapter(c).group(g);
+                bool allowed = true;
+                for (const auto& choice : group.choices) allowed = allowed && p.has_choice(choice);
+                if (!allowed) continue;
+                for (std::uint32_t l = 0; l < group.num_levels(); ++l)
+                    if (!p.is_level_completed(LevelID(static_cast<int>(c), static_cast<int>(g), static_cast<int>(l)))) {
+                        cc = static_cast<int>(c);
+                        gg = static_cast<int>(g);
+                        break;
+                    }
+            }
+        }
+        if (cc < 0) return true;
+        const auto& group = campaign.chapter(static_cast<std::uint32_t>(cc)).group(static_cast<std::uint32_t>(gg));
+        if (p.progress[0].current_level.chapter() != cc || p.progress[0].current_level.group() != gg) {
+            p.progress[0].current_level = LevelID(cc, gg, -1);
+            p.progress[0].tips = group.num_tips;
+            p.progress[0].lives = group.num_fouls;
+            p.progress[1] = p.progress[0];
+        }
+        for (std::uint32_t l = 0; l < group.num_levels(); ++l) {
+            const LevelID id(cc, gg, static_cast<int>(l));
+            if (p.is_level_completed(id)) continue;
+            const auto& actions = group.level(l).actions;
+            for (auto i = static_cast<std::size_t>(p.action_index(id)); i < actions.size(); ++i) {
+                p.set_action_index(id, static_cast<std::int32_t>(i));
+                if (budget-- == 0) return false;
+                const LevelActionDescriptor& a = actions[i];
+                switch (a.type) {
+                    case level_action_dialog: {
+                        const auto* d = a.data_as<LevelActionData_Dialog>();
+                        bool open = true;
+                        for (std::uint32_t n : d->need_for_open)
+                            open = open && p.is_level_completed(LevelID(cc, gg, static_cast<int>(n)));
+                        if (open) run.push_back("dialog " + d->id);
+                        break;
+                    }
+                    case level_action_scenario_action:
+                        run.push_back("scenario " + a.data_as<LevelActionData_ScenarioAction>()->image);
+                        break;
+                    case level_action_mini_game:
+                        run.push_back("mini " + a.data_as<LevelActionData_MiniGame>()->mini_game_type);
+                        break;
+                    case level_action_game:
+                        p.progress[0].current_level.set_level(static_cast<int>(l));
+                        run.push_back("game " + a.data_as<LevelActionData_Game>()->fname);
+                        p.level_time(id) += 30.0f;
+                        break;
+                    case level_action_comics:
+                        run.push_back("comics " + a.data_as<LevelActionData_Comics>()->images_folder);
+                        break;
+                    default:
+                        ADD_FAILURE() << "unknown action type " << a.type;
+                }
+            }
+            p.set_level_result(id, boost::make_shared<PlayResult>(0));
+            p.progress[0].current_level.set_level(-1);
+        }
+    }
+}
+
+TEST(DemoCampaign, HoldsEveryActionTypeAndEveryDemoLevel) {
+    Campaign c(kLevels);
+    std::set<std::int32_t> types;
+    std::multiset<std::string> games;
+    std::uint32_t levels = 0;
+    for (std::uint32_t ch = 0; ch < c.num_chapters(); ++ch)
+        for (std::uint32_t g = 0; g < c.chapter(ch).num_groups(); ++g) {
+            const auto& group = c.chapter(ch).group(g);
+            EXPECT_GT(group.num_tips, 0u);
+            EXPECT_GT(group.num_fouls, 0u);
+            for (std::uint32_t l = 0; l < group.num_levels(); ++l) {
+                ++levels;
+                const auto& level = group.level(l);
+                EXPECT_FALSE(level.level_button_id.empty());
+                // Every level is played as a hidden-object game.
+                EXPECT_NE(level.first_game_action(), 0xFFFFFFFFu) << level.level_button_id;
+                for (const auto& a : level.actions) {
+                    types.insert(a.type);
+                    ASSERT_TRUE(a.data) << level.level_button_id;
+                    if (a.type == level_action_game) games.insert(a.data_as<LevelActionData_Game>()->fname);
+                    if (a.type == level_action_dialog) {
+                        EXPECT_FALSE(a.data_as<LevelActionData_Dialog>()->id.empty());
+                    }
+                    if (a.type == level_action_mini_game) {
+                        EXPECT_FALSE(a.data_as<LevelActionData_MiniGame>()->mini_game_type.empty());
+                    }
+                }
+            }
+        }
+    for (std::int32_t t = 0; t < level_action_type_count; ++t)
+        EXPECT_TRUE(types.count(t)) << "no action of type " << level_action_type_text(t);
+    EXPECT_EQ(static_cast<std::int32_t>(types.size()), level_action_type_count);
+
+    // Each demo level of the levels folder is one game level of the campaign,
+    // and each game level names a demo level that loads with its places.
+    std::multiset<std::string> demo_levels;
+    for (const auto& e : std::filesystem::directory_iterator(kLevels)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("demo_", 0) == 0 && e.path().extension() == ".xml") demo_levels.insert(name);
+    }
+    EXPECT_EQ(demo_levels.size(), 7u);
+    EXPECT_EQ(games, demo_levels);
+    EXPECT_EQ(levels, 7u);
+    for (const std::string& fname : games) {
+        SCOPED_TRACE(fname);
+        tovre::larkui::XmlAttributeDocument doc;
+        EXPECT_TRUE(doc.load(kLevels + "/" + fname));
+        EXPECT_TRUE(std::filesystem::exists(kLevels + "/" + std::filesystem::path(fname).stem().string() + ".dat"));
+    }
+}
+
+TEST(DemoCampaign, PlayerWalksFromTheFirstLevelToTheEnd) {
+    Campaign c(kLevels);
+    CampaignPlayer p;
+    p.init_new_player();
+    std::vector<std::string> run;
+    // Closed as the second level's game starts, after its dialog.
+    EXPECT_FALSE(walk(c, p, run, 3));
+    EXPECT_EQ(run.size(), 3u);
+    EXPECT_TRUE(p.is_level_completed(LevelID(0, 0, 0)));
+    EXPECT_FALSE(p.is_level_completed(LevelID(0, 0, 1)));
+    EXPECT_EQ(p.action_index(LevelID(0, 0, 1)), 1);
+    ASSERT_TRUE(walk(c, p, run, 1000));
+
+    EXPECT_EQ(run, (std::vector<std::string>{
+                       "comics comics/demo_intro",
+                       "game demo_by_title.xml",
+                       "dialog q_demo_keeper",
+                       "game demo_by_image_contour.xml",
+                       "scenario demo_scene_1",
+                       "game demo_by_image_icon.xml",
+                       "mini pipe",
+                       "game demo_by_image_part.xml",
+                       "game demo_by_keys.xml",
+                       "mini gears",
+                       "game demo_pairs.xml",
+                       "game demo_differences.xml",
+                       "comics comics/demo_end",
+                   }));
+    // Every level of the campaign is completed, the last group's record is
+    // the one carried at the end.
+    for (std::uint32_t ch = 0; ch < c.num_chapters(); ++ch)
+        for (std::uint32_t g = 0; g < c.chapter(ch).num_groups(); ++g)
+            for (std::uint32_t l = 0; l < c.chapter(ch).group(g).num_levels(); ++l) {
+                const LevelID id(static_cast<int>(ch), static_cast<int>(g), static_cast<int>(l));
+                EXPECT_TRUE(p.is_level_completed(id));
+                EXPECT_FLOAT_EQ(p.level_time(id), 30.0f);
+            }
+    EXPECT_EQ(p.progress[0].current_level, LevelID(1, 0, -1));
+    EXPECT_EQ(p.progress[0].lives, c.chapter(1).group(0).num_fouls);
+}
+
+}  // namespace
