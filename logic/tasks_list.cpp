@@ -31,6 +31,18 @@ std::vector<MaterialObj*> material_objects(const TasksList::ObjList& objects) {
     return out;
 }
 
+// The tip of the lists whose tasks are single objects: one object, drawn at
+// random, among those the list would accept now.
+std::vector<MaterialObj*>& pick_accepted(TasksList& list, std::vector<MaterialObj*>& out,
+                                         const TasksList::ObjList& objects) {
+    out.clear();
+    std::vector<MaterialObj*> found;
+    for (MaterialObj* m : material_objects(objects))
+        if (list.accepts(*m)) found.push_back(m);
+    if (!found.empty()) out.push_back(found[pick(found.size())]);
+    return out;
+}
+
 }  // namespace
 
 // --- base -------------------------------------------------------------------
@@ -157,12 +169,7 @@ int32_t TasksListTitles::take(MaterialObj& obj) {
 
 std::vector<MaterialObj*>& TasksListTitles::find_tip_objects(std::vector<MaterialObj*>& out,
                                                              const ObjList& objects) {
-    out.clear();
-    std::vector<MaterialObj*> found;
-    for (MaterialObj* m : material_objects(objects))
-        if (accepts(*m)) found.push_back(m);
-    if (!found.empty()) out.push_back(found[pick(found.size())]);
-    return out;
+    return pick_accepted(*this, out, objects);
 }
 
 void TasksListTitles::write(io::OStream& s) const {
@@ -191,12 +198,7 @@ int32_t TasksListImages::take(MaterialObj& obj) {
 
 std::vector<MaterialObj*>& TasksListImages::find_tip_objects(std::vector<MaterialObj*>& out,
                                                              const ObjList& objects) {
-    out.clear();
-    std::vector<MaterialObj*> found;
-    for (MaterialObj* m : material_objects(objects))
-        if (accepts(*m)) found.push_back(m);
-    if (!found.empty()) out.push_back(found[pick(found.size())]);
-    return out;
+    return pick_accepted(*this, out, objects);
 }
 
 void TasksListImages::write(io::OStream& s) const {
@@ -278,12 +280,7 @@ int32_t TasksListGroups::take(MaterialObj& obj) {
 
 std::vector<MaterialObj*>& TasksListGroups::find_tip_objects(std::vector<MaterialObj*>& out,
                                                              const ObjList& objects) {
-    out.clear();
-    std::vector<MaterialObj*> found;
-    for (MaterialObj* m : material_objects(objects))
-        if (accepts(*m)) found.push_back(m);
-    if (!found.empty()) out.push_back(found[pick(found.size())]);
-    return out;
+    return pick_accepted(*this, out, objects);
 }
 
 void TasksListGroups::write(io::OStream& s) const {
