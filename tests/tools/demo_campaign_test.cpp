@@ -4,6 +4,8 @@
 // end, resuming in the middle of a level where it was left.
 #include <gtest/gtest.h>
 
+#include "tests/common/campaign_walk.h"
+
 #include <boost/make_shared.hpp>
 #include <filesystem>
 #include <set>
@@ -28,23 +30,7 @@ const std::string kLevels = std::string(VARNOK_SOURCE_DIR) + "/data/logic/levels
 // running). True when the campaign was finished.
 bool walk(const Campaign& campaign, CampaignPlayer& p, std::vector<std::string>& run, int budget) {
     for (;;) {
-        // The first group, in campaign order, whose choices were made and
-        // that still has a level to complete.
-        int cc = -1, gg = -1;
-        for (std::uint32_t c = 0; c < campaign.num_chapters() && cc < 0; ++c) {
-            for (std::uint32_t g = 0; g < campaign.chapter(c).num_groups() && cc < 0; ++g) {
-                const auto& group = campaign.chapter(c).group(g);
-                bool allowed = true;
-                for (const auto& choice : group.choices) allowed = allowed && p.has_choice(choice);
-                if (!allowed) continue;
-                for (std::uint32_t l = 0; l < group.num_levels(); ++l)
-                    if (!p.is_level_completed(LevelID(static_cast<int>(c), static_cast<int>(g), static_cast<int>(l)))) {
-                        cc = static_cast<int>(c);
-                        gg = static_cast<int>(g);
-                        break;
-                    }
-            }
-        }
+        const auto [cc, gg] = varnok_test::first_open_group(campaign, p);
         if (cc < 0) return true;
         const auto& group = campaign.chapter(static_cast<std::uint32_t>(cc)).group(static_cast<std::uint32_t>(gg));
         if (p.progress[0].current_level.chapter() != cc || p.progress[0].current_level.group() != gg) {
