@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "platform/fs.h"
@@ -24,6 +26,24 @@ FuzzWorkDir::FuzzWorkDir() {
 FuzzWorkDir::~FuzzWorkDir() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
+}
+
+std::string FuzzWorkDir::put_input(const std::string& name, const std::string& bytes) const {
+    const std::string file = path(name);
+    std::error_code ec;
+    std::filesystem::remove(file + ".bad", ec);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        std::fprintf(stderr, "cannot write the fuzz input %s\n", file.c_str());
+        std::abort();
+    }
+    return file;
+}
+
+std::string FuzzWorkDir::read_all(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 }  // namespace varnok_test

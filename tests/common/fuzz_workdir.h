@@ -3,7 +3,7 @@
 // its files when the object dies. Aborts when no folder can be created.
 //
 //     static varnok_test::FuzzWorkDir dir;
-//     write(dir.path("profiles.dat"), bytes);
+//     const std::string file = dir.put_input("profiles.dat", bytes);
 #pragma once
 
 #include <string>
@@ -19,6 +19,14 @@ public:
 
     // The folder joined with a name ("/" between them).
     std::string path(const std::string& name) const { return path_ + "/" + name; }
+
+    // Writes one fuzz input as the file `name` (removing a `name.bad` kept
+    // aside by the previous input) and returns its path; aborts when the
+    // file cannot be written.
+    std::string put_input(const std::string& name, const std::string& bytes) const;
+
+    // The whole content of a file; empty when it cannot be read.
+    static std::string read_all(const std::string& path);
 
 private:
     std::string path_;

@@ -28,11 +28,6 @@ using tovre::varnok::core::CampaignPlayer;
 using tovre::varnok::core::Profile;
 using tovre::varnok::core::Profiles;
 
-std::string read_all(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 void fail(const char* what) {
     std::fprintf(stderr, "fuzz_profiles: %s\n", what);
     std::abort();
@@ -69,16 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)seeds_written;
 
-    const std::string path = dir.path("profiles.dat");
-    const std::string aside = path + ".bad";
-    std::error_code ec;
-    std::filesystem::remove(aside, ec);
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out) fail("cannot write the input file");
-    }
+    const std::string path = dir.put_input("profiles.dat", bytes);
+    const std::string aside = path + ".bad";
 
     std::vector<std::string> first;
     {
@@ -86,10 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         profiles.open(path);
         first = names_of(profiles);
         const bool damaged = std::filesystem::exists(aside);
-        if (damaged && read_all(aside) != bytes) fail("the damaged file was not kept byte for byte");
-        if (!damaged && read_all(path) != bytes) fail("a file that loaded was changed");
+        if (damaged && FuzzWorkDir::read_all(aside) != bytes) fail("the damaged file was not kept byte for byte");
+        if (!damaged && FuzzWorkDir::read_all(path) != bytes) fail("a file that loaded was changed");
     }  // saves what was read
 
+    std::error_code ec;
     std::filesystem::remove(aside, ec);
     Profiles again;
     again.open(path);

@@ -30,11 +30,6 @@ using tovre::varnok::core::ResultEntry;
 using tovre::varnok::core::ResultsManager;
 using tovre::varnok::core::ScoreLevelResult;
 
-std::string read_all(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 void fail(const char* what) {
     std::fprintf(stderr, "fuzz_results: %s\n", what);
     std::abort();
@@ -85,27 +80,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)seeds_written;
 
-    const std::string path = dir.path("results.dat");
-    const std::string aside = path + ".bad";
-    std::error_code ec;
-    std::filesystem::remove(aside, ec);
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out) fail("cannot write the input file");
-    }
+    const std::string path = dir.put_input("results.dat", bytes);
+    const std::string aside = path + ".bad";
 
     std::map<std::string, std::vector<std::string>> first;
     {
         ResultsManager results(path, 10);
         first = summary(results);
         const bool damaged = std::filesystem::exists(aside);
-        if (damaged && read_all(aside) != bytes) fail("the damaged file was not kept byte for byte");
-        if (!damaged && read_all(path) != bytes) fail("a file that loaded was changed");
+        if (damaged && FuzzWorkDir::read_all(aside) != bytes) fail("the damaged file was not kept byte for byte");
+        if (!damaged && FuzzWorkDir::read_all(path) != bytes) fail("a file that loaded was changed");
         if (!results.save()) fail("cannot save what was read");
     }
 
+    std::error_code ec;
     std::filesystem::remove(aside, ec);
     ResultsManager again(path, 10);
     if (std::filesystem::exists(aside)) fail("the saved results do not load");
