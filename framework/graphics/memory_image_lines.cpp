@@ -125,74 +125,53 @@ void MemoryImage::draw_line_smooth(double x1, double y1, double x2, double y2,
 
 namespace {
 
+// One Bresenham walk along the major axis m with the minor axis n;
+// plot(m, n) is called for every pixel.
+template <typename Plot>
+void walk_major(double m1, double n1, double m2, double n2, Plot plot) {
+    const double min_m = std::min(m1, m2), max_m = std::max(m1, m2);
+    const double min_n = std::min(n1, n2), max_n = std::max(n1, n2);
+    double dm = m2 - m1, dn = n2 - n1;
+    if (dm < 0) {
+        std::swap(m1, m2);
+        std::swap(n1, n2);
+        dm = -dm;
+        dn = -dn;
+    }
+    int32_t step = 1;
+    if (dn < 0) {
+        step = -1;
+        dn = -dn;
+    }
+    int32_t n = trunc_i32(n1);
+    const int32_t first = trunc_i32(m1);
+    plot(first, n);
+    const int32_t two_dn = trunc_i32(2 * dn);
+    const int32_t two_dn_dm = trunc_i32(2 * (dn - dm));
+    int64_t d = trunc_i32((n1 - trunc_i32(n1)) * two_dn + trunc_i32(2 * dn - dm));
+    for (int64_t k = int64_t(first) + 1; double(k) <= m2; ++k) {
+        if (d < 1) {
+            d += two_dn;
+        } else {
+            n += step;
+            if (n < min_n || n > max_n || double(k) < min_m || double(k) > max_m)
+                return;
+            d += two_dn_dm;
+        }
+        plot(int32_t(k), n);
+    }
+}
+
 // The Bresenham walk shared by the plain and the additive line; plot(x, y)
 // is called for every pixel of the line.
 template <typename Plot>
 void walk_line(double x1, double y1, double x2, double y2, Plot plot) {
     if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
         return;
-    const double min_x = std::min(x1, x2), max_x = std::max(x1, x2);
-    const double min_y = std::min(y1, y2), max_y = std::max(y1, y2);
-    double dx = x2 - x1, dy = y2 - y1;
-    if (std::fabs(dy) >= std::fabs(dx)) {
-        if (dy < 0) {
-            std::swap(x1, x2);
-            std::swap(y1, y2);
-            dx = -dx;
-            dy = -dy;
-        }
-        int32_t step = 1;
-        if (dx < 0) {
-            step = -1;
-            dx = -dx;
-        }
-        int32_t x = trunc_i32(x1);
-        int32_t row = trunc_i32(y1);
-        plot(x, row);
-        const int32_t two_dx = trunc_i32(2 * dx);
-        const int32_t two_dx_dy = trunc_i32(2 * (dx - dy));
-        int64_t d = trunc_i32((x1 - trunc_i32(x1)) * two_dx + trunc_i32(2 * dx - dy));
-        for (int64_t r = int64_t(row) + 1; double(r) <= y2; ++r) {
-            if (d < 1) {
-                d += two_dx;
-            } else {
-                x += step;
-                if (x < min_x || x > max_x || double(r) < min_y || double(r) > max_y)
-                    return;
-                d += two_dx_dy;
-            }
-            plot(x, int32_t(r));
-        }
-    } else {
-        if (dx < 0) {
-            std::swap(x1, x2);
-            std::swap(y1, y2);
-            dx = -dx;
-            dy = -dy;
-        }
-        int32_t step = 1;
-        if (dy < 0) {
-            step = -1;
-            dy = -dy;
-        }
-        int32_t y = trunc_i32(y1);
-        int32_t col = trunc_i32(x1);
-        plot(col, y);
-        const int32_t two_dy = trunc_i32(2 * dy);
-        const int32_t two_dy_dx = trunc_i32(2 * (dy - dx));
-        int64_t d = trunc_i32((y1 - trunc_i32(y1)) * two_dy + trunc_i32(2 * dy - dx));
-        for (int64_t c = int64_t(col) + 1; double(c) <= x2; ++c) {
-            if (d < 1) {
-                d += two_dy;
-            } else {
-                y += step;
-                if (y < min_y || y > max_y || double(c) < min_x || double(c) > max_x)
-                    return;
-                d += two_dy_dx;
-            }
-            plot(int32_t(c), y);
-        }
-    }
+    if (std::fabs(y2 - y1) >= std::fabs(x2 - x1))
+        walk_major(y1, x1, y2, x2, [&](int32_t y, int32_t x) { plot(x, y); });
+    else
+        walk_major(x1, y1, x2, y2, plot);
 }
 
 } // namespace
