@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
-#include "logic/game_action_listeners.h"
+#include <stdexcept>
+
+#include "Core/game_action_listeners.h"
 #include "logic/services.h"
 
 namespace lg = tovre::varnok::logic;
+using tovre::varnok::core::GameActionListeners;
 
 TEST(GameActionListeners, OrderRemovalAndAnswers) {
-    lg::GameActionListenerLists lists;
+    GameActionListeners lists;
     std::vector<int> calls;
     const auto first = lists.add(lg::GameActionType::bad_click, [&](const lg::GameAction&) { calls.push_back(1); });
-    lg::GameActionListenerLists::Handle second = 0;
+    GameActionListeners::Handle second;
     second = lists.add(lg::GameActionType::bad_click, [&](const lg::GameAction& a) {
         calls.push_back(2);
         static_cast<lg::GameActionData_BadClick&>(*a.data).proceed = false;
@@ -17,8 +20,8 @@ TEST(GameActionListeners, OrderRemovalAndAnswers) {
     });
     lists.add(lg::GameActionType::bad_click, [&](const lg::GameAction&) { calls.push_back(3); });
     lists.add(lg::GameActionType::taken, [&](const lg::GameAction&) { calls.push_back(9); });
-    EXPECT_EQ(lists.add(23, [](const lg::GameAction&) {}), 0u);
-    EXPECT_EQ(lists.add(-1, [](const lg::GameAction&) {}), 0u);
+    EXPECT_THROW(lists.add(23, [](const lg::GameAction&) {}), std::out_of_range);
+    EXPECT_THROW(lists.add(-1, [](const lg::GameAction&) {}), std::out_of_range);
 
     boost::shared_ptr<lg::GameActionData_BadClick> payload(new lg::GameActionData_BadClick);
     EXPECT_TRUE(payload->proceed);
@@ -27,8 +30,8 @@ TEST(GameActionListeners, OrderRemovalAndAnswers) {
     EXPECT_FALSE(payload->proceed);  // the raiser reads the answer back
 
     calls.clear();
-    EXPECT_TRUE(lists.remove(first));
-    EXPECT_FALSE(lists.remove(first));
+    lists.remove(first);
+    lists.remove(first);  // a second removal changes nothing
     lists.dispatch(lg::GameAction(lg::GameActionType::bad_click, payload));
     EXPECT_EQ(calls, (std::vector<int>{3}));
     lists.dispatch(lg::GameAction(lg::GameActionType::life_lost, {}));  // no payload, no listener

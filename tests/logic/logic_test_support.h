@@ -13,7 +13,7 @@
 
 #include "framework/graphics/memory_image.h"
 #include "logic/game.h"
-#include "logic/game_action_listeners.h"
+#include "Core/game_action_listeners.h"
 #include "logic/game_creator.h"
 #include "logic/mission.h"
 #include "logic/data/headless_creator.h"
@@ -66,7 +66,8 @@ public:
         : manager_(manager ? manager : boost::shared_ptr<lg::ObjsDataManager>(new lg::ObjsDataManager)) {}
 
     // Listeners per action code, called in order before the action is recorded.
-    lg::GameActionListenerLists::Handle listen(int32_t code, lg::GameActionListenerLists::Listener l) {
+    tovre::varnok::core::GameActionListeners::Handle listen(int32_t code,
+                                                           tovre::varnok::core::GameActionListeners::Listener l) {
         return listeners.add(code, std::move(l));
     }
 
@@ -132,7 +133,7 @@ public:
     std::vector<boost::weak_ptr<lg::MaterialObj>> added;
     std::vector<lg::MaterialObj*> refreshed;
     std::vector<boost::weak_ptr<lg::Obj>> removed;
-    lg::GameActionListenerLists listeners;
+    tovre::varnok::core::GameActionListeners listeners;
 
 private:
     boost::shared_ptr<lg::ObjsDataManager> manager_;
