@@ -21,13 +21,32 @@ int raster_format_block(int32_t format) {
     }
 }
 
+namespace raster_detail {
+
+std::vector<FillerSet> runnable_filler_sets() {
+    std::vector<FillerSet> sets{{"base", &base::filler_table}};
+#if RASTER_HAS_AVX2_FILLERS
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) sets.push_back({"avx2", &avx2::filler_table});
+#endif
+    return sets;
+}
+
+const FillerTable& filler_table() {
+    static const FillerTable* const best = runnable_filler_sets().back().table;
+    return *best;
+}
+
+}  // namespace raster_detail
+
 RasterVariant raster_filler_for_index(int index) {
     if (index < 0 || index >= 128) return nullptr;
-    return raster_detail::filler_table[static_cast<size_t>(index)];
+    return raster_detail::filler_table()[static_cast<size_t>(index)];
 }
 
 void fill_triangle_variant_table() {
-    for (int i = 0; i < 128; ++i) raster_variant_table[i] = raster_detail::filler_table[static_cast<size_t>(i)];
+    const raster_detail::FillerTable& table = raster_detail::filler_table();
+    for (int i = 0; i < 128; ++i) raster_variant_table[i] = table[static_cast<size_t>(i)];
 }
 
 void reset_triangle_variant_table() {

@@ -1,6 +1,7 @@
 // The triangle fillers: the worked pixel values of the design, and the fast
 // fillers against the plain per-pixel model for every table entry.
 #include "framework/raster/raster.h"
+#include "framework/raster/raster_fillers.h"
 #include "framework/raster/raster_reference.h"
 
 #include <gtest/gtest.h>
@@ -341,12 +342,9 @@ void fill_destination(std::mt19937& rng, Canvas& c) {
         }
 }
 
-class EveryEntry : public ::testing::TestWithParam<int> {};
-
-TEST_P(EveryEntry, FastFillerMatchesTheModel) {
-    const int index = GetParam();
+// Random scenes through one fast filler and the model, pixel for pixel.
+void check_against_model(RasterVariant fast, int index) {
     std::mt19937 rng(1234u + unsigned(index));
-    const RasterVariant fast = raster_filler_for_index(index);
     const RasterVariant model = raster_reference::table()[size_t(index)];
     ASSERT_NE(fast, nullptr);
     int drawn = 0;
@@ -377,11 +375,31 @@ TEST_P(EveryEntry, FastFillerMatchesTheModel) {
     EXPECT_GT(drawn, 0);
 }
 
+class EveryEntry : public ::testing::TestWithParam<int> {};
+
+// Every filler set the processor runs (each instruction set's build) is
+// checked with the same scenes.
+TEST_P(EveryEntry, FastFillerMatchesTheModel) {
+    for (const raster_detail::FillerSet& set : raster_detail::runnable_filler_sets()) {
+        SCOPED_TRACE(set.name);
+        check_against_model((*set.table)[size_t(GetParam())], GetParam());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Raster, EveryEntry, ::testing::Range(0, 128));
+
+// The program draws through the best set the processor runs.
+TEST(RasterFill, TableHoldsTheBestRunnableSet) {
+    const auto sets = raster_detail::runnable_filler_sets();
+    ASSERT_FALSE(sets.empty());
+    EXPECT_STREQ("base", sets.front().name);
+    fill_triangle_variant_table();
+    for (int i = 0; i < 128; ++i) EXPECT_EQ((*sets.back().table)[size_t(i)], raster_variant_table[i]) << i;
+}
 
 // Every pair of blend alpha and destination alpha, so every divisor of the
 // ARGB 8888 blend, through the draw colour (entry 26) and the texel (24).
-TEST(RasterFill, ArgbBlendMatchesTheModelForEveryAlphaPair) {
+void check_every_alpha_pair(const raster_detail::FillerTable& table) {
     std::mt19937 rng(99);
     for (int entry : {26, 24, 18, 27}) {
         for (int k = 0; k < 256; ++k) {
@@ -398,11 +416,18 @@ TEST(RasterFill, ArgbBlendMatchesTheModelForEveryAlphaPair) {
             v[1].x = 600 << 16; v[1].y = 0; v[1].u = 0x8000; v[1].v = 0x8000;
             v[2].x = -(1 << 16); v[2].y = 4 << 16; v[2].u = 0x8000; v[2].v = 0x8000;
             const RasterBounds bounds = a.bounds();
-            raster_filler_for_index(entry)(v, a.pixels(), a.pitch, &tex, &colour, &bounds);
+            table[size_t(entry)](v, a.pixels(), a.pitch, &tex, &colour, &bounds);
             raster_reference::table()[size_t(entry)](v, b.pixels(), b.pitch, &tex, &colour, &bounds);
             for (int x = 0; x < 256; ++x)
                 ASSERT_EQ(b.get(x, 0), a.get(x, 0)) << "entry " << entry << " k " << k << " dest alpha " << x;
         }
+    }
+}
+
+TEST(RasterFill, ArgbBlendMatchesTheModelForEveryAlphaPair) {
+    for (const raster_detail::FillerSet& set : raster_detail::runnable_filler_sets()) {
+        SCOPED_TRACE(set.name);
+        check_every_alpha_pair(*set.table);
     }
 }
 

@@ -1,0 +1,1068 @@
+// Scan conversion shared by every triangle filler, and the fillers: one
+// generic colour filler and one generic textured filler, instantiated per
+// destination format and feature set into the 128-entry table.
+//
+// This body is compiled once per instruction set: the including file defines
+// RASTER_ISA (the namespace of its table) and is built with that set's
+// compiler options, so every filler is one function from the triangle to the
+// last pixel, with no choice made per pixel group.
+//
+// All arithmetic that the design lets wrap at 32 or 64 bits is done in
+// unsigned types and cast back, so nothing depends on signed overflow.
+#include "framework/raster/raster_fillers.h"
+
+#ifndef RASTER_ISA
+#error "define RASTER_ISA before including the filler body"
+#endif
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <cstddef>
+#include <utility>
+
+#include <immintrin.h>
+
+// Vectors of eight lanes are passed only between inlined helpers.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace Lark::raster_detail::RASTER_ISA {
+namespace {
+
+#if defined(__GNUC__)
+#define RASTER_INLINE inline __attribute__((always_inline))
+#else
+#define RASTER_INLINE inline
+#endif
+
+// ---------------------------------------------------------------------------
+// Fixed-point helpers
+
+RASTER_INLINE int32_t add32(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+RASTER_INLINE int32_t sub32(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
+// Low 64 bits of the signed product.
+RASTER_INLINE uint64_t mul64(int64_t a, int64_t b) { return uint64_t(a) * uint64_t(b); }
+// Bits 32..63 as a signed number.
+RASTER_INLINE int32_t hi(uint64_t p) { return int32_t(uint32_t(p >> 32)); }
+// Bits 16..47 as a signed number.
+RASTER_INLINE int32_t sar16(uint64_t p) { return int32_t(uint32_t(p >> 16)); }
+// 1/d in 32.32 for d in 16.16; d is never 0 where it is called.
+RASTER_INLINE int64_t recip(int32_t d) { return int64_t(0x1000000000000LL) / int64_t(d); }
+RASTER_INLINE int32_t ceil16(int32_t p) { return int32_t((uint32_t(p) + 0xFFFFu) & 0xFFFF0000u); }
+RASTER_INLINE int32_t row_of(int32_t p) { return int32_t(uint32_t(p) + 0xFFFFu) >> 16; }
+
+// A position step hi(d * r) whose 64-bit product would wrap moves an edge by
+// an arbitrary amount: such triangles (slivers far thinner than a pixel) are
+// not drawn.
+RASTER_INLINE bool position_step(int32_t d, int64_t r, int32_t& step) {
+    const __int128 p = __int128(d) * r;
+    if (p != __int128(int64_t(p))) return false;
+    step = hi(uint64_t(int64_t(p)));
+    return true;
+}
+
+constexpr int32_t FixedVertex::*fixed_fields[8] = {&FixedVertex::x, &FixedVertex::y,
+                                                  &FixedVertex::a, &FixedVertex::r,
+                                                  &FixedVertex::g, &FixedVertex::b,
+                                                  &FixedVertex::u, &FixedVertex::v};
+enum Field { fa = 2, fr = 3, fg = 4, fb = 5, fu = 6, fv = 7 };
+
+// ---------------------------------------------------------------------------
+// Scan conversion. A kernel K supplies:
+//   K::count, K::fields[]     the interpolants (FixedVertex field numbers)
+//   K::scales_colours         whether the vertex colours are scaled by the
+//                             draw colour first (on copies)
+//   K::Pixel                  uint32_t or uint16_t
+//   k.span(pixel, n, v, dv)   the per-pixel work of one span of n > 0 pixels
+//                             with the interpolants v at its first pixel and
+//                             dv per column.
+
+template <class K>
+void scan(const FixedVertex* in, void* destination, int32_t pitch, K& kernel,
+          const RasterColor& colour, const RasterBounds* bounds) {
+    constexpr int N = K::count;
+    using Pixel = typename K::Pixel;
+
+    // Stable three-compare sort on y.
+    const FixedVertex *P, *Q, *M, *Bo, *T, *Mi;
+    if (in[0].y > in[1].y) { P = &in[1]; Q = &in[0]; } else { P = &in[0]; Q = &in[1]; }
+    if (Q->y > in[2].y) { M = &in[2]; Bo = Q; } else { M = Q; Bo = &in[2]; }
+    if (P->y > M->y) { T = M; Mi = P; } else { T = P; Mi = M; }
+
+    FixedVertex top = *T, mid = *Mi, bot = *Bo;
+    if constexpr (K::scales_colours) {
+        const uint32_t k[4] = {uint32_t(colour.a), uint32_t(colour.r), uint32_t(colour.g),
+                               uint32_t(colour.b)};
+        for (FixedVertex* f : {&top, &mid, &bot}) {
+            f->a = int32_t((uint32_t(f->a) * k[0]) >> 8);
+            f->r = int32_t((uint32_t(f->r) * k[1]) >> 8);
+            f->g = int32_t((uint32_t(f->g) * k[2]) >> 8);
+            f->b = int32_t((uint32_t(f->b) * k[3]) >> 8);
+        }
+    }
+
+    const int32_t top_row = row_of(top.y), mid_row = row_of(mid.y), bot_row = row_of(bot.y);
+    if (top_row == bot_row) return;
+
+    // Long edge.
+    const int64_t L = recip(sub32(bot.y, top.y));
+    int32_t step_x;
+    if (!position_step(sub32(bot.x, top.x), L, step_x)) return;
+    int32_t step[N > 0 ? N : 1];
+    for (int i = 0; i < N; ++i) {
+        const auto f = fixed_fields[K::fields[i]];
+        step[i] = hi(mul64(sub32(bot.*f, top.*f), L));
+    }
+
+    const int32_t dym = sub32(mid.y, top.y);
+    const int32_t xm = add32(top.x, sar16(mul64(step_x, dym)));
+    if (mid.x == xm) return;
+
+    // Short edges (checked before anything is drawn).
+    int32_t upper_step = 0, lower_step = 0;
+    if (mid_row != top_row && !position_step(sub32(mid.x, top.x), recip(sub32(mid.y, top.y)), upper_step))
+        return;
+    if (bot_row != mid_row && !position_step(sub32(bot.x, mid.x), recip(sub32(bot.y, mid.y)), lower_step))
+        return;
+
+    // Vertical prestep to the first row.
+    const int32_t p = sub32(int32_t(uint32_t(top_row) << 16), top.y);
+    uint32_t long_x = uint32_t(add32(top.x, sar16(mul64(step_x, p))));
+    uint32_t long_v[N > 0 ? N : 1];
+    for (int i = 0; i < N; ++i) {
+        const auto f = fixed_fields[K::fields[i]];
+        long_v[i] = uint32_t(add32(top.*f, sar16(mul64(step[i], p))));
+    }
+
+    // Steps per column, measured along the middle row.
+    const int64_t W = recip(sub32(mid.x, xm));
+    uint32_t col_step[N > 0 ? N : 1];
+    for (int i = 0; i < N; ++i) {
+        const auto f = fixed_fields[K::fields[i]];
+        const int64_t D = int64_t(mid.*f) - ((int64_t(step[i]) * int64_t(dym)) >> 16) - int64_t(top.*f);
+        col_step[i] = uint32_t(hi(mul64(D, W)));
+    }
+
+    const bool long_left = xm < mid.x;
+    const uint32_t stride = uint32_t(pitch) / uint32_t(sizeof(Pixel));
+    Pixel* const base = static_cast<Pixel*>(destination);
+
+    const int64_t b_left = bounds ? bounds->left : INT32_MIN;
+    const int64_t b_right = bounds ? bounds->right : INT32_MAX;
+    const int64_t b_top = bounds ? bounds->top : INT32_MIN;
+    const int64_t b_bottom = bounds ? bounds->bottom : INT32_MAX;
+
+    uint32_t v[N > 0 ? N : 1];
+
+    auto draw_span = [&](int64_t r, uint32_t short_x) {
+        const int32_t xl = int32_t(long_left ? long_x : short_x);
+        const int32_t xr = int32_t(long_left ? short_x : long_x);
+        const int32_t first = ceil16(xl);
+        const int32_t count = sub32(ceil16(xr), first) >> 16;
+        if (count <= 0) return;
+        const int32_t offset = sub32(first, int32_t(long_x));
+        for (int i = 0; i < N; ++i) v[i] = long_v[i] + uint32_t(sar16(mul64(int32_t(col_step[i]), offset)));
+        int64_t c0 = first >> 16;
+        int64_t c1 = c0 + count;
+        if (c0 < b_left) {
+            const uint32_t skip = uint32_t(b_left - c0);
+            for (int i = 0; i < N; ++i) v[i] += skip * col_step[i];
+            c0 = b_left;
+        }
+        if (c1 > b_right) c1 = b_right;
+        if (c1 <= c0) return;
+        Pixel* px = base + ptrdiff_t(r) * ptrdiff_t(stride) + ptrdiff_t(c0);
+        kernel.span(px, int32_t(c1 - c0), v, col_step);
+    };
+
+    // Draws rows [r0, r1) with the short edge starting at short_x, leaving the
+    // long edge on row r1.
+    auto draw_half = [&](int32_t r0, int32_t r1, uint32_t short_x, int32_t short_step) {
+        if (r1 <= r0) return;
+        const int64_t rs = std::max<int64_t>(r0, b_top);
+        const int64_t re = std::min<int64_t>(r1, b_bottom);
+        int64_t r = r0;
+        auto advance = [&](int64_t rows) {
+            const uint32_t n = uint32_t(rows);
+            long_x += n * uint32_t(step_x);
+            for (int i = 0; i < N; ++i) long_v[i] += n * uint32_t(step[i]);
+            short_x += n * uint32_t(short_step);
+        };
+        if (rs < re) {
+            advance(rs - r);
+            for (r = rs; r < re; ++r) {
+                draw_span(r, short_x);
+                long_x += uint32_t(step_x);
+                for (int i = 0; i < N; ++i) long_v[i] += uint32_t(step[i]);
+                short_x += uint32_t(short_step);
+            }
+        }
+        advance(int64_t(r1) - r);
+    };
+
+    if (mid_row != top_row) {
+        const uint32_t sx = uint32_t(add32(top.x, sar16(mul64(upper_step, p))));
+        draw_half(top_row, mid_row, sx, upper_step);
+    }
+    if (bot_row != mid_row) {
+        const int32_t q = sub32(int32_t(uint32_t(mid_row) << 16), mid.y);
+        const uint32_t sx = uint32_t(add32(mid.x, sar16(mul64(lower_step, q))));
+        draw_half(mid_row, bot_row, sx, lower_step);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Per-pixel building blocks
+
+enum class Fmt { argb8888 = 0, rgb888 = 1, rgb565 = 2, rgb555 = 3 };
+
+template <Fmt F>
+using PixelOf = std::conditional_t<(F == Fmt::rgb565 || F == Fmt::rgb555), uint16_t, uint32_t>;
+
+// Each colour byte c becomes (c * f) >> 8, keeping its low 8 bits; the alpha
+// byte becomes 0.
+RASTER_INLINE uint32_t modulate(uint32_t w, uint32_t fr_, uint32_t fg_, uint32_t fb_) {
+    return ((((w & 0xFF0000u) * fr_) & 0xFF000000u) | (((w & 0xFF00u) * fg_) & 0xFF0000u) |
+            (((w & 0xFFu) * fb_) & 0xFF00u)) >>
+           8;
+}
+
+// m = ceil(2^25 / L): (n * m) >> 25 == n / L for every n < 2^17, L 1..256.
+struct Reciprocals {
+    uint32_t m[257];
+    constexpr Reciprocals() : m() {
+        for (uint32_t L = 1; L <= 256; ++L) m[L] = uint32_t(((uint64_t(1) << 25) + L - 1) / L);
+    }
+};
+constexpr Reciprocals reciprocals{};
+
+RASTER_INLINE uint32_t quotient(uint32_t n, uint32_t L) {
+    if (L == 256) return n >> 8;
+    return uint32_t((uint64_t(n) * reciprocals.m[L]) >> 25);
+}
+
+// Blend of source bytes s (already weighted by k / 256, or premultiplied)
+// over an ARGB 8888 pixel with its own alpha. A pixel with no weight on
+// either side (L = 0) is left as it is; a quotient of 256 is written as 255.
+RASTER_INLINE void blend_argb(uint32_t* d, uint32_t s, uint32_t k) {
+    const uint32_t D = *d;
+    const uint32_t da = D >> 24;
+    const uint32_t wd = 256 - k;
+    const uint32_t L = 256 - (((256 - da) * wd) >> 8);
+    if (L == 0) return;
+    const uint32_t nr = ((((D >> 16) & 0xFF) * da) >> 8) * wd + ((s >> 16) & 0xFF) * 256;
+    const uint32_t ng = ((((D >> 8) & 0xFF) * da) >> 8) * wd + ((s >> 8) & 0xFF) * 256;
+    const uint32_t nb = (((D & 0xFF) * da) >> 8) * wd + (s & 0xFF) * 256;
+    const uint32_t r = std::min(quotient(nr, L), 255u);
+    const uint32_t g = std::min(quotient(ng, L), 255u);
+    const uint32_t b = std::min(quotient(nb, L), 255u);
+    *d = ((L - 1) << 24) | (r << 16) | (g << 8) | b;
+}
+
+// Colour bytes times k / 256, per channel, packed again.
+RASTER_INLINE uint32_t weigh(uint32_t c, uint32_t k) {
+    return ((((c & 0xFF00FFu) * k) >> 8) & 0xFF00FFu) | ((((c & 0xFF00u) * k) >> 8) & 0xFF00u);
+}
+
+template <Fmt F>
+struct Writer;
+
+template <>
+struct Writer<Fmt::argb8888> {
+    static RASTER_INLINE void opaque(uint32_t* d, uint32_t c) { *d = c | 0xFF000000u; }
+    template <bool Premultiplied>
+    static RASTER_INLINE void blend(uint32_t* d, uint32_t c, uint32_t k) {
+        blend_argb(d, Premultiplied ? (c & 0xFFFFFFu) : weigh(c, k), k);
+    }
+};
+
+template <>
+struct Writer<Fmt::rgb888> {
+    static RASTER_INLINE void opaque(uint32_t* d, uint32_t c) { *d = c | 0xFF000000u; }
+    template <bool Premultiplied>
+    static RASTER_INLINE void blend(uint32_t* d, uint32_t c, uint32_t k) {
+        const uint32_t src = Premultiplied ? (c & 0xFFFFFFu) : weigh(c, k);
+        *d = (src + weigh(*d, 255 - k)) | 0xFF000000u;
+    }
+};
+
+template <>
+struct Writer<Fmt::rgb565> {
+    static RASTER_INLINE void opaque(uint16_t* d, uint32_t c) { *d = uint16_t(pack_rgb565(c)); }
+    template <bool Premultiplied>
+    static RASTER_INLINE void blend(uint16_t* d, uint32_t c, uint32_t k) {
+        uint32_t src;
+        if constexpr (Premultiplied) {
+            src = pack_rgb565(c);
+        } else {
+            const uint32_t s = (((c & 0xFF00FFu) * k) >> 8) & 0xFF00FFu;
+            src = ((s >> 8) & 0xF800u) | ((s >> 3) & 0x001Fu) | ((((c & 0xFF00u) * k) >> 13) & 0x07E0u);
+        }
+        *d = uint16_t(scale_rgb565(*d, (255 - k) >> 3) + src);
+    }
+};
+
+template <>
+struct Writer<Fmt::rgb555> {
+    static RASTER_INLINE void opaque(uint16_t* d, uint32_t c) { *d = uint16_t(pack_rgb555(c)); }
+    template <bool Premultiplied>
+    static RASTER_INLINE void blend(uint16_t* d, uint32_t c, uint32_t k) {
+        uint32_t src;
+        if constexpr (Premultiplied) {
+            src = pack_rgb555(c);
+        } else {
+            const uint32_t s = (((c & 0xFF00FFu) * k) >> 8) & 0xFF00FFu;
+            src = ((s >> 9) & 0x7C00u) | ((s >> 3) & 0x001Fu) | ((((c & 0xFF00u) * k) >> 14) & 0x03E0u);
+        }
+        *d = uint16_t(scale_rgb555(*d, (255 - k) >> 3) + src);
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Eight pixels at a time. The same formulas on vectors of eight 32-bit lanes
+// (GCC vector extensions); used for whole groups of eight pixels of a span
+// when the texture does not overlap the span's pixels.
+
+typedef uint32_t v8u __attribute__((vector_size(32)));
+typedef int32_t v8i __attribute__((vector_size(32)));
+typedef float v8f __attribute__((vector_size(32)));
+typedef uint16_t v8h __attribute__((vector_size(16)));
+
+RASTER_INLINE v8u splat(uint32_t x) { return v8u{x, x, x, x, x, x, x, x}; }
+// Lanes of the mask m (all ones or zero) from a, the others from b.
+RASTER_INLINE v8u select(const v8u& m, const v8u& a, const v8u& b) { return (a & m) | (b & ~m); }
+RASTER_INLINE v8u as_mask(const v8i& m) { return v8u(m); }
+#if defined(__AVX2__)
+RASTER_INLINE __m256i to_m256(const v8u& v) {
+    __m256i x;
+    std::memcpy(&x, &v, sizeof x);
+    return x;
+}
+RASTER_INLINE v8u from_m256(const __m256i& x) {
+    v8u v;
+    std::memcpy(&v, &x, sizeof v);
+    return v;
+}
+// Whether every lane of a mask (lanes all ones or zero) is set.
+RASTER_INLINE bool all_set(const v8u& m) { return _mm256_movemask_epi8(to_m256(m)) == -1; }
+// Whether no lane of a mask is set.
+RASTER_INLINE bool none_set(const v8u& m) { return _mm256_testz_si256(to_m256(m), to_m256(m)) != 0; }
+#else
+RASTER_INLINE bool all_set(const v8u& m) {
+    const v8u a = m & __builtin_shufflevector(m, m, 4, 5, 6, 7, 0, 1, 2, 3);
+    const v8u b = a & __builtin_shufflevector(a, a, 2, 3, 0, 1, 6, 7, 4, 5);
+    return (b[0] & b[1]) == ~0u;
+}
+RASTER_INLINE bool none_set(const v8u& m) {
+    const v8u a = m | __builtin_shufflevector(m, m, 4, 5, 6, 7, 0, 1, 2, 3);
+    const v8u b = a | __builtin_shufflevector(a, a, 2, 3, 0, 1, 6, 7, 4, 5);
+    return (b[0] | b[1]) == 0u;
+}
+#endif
+
+RASTER_INLINE v8u modulate_v(const v8u& w, const v8u& fr_, const v8u& fg_, const v8u& fb_) {
+    return ((((w & 0xFF0000u) * fr_) & 0xFF000000u) | (((w & 0xFF00u) * fg_) & 0xFF0000u) |
+            (((w & 0xFFu) * fb_) & 0xFF00u)) >>
+           8;
+}
+RASTER_INLINE v8u weigh_v(const v8u& c, const v8u& k) {
+    return ((((c & 0xFF00FFu) * k) >> 8) & 0xFF00FFu) | ((((c & 0xFF00u) * k) >> 8) & 0xFF00u);
+}
+
+// n / L, truncated, for n < 2^17 and L 1..256: a float quotient, off by at
+// most one, corrected with the remainder.
+RASTER_INLINE v8u divide_v(const v8u& n, const v8u& L, const v8f& reciprocal) {
+    v8i q = __builtin_convertvector(__builtin_convertvector(v8i(n), v8f) * reciprocal, v8i);
+    const v8i r = v8i(n) - q * v8i(L);
+    q -= (r >= v8i(L));
+    q += (r < 0);
+    return v8u(q);
+}
+
+// n / L, truncated, for any 32-bit n and L 8..256: the double quotient is
+// never close enough to a whole number to round across it.
+typedef double v4d __attribute__((vector_size(32)));
+typedef int32_t v4i __attribute__((vector_size(16)));
+RASTER_INLINE v4d to_double(v4i hi16, v4i lo16) {
+    return __builtin_convertvector(hi16, v4d) * 65536.0 + __builtin_convertvector(lo16, v4d);
+}
+RASTER_INLINE v8u divide32_v(const v8u& n, const v8u& L) {
+    // Halves of 16 bits convert exactly with signed conversions.
+    const v8i hi = v8i(n >> 16), lo = v8i(n & 0xFFFFu), l = v8i(L);
+    const v4d n0 = to_double(__builtin_shufflevector(hi, hi, 0, 1, 2, 3), __builtin_shufflevector(lo, lo, 0, 1, 2, 3));
+    const v4d n1 = to_double(__builtin_shufflevector(hi, hi, 4, 5, 6, 7), __builtin_shufflevector(lo, lo, 4, 5, 6, 7));
+    const v4d q0 = n0 / __builtin_convertvector(__builtin_shufflevector(l, l, 0, 1, 2, 3), v4d);
+    const v4d q1 = n1 / __builtin_convertvector(__builtin_shufflevector(l, l, 4, 5, 6, 7), v4d);
+    // Quotients stay below 2^29.
+    const v4i r0 = __builtin_convertvector(q0, v4i), r1 = __builtin_convertvector(q1, v4i);
+    return v8u(__builtin_shufflevector(r0, r1, 0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+RASTER_INLINE v8u pack565_v(const v8u& c) { return ((c >> 8) & 0xF800u) | ((c >> 5) & 0x07E0u) | ((c >> 3) & 0x001Fu); }
+RASTER_INLINE v8u pack555_v(const v8u& c) { return ((c >> 9) & 0x7C00u) | ((c >> 6) & 0x03E0u) | ((c >> 3) & 0x001Fu); }
+
+// Eight destination pixels in 32-bit lanes, and back.
+template <class Pixel>
+RASTER_INLINE v8u load8(const Pixel* d) {
+    if constexpr (sizeof(Pixel) == 2) {
+        v8h h;
+        std::memcpy(&h, d, sizeof h);
+        return __builtin_convertvector(h, v8u);
+    } else {
+        v8u v;
+        std::memcpy(&v, d, sizeof v);
+        return v;
+    }
+}
+template <class Pixel>
+RASTER_INLINE void store8(Pixel* d, const v8u& v) {
+    if constexpr (sizeof(Pixel) == 2) {
+        const v8h h = __builtin_convertvector(v, v8h);
+        std::memcpy(d, &h, sizeof h);
+    } else {
+        std::memcpy(d, &v, sizeof v);
+    }
+}
+
+// The lane numbers of a whole group.
+RASTER_INLINE v8u whole_group() { return v8u{0, 1, 2, 3, 4, 5, 6, 7}; }
+
+// Runs group(pixels, lane) over the n pixels at d: whole groups of eight
+// first, then the last pixels through a copy of them, with the lanes past
+// the span repeating its last pixel (lane numbers are pixel offsets from the
+// group's first pixel, whose interpolants step(k) has advanced to). Pixels
+// of one span never depend on each other, so a group's lanes are free.
+template <class Pixel, class Group, class Step>
+RASTER_INLINE void in_groups(Pixel* d, int32_t n, Group&& group, Step&& step) {
+    const v8u lane = whole_group();
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        group(d + i, lane);
+        step(8u);
+    }
+    if (i < n) {
+        const uint32_t rest = uint32_t(n - i);
+        Pixel copy[8] = {};
+        std::memcpy(copy, d + i, rest * sizeof(Pixel));
+        group(copy, select(as_mask(v8i(lane) < int32_t(rest)), lane, splat(rest - 1)));
+        std::memcpy(d + i, copy, rest * sizeof(Pixel));
+        step(rest);
+    }
+}
+
+RASTER_INLINE v8u scale565_v(const v8u& d, const v8u& k) {
+    return ((((d & 0xF81Fu) * k) >> 5) & 0xF81Fu) | ((((d & 0x07E0u) * k) >> 5) & 0x07E0u);
+}
+RASTER_INLINE v8u scale555_v(const v8u& d, const v8u& k) {
+    return ((((d & 0x7C1Fu) * k) >> 5) & 0x7C1Fu) | ((((d & 0x03E0u) * k) >> 5) & 0x03E0u);
+}
+
+template <Fmt F>
+RASTER_INLINE v8u opaque_v(const v8u& c) {
+    if constexpr (F == Fmt::rgb565) return pack565_v(c);
+    else if constexpr (F == Fmt::rgb555) return pack555_v(c);
+    else return c | 0xFF000000u;
+}
+
+// The blend of Writer<F>::blend on eight pixels; `ok` clears lanes that are
+// left as they are (ARGB 8888 with no weight on either side).
+template <Fmt F, bool Premultiplied>
+RASTER_INLINE v8u blend_v(const v8u& dest, const v8u& c, const v8u& k, v8u& ok) {
+    if constexpr (F == Fmt::argb8888) {
+        const v8u da = dest >> 24;
+        const v8u wd = 256 - k;
+        const v8u L = 256 - (((256 - da) * wd) >> 8);
+        ok = as_mask(L != 0);
+        const v8u s = Premultiplied ? (c & 0xFFFFFFu) : weigh_v(c, k);
+        const v8u nr = (((((dest >> 16) & 0xFFu) * da) >> 8) * wd) + (((s >> 16) & 0xFFu) << 8);
+        const v8u ng = (((((dest >> 8) & 0xFFu) * da) >> 8) * wd) + (((s >> 8) & 0xFFu) << 8);
+        const v8u nb = ((((dest & 0xFFu) * da) >> 8) * wd) + ((s & 0xFFu) << 8);
+        v8u r, g, b;
+        if (all_set(as_mask(L == 256u))) {
+            // Over opaque pixels the divisor is 256.
+            r = nr >> 8;
+            g = ng >> 8;
+            b = nb >> 8;
+        } else {
+            const v8u Ls = L | (as_mask(L == 0) & 1u);
+            const v8f reciprocal = 1.0f / __builtin_convertvector(v8i(Ls), v8f);
+            r = divide_v(nr, Ls, reciprocal);
+            g = divide_v(ng, Ls, reciprocal);
+            b = divide_v(nb, Ls, reciprocal);
+        }
+        r = select(as_mask(r > 255u), splat(255), r);
+        g = select(as_mask(g > 255u), splat(255), g);
+        b = select(as_mask(b > 255u), splat(255), b);
+        return ((L - 1) << 24) | (r << 16) | (g << 8) | b;
+    } else if constexpr (F == Fmt::rgb888) {
+        ok = splat(~0u);
+        const v8u src = Premultiplied ? (c & 0xFFFFFFu) : weigh_v(c, k);
+        return (src + weigh_v(dest, 255 - k)) | 0xFF000000u;
+    } else {
+        ok = splat(~0u);
+        v8u src;
+        if constexpr (Premultiplied) {
+            src = F == Fmt::rgb565 ? pack565_v(c) : pack555_v(c);
+        } else {
+            const v8u sp = (((c & 0xFF00FFu) * k) >> 8) & 0xFF00FFu;
+            if constexpr (F == Fmt::rgb565)
+                src = ((sp >> 8) & 0xF800u) | ((sp >> 3) & 0x001Fu) | ((((c & 0xFF00u) * k) >> 13) & 0x07E0u);
+            else
+                src = ((sp >> 9) & 0x7C00u) | ((sp >> 3) & 0x001Fu) | ((((c & 0xFF00u) * k) >> 14) & 0x03E0u);
+        }
+        const v8u weight = (255 - k) >> 3;
+        const v8u scaled = F == Fmt::rgb565 ? scale565_v(dest, weight) : scale555_v(dest, weight);
+        return (scaled + src) & 0xFFFFu;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The empty filler
+
+void empty_filler(const FixedVertex*, void*, int32_t, const RasterTexture*, const RasterColor*,
+                  const RasterBounds*) {}
+
+// ---------------------------------------------------------------------------
+// Colour fillers: vertex colours, optionally scaled by the draw colour.
+
+template <Fmt F, bool GlobalColour>
+struct ColourKernel {
+    using Pixel = PixelOf<F>;
+    static constexpr int count = 4;
+    static constexpr int fields[4] = {fa, fr, fg, fb};
+    static constexpr bool scales_colours = GlobalColour;
+
+    static RASTER_INLINE void pixel(Pixel* d, uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
+        const uint32_t R = (r >> 16) & 0xFF, G = (g >> 16) & 0xFF, B = (b >> 16) & 0xFF;
+        if (a > 0xF00000u) {
+            const uint32_t C = (R << 16) | (G << 8) | B;
+            if constexpr (F == Fmt::rgb565) *d = uint16_t(pack_rgb565(C));
+            else if constexpr (F == Fmt::rgb555) *d = uint16_t(pack_rgb555(C));
+            else *d = 0xFF000000u | C;
+            return;
+        }
+        if (a <= 0x80000u) return;
+        const uint32_t A = a >> 16;
+        if constexpr (F == Fmt::argb8888) {
+            const uint32_t D = *d;
+            const uint32_t Ad = D >> 24, Rd = (D >> 16) & 0xFF, Gd = (D >> 8) & 0xFF, Bd = D & 0xFF;
+            const uint32_t k = 256 - A;
+            const uint32_t L = 256 - (((256 - Ad) * k) >> 8);
+            const uint32_t nb = ((Bd * Ad) >> 8) * k + (((b >> 16) * A) & 0xFF00u);
+            const uint32_t ng = ((((Gd * Ad) >> 8) * k) << 8) + (((g >> 8) * A) & 0xFF0000u);
+            const uint32_t nr = ((((Rd * Ad) >> 8) * k) << 16) + ((r * A) & 0xFF000000u);
+            uint32_t qb, qg, qr;
+            if (L == 256) { qb = nb >> 8; qg = ng >> 8; qr = nr >> 8; }
+            else { qb = nb / L; qg = ng / L; qr = nr / L; }
+            *d = ((L - 1) << 24) | (((qr >> 16) & 0xFF) << 16) | (((qg >> 8) & 0xFF) << 8) | (qb & 0xFF);
+        } else if constexpr (F == Fmt::rgb888) {
+            const uint32_t D = *d;
+            const uint32_t k = 255 - A;
+            const uint32_t red = ((((D >> 16) & 0xFF) * k) >> 8) + ((R * A) >> 8);
+            const uint32_t green = ((((D >> 8) & 0xFF) * k) >> 8) + ((G * A) >> 8);
+            const uint32_t blue = (((D & 0xFF) * k) >> 8) + (((b >> 16) * A) >> 8);
+            *d = 0xFF000000u | (red << 16) | (green << 8) | blue;
+        } else {
+            const uint32_t S = ((((R << 16) | (b >> 16)) * A) >> 8) & 0xFF00FFu;
+            uint32_t src;
+            if constexpr (F == Fmt::rgb565)
+                src = ((S >> 8) & 0xF800u) | ((S >> 3) & 0x001Fu) | ((((G << 16) * A) >> 21) & 0x07E0u);
+            else
+                src = ((S >> 9) & 0x7C00u) | ((S >> 3) & 0x001Fu) | ((((G << 16) * A) >> 22) & 0x03E0u);
+            const uint32_t scaled = F == Fmt::rgb565 ? scale_rgb565(*d, (255 - A) >> 3)
+                                                     : scale_rgb555(*d, (255 - A) >> 3);
+            *d = uint16_t(scaled + src);
+        }
+    }
+
+    // pixel() on eight pixels.
+    RASTER_INLINE static void pixel8(Pixel* d, const v8u& lane, uint32_t a0, uint32_t da, uint32_t r0, uint32_t dr,
+                                     uint32_t g0, uint32_t dg, uint32_t b0, uint32_t db) {
+        const v8u a = splat(a0) + lane * da, r = splat(r0) + lane * dr, g = splat(g0) + lane * dg,
+                  b = splat(b0) + lane * db;
+        const v8u D = load8(d);
+        const v8u R = (r >> 16) & 0xFFu, G = (g >> 16) & 0xFFu, B = (b >> 16) & 0xFFu;
+        const v8u C = (R << 16) | (G << 8) | B;
+        const v8u opaque = as_mask(a > 0xF00000u);
+        const v8u blend = ~opaque & as_mask(a > 0x80000u);
+        // Lanes that do not blend compute with A = 8, harmlessly.
+        const v8u A = select(blend, a >> 16, splat(8));
+        v8u opaque_value, blended;
+        if constexpr (F == Fmt::argb8888) {
+            opaque_value = C | 0xFF000000u;
+            const v8u Ad = D >> 24, Rd = (D >> 16) & 0xFFu, Gd = (D >> 8) & 0xFFu, Bd = D & 0xFFu;
+            const v8u k = 256 - A;
+            const v8u L = 256 - (((256 - Ad) * k) >> 8);
+            const v8u nb = ((Bd * Ad) >> 8) * k + (((b >> 16) * A) & 0xFF00u);
+            const v8u ng = ((((Gd * Ad) >> 8) * k) << 8) + (((g >> 8) * A) & 0xFF0000u);
+            const v8u nr = ((((Rd * Ad) >> 8) * k) << 16) + ((r * A) & 0xFF000000u);
+            v8u qb, qg, qr;
+            if (all_set(as_mask(L == 256u))) {
+                qb = nb >> 8;
+                qg = ng >> 8;
+                qr = nr >> 8;
+            } else {
+                qb = divide32_v(nb, L);
+                qg = divide32_v(ng, L);
+                qr = divide32_v(nr, L);
+            }
+            blended = ((L - 1) << 24) | (((qr >> 16) & 0xFFu) << 16) | (((qg >> 8) & 0xFFu) << 8) | (qb & 0xFFu);
+        } else if constexpr (F == Fmt::rgb888) {
+            opaque_value = C | 0xFF000000u;
+            const v8u k = 255 - A;
+            const v8u red = ((((D >> 16) & 0xFFu) * k) >> 8) + ((R * A) >> 8);
+            const v8u green = ((((D >> 8) & 0xFFu) * k) >> 8) + ((G * A) >> 8);
+            const v8u blue = (((D & 0xFFu) * k) >> 8) + (((b >> 16) * A) >> 8);
+            blended = 0xFF000000u | (red << 16) | (green << 8) | blue;
+        } else {
+            const v8u S = ((((R << 16) | (b >> 16)) * A) >> 8) & 0xFF00FFu;
+            v8u src, scaled;
+            if constexpr (F == Fmt::rgb565) {
+                opaque_value = pack565_v(C);
+                src = ((S >> 8) & 0xF800u) | ((S >> 3) & 0x001Fu) | ((((G << 16) * A) >> 21) & 0x07E0u);
+                scaled = scale565_v(D, (255 - A) >> 3);
+            } else {
+                opaque_value = pack555_v(C);
+                src = ((S >> 9) & 0x7C00u) | ((S >> 3) & 0x001Fu) | ((((G << 16) * A) >> 22) & 0x03E0u);
+                scaled = scale555_v(D, (255 - A) >> 3);
+            }
+            blended = (scaled + src) & 0xFFFFu;
+        }
+        const v8u result = select(opaque, opaque_value, select(blend, blended, D));
+        store8(d, result);
+    }
+
+    RASTER_INLINE void span(Pixel* d, int32_t n, const uint32_t* v, const uint32_t* dv) {
+        uint32_t a = v[0], r = v[1], g = v[2], b = v[3];
+        const uint32_t da = dv[0], dr = dv[1], dg = dv[2], db = dv[3];
+        in_groups(
+            d, n, [&](Pixel* p, const v8u& lane) { pixel8(p, lane, a, da, r, dr, g, dg, b, db); },
+            [&](uint32_t k) { a += k * da; r += k * dr; g += k * dg; b += k * db; });
+    }
+};
+
+template <Fmt F, bool GlobalColour>
+void colour_filler(const FixedVertex* verts, void* dst, int32_t pitch, const RasterTexture*,
+                   const RasterColor* colour, const RasterBounds* bounds) {
+    ColourKernel<F, GlobalColour> k;
+    scan(verts, dst, pitch, k, *colour, bounds);
+}
+
+// ---------------------------------------------------------------------------
+// Textured fillers. Feat: 8 texture alpha, 4 vertex colours, 2 global colour,
+// 1 smoothing.
+
+constexpr uint32_t zero_texel = 0;
+
+template <Fmt F, unsigned Feat>
+struct TexturedKernel {
+    static constexpr bool TA = (Feat & 8) != 0;
+    static constexpr bool VC = (Feat & 4) != 0;
+    static constexpr bool GC = (Feat & 2) != 0;
+    static constexpr bool SM = (Feat & 1) != 0;
+    // Modulated by vertex colours, by the draw colour, or not at all.
+    static constexpr bool Factors = VC || GC;
+
+    using Pixel = PixelOf<F>;
+    using Out = Writer<F>;
+    static constexpr int count = VC ? 6 : 2;
+    static constexpr int fields[6] = {VC ? fa : fu, VC ? fr : fv, fg, fb, fu, fv};
+    static constexpr int ui = VC ? 4 : 0;
+    static constexpr int vi = VC ? 5 : 1;
+    static constexpr bool scales_colours = VC && GC;
+
+    const uint32_t* tex;
+    uint32_t width;
+    uint32_t texels;
+    uint32_t ka, kr, kg, kb;
+
+    TexturedKernel(const RasterTexture& t, const RasterColor& c)
+        : tex(t.texels), width(uint32_t(t.width)), texels(uint32_t(t.texel_count)), ka(uint32_t(c.a)),
+          kr(uint32_t(c.r)), kg(uint32_t(c.g)), kb(uint32_t(c.b)) {
+        // An empty texture reads 0 everywhere: a one-word zero texture does the same.
+        if (texels == 0 || !tex) {
+            tex = &zero_texel;
+            texels = 1;
+        }
+    }
+
+    RASTER_INLINE uint32_t fetch(uint32_t i) const {
+        const bool in = i < texels;
+        return tex[in ? i : 0] & (in ? 0xFFFFFFFFu : 0u);
+    }
+
+    // The smoothing filter: colour premultiplied by the filtered alpha in the
+    // low 24 bits, the filtered alpha (sum of the weights) in the top byte.
+    RASTER_INLINE uint32_t filtered(uint32_t u, uint32_t v) const {
+        const uint32_t u1 = u - 0x8000u, v1 = v - 0x8000u;
+        const uint32_t iu = u1 & 0xFFFF0000u, iv = v1 & 0xFFFF0000u;
+        const uint32_t i = uint32_t(int32_t(iv) >> 16) * width + uint32_t(int32_t(iu) >> 16);
+        const uint32_t t00 = fetch(i), t10 = fetch(i + 1), t01 = fetch(i + width), t11 = fetch(i + width + 1);
+        const uint32_t fu_ = ((u1 - iu) & 0xFFFEu) + 1, fv_ = ((v1 - iv) & 0xFFFEu) + 1;
+        const uint32_t gu = 0x10000u - fu_, gv = 0x10000u - fv_;
+        const uint32_t w00 = (((gu * gv) >> 16) * (t00 >> 24)) >> 16;
+        const uint32_t w10 = (((fu_ * gv) >> 16) * (t10 >> 24)) >> 16;
+        const uint32_t w01 = (((gu * fv_) >> 16) * (t01 >> 24)) >> 16;
+        const uint32_t w11 = (((fu_ * fv_) >> 16) * (t11 >> 24)) >> 16;
+        const uint32_t red = ((t00 & 0xFF0000u) * w00 + (t10 & 0xFF0000u) * w10 + (t01 & 0xFF0000u) * w01 +
+                              (t11 & 0xFF0000u) * w11) & 0xFF000000u;
+        const uint32_t green = ((t00 & 0xFF00u) * w00 + (t10 & 0xFF00u) * w10 + (t01 & 0xFF00u) * w01 +
+                                (t11 & 0xFF00u) * w11) & 0xFF0000u;
+        const uint32_t blue = ((t00 & 0xFFu) * w00 + (t10 & 0xFFu) * w10 + (t01 & 0xFFu) * w01 +
+                               (t11 & 0xFFu) * w11) & 0xFF00u;
+        return ((red | green | blue) >> 8) | ((w00 + w10 + w01 + w11) << 24);
+    }
+
+    // One pixel from its texel word (nearest texel, or filtered word) and the
+    // integer parts of the colour interpolants.
+    RASTER_INLINE void shade(Pixel* d, uint32_t t, uint32_t a, uint32_t r, uint32_t g, uint32_t b) const {
+        uint32_t ma = 0, mr = 0, mg = 0, mb = 0;
+        if constexpr (VC) { ma = a >> 16; mr = r >> 16; mg = g >> 16; mb = b >> 16; }
+        else if constexpr (GC) { ma = ka; mr = kr; mg = kg; mb = kb; }
+        (void)a; (void)r; (void)g; (void)b;
+
+        if constexpr (!TA) {
+            if constexpr (!Factors) {
+                Out::opaque(d, t);
+            } else {
+                uint32_t c = modulate(t, mr, mg, mb);
+                if constexpr (SM) c = modulate(c, ma, ma, ma);
+                const uint32_t sa = (ma * 255) >> 8;
+                if (sa >= 240) Out::opaque(d, c);
+                else Out::template blend<SM>(d, c, sa);
+            }
+        } else {
+            const uint32_t ta = t >> 24;
+            if (ta <= 8) return;
+            uint32_t c, k;
+            if constexpr (!Factors) {
+                c = t;
+                k = ta;
+            } else {
+                c = modulate(t, mr, mg, mb);
+                if constexpr (SM) c = modulate(c, ma, ma, ma);
+                k = (ma * ta) >> 8;
+            }
+            if (k >= 240) Out::opaque(d, c);
+            else Out::template blend<SM>(d, c, k);
+        }
+    }
+
+    // ---- eight pixels at a time
+
+    // The colour factors of eight pixels (vertex colours or the draw colour).
+    RASTER_INLINE void factors8(const v8u& lane, uint32_t a, uint32_t da, uint32_t r, uint32_t dr, uint32_t g,
+                                uint32_t dg, uint32_t b, uint32_t db, v8u& m, v8u& mr, v8u& mg, v8u& mb) const {
+        if constexpr (VC) {
+            m = (splat(a) + lane * da) >> 16;
+            mr = (splat(r) + lane * dr) >> 16;
+            mg = (splat(g) + lane * dg) >> 16;
+            mb = (splat(b) + lane * db) >> 16;
+        } else {
+            (void)lane; (void)a; (void)da; (void)r; (void)dr; (void)g; (void)dg; (void)b; (void)db;
+            m = splat(ka); mr = splat(kr); mg = splat(kg); mb = splat(kb);
+        }
+    }
+
+    // shade() on eight pixels whose texel words are t. The destination is
+    // read only when some pixel blends or is left as it is.
+    RASTER_INLINE void shade8(Pixel* d, const v8u& t, const v8u& m, const v8u& mr, const v8u& mg, const v8u& mb) const {
+        if constexpr (!TA && !Factors) {
+            store8(d, opaque_v<F>(t));
+        } else {
+            v8u c, k, write;
+            if constexpr (!TA) {
+                c = modulate_v(t, mr, mg, mb);
+                if constexpr (SM) c = modulate_v(c, m, m, m);
+                k = (m * 255u) >> 8;
+                write = splat(~0u);
+            } else {
+                const v8u ta = t >> 24;
+                write = as_mask(ta > 8u);
+                if (none_set(write)) return;
+                if constexpr (Factors) {
+                    c = modulate_v(t, mr, mg, mb);
+                    if constexpr (SM) c = modulate_v(c, m, m, m);
+                    k = (m * ta) >> 8;
+                } else {
+                    c = t;
+                    k = ta;
+                }
+            }
+            // Opaque lanes are always written lanes.
+            const v8u opaque = as_mask(k >= 240u);
+            if (all_set(opaque)) {
+                store8(d, opaque_v<F>(c));
+                return;
+            }
+            const v8u dest = load8(d);
+            v8u result;
+            if (all_set(opaque | ~write)) {
+                // Nothing to blend: opaque or untouched pixels only (the
+                // edge of a sprite's inside).
+                result = select(write, opaque_v<F>(c), dest);
+            } else {
+                v8u ok;
+                const v8u blended = blend_v<F, SM>(dest, c, k & ~opaque, ok);
+                write &= opaque | ok;
+                result = select(write, select(opaque, opaque_v<F>(c), blended), dest);
+            }
+            store8(d, result);
+        }
+    }
+
+    // The four taps of eight samples, fetched by gathers when all of them lie
+    // inside the texture and the instruction set has them.
+    RASTER_INLINE void taps8(const v8u& i, v8u& t00, v8u& t10, v8u& t01, v8u& t11) const {
+#if defined(__AVX2__)
+        // texel_count + width + 1 stays below 2^32, so nothing wraps here.
+        const v8u outside = as_mask(i >= texels) | as_mask(i + width + 1 >= texels);
+        if (none_set(outside)) {
+            const int* base = reinterpret_cast<const int*>(tex);
+            const __m256i x = to_m256(i);
+            t00 = from_m256(_mm256_i32gather_epi32(base, x, 4));
+            t10 = from_m256(_mm256_i32gather_epi32(base + 1, x, 4));
+            t01 = from_m256(_mm256_i32gather_epi32(base + width, x, 4));
+            t11 = from_m256(_mm256_i32gather_epi32(base + width + 1, x, 4));
+            return;
+        }
+#endif
+        for (int j = 0; j < 8; ++j) {
+            const uint32_t x = i[j];
+            t00[j] = fetch(x);
+            t10[j] = fetch(x + 1);
+            t01[j] = fetch(x + width);
+            t11[j] = fetch(x + width + 1);
+        }
+    }
+
+    // Eight pixels of a smoothing member.
+    RASTER_INLINE void smooth8(Pixel* d, const v8u& lane, uint32_t u, uint32_t du, uint32_t v, uint32_t dv,
+                               uint32_t a, uint32_t da, uint32_t r, uint32_t dr, uint32_t g, uint32_t dg, uint32_t b,
+                               uint32_t db) const {
+        const v8u u1 = splat(u) + lane * du - 0x8000u, v1 = splat(v) + lane * dv - 0x8000u;
+        const v8u iu = u1 & 0xFFFF0000u, iv = v1 & 0xFFFF0000u;
+        const v8u i = v8u(v8i(iv) >> 16) * width + v8u(v8i(iu) >> 16);
+        v8u t00, t10, t01, t11;
+        taps8(i, t00, t10, t01, t11);
+        const v8u fu_ = ((u1 - iu) & 0xFFFEu) + 1, fv_ = ((v1 - iv) & 0xFFFEu) + 1;
+        const v8u gu = 0x10000u - fu_, gv = 0x10000u - fv_;
+        const v8u w00 = (((gu * gv) >> 16) * (t00 >> 24)) >> 16;
+        const v8u w10 = (((fu_ * gv) >> 16) * (t10 >> 24)) >> 16;
+        const v8u w01 = (((gu * fv_) >> 16) * (t01 >> 24)) >> 16;
+        const v8u w11 = (((fu_ * fv_) >> 16) * (t11 >> 24)) >> 16;
+        // Red and blue sums share a word: each stays below 2^16.
+        const v8u rb = (t00 & 0xFF00FFu) * w00 + (t10 & 0xFF00FFu) * w10 + (t01 & 0xFF00FFu) * w01 +
+                       (t11 & 0xFF00FFu) * w11;
+        const v8u gs = (t00 & 0xFF00u) * w00 + (t10 & 0xFF00u) * w10 + (t01 & 0xFF00u) * w01 + (t11 & 0xFF00u) * w11;
+        const v8u t = ((rb >> 8) & 0xFF00FFu) | ((gs >> 8) & 0xFF00u) | ((w00 + w10 + w01 + w11) << 24);
+        v8u m, mr, mg, mb;
+        factors8(lane, a, da, r, dr, g, dg, b, db, m, mr, mg, mb);
+        shade8(d, t, m, mr, mg, mb);
+    }
+
+    // Eight texels at width * (v >> 16) + (u >> 16) from base, all known to
+    // lie inside the texture.
+    static RASTER_INLINE v8u texels8(const uint32_t* base, uint32_t w, const v8u& lane, uint32_t u, uint32_t du,
+                                     uint32_t v, uint32_t dv) {
+        const v8u index = w * ((splat(v) + lane * dv) >> 16) + ((splat(u) + lane * du) >> 16);
+#if defined(__AVX2__)
+        return from_m256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(base), to_m256(index), 4));
+#else
+        return v8u{base[index[0]], base[index[1]], base[index[2]], base[index[3]],
+                   base[index[4]], base[index[5]], base[index[6]], base[index[7]]};
+#endif
+    }
+
+    // Whether the span's pixels share memory with the texels: a draw of an
+    // image onto itself then goes pixel by pixel, reading each texel just
+    // before the pixel before it is written, as the pixel order demands.
+    bool overlaps(const Pixel* d, int32_t n) const {
+        const auto a0 = reinterpret_cast<uintptr_t>(d), a1 = reinterpret_cast<uintptr_t>(d + n);
+        const auto t0 = reinterpret_cast<uintptr_t>(tex), t1 = reinterpret_cast<uintptr_t>(tex + texels);
+        return a0 < t1 && t0 < a1;
+    }
+
+    RASTER_INLINE void span(Pixel* d, int32_t n, const uint32_t* v, const uint32_t* dv) const {
+        uint32_t u = v[ui], vv = v[vi];
+        const uint32_t du = dv[ui], dvv = dv[vi];
+        uint32_t a = 0, r = 0, g = 0, b = 0, da = 0, dr = 0, dg = 0, db = 0;
+        if constexpr (VC) {
+            a = v[0]; r = v[1]; g = v[2]; b = v[3];
+            da = dv[0]; dr = dv[1]; dg = dv[2]; db = dv[3];
+        }
+        int32_t i = 0;
+        const bool groups = n > 1 && !overlaps(d, n);
+        auto advance = [&](uint32_t steps) {
+            u += steps * du; vv += steps * dvv;
+            if constexpr (VC) { a += steps * da; r += steps * dr; g += steps * dg; b += steps * db; }
+        };
+        if constexpr (SM) {
+            if (groups) {
+                in_groups(
+                    d, n,
+                    [&](Pixel* p, const v8u& lane) { smooth8(p, lane, u, du, vv, dvv, a, da, r, dr, g, dg, b, db); },
+                    advance);
+                return;
+            }
+            for (; i < n; ++i) {
+                shade(d + i, filtered(u, vv), a, r, g, b);
+                advance(1);
+            }
+            return;
+        } else {
+            // Nearest texels. When every texel of the span lies inside the
+            // texture (the usual case), the bound test is done once for the span.
+            enum { checked, inside, one_row, consecutive } mode = checked;
+            const uint32_t* row = tex;
+            const int64_t last = int64_t(n) - 1;
+            const int64_t ue = int64_t(u) + last * int64_t(int32_t(du));
+            const int64_t ve = int64_t(vv) + last * int64_t(int32_t(dvv));
+            if (ue >= 0 && ue <= int64_t(UINT32_MAX) && ve >= 0 && ve <= int64_t(UINT32_MAX)) {
+                const uint64_t iu0 = u >> 16, iu1 = uint64_t(ue) >> 16;
+                const uint64_t iv0 = vv >> 16, iv1 = uint64_t(ve) >> 16;
+                const uint64_t imax = uint64_t(width) * std::max(iv0, iv1) + std::max(iu0, iu1);
+                if (imax < texels) {
+                    mode = inside;
+                    if (iv0 == iv1) {
+                        mode = one_row;
+                        row = tex + width * uint32_t(iv0);
+                        if (int32_t(du) > 0 && du < 0x20000u && iu1 - iu0 == uint64_t(last)) {
+                            mode = consecutive;
+                            row += uint32_t(iu0);
+                        }
+                    }
+                }
+            }
+            auto texel = [&](int32_t k) -> uint32_t {
+                // k pixels after the current u, v
+                const uint32_t uk = u + uint32_t(k) * du, vk = vv + uint32_t(k) * dvv;
+                switch (mode) {
+                case consecutive: return row[k];
+                case one_row: return row[uk >> 16];
+                case inside: return tex[width * (vk >> 16) + (uk >> 16)];
+                default: return fetch(width * (vk >> 16) + (uk >> 16));
+                }
+            };
+            if constexpr (!TA && !Factors) {
+                // Opaque copies: no group work needed.
+                switch (mode) {
+                case consecutive:
+                    for (; i < n; ++i) Out::opaque(d + i, row[i]);
+                    return;
+                case one_row:
+                    for (; i + 4 <= n; i += 4, u += 4 * du) {
+                        Out::opaque(d + i, row[u >> 16]);
+                        Out::opaque(d + i + 1, row[(u + du) >> 16]);
+                        Out::opaque(d + i + 2, row[(u + 2 * du) >> 16]);
+                        Out::opaque(d + i + 3, row[(u + 3 * du) >> 16]);
+                    }
+                    for (; i < n; ++i, u += du) Out::opaque(d + i, row[u >> 16]);
+                    return;
+                case inside:
+                    if (groups) {
+                        // Texels are fetched a block ahead of the writes, so
+                        // that many texel reads are under way at once.
+                        v8u block[8];
+                        while (i + 8 <= n) {
+                            const int32_t m = std::min<int32_t>((n - i) >> 3, 8);
+                            for (int32_t j = 0; j < m; ++j, u += 8 * du, vv += 8 * dvv)
+                                block[j] = texels8(tex, width, whole_group(), u, du, vv, dvv);
+                            for (int32_t j = 0; j < m; ++j, i += 8) store8(d + i, opaque_v<F>(block[j]));
+                        }
+                    }
+                    for (; i < n; ++i, u += du, vv += dvv) Out::opaque(d + i, tex[width * (vv >> 16) + (u >> 16)]);
+                    return;
+                default:
+                    for (; i < n; ++i, u += du, vv += dvv) Out::opaque(d + i, fetch(width * (vv >> 16) + (u >> 16)));
+                    return;
+                }
+            } else {
+                if (groups) {
+                    // pos: the offset of the group's first pixel in the span.
+                    int32_t pos = 0;
+                    auto run = [&](auto&& fetch8) {
+                        in_groups(
+                            d, n,
+                            [&](Pixel* p, const v8u& lane) {
+                                v8u m, mr, mg, mb;
+                                factors8(lane, a, da, r, dr, g, dg, b, db, m, mr, mg, mb);
+                                shade8(p, fetch8(lane), m, mr, mg, mb);
+                            },
+                            [&](uint32_t k) {
+                                advance(k);
+                                pos += int32_t(k);
+                            });
+                    };
+                    switch (mode) {
+                    case consecutive:
+                        run([&](const v8u& lane) {
+                            if (pos + 8 > n) return texels8(row + pos, 0, lane, 0, 1u << 16, 0, 0);
+                            v8u t;
+                            std::memcpy(&t, row + pos, sizeof t);
+                            return t;
+                        });
+                        break;
+                    case one_row:
+                        run([&](const v8u& lane) { return texels8(row, 0, lane, u, du, vv, dvv); });
+                        break;
+                    case inside:
+                        run([&](const v8u& lane) { return texels8(tex, width, lane, u, du, vv, dvv); });
+                        break;
+                    default:
+                        run([&](const v8u& lane) {
+                            const v8u index = width * ((splat(vv) + lane * dvv) >> 16) + ((splat(u) + lane * du) >> 16);
+                            return v8u{fetch(index[0]), fetch(index[1]), fetch(index[2]), fetch(index[3]),
+                                       fetch(index[4]), fetch(index[5]), fetch(index[6]), fetch(index[7])};
+                        });
+                        break;
+                    }
+                    return;
+                }
+                for (; i < n; ++i) {
+                    shade(d + i, mode == consecutive ? row[i] : texel(0), a, r, g, b);
+                    advance(1);
+                }
+            }
+        }
+    }
+};
+
+template <Fmt F, unsigned Feat>
+void textured_filler(const FixedVertex* verts, void* dst, int32_t pitch, const RasterTexture* texture,
+                     const RasterColor* colour, const RasterBounds* bounds) {
+    TexturedKernel<F, Feat> k(*texture, *colour);
+    scan(verts, dst, pitch, k, *colour, bounds);
+}
+
+// ---------------------------------------------------------------------------
+// The table
+
+template <int I>
+constexpr RasterVariant pick() {
+    constexpr int block = I >> 5;
+    constexpr int n = I & 31;
+    constexpr Fmt F = Fmt(block);
+    if constexpr (n < 16) {
+        if constexpr ((n & 4) == 0) return &empty_filler;
+        else return &colour_filler<F, (n & 2) != 0>;
+    } else if constexpr (F == Fmt::rgb888 && (n == 16 || n == 17)) {
+        // A plain textured draw writes the same pixels into RGB 888 as into
+        // ARGB 8888: those two entries share the ARGB 8888 fillers.
+        return &textured_filler<Fmt::argb8888, unsigned(n - 16)>;
+    } else {
+        return &textured_filler<F, unsigned(n - 16)>;
+    }
+}
+
+template <size_t... I>
+constexpr std::array<RasterVariant, 128> build_table(std::index_sequence<I...>) {
+    return {{pick<int(I)>()...}};
+}
+
+}  // namespace
+
+extern const std::array<RasterVariant, 128> filler_table;
+constexpr std::array<RasterVariant, 128> filler_table = build_table(std::make_index_sequence<128>{});
+
+}  // namespace Lark::raster_detail::RASTER_ISA
