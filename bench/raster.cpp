@@ -3,8 +3,10 @@
 // per-pixel model ("model") and, when built with pixman, pixman doing the
 // comparable transformed composite over the quad's bounding box ("pixman").
 //
-// Run with --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
-// for medians. Cases:
+// Run with --benchmark_repetitions=15 --benchmark_enable_random_interleaving=true
+// --benchmark_report_aggregates_only=true and read the "max" rows (the best
+// rate of the repetitions, which other load can only lower) or the medians.
+// Cases:
 //   identity   256x256 opaque image, identity matrix with the half-pixel shift
 //   rotate     the same rotated by 30 degrees
 //   scale      scaled 2.5x, clipped by the 800x600 screen
@@ -17,6 +19,7 @@
 //   many       2000 small rotated sprites (per-call cost)
 //   large      a 2048x2048 image rotated and scaled 0.35 (cache behaviour)
 #include "framework/raster/raster.h"
+#include "framework/raster/raster_fillers.h"
 #include "framework/raster/raster_reference.h"
 
 #include <benchmark/benchmark.h>
@@ -25,7 +28,9 @@
 #include <pixman.h>
 #endif
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -195,9 +200,18 @@ void set_rate(benchmark::State& state, int64_t pixels) {
     state.counters["pixels"] = double(pixels);
 }
 
-void run_fast(benchmark::State& state, const DrawCase& d, const Format& f) {
-    const int64_t pixels = covered_pixels(d);
+// The fast fillers: the best set the processor runs, or a named one.
+void fill_fast_table(const char* set_name) {
     fill_triangle_variant_table();
+    if (!set_name) return;
+    for (const auto& set : raster_detail::runnable_filler_sets())
+        if (std::strcmp(set.name, set_name) == 0)
+            for (int i = 0; i < 128; ++i) raster_variant_table[i] = (*set.table)[size_t(i)];
+}
+
+void run_fast(benchmark::State& state, const DrawCase& d, const Format& f, const char* set_name = nullptr) {
+    const int64_t pixels = covered_pixels(d);
+    fill_fast_table(set_name);
     Screen screen(f, d.dest_fill);
     Screen pristine = screen;
     for (auto _ : state) {
@@ -320,18 +334,30 @@ std::vector<NamedCase>& all_cases() {
     return v;
 }
 
+// Each benchmark also reports "max": the best rate of its repetitions, which
+// other load on the machine can only lower.
+benchmark::internal::Benchmark* with_max(benchmark::internal::Benchmark* b) {
+    return b->Unit(benchmark::kMicrosecond)->UseRealTime()->ComputeStatistics(
+        "max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
+}
+
+// With RASTER_COMPARE set in the environment, the fast fillers of every
+// filler set the processor runs are measured too ("fast_<set>").
 void add(const std::string& name, const DrawCase& d, std::vector<Format> formats, bool with_pixman) {
+    const bool compare = std::getenv("RASTER_COMPARE") != nullptr;
     for (const Format& f : formats) {
         all_cases().push_back({name + "/" + f.name, d, f});
         const std::string base = name + "/" + f.name;
-        benchmark::RegisterBenchmark((base + "/fast").c_str(), [d, f](benchmark::State& s) { run_fast(s, d, f); })
-            ->Unit(benchmark::kMicrosecond)->UseRealTime();
-        benchmark::RegisterBenchmark((base + "/model").c_str(), [d, f](benchmark::State& s) { run_model(s, d, f); })
-            ->Unit(benchmark::kMicrosecond)->UseRealTime();
+        with_max(benchmark::RegisterBenchmark((base + "/fast").c_str(), [d, f](benchmark::State& s) { run_fast(s, d, f); }));
+        if (compare)
+            for (const auto& set : raster_detail::runnable_filler_sets())
+                with_max(benchmark::RegisterBenchmark((base + "/fast_" + set.name).c_str(),
+                                                      [d, f, set](benchmark::State& s) { run_fast(s, d, f, set.name); }));
+        with_max(benchmark::RegisterBenchmark((base + "/model").c_str(), [d, f](benchmark::State& s) { run_model(s, d, f); }));
 #if defined(VARNOK_HAVE_PIXMAN)
         if (with_pixman && d.image)
-            benchmark::RegisterBenchmark((base + "/pixman").c_str(), [d, f](benchmark::State& s) { run_pixman(s, d, f); })
-                ->Unit(benchmark::kMicrosecond)->UseRealTime();
+            with_max(benchmark::RegisterBenchmark((base + "/pixman").c_str(),
+                                                  [d, f](benchmark::State& s) { run_pixman(s, d, f); }));
 #else
         (void)with_pixman;
 #endif

@@ -28,6 +28,9 @@ std::vector<FillerSet> runnable_filler_sets() {
 #if RASTER_HAS_AVX2_FILLERS
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx2")) sets.push_back({"avx2", &avx2::filler_table});
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+        __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq"))
+        sets.push_back({"avx512", &avx512::filler_table});
 #endif
     return sets;
 }

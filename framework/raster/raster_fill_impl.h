@@ -369,14 +369,11 @@ RASTER_INLINE v8u weigh_v(const v8u& c, const v8u& k) {
     return ((((c & 0xFF00FFu) * k) >> 8) & 0xFF00FFu) | ((((c & 0xFF00u) * k) >> 8) & 0xFF00u);
 }
 
-// n / L, truncated, for n < 2^17 and L 1..256: a float quotient, off by at
-// most one, corrected with the remainder.
-RASTER_INLINE v8u divide_v(const v8u& n, const v8u& L, const v8f& reciprocal) {
-    v8i q = __builtin_convertvector(__builtin_convertvector(v8i(n), v8f) * reciprocal, v8i);
-    const v8i r = v8i(n) - q * v8i(L);
-    q -= (r >= v8i(L));
-    q += (r < 0);
-    return v8u(q);
+// n / L, truncated, for n < 2^17 and L 1..256, given 0.5f / L: the single
+// precision product (2n + 1) * (0.5 / L) lies within 1/2L of n/L + 1/2L, so
+// it truncates to the quotient (checked for every such n and L).
+RASTER_INLINE v8u divide_v(const v8u& n, const v8f& half_reciprocal) {
+    return v8u(__builtin_convertvector(__builtin_convertvector(v8i(n + n + 1u), v8f) * half_reciprocal, v8i));
 }
 
 // n / L, truncated, for any 32-bit n and L 8..256: the double quotient is
@@ -485,10 +482,10 @@ RASTER_INLINE v8u blend_v(const v8u& dest, const v8u& c, const v8u& k, v8u& ok) 
             b = nb >> 8;
         } else {
             const v8u Ls = L | (as_mask(L == 0) & 1u);
-            const v8f reciprocal = 1.0f / __builtin_convertvector(v8i(Ls), v8f);
-            r = divide_v(nr, Ls, reciprocal);
-            g = divide_v(ng, Ls, reciprocal);
-            b = divide_v(nb, Ls, reciprocal);
+            const v8f half_reciprocal = 0.5f / __builtin_convertvector(v8i(Ls), v8f);
+            r = divide_v(nr, half_reciprocal);
+            g = divide_v(ng, half_reciprocal);
+            b = divide_v(nb, half_reciprocal);
         }
         r = select(as_mask(r > 255u), splat(255), r);
         g = select(as_mask(g > 255u), splat(255), g);
@@ -802,8 +799,10 @@ struct TexturedKernel {
                 // edge of a sprite's inside).
                 result = select(write, opaque_v<F>(c), dest);
             } else {
+                // Lanes that do not blend weigh 256, which keeps the divisor
+                // of the ARGB 8888 blend at 256 and its quick path open.
                 v8u ok;
-                const v8u blended = blend_v<F, SM>(dest, c, k & ~opaque, ok);
+                const v8u blended = blend_v<F, SM>(dest, c, select(write & ~opaque, k, splat(256)), ok);
                 write &= opaque | ok;
                 result = select(write, select(opaque, opaque_v<F>(c), blended), dest);
             }
@@ -866,7 +865,7 @@ struct TexturedKernel {
     static RASTER_INLINE v8u texels8(const uint32_t* base, uint32_t w, const v8u& lane, uint32_t u, uint32_t du,
                                      uint32_t v, uint32_t dv) {
         const v8u index = w * ((splat(v) + lane * dv) >> 16) + ((splat(u) + lane * du) >> 16);
-#if defined(__AVX2__)
+#if defined(__AVX2__) && !defined(RASTER_NO_GATHER)
         return from_m256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(base), to_m256(index), 4));
 #else
         return v8u{base[index[0]], base[index[1]], base[index[2]], base[index[3]],

@@ -25,8 +25,11 @@ namespace base {
 extern const FillerTable filler_table;
 }
 #if RASTER_HAS_AVX2_FILLERS
-// ...and for AVX2.
+// ...for AVX2, and for AVX-512 (F, VL, BW, DQ).
 namespace avx2 {
+extern const FillerTable filler_table;
+}
+namespace avx512 {
 extern const FillerTable filler_table;
 }
 #endif
