@@ -365,6 +365,8 @@ RASTER_INLINE v8u modulate_v(const v8u& w, const v8u& fr_, const v8u& fg_, const
             (((w & 0xFFu) * fb_) & 0xFF00u)) >>
            8;
 }
+// modulate_v(c, k, k, k) with two products: red and blue share a word
+// (each product stays below 2^16); the alpha byte becomes 0 as well.
 RASTER_INLINE v8u weigh_v(const v8u& c, const v8u& k) {
     return ((((c & 0xFF00FFu) * k) >> 8) & 0xFF00FFu) | ((((c & 0xFF00u) * k) >> 8) & 0xFF00u);
 }
@@ -374,6 +376,24 @@ RASTER_INLINE v8u weigh_v(const v8u& c, const v8u& k) {
 // it truncates to the quotient (checked for every such n and L).
 RASTER_INLINE v8u divide_v(const v8u& n, const v8f& half_reciprocal) {
     return v8u(__builtin_convertvector(__builtin_convertvector(v8i(n + n + 1u), v8f) * half_reciprocal, v8i));
+}
+
+// Each lane, at most 255.
+RASTER_INLINE v8u min255(const v8u& x) {
+#if defined(__AVX2__)
+    return from_m256(_mm256_min_epu32(to_m256(x), to_m256(splat(255))));
+#else
+    return select(as_mask(x > 255u), splat(255), x);
+#endif
+}
+// Each 16-bit half of each lane, at most 255.
+RASTER_INLINE v8u min255_halves(const v8u& x) {
+#if defined(__AVX2__)
+    return from_m256(_mm256_min_epu16(to_m256(x), _mm256_set1_epi16(255)));
+#else
+    const v8u lo = x & 0xFFFFu, hi = x >> 16;
+    return min255(lo) | (min255(hi) << 16);
+#endif
 }
 
 // n / L, truncated, for any 32-bit n and L 8..256: the double quotient is
@@ -471,25 +491,22 @@ RASTER_INLINE v8u blend_v(const v8u& dest, const v8u& c, const v8u& k, v8u& ok) 
         const v8u L = 256 - (((256 - da) * wd) >> 8);
         ok = as_mask(L != 0);
         const v8u s = Premultiplied ? (c & 0xFFFFFFu) : weigh_v(c, k);
-        const v8u nr = (((((dest >> 16) & 0xFFu) * da) >> 8) * wd) + (((s >> 16) & 0xFFu) << 8);
-        const v8u ng = (((((dest >> 8) & 0xFFu) * da) >> 8) * wd) + (((s >> 8) & 0xFFu) << 8);
-        const v8u nb = ((((dest & 0xFFu) * da) >> 8) * wd) + ((s & 0xFFu) << 8);
-        v8u r, g, b;
+        // The destination's red and blue weighed together: every product
+        // stays below 2^16 in its half of the word.
+        const v8u rb = ((((dest & 0xFF00FFu) * da) >> 8) & 0xFF00FFu) * wd;
+        const v8u gw = ((((dest >> 8) & 0xFFu) * da) >> 8) * wd;
         if (all_set(as_mask(L == 256u))) {
-            // Over opaque pixels the divisor is 256.
-            r = nr >> 8;
-            g = ng >> 8;
-            b = nb >> 8;
-        } else {
-            const v8u Ls = L | (as_mask(L == 0) & 1u);
-            const v8f half_reciprocal = 0.5f / __builtin_convertvector(v8i(Ls), v8f);
-            r = divide_v(nr, half_reciprocal);
-            g = divide_v(ng, half_reciprocal);
-            b = divide_v(nb, half_reciprocal);
+            // Over opaque pixels the divisor is 256, and (x + s * 256) / 256
+            // is x / 256 + s: both halves at once, each at most 509.
+            const v8u rbq = min255_halves(((rb >> 8) & 0xFF00FFu) + (s & 0xFF00FFu));
+            const v8u gq = min255((gw >> 8) + ((s >> 8) & 0xFFu));
+            return ((L - 1) << 24) | rbq | (gq << 8);
         }
-        r = select(as_mask(r > 255u), splat(255), r);
-        g = select(as_mask(g > 255u), splat(255), g);
-        b = select(as_mask(b > 255u), splat(255), b);
+        const v8u Ls = L | (as_mask(L == 0) & 1u);
+        const v8f half_reciprocal = 0.5f / __builtin_convertvector(v8i(Ls), v8f);
+        const v8u r = min255(divide_v((rb >> 16) + (((s >> 16) & 0xFFu) << 8), half_reciprocal));
+        const v8u g = min255(divide_v(gw + (((s >> 8) & 0xFFu) << 8), half_reciprocal));
+        const v8u b = min255(divide_v((rb & 0xFFFFu) + ((s & 0xFFu) << 8), half_reciprocal));
         return ((L - 1) << 24) | (r << 16) | (g << 8) | b;
     } else if constexpr (F == Fmt::rgb888) {
         ok = splat(~0u);
@@ -672,10 +689,13 @@ struct TexturedKernel {
     uint32_t width;
     uint32_t texels;
     uint32_t ka, kr, kg, kb;
+    // Whether the draw colour's red, green and blue are equal (a grey or
+    // white draw colour, as a fade has).
+    bool grey;
 
     TexturedKernel(const RasterTexture& t, const RasterColor& c)
         : tex(t.texels), width(uint32_t(t.width)), texels(uint32_t(t.texel_count)), ka(uint32_t(c.a)),
-          kr(uint32_t(c.r)), kg(uint32_t(c.g)), kb(uint32_t(c.b)) {
+          kr(uint32_t(c.r)), kg(uint32_t(c.g)), kb(uint32_t(c.b)), grey(c.r == c.g && c.g == c.b) {
         // An empty texture reads 0 everywhere: a one-word zero texture does the same.
         if (texels == 0 || !tex) {
             tex = &zero_texel;
@@ -761,6 +781,15 @@ struct TexturedKernel {
         }
     }
 
+    // modulate_v() by the colour factors; with one factor for all three
+    // channels (a grey draw colour) that is weigh_v(), one product fewer.
+    RASTER_INLINE v8u factors_v(const v8u& t, const v8u& mr, const v8u& mg, const v8u& mb) const {
+        if constexpr (!VC) {
+            if (grey) return weigh_v(t, mr);
+        }
+        return modulate_v(t, mr, mg, mb);
+    }
+
     // shade() on eight pixels whose texel words are t. The destination is
     // read only when some pixel blends or is left as it is.
     RASTER_INLINE void shade8(Pixel* d, const v8u& t, const v8u& m, const v8u& mr, const v8u& mg, const v8u& mb) const {
@@ -769,8 +798,8 @@ struct TexturedKernel {
         } else {
             v8u c, k, write;
             if constexpr (!TA) {
-                c = modulate_v(t, mr, mg, mb);
-                if constexpr (SM) c = modulate_v(c, m, m, m);
+                c = factors_v(t, mr, mg, mb);
+                if constexpr (SM) c = weigh_v(c, m);
                 k = (m * 255u) >> 8;
                 write = splat(~0u);
             } else {
@@ -778,8 +807,8 @@ struct TexturedKernel {
                 write = as_mask(ta > 8u);
                 if (none_set(write)) return;
                 if constexpr (Factors) {
-                    c = modulate_v(t, mr, mg, mb);
-                    if constexpr (SM) c = modulate_v(c, m, m, m);
+                    c = factors_v(t, mr, mg, mb);
+                    if constexpr (SM) c = weigh_v(c, m);
                     k = (m * ta) >> 8;
                 } else {
                     c = t;
