@@ -1007,15 +1007,40 @@ struct TexturedKernel {
                 }
             } else {
                 if (groups) {
-                    // pos: the offset of the group's first pixel in the span.
-                    int32_t pos = 0;
+                    // fetch8(lane, pos, u, v, t): t = the texels of the group
+                    // whose first pixel is pos pixels into the span at u, v.
                     auto run = [&](auto&& fetch8) {
+                        // Whole groups. Each group's texels are fetched before
+                        // the group ahead of it is shaded, so that the read is
+                        // under way while that group is decided and written.
+                        const v8u whole = whole_group();
+                        int32_t i = 0;
+                        if (n >= 8) {
+                            v8u t;
+                            fetch8(whole, 0, u, vv, t);
+                            for (;;) {
+                                const bool more = i + 16 <= n;
+                                v8u next = t;
+                                if (more) fetch8(whole, i + 8, u + 8 * du, vv + 8 * dvv, next);
+                                v8u m, mr, mg, mb;
+                                factors8(whole, a, da, r, dr, g, dg, b, db, m, mr, mg, mb);
+                                shade8(d + i, t, m, mr, mg, mb);
+                                advance(8);
+                                i += 8;
+                                if (!more) break;
+                                t = next;
+                            }
+                        }
+                        if (i == n) return;
+                        int32_t pos = i;
                         in_groups(
-                            d, n,
+                            d + i, n - i,
                             [&](Pixel* p, const v8u& lane) {
                                 v8u m, mr, mg, mb;
                                 factors8(lane, a, da, r, dr, g, dg, b, db, m, mr, mg, mb);
-                                shade8(p, fetch8(lane), m, mr, mg, mb);
+                                v8u t;
+                                fetch8(lane, pos, u, vv, t);
+                                shade8(p, t, m, mr, mg, mb);
                             },
                             [&](uint32_t k) {
                                 advance(k);
@@ -1024,24 +1049,26 @@ struct TexturedKernel {
                     };
                     switch (mode) {
                     case consecutive:
-                        run([&](const v8u& lane) {
-                            if (pos + 8 > n) return texels8(row + pos, 0, lane, 0, 1u << 16, 0, 0);
-                            v8u t;
-                            std::memcpy(&t, row + pos, sizeof t);
-                            return t;
+                        run([&](const v8u& lane, int32_t pos, uint32_t, uint32_t, v8u& t) {
+                            if (pos + 8 > n) t = texels8(row + pos, 0, lane, 0, 1u << 16, 0, 0);
+                            else std::memcpy(&t, row + pos, sizeof t);
                         });
                         break;
                     case one_row:
-                        run([&](const v8u& lane) { return texels8(row, 0, lane, u, du, vv, dvv); });
+                        run([&](const v8u& lane, int32_t, uint32_t u0, uint32_t v0, v8u& t) {
+                            t = texels8(row, 0, lane, u0, du, v0, dvv);
+                        });
                         break;
                     case inside:
-                        run([&](const v8u& lane) { return texels8(tex, width, lane, u, du, vv, dvv); });
+                        run([&](const v8u& lane, int32_t, uint32_t u0, uint32_t v0, v8u& t) {
+                            t = texels8(tex, width, lane, u0, du, v0, dvv);
+                        });
                         break;
                     default:
-                        run([&](const v8u& lane) {
-                            const v8u index = width * ((splat(vv) + lane * dvv) >> 16) + ((splat(u) + lane * du) >> 16);
-                            return v8u{fetch(index[0]), fetch(index[1]), fetch(index[2]), fetch(index[3]),
-                                       fetch(index[4]), fetch(index[5]), fetch(index[6]), fetch(index[7])};
+                        run([&](const v8u& lane, int32_t, uint32_t u0, uint32_t v0, v8u& t) {
+                            const v8u index = width * ((splat(v0) + lane * dvv) >> 16) + ((splat(u0) + lane * du) >> 16);
+                            t = v8u{fetch(index[0]), fetch(index[1]), fetch(index[2]), fetch(index[3]),
+                                    fetch(index[4]), fetch(index[5]), fetch(index[6]), fetch(index[7])};
                         });
                         break;
                     }
