@@ -890,16 +890,13 @@ struct TexturedKernel {
     }
 
     // Eight texels at width * (v >> 16) + (u >> 16) from base, all known to
-    // lie inside the texture.
+    // lie inside the texture. Eight plain reads: they beat the vector gather
+    // instruction on processors that run it as microcode.
     static RASTER_INLINE v8u texels8(const uint32_t* base, uint32_t w, const v8u& lane, uint32_t u, uint32_t du,
                                      uint32_t v, uint32_t dv) {
         const v8u index = w * ((splat(v) + lane * dv) >> 16) + ((splat(u) + lane * du) >> 16);
-#if defined(__AVX2__) && !defined(RASTER_NO_GATHER)
-        return from_m256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(base), to_m256(index), 4));
-#else
         return v8u{base[index[0]], base[index[1]], base[index[2]], base[index[3]],
                    base[index[4]], base[index[5]], base[index[6]], base[index[7]]};
-#endif
     }
 
     // Whether the span's pixels share memory with the texels: a draw of an
