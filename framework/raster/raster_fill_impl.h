@@ -895,8 +895,12 @@ struct TexturedKernel {
     static RASTER_INLINE v8u texels8(const uint32_t* base, uint32_t w, const v8u& lane, uint32_t u, uint32_t du,
                                      uint32_t v, uint32_t dv) {
         const v8u index = w * ((splat(v) + lane * dv) >> 16) + ((splat(u) + lane * du) >> 16);
-        return v8u{base[index[0]], base[index[1]], base[index[2]], base[index[3]],
-                   base[index[4]], base[index[5]], base[index[6]], base[index[7]]};
+        // The indices go through memory: reading them back is cheaper than
+        // taking them out of the vector one by one.
+        alignas(32) uint32_t at[8];
+        std::memcpy(at, &index, sizeof at);
+        __asm__("" : : "m"(at));
+        return v8u{base[at[0]], base[at[1]], base[at[2]], base[at[3]], base[at[4]], base[at[5]], base[at[6]], base[at[7]]};
     }
 
     // Whether the span's pixels share memory with the texels: a draw of an
