@@ -1019,12 +1019,32 @@ struct TexturedKernel {
                         if (n >= 8) {
                             v8u t;
                             fetch8(whole, 0, u, vv, t);
+                            // The colour interpolants of the group's pixels,
+                            // stepped by eight pixels at a time.
+                            v8u va, vr, vg, vb;
+                            if constexpr (VC) {
+                                va = splat(a) + whole * da;
+                                vr = splat(r) + whole * dr;
+                                vg = splat(g) + whole * dg;
+                                vb = splat(b) + whole * db;
+                            }
                             for (;;) {
                                 const bool more = i + 16 <= n;
                                 v8u next = t;
                                 if (more) fetch8(whole, i + 8, u + 8 * du, vv + 8 * dvv, next);
                                 v8u m, mr, mg, mb;
-                                factors8(whole, a, da, r, dr, g, dg, b, db, m, mr, mg, mb);
+                                if constexpr (VC) {
+                                    m = va >> 16;
+                                    mr = vr >> 16;
+                                    mg = vg >> 16;
+                                    mb = vb >> 16;
+                                    va += 8 * da;
+                                    vr += 8 * dr;
+                                    vg += 8 * dg;
+                                    vb += 8 * db;
+                                } else {
+                                    factors8(whole, a, da, r, dr, g, dg, b, db, m, mr, mg, mb);
+                                }
                                 shade8(d + i, t, m, mr, mg, mb);
                                 advance(8);
                                 i += 8;
