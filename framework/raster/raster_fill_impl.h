@@ -441,6 +441,14 @@ RASTER_INLINE void store8(Pixel* d, const v8u& v) {
     }
 }
 
+// Whether pixel groups run on vectors: not without SSE4.1, whose 32-bit
+// products and unsigned comparisons they lean on.
+#if defined(__SSE4_1__)
+constexpr bool vector_groups = true;
+#else
+constexpr bool vector_groups = false;
+#endif
+
 // The lane numbers of a whole group.
 RASTER_INLINE v8u whole_group() { return v8u{0, 1, 2, 3, 4, 5, 6, 7}; }
 
@@ -921,7 +929,7 @@ struct TexturedKernel {
             da = dv[0]; dr = dv[1]; dg = dv[2]; db = dv[3];
         }
         int32_t i = 0;
-        const bool groups = n > 1 && !overlaps(d, n);
+        const bool groups = vector_groups && n > 1 && !overlaps(d, n);
         auto advance = [&](uint32_t steps) {
             u += steps * du; vv += steps * dvv;
             if constexpr (VC) { a += steps * da; r += steps * dr; g += steps * dg; b += steps * db; }
