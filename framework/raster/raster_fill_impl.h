@@ -955,20 +955,25 @@ struct TexturedKernel {
             enum { checked, inside, one_row, consecutive } mode = checked;
             const uint32_t* row = tex;
             const int64_t last = int64_t(n) - 1;
-            const int64_t ue = int64_t(u) + last * int64_t(int32_t(du));
-            const int64_t ve = int64_t(vv) + last * int64_t(int32_t(dvv));
-            if (ue >= 0 && ue <= int64_t(UINT32_MAX) && ve >= 0 && ve <= int64_t(UINT32_MAX)) {
-                const uint64_t iu0 = u >> 16, iu1 = uint64_t(ue) >> 16;
-                const uint64_t iv0 = vv >> 16, iv1 = uint64_t(ve) >> 16;
+            // u and v at the last pixel, without wrapping: both lie in
+            // 0 .. 2^32 - 1 exactly when no bit above the low 32 is set (the
+            // sums stay far inside the 64-bit range).
+            const uint64_t ue = uint64_t(u) + uint64_t(last * int64_t(int32_t(du)));
+            const uint64_t ve = uint64_t(vv) + uint64_t(last * int64_t(int32_t(dvv)));
+            if (((ue | ve) >> 32) == 0) {
+                const uint32_t iu0 = u >> 16, iu1 = uint32_t(ue) >> 16;
+                const uint32_t iv0 = vv >> 16, iv1 = uint32_t(ve) >> 16;
                 const uint64_t imax = uint64_t(width) * std::max(iv0, iv1) + std::max(iu0, iu1);
                 if (imax < texels) {
                     mode = inside;
                     if (iv0 == iv1) {
-                        mode = one_row;
-                        row = tex + width * uint32_t(iv0);
-                        if (int32_t(du) > 0 && du < 0x20000u && iu1 - iu0 == uint64_t(last)) {
+                        if (int32_t(du) > 0 && du < 0x20000u && int64_t(iu1 - iu0) == last) {
                             mode = consecutive;
-                            row += uint32_t(iu0);
+                            row = tex + width * iv0 + iu0;
+                        } else if (!groups || (!TA && !Factors)) {
+                            // (Groups fetch one row as they fetch any texels.)
+                            mode = one_row;
+                            row = tex + width * iv0;
                         }
                     }
                 }
