@@ -55,9 +55,9 @@ RASTER_INLINE int32_t row_of(int32_t p) { return int32_t(uint32_t(p) + 0xFFFFu) 
 // an arbitrary amount: such triangles (slivers far thinner than a pixel) are
 // not drawn.
 RASTER_INLINE bool position_step(int32_t d, int64_t r, int32_t& step) {
-    const __int128 p = __int128(d) * r;
-    if (p != __int128(int64_t(p))) return false;
-    step = hi(uint64_t(int64_t(p)));
+    int64_t p;
+    if (__builtin_mul_overflow(int64_t(d), r, &p)) return false;
+    step = hi(uint64_t(p));
     return true;
 }
 
