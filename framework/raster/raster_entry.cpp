@@ -171,6 +171,12 @@ inline int32_t channel16(uint32_t colour, int shift) { return int32_t(((colour >
 inline bool finite_xy(const RasterVertex& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 inline bool finite_uv(const RasterVertex& v) { return std::isfinite(v.u) && std::isfinite(v.v); }
 
+// Whether no stage of the clipper would find the point outside (x and y
+// finite).
+inline bool inside_rect(const RasterVertex& p, float left, float right, float top, float bottom) {
+    return !(p.x < left) && !(p.x > right) && !(p.y < top) && !(p.y > bottom);
+}
+
 }  // namespace
 
 void rasterise_triangles(const RasterVertex* vertices, int32_t count, RasterSource* texture,
@@ -232,8 +238,19 @@ void rasterise_triangles(const RasterVertex* vertices, int32_t count, RasterSour
         for (int i = 0; i < 3; ++i) ok = ok && finite_xy(*tri[i]) && (!texture || finite_uv(*tri[i]));
         if (!ok) continue;
 
-        const unsigned n = ClipPolygonToRect(tri, poly, left, right, top, bottom, ws);
-        if (n < 3) continue;
+        // A triangle inside the rectangle comes out of the clipper as it went
+        // in: such triangles skip it.
+        unsigned n = 3;
+        if (inside_rect(*tri[0], left, right, top, bottom) && inside_rect(*tri[1], left, right, top, bottom) &&
+            inside_rect(*tri[2], left, right, top, bottom)) {
+            poly[0] = tri[0];
+            poly[1] = tri[1];
+            poly[2] = tri[2];
+            poly[3] = nullptr;
+        } else {
+            n = ClipPolygonToRect(tri, poly, left, right, top, bottom, ws);
+            if (n < 3) continue;
+        }
 
         // Clipped vertices lie on the rectangle up to float rounding; one far
         // off it only comes from absurd magnitudes, and is not drawn.

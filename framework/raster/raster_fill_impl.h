@@ -55,9 +55,9 @@ RASTER_INLINE int32_t row_of(int32_t p) { return int32_t(uint32_t(p) + 0xFFFFu) 
 // an arbitrary amount: such triangles (slivers far thinner than a pixel) are
 // not drawn.
 RASTER_INLINE bool position_step(int32_t d, int64_t r, int32_t& step) {
-    const __int128 p = __int128(d) * r;
-    if (p != __int128(int64_t(p))) return false;
-    step = hi(uint64_t(int64_t(p)));
+    int64_t p;
+    if (__builtin_mul_overflow(int64_t(d), r, &p)) return false;
+    step = hi(uint64_t(p));
     return true;
 }
 
@@ -77,6 +77,10 @@ enum Field { fa = 2, fr = 3, fg = 4, fb = 5, fu = 6, fv = 7 };
 //                             with the interpolants v at its first pixel and
 //                             dv per column.
 
+// The kernels' lane-by-lane vector fills, once inlined into the row loop,
+// read to GCC as uses of unset vectors.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 template <class K>
 void scan(const FixedVertex* in, void* destination, int32_t pitch, K& kernel,
           const RasterColor& colour, const RasterBounds* bounds) {
@@ -152,64 +156,75 @@ void scan(const FixedVertex* in, void* destination, int32_t pitch, K& kernel,
     const int64_t b_top = bounds ? bounds->top : INT32_MIN;
     const int64_t b_bottom = bounds ? bounds->bottom : INT32_MAX;
 
+    // The rows are drawn in at most two runs (above and below the middle
+    // vertex), in one loop so that the span work is inlined once. A run of
+    // rows [r0, r1) leaves the long edge on row r1; a run whose r1 is not past
+    // its r0 draws nothing and leaves the edge where it is.
+    struct Run {
+        int32_t r0, r1;
+        uint32_t short_x;
+        int32_t short_step;
+    };
+    Run runs[2];
+    int run_count = 0;
+    if (mid_row != top_row && mid_row > top_row)
+        runs[run_count++] = {top_row, mid_row, uint32_t(add32(top.x, sar16(mul64(upper_step, p)))), upper_step};
+    if (bot_row != mid_row && bot_row > mid_row) {
+        const int32_t q = sub32(int32_t(uint32_t(mid_row) << 16), mid.y);
+        runs[run_count++] = {mid_row, bot_row, uint32_t(add32(mid.x, sar16(mul64(lower_step, q)))), lower_step};
+    }
+
+    const uint32_t ustep_x = uint32_t(step_x);
+    uint32_t ustep[N > 0 ? N : 1];
+    for (int i = 0; i < N; ++i) ustep[i] = uint32_t(step[i]);
     uint32_t v[N > 0 ? N : 1];
 
-    auto draw_span = [&](int64_t r, uint32_t short_x) {
-        const int32_t xl = int32_t(long_left ? long_x : short_x);
-        const int32_t xr = int32_t(long_left ? short_x : long_x);
-        const int32_t first = ceil16(xl);
-        const int32_t count = sub32(ceil16(xr), first) >> 16;
-        if (count <= 0) return;
-        const int32_t offset = sub32(first, int32_t(long_x));
-        for (int i = 0; i < N; ++i) v[i] = long_v[i] + uint32_t(sar16(mul64(int32_t(col_step[i]), offset)));
-        int64_t c0 = first >> 16;
-        int64_t c1 = c0 + count;
-        if (c0 < b_left) {
-            const uint32_t skip = uint32_t(b_left - c0);
-            for (int i = 0; i < N; ++i) v[i] += skip * col_step[i];
-            c0 = b_left;
-        }
-        if (c1 > b_right) c1 = b_right;
-        if (c1 <= c0) return;
-        Pixel* px = base + ptrdiff_t(r) * ptrdiff_t(stride) + ptrdiff_t(c0);
-        kernel.span(px, int32_t(c1 - c0), v, col_step);
-    };
-
-    // Draws rows [r0, r1) with the short edge starting at short_x, leaving the
-    // long edge on row r1.
-    auto draw_half = [&](int32_t r0, int32_t r1, uint32_t short_x, int32_t short_step) {
-        if (r1 <= r0) return;
-        const int64_t rs = std::max<int64_t>(r0, b_top);
-        const int64_t re = std::min<int64_t>(r1, b_bottom);
-        int64_t r = r0;
-        auto advance = [&](int64_t rows) {
-            const uint32_t n = uint32_t(rows);
-            long_x += n * uint32_t(step_x);
-            for (int i = 0; i < N; ++i) long_v[i] += n * uint32_t(step[i]);
-            short_x += n * uint32_t(short_step);
-        };
+    for (int h = 0; h < run_count; ++h) {
+        const Run run = runs[h];
+        const int64_t rs = std::max<int64_t>(run.r0, b_top);
+        const int64_t re = std::min<int64_t>(run.r1, b_bottom);
+        // The long edge on the run's first row, and on the row after it.
+        const uint32_t rows = uint32_t(int64_t(run.r1) - int64_t(run.r0));
+        const uint32_t next_long_x = long_x + rows * ustep_x;
+        uint32_t next_long_v[N > 0 ? N : 1];
+        for (int i = 0; i < N; ++i) next_long_v[i] = long_v[i] + rows * ustep[i];
         if (rs < re) {
-            advance(rs - r);
-            for (r = rs; r < re; ++r) {
-                draw_span(r, short_x);
-                long_x += uint32_t(step_x);
-                for (int i = 0; i < N; ++i) long_v[i] += uint32_t(step[i]);
-                short_x += uint32_t(short_step);
+            const uint32_t skip = uint32_t(rs - int64_t(run.r0));
+            uint32_t lx = long_x + skip * ustep_x;
+            uint32_t lv[N > 0 ? N : 1];
+            for (int i = 0; i < N; ++i) lv[i] = long_v[i] + skip * ustep[i];
+            uint32_t sx = run.short_x + skip * uint32_t(run.short_step);
+            const uint32_t sstep = uint32_t(run.short_step);
+            for (int64_t r = rs; r < re; ++r) {
+                const int32_t xl = int32_t(long_left ? lx : sx);
+                const int32_t xr = int32_t(long_left ? sx : lx);
+                const int32_t first = ceil16(xl);
+                const int32_t count = sub32(ceil16(xr), first) >> 16;
+                if (count > 0) {
+                    int64_t c0 = first >> 16;
+                    int64_t c1 = c0 + count;
+                    const int64_t cl = std::max(c0, b_left);
+                    c1 = std::min(c1, b_right);
+                    if (cl < c1) {
+                        const int32_t offset = sub32(first, int32_t(lx));
+                        const uint32_t skipped = uint32_t(cl - c0);
+                        for (int i = 0; i < N; ++i)
+                            v[i] = lv[i] + uint32_t(sar16(mul64(int32_t(col_step[i]), offset))) + skipped * col_step[i];
+                        kernel.span(base + ptrdiff_t(r) * ptrdiff_t(stride) + ptrdiff_t(cl), int32_t(c1 - cl), v,
+                                    col_step);
+                    }
+                }
+                lx += ustep_x;
+                for (int i = 0; i < N; ++i) lv[i] += ustep[i];
+                sx += sstep;
             }
         }
-        advance(int64_t(r1) - r);
-    };
-
-    if (mid_row != top_row) {
-        const uint32_t sx = uint32_t(add32(top.x, sar16(mul64(upper_step, p))));
-        draw_half(top_row, mid_row, sx, upper_step);
-    }
-    if (bot_row != mid_row) {
-        const int32_t q = sub32(int32_t(uint32_t(mid_row) << 16), mid.y);
-        const uint32_t sx = uint32_t(add32(mid.x, sar16(mul64(lower_step, q))));
-        draw_half(mid_row, bot_row, sx, lower_step);
+        long_x = next_long_x;
+        for (int i = 0; i < N; ++i) long_v[i] = next_long_v[i];
     }
 }
+
+#pragma GCC diagnostic pop
 
 // ---------------------------------------------------------------------------
 // Per-pixel building blocks
@@ -467,10 +482,35 @@ RASTER_INLINE void in_groups(Pixel* d, int32_t n, Group&& group, Step&& step) {
     }
     if (i < n) {
         const uint32_t rest = uint32_t(n - i);
-        Pixel copy[8] = {};
-        std::memcpy(copy, d + i, rest * sizeof(Pixel));
-        group(copy, select(as_mask(v8i(lane) < int32_t(rest)), lane, splat(rest - 1)));
-        std::memcpy(d + i, copy, rest * sizeof(Pixel));
+        const v8u inside = as_mask(v8i(lane) < int32_t(rest));
+        alignas(32) Pixel copy[8];
+        Pixel* const at = d + i;
+#if defined(__AVX512VL__) && defined(__AVX512BW__)
+        // Masked moves touch only the span's pixels.
+        const __mmask8 k = __mmask8((1u << rest) - 1u);
+        if constexpr (sizeof(Pixel) == 4) _mm256_store_si256(reinterpret_cast<__m256i*>(copy), _mm256_maskz_loadu_epi32(k, at));
+        else _mm_store_si128(reinterpret_cast<__m128i*>(copy), _mm_maskz_loadu_epi16(k, at));
+        group(copy, select(inside, lane, splat(rest - 1)));
+        if constexpr (sizeof(Pixel) == 4)
+            _mm256_mask_storeu_epi32(at, k, _mm256_load_si256(reinterpret_cast<const __m256i*>(copy)));
+        else
+            _mm_mask_storeu_epi16(at, k, _mm_load_si128(reinterpret_cast<const __m128i*>(copy)));
+#elif defined(__AVX2__)
+        if constexpr (sizeof(Pixel) == 4) {
+            const __m256i m = to_m256(inside);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(copy), _mm256_maskload_epi32(reinterpret_cast<const int*>(at), m));
+            group(copy, select(inside, lane, splat(rest - 1)));
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(at), m, _mm256_load_si256(reinterpret_cast<const __m256i*>(copy)));
+        } else {
+            for (uint32_t j = 0; j < 8; ++j) copy[j] = j < rest ? at[j] : Pixel(0);
+            group(copy, select(inside, lane, splat(rest - 1)));
+            for (uint32_t j = 0; j < rest; ++j) at[j] = copy[j];
+        }
+#else
+        for (uint32_t j = 0; j < 8; ++j) copy[j] = j < rest ? at[j] : Pixel(0);
+        group(copy, select(inside, lane, splat(rest - 1)));
+        for (uint32_t j = 0; j < rest; ++j) at[j] = copy[j];
+#endif
         step(rest);
     }
 }
@@ -953,20 +993,25 @@ struct TexturedKernel {
             enum { checked, inside, one_row, consecutive } mode = checked;
             const uint32_t* row = tex;
             const int64_t last = int64_t(n) - 1;
-            const int64_t ue = int64_t(u) + last * int64_t(int32_t(du));
-            const int64_t ve = int64_t(vv) + last * int64_t(int32_t(dvv));
-            if (ue >= 0 && ue <= int64_t(UINT32_MAX) && ve >= 0 && ve <= int64_t(UINT32_MAX)) {
-                const uint64_t iu0 = u >> 16, iu1 = uint64_t(ue) >> 16;
-                const uint64_t iv0 = vv >> 16, iv1 = uint64_t(ve) >> 16;
+            // u and v at the last pixel, without wrapping: both lie in
+            // 0 .. 2^32 - 1 exactly when no bit above the low 32 is set (the
+            // sums stay far inside the 64-bit range).
+            const uint64_t ue = uint64_t(u) + uint64_t(last * int64_t(int32_t(du)));
+            const uint64_t ve = uint64_t(vv) + uint64_t(last * int64_t(int32_t(dvv)));
+            if (((ue | ve) >> 32) == 0) {
+                const uint32_t iu0 = u >> 16, iu1 = uint32_t(ue) >> 16;
+                const uint32_t iv0 = vv >> 16, iv1 = uint32_t(ve) >> 16;
                 const uint64_t imax = uint64_t(width) * std::max(iv0, iv1) + std::max(iu0, iu1);
                 if (imax < texels) {
                     mode = inside;
                     if (iv0 == iv1) {
-                        mode = one_row;
-                        row = tex + width * uint32_t(iv0);
-                        if (int32_t(du) > 0 && du < 0x20000u && iu1 - iu0 == uint64_t(last)) {
+                        if (int32_t(du) > 0 && du < 0x20000u && int64_t(iu1 - iu0) == last) {
                             mode = consecutive;
-                            row += uint32_t(iu0);
+                            row = tex + width * iv0 + iu0;
+                        } else if (!groups || (!TA && !Factors)) {
+                            // (Groups fetch one row as they fetch any texels.)
+                            mode = one_row;
+                            row = tex + width * iv0;
                         }
                     }
                 }
