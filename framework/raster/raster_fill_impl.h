@@ -483,14 +483,22 @@ RASTER_INLINE void in_groups(Pixel* d, int32_t n, Group&& group, Step&& step) {
     if (i < n) {
         const uint32_t rest = uint32_t(n - i);
         const v8u inside = as_mask(v8i(lane) < int32_t(rest));
+        const v8u lanes = select(inside, lane, splat(rest - 1));
+        // The lanes past the span repeat its last pixel, destination included,
+        // so they take the same paths as that pixel.
         alignas(32) Pixel copy[8];
         Pixel* const at = d + i;
+        const Pixel last = at[rest - 1];
 #if defined(__AVX512VL__) && defined(__AVX512BW__)
         // Masked moves touch only the span's pixels.
         const __mmask8 k = __mmask8((1u << rest) - 1u);
-        if constexpr (sizeof(Pixel) == 4) _mm256_store_si256(reinterpret_cast<__m256i*>(copy), _mm256_maskz_loadu_epi32(k, at));
-        else _mm_store_si128(reinterpret_cast<__m128i*>(copy), _mm_maskz_loadu_epi16(k, at));
-        group(copy, select(inside, lane, splat(rest - 1)));
+        if constexpr (sizeof(Pixel) == 4)
+            _mm256_store_si256(reinterpret_cast<__m256i*>(copy),
+                               _mm256_mask_loadu_epi32(_mm256_set1_epi32(int(last)), k, at));
+        else
+            _mm_store_si128(reinterpret_cast<__m128i*>(copy),
+                            _mm_mask_loadu_epi16(_mm_set1_epi16(short(last)), k, at));
+        group(copy, lanes);
         if constexpr (sizeof(Pixel) == 4)
             _mm256_mask_storeu_epi32(at, k, _mm256_load_si256(reinterpret_cast<const __m256i*>(copy)));
         else
@@ -498,17 +506,19 @@ RASTER_INLINE void in_groups(Pixel* d, int32_t n, Group&& group, Step&& step) {
 #elif defined(__AVX2__)
         if constexpr (sizeof(Pixel) == 4) {
             const __m256i m = to_m256(inside);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(copy), _mm256_maskload_epi32(reinterpret_cast<const int*>(at), m));
-            group(copy, select(inside, lane, splat(rest - 1)));
+            const v8u loaded = select(inside, from_m256(_mm256_maskload_epi32(reinterpret_cast<const int*>(at), m)),
+                                      splat(last));
+            std::memcpy(copy, &loaded, sizeof copy);
+            group(copy, lanes);
             _mm256_maskstore_epi32(reinterpret_cast<int*>(at), m, _mm256_load_si256(reinterpret_cast<const __m256i*>(copy)));
         } else {
-            for (uint32_t j = 0; j < 8; ++j) copy[j] = j < rest ? at[j] : Pixel(0);
-            group(copy, select(inside, lane, splat(rest - 1)));
+            for (uint32_t j = 0; j < 8; ++j) copy[j] = j < rest ? at[j] : last;
+            group(copy, lanes);
             for (uint32_t j = 0; j < rest; ++j) at[j] = copy[j];
         }
 #else
-        for (uint32_t j = 0; j < 8; ++j) copy[j] = j < rest ? at[j] : Pixel(0);
-        group(copy, select(inside, lane, splat(rest - 1)));
+        for (uint32_t j = 0; j < 8; ++j) copy[j] = j < rest ? at[j] : last;
+        group(copy, lanes);
         for (uint32_t j = 0; j < rest; ++j) at[j] = copy[j];
 #endif
         step(rest);
