@@ -817,12 +817,7 @@ struct TexturedKernel {
         // texel_count + width + 1 stays below 2^32, so nothing wraps here.
         const v8u outside = as_mask(i >= texels) | as_mask(i + width + 1 >= texels);
         if (none_set(outside)) {
-            const int* base = reinterpret_cast<const int*>(tex);
-            const __m256i x = to_m256(i);
-            t00 = from_m256(_mm256_i32gather_epi32(base, x, 4));
-            t10 = from_m256(_mm256_i32gather_epi32(base + 1, x, 4));
-            t01 = from_m256(_mm256_i32gather_epi32(base + width, x, 4));
-            t11 = from_m256(_mm256_i32gather_epi32(base + width + 1, x, 4));
+            taps8_inside(i, t00, t10, t01, t11);
             return;
         }
 #endif
@@ -835,15 +830,71 @@ struct TexturedKernel {
         }
     }
 
-    // Eight pixels of a smoothing member.
-    RASTER_INLINE void smooth8(Pixel* d, const v8u& lane, uint32_t u, uint32_t du, uint32_t v, uint32_t dv,
-                               uint32_t a, uint32_t da, uint32_t r, uint32_t dr, uint32_t g, uint32_t dg, uint32_t b,
-                               uint32_t db) const {
-        const v8u u1 = splat(u) + lane * du - 0x8000u, v1 = splat(v) + lane * dv - 0x8000u;
+#if defined(__AVX2__)
+    // taps8() for samples whose taps all lie inside the texture. The two taps
+    // of a row are adjacent words, fetched together as one 64-bit word.
+    RASTER_INLINE void taps8_inside(const v8u& i, v8u& t00, v8u& t10, v8u& t01, v8u& t11) const {
+#if defined(__AVX512F__)
+        typedef uint64_t v8q __attribute__((vector_size(64)));
+        const __m256i x = to_m256(i);
+        const __m512i zero = _mm512_setzero_si512();
+        const __m512i top = _mm512_mask_i32gather_epi64(zero, 0xFF, x, static_cast<const void*>(tex), 4);
+        const __m512i bottom = _mm512_mask_i32gather_epi64(zero, 0xFF, x, static_cast<const void*>(tex + width), 4);
+        v8q a, b;
+        std::memcpy(&a, &top, sizeof a);
+        std::memcpy(&b, &bottom, sizeof b);
+        t00 = __builtin_convertvector(a, v8u);
+        t10 = __builtin_convertvector(a >> 32, v8u);
+        t01 = __builtin_convertvector(b, v8u);
+        t11 = __builtin_convertvector(b >> 32, v8u);
+#else
+        // Samples 0, 1, 4, 5 in the first gathers, 2, 3, 6, 7 in the second:
+        // the even and odd words of the two then line up in sample order.
+        const __m256i x = _mm256_permute4x64_epi64(to_m256(i), 0xD8);
+        const __m128i x0 = _mm256_castsi256_si128(x), x1 = _mm256_extracti128_si256(x, 1);
+        const auto* top = reinterpret_cast<const long long*>(tex);
+        const auto* bottom = reinterpret_cast<const long long*>(tex + width);
+        const __m256 a0 = _mm256_castsi256_ps(_mm256_i32gather_epi64(top, x0, 4));
+        const __m256 a1 = _mm256_castsi256_ps(_mm256_i32gather_epi64(top, x1, 4));
+        const __m256 b0 = _mm256_castsi256_ps(_mm256_i32gather_epi64(bottom, x0, 4));
+        const __m256 b1 = _mm256_castsi256_ps(_mm256_i32gather_epi64(bottom, x1, 4));
+        t00 = from_m256(_mm256_castps_si256(_mm256_shuffle_ps(a0, a1, 0x88)));
+        t10 = from_m256(_mm256_castps_si256(_mm256_shuffle_ps(a0, a1, 0xDD)));
+        t01 = from_m256(_mm256_castps_si256(_mm256_shuffle_ps(b0, b1, 0x88)));
+        t11 = from_m256(_mm256_castps_si256(_mm256_shuffle_ps(b0, b1, 0xDD)));
+#endif
+    }
+#endif
+
+    // Whether every tap of the samples of n pixels from u, v (steps du, dv
+    // per pixel) lies inside the texture: the sample positions less half a
+    // texel stay in 0..2^31 - 1 at both ends, so in between too, and the
+    // largest tap index is below the texel count.
+    bool smooth_inside(uint32_t u, uint32_t du, uint32_t v, uint32_t dv, int32_t n) const {
+        const int64_t last = int64_t(n) - 1;
+        const int64_t u0 = int64_t(u) - 0x8000, u1 = u0 + last * int64_t(int32_t(du));
+        const int64_t v0 = int64_t(v) - 0x8000, v1 = v0 + last * int64_t(int32_t(dv));
+        constexpr int64_t limit = int64_t(INT32_MAX);
+        if (std::min(u0, u1) < 0 || std::max(u0, u1) > limit || std::min(v0, v1) < 0 || std::max(v0, v1) > limit)
+            return false;
+        const uint64_t iu = uint64_t(std::max(u0, u1)) >> 16, iv = uint64_t(std::max(v0, v1)) >> 16;
+        return uint64_t(width) * (iv + 1) + iu + 1 < uint64_t(texels);
+    }
+
+    // Eight pixels of a smoothing member; u1, v1: the sample positions less
+    // half a texel. Inside: smooth_inside() holds for the pixels.
+    template <bool Inside>
+    RASTER_INLINE void smooth8(Pixel* d, const v8u& lane, const v8u& u1, const v8u& v1, uint32_t a, uint32_t da,
+                               uint32_t r, uint32_t dr, uint32_t g, uint32_t dg, uint32_t b, uint32_t db) const {
         const v8u iu = u1 & 0xFFFF0000u, iv = v1 & 0xFFFF0000u;
         const v8u i = v8u(v8i(iv) >> 16) * width + v8u(v8i(iu) >> 16);
         v8u t00, t10, t01, t11;
+#if defined(__AVX2__)
+        if constexpr (Inside) taps8_inside(i, t00, t10, t01, t11);
+        else taps8(i, t00, t10, t01, t11);
+#else
         taps8(i, t00, t10, t01, t11);
+#endif
         const v8u fu_ = ((u1 - iu) & 0xFFFEu) + 1, fv_ = ((v1 - iv) & 0xFFFEu) + 1;
         const v8u gu = 0x10000u - fu_, gv = 0x10000u - fv_;
         const v8u w00 = (((gu * gv) >> 16) * (t00 >> 24)) >> 16;
@@ -858,6 +909,36 @@ struct TexturedKernel {
         v8u m, mr, mg, mb;
         factors8(lane, a, da, r, dr, g, dg, b, db, m, mr, mg, mb);
         shade8(d, t, m, mr, mg, mb);
+    }
+
+    // The groups of a smoothing span (not overlapping the texture).
+    template <bool Inside>
+    RASTER_INLINE void smooth_span(Pixel* d, int32_t n, uint32_t u, uint32_t du, uint32_t v, uint32_t dv, uint32_t a,
+                                   uint32_t da, uint32_t r, uint32_t dr, uint32_t g, uint32_t dg, uint32_t b,
+                                   uint32_t db) const {
+        const v8u lane = whole_group();
+        // Whole groups step the sample positions by eight pixels.
+        v8u u1 = splat(u - 0x8000u) + lane * du, v1 = splat(v - 0x8000u) + lane * dv;
+        const uint32_t du8 = 8u * du, dv8 = 8u * dv;
+        int32_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            smooth8<Inside>(d + i, lane, u1, v1, a, da, r, dr, g, dg, b, db);
+            u1 += du8;
+            v1 += dv8;
+            if constexpr (VC) { a += 8u * da; r += 8u * dr; g += 8u * dg; b += 8u * db; }
+        }
+        if (i < n) {
+            const uint32_t k = uint32_t(i);
+            u += k * du;
+            v += k * dv;
+            in_groups(
+                d + i, n - i,
+                [&](Pixel* p, const v8u& l) {
+                    smooth8<Inside>(p, l, splat(u - 0x8000u) + l * du, splat(v - 0x8000u) + l * dv, a, da, r, dr, g,
+                                    dg, b, db);
+                },
+                [](uint32_t) {});
+        }
     }
 
     // Eight texels at width * (v >> 16) + (u >> 16) from base, all known to
@@ -898,10 +979,10 @@ struct TexturedKernel {
         };
         if constexpr (SM) {
             if (groups) {
-                in_groups(
-                    d, n,
-                    [&](Pixel* p, const v8u& lane) { smooth8(p, lane, u, du, vv, dvv, a, da, r, dr, g, dg, b, db); },
-                    advance);
+                if (smooth_inside(u, du, vv, dvv, n))
+                    smooth_span<true>(d, n, u, du, vv, dvv, a, da, r, dr, g, dg, b, db);
+                else
+                    smooth_span<false>(d, n, u, du, vv, dvv, a, da, r, dr, g, dg, b, db);
                 return;
             }
             for (; i < n; ++i) {
