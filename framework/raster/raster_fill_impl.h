@@ -834,30 +834,37 @@ struct TexturedKernel {
     // taps8() for samples whose taps all lie inside the texture. The two taps
     // of a row are adjacent words, fetched together as one 64-bit word.
     RASTER_INLINE void taps8_inside(const v8u& i, v8u& t00, v8u& t10, v8u& t01, v8u& t11) const {
+        // Plain 64-bit loads: cheaper than gathers here.
+        auto pair = [](const uint32_t* p) {
+            long long x;
+            std::memcpy(&x, p, sizeof x);
+            return x;
+        };
+        const uint32_t* const top = tex;
+        const uint32_t* const bottom = tex + width;
 #if defined(__AVX512F__)
         typedef uint64_t v8q __attribute__((vector_size(64)));
-        const __m256i x = to_m256(i);
-        const __m512i zero = _mm512_setzero_si512();
-        const __m512i top = _mm512_mask_i32gather_epi64(zero, 0xFF, x, static_cast<const void*>(tex), 4);
-        const __m512i bottom = _mm512_mask_i32gather_epi64(zero, 0xFF, x, static_cast<const void*>(tex + width), 4);
-        v8q a, b;
-        std::memcpy(&a, &top, sizeof a);
-        std::memcpy(&b, &bottom, sizeof b);
+        const v8q a = {uint64_t(pair(top + i[0])), uint64_t(pair(top + i[1])), uint64_t(pair(top + i[2])),
+                       uint64_t(pair(top + i[3])), uint64_t(pair(top + i[4])), uint64_t(pair(top + i[5])),
+                       uint64_t(pair(top + i[6])), uint64_t(pair(top + i[7]))};
+        const v8q b = {uint64_t(pair(bottom + i[0])), uint64_t(pair(bottom + i[1])), uint64_t(pair(bottom + i[2])),
+                       uint64_t(pair(bottom + i[3])), uint64_t(pair(bottom + i[4])), uint64_t(pair(bottom + i[5])),
+                       uint64_t(pair(bottom + i[6])), uint64_t(pair(bottom + i[7]))};
         t00 = __builtin_convertvector(a, v8u);
         t10 = __builtin_convertvector(a >> 32, v8u);
         t01 = __builtin_convertvector(b, v8u);
         t11 = __builtin_convertvector(b >> 32, v8u);
 #else
-        // Samples 0, 1, 4, 5 in the first gathers, 2, 3, 6, 7 in the second:
+        // Samples 0, 1, 4, 5 in the first vector, 2, 3, 6, 7 in the second:
         // the even and odd words of the two then line up in sample order.
-        const __m256i x = _mm256_permute4x64_epi64(to_m256(i), 0xD8);
-        const __m128i x0 = _mm256_castsi256_si128(x), x1 = _mm256_extracti128_si256(x, 1);
-        const auto* top = reinterpret_cast<const long long*>(tex);
-        const auto* bottom = reinterpret_cast<const long long*>(tex + width);
-        const __m256 a0 = _mm256_castsi256_ps(_mm256_i32gather_epi64(top, x0, 4));
-        const __m256 a1 = _mm256_castsi256_ps(_mm256_i32gather_epi64(top, x1, 4));
-        const __m256 b0 = _mm256_castsi256_ps(_mm256_i32gather_epi64(bottom, x0, 4));
-        const __m256 b1 = _mm256_castsi256_ps(_mm256_i32gather_epi64(bottom, x1, 4));
+        const __m256 a0 = _mm256_castsi256_ps(
+            _mm256_set_epi64x(pair(top + i[5]), pair(top + i[4]), pair(top + i[1]), pair(top + i[0])));
+        const __m256 a1 = _mm256_castsi256_ps(
+            _mm256_set_epi64x(pair(top + i[7]), pair(top + i[6]), pair(top + i[3]), pair(top + i[2])));
+        const __m256 b0 = _mm256_castsi256_ps(
+            _mm256_set_epi64x(pair(bottom + i[5]), pair(bottom + i[4]), pair(bottom + i[1]), pair(bottom + i[0])));
+        const __m256 b1 = _mm256_castsi256_ps(
+            _mm256_set_epi64x(pair(bottom + i[7]), pair(bottom + i[6]), pair(bottom + i[3]), pair(bottom + i[2])));
         t00 = from_m256(_mm256_castps_si256(_mm256_shuffle_ps(a0, a1, 0x88)));
         t10 = from_m256(_mm256_castps_si256(_mm256_shuffle_ps(a0, a1, 0xDD)));
         t01 = from_m256(_mm256_castps_si256(_mm256_shuffle_ps(b0, b1, 0x88)));
