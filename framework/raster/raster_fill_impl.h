@@ -888,6 +888,59 @@ struct TexturedKernel {
         return uint64_t(width) * (iv + 1) + iu + 1 < uint64_t(texels);
     }
 
+    // The filtered words of eight samples from their taps (as filtered()).
+    static RASTER_INLINE v8u filter8(const v8u& u1, const v8u& v1, const v8u& t00, const v8u& t10, const v8u& t01,
+                                     const v8u& t11) {
+#if defined(__AVX2__)
+        // The fractions f = (x & 0xFFFE) + 1 and 0x10000 - f lie in 1..0xFFFF,
+        // and the high halves of their products stay below 2^16: every
+        // product of the weights is a 16-bit multiply, two to a word. A
+        // weight is at most 254 and the four weights sum to at most 255, so
+        // each channel sum fits 16 bits too.
+        const __m256i low = _mm256_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13,
+                                             0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13);
+        const __m256i high = _mm256_setr_epi8(2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15,
+                                              2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15);
+        // fu, fv in both halves of a word; gu = 0x10000 - fu is -fu in 16 bits.
+        const v8u fu2 = (from_m256(_mm256_shuffle_epi8(to_m256(u1), low)) & 0xFFFEFFFEu) | 0x10001u;
+        const v8u fv2 = (from_m256(_mm256_shuffle_epi8(to_m256(v1), low)) & 0xFFFEFFFEu) | 0x10001u;
+        const __m256i gu_fu = _mm256_sign_epi16(to_m256(fu2), _mm256_set1_epi32(0x0001FFFF));
+        const __m256i gv2 = _mm256_sub_epi16(_mm256_setzero_si256(), to_m256(fv2));
+        // (gu gv, fu gv) and (gu fv, fu fv), high halves.
+        const __m256i p0 = _mm256_mulhi_epu16(gu_fu, gv2), p1 = _mm256_mulhi_epu16(gu_fu, to_m256(fv2));
+        // The weights: (w00, w10) and (w01, w11).
+        const __m256i w0 = _mm256_mulhi_epu16(p0, to_m256((t00 >> 24) | ((t10 >> 8) & 0xFF0000u)));
+        const __m256i w1 = _mm256_mulhi_epu16(p1, to_m256((t01 >> 24) | ((t11 >> 8) & 0xFF0000u)));
+        // Red and blue, each weight in both halves of a word.
+        const __m256i rb = _mm256_add_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(to_m256(t00 & 0xFF00FFu), _mm256_shuffle_epi8(w0, low)),
+                             _mm256_mullo_epi16(to_m256(t10 & 0xFF00FFu), _mm256_shuffle_epi8(w0, high))),
+            _mm256_add_epi16(_mm256_mullo_epi16(to_m256(t01 & 0xFF00FFu), _mm256_shuffle_epi8(w1, low)),
+                             _mm256_mullo_epi16(to_m256(t11 & 0xFF00FFu), _mm256_shuffle_epi8(w1, high))));
+        // Green: the two greens of a row in the halves of a word, against the
+        // row's two weights.
+        const v8u g0 = ((t00 >> 8) & 0xFFu) | ((t10 << 8) & 0xFF0000u);
+        const v8u g1 = ((t01 >> 8) & 0xFFu) | ((t11 << 8) & 0xFF0000u);
+        const v8u gs = from_m256(_mm256_add_epi32(_mm256_madd_epi16(to_m256(g0), w0), _mm256_madd_epi16(to_m256(g1), w1)));
+        const v8u ws = from_m256(_mm256_madd_epi16(_mm256_add_epi16(w0, w1), _mm256_set1_epi32(0x10001)));
+        return from_m256(_mm256_srli_epi16(rb, 8)) | (gs & 0xFF00u) | (ws << 24);
+#else
+        const v8u iu = u1 & 0xFFFF0000u, iv = v1 & 0xFFFF0000u;
+        const v8u fu_ = ((u1 - iu) & 0xFFFEu) + 1, fv_ = ((v1 - iv) & 0xFFFEu) + 1;
+        const v8u gu = 0x10000u - fu_, gv = 0x10000u - fv_;
+        const v8u w00 = (((gu * gv) >> 16) * (t00 >> 24)) >> 16;
+        const v8u w10 = (((fu_ * gv) >> 16) * (t10 >> 24)) >> 16;
+        const v8u w01 = (((gu * fv_) >> 16) * (t01 >> 24)) >> 16;
+        const v8u w11 = (((fu_ * fv_) >> 16) * (t11 >> 24)) >> 16;
+        // Red and blue sums share a word: each stays below 2^16.
+        const v8u rb = (t00 & 0xFF00FFu) * w00 + (t10 & 0xFF00FFu) * w10 + (t01 & 0xFF00FFu) * w01 +
+                       (t11 & 0xFF00FFu) * w11;
+        const v8u gs = (t00 & 0xFF00u) * w00 + (t10 & 0xFF00u) * w10 + (t01 & 0xFF00u) * w01 + (t11 & 0xFF00u) * w11;
+        const v8u t = ((rb >> 8) & 0xFF00FFu) | ((gs >> 8) & 0xFF00u) | ((w00 + w10 + w01 + w11) << 24);
+        return t;
+#endif
+    }
+
     // Eight pixels of a smoothing member; u1, v1: the sample positions less
     // half a texel. Inside: smooth_inside() holds for the pixels.
     template <bool Inside>
@@ -902,17 +955,7 @@ struct TexturedKernel {
 #else
         taps8(i, t00, t10, t01, t11);
 #endif
-        const v8u fu_ = ((u1 - iu) & 0xFFFEu) + 1, fv_ = ((v1 - iv) & 0xFFFEu) + 1;
-        const v8u gu = 0x10000u - fu_, gv = 0x10000u - fv_;
-        const v8u w00 = (((gu * gv) >> 16) * (t00 >> 24)) >> 16;
-        const v8u w10 = (((fu_ * gv) >> 16) * (t10 >> 24)) >> 16;
-        const v8u w01 = (((gu * fv_) >> 16) * (t01 >> 24)) >> 16;
-        const v8u w11 = (((fu_ * fv_) >> 16) * (t11 >> 24)) >> 16;
-        // Red and blue sums share a word: each stays below 2^16.
-        const v8u rb = (t00 & 0xFF00FFu) * w00 + (t10 & 0xFF00FFu) * w10 + (t01 & 0xFF00FFu) * w01 +
-                       (t11 & 0xFF00FFu) * w11;
-        const v8u gs = (t00 & 0xFF00u) * w00 + (t10 & 0xFF00u) * w10 + (t01 & 0xFF00u) * w01 + (t11 & 0xFF00u) * w11;
-        const v8u t = ((rb >> 8) & 0xFF00FFu) | ((gs >> 8) & 0xFF00u) | ((w00 + w10 + w01 + w11) << 24);
+        const v8u t = filter8(u1, v1, t00, t10, t01, t11);
         v8u m, mr, mg, mb;
         factors8(lane, a, da, r, dr, g, dg, b, db, m, mr, mg, mb);
         shade8(d, t, m, mr, mg, mb);
@@ -938,6 +981,21 @@ struct TexturedKernel {
             const uint32_t k = uint32_t(i);
             u += k * du;
             v += k * dv;
+#if defined(__AVX512F__) && defined(__AVX512VL__) && defined(__AVX512BW__)
+            // The last pixels through a copy, as in_groups() does, moved by
+            // masked loads and stores.
+            const uint32_t rest = uint32_t(n - i);
+            const __mmask8 keep = __mmask8((1u << rest) - 1u);
+            Pixel copy[8];
+            if constexpr (sizeof(Pixel) == 4) _mm256_storeu_si256(reinterpret_cast<__m256i*>(copy), _mm256_maskz_loadu_epi32(keep, d + i));
+            else _mm_storeu_si128(reinterpret_cast<__m128i*>(copy), _mm_maskz_loadu_epi16(keep, d + i));
+            const v8u l = select(as_mask(v8i(lane) < int32_t(rest)), lane, splat(rest - 1));
+            smooth8<Inside>(copy, l, splat(u - 0x8000u) + l * du, splat(v - 0x8000u) + l * dv, a, da, r, dr, g, dg, b,
+                            db);
+            if constexpr (sizeof(Pixel) == 4) _mm256_mask_storeu_epi32(d + i, keep, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(copy)));
+            else _mm_mask_storeu_epi16(d + i, keep, _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy)));
+            return;
+#endif
             in_groups(
                 d + i, n - i,
                 [&](Pixel* p, const v8u& l) {
