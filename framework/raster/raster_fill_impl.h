@@ -842,19 +842,6 @@ struct TexturedKernel {
         };
         const uint32_t* const top = tex;
         const uint32_t* const bottom = tex + width;
-#if defined(__AVX512F__)
-        typedef uint64_t v8q __attribute__((vector_size(64)));
-        const v8q a = {uint64_t(pair(top + i[0])), uint64_t(pair(top + i[1])), uint64_t(pair(top + i[2])),
-                       uint64_t(pair(top + i[3])), uint64_t(pair(top + i[4])), uint64_t(pair(top + i[5])),
-                       uint64_t(pair(top + i[6])), uint64_t(pair(top + i[7]))};
-        const v8q b = {uint64_t(pair(bottom + i[0])), uint64_t(pair(bottom + i[1])), uint64_t(pair(bottom + i[2])),
-                       uint64_t(pair(bottom + i[3])), uint64_t(pair(bottom + i[4])), uint64_t(pair(bottom + i[5])),
-                       uint64_t(pair(bottom + i[6])), uint64_t(pair(bottom + i[7]))};
-        t00 = __builtin_convertvector(a, v8u);
-        t10 = __builtin_convertvector(a >> 32, v8u);
-        t01 = __builtin_convertvector(b, v8u);
-        t11 = __builtin_convertvector(b >> 32, v8u);
-#else
         // Samples 0, 1, 4, 5 in the first vector, 2, 3, 6, 7 in the second:
         // the even and odd words of the two then line up in sample order.
         const __m256 a0 = _mm256_castsi256_ps(
@@ -869,7 +856,6 @@ struct TexturedKernel {
         t10 = from_m256(_mm256_castps_si256(_mm256_shuffle_ps(a0, a1, 0xDD)));
         t01 = from_m256(_mm256_castps_si256(_mm256_shuffle_ps(b0, b1, 0x88)));
         t11 = from_m256(_mm256_castps_si256(_mm256_shuffle_ps(b0, b1, 0xDD)));
-#endif
     }
 #endif
 
