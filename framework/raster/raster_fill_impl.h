@@ -859,21 +859,6 @@ struct TexturedKernel {
     }
 #endif
 
-    // Whether every tap of the samples of n pixels from u, v (steps du, dv
-    // per pixel) lies inside the texture: the sample positions less half a
-    // texel stay in 0..2^31 - 1 at both ends, so in between too, and the
-    // largest tap index is below the texel count.
-    bool smooth_inside(uint32_t u, uint32_t du, uint32_t v, uint32_t dv, int32_t n) const {
-        const int64_t last = int64_t(n) - 1;
-        const int64_t u0 = int64_t(u) - 0x8000, u1 = u0 + last * int64_t(int32_t(du));
-        const int64_t v0 = int64_t(v) - 0x8000, v1 = v0 + last * int64_t(int32_t(dv));
-        constexpr int64_t limit = int64_t(INT32_MAX);
-        if (std::min(u0, u1) < 0 || std::max(u0, u1) > limit || std::min(v0, v1) < 0 || std::max(v0, v1) > limit)
-            return false;
-        const uint64_t iu = uint64_t(std::max(u0, u1)) >> 16, iv = uint64_t(std::max(v0, v1)) >> 16;
-        return uint64_t(width) * (iv + 1) + iu + 1 < uint64_t(texels);
-    }
-
     // The filtered words of eight samples from their taps (as filtered()).
     static RASTER_INLINE v8u filter8(const v8u& u1, const v8u& v1, const v8u& t00, const v8u& t10, const v8u& t01,
                                      const v8u& t11) {
@@ -928,7 +913,8 @@ struct TexturedKernel {
     }
 
     // Eight pixels of a smoothing member; u1, v1: the sample positions less
-    // half a texel. Inside: smooth_inside() holds for the pixels.
+    // half a texel. Inside: every tap of the eight samples lies inside the
+    // texture.
     template <bool Inside>
     RASTER_INLINE void smooth8(Pixel* d, const v8u& lane, const v8u& u1, const v8u& v1, uint32_t a, uint32_t da,
                                uint32_t r, uint32_t dr, uint32_t g, uint32_t dg, uint32_t b, uint32_t db) const {
@@ -948,21 +934,46 @@ struct TexturedKernel {
     }
 
     // The groups of a smoothing span (not overlapping the texture).
-    template <bool Inside>
     RASTER_INLINE void smooth_span(Pixel* d, int32_t n, uint32_t u, uint32_t du, uint32_t v, uint32_t dv, uint32_t a,
                                    uint32_t da, uint32_t r, uint32_t dr, uint32_t g, uint32_t dg, uint32_t b,
                                    uint32_t db) const {
         const v8u lane = whole_group();
+        const uint32_t us = u - 0x8000u, vs = v - 0x8000u;
         // Whole groups step the sample positions by eight pixels.
-        v8u u1 = splat(u - 0x8000u) + lane * du, v1 = splat(v - 0x8000u) + lane * dv;
+        v8u u1 = splat(us) + lane * du, v1 = splat(vs) + lane * dv;
         const uint32_t du8 = 8u * du, dv8 = 8u * dv;
         int32_t i = 0;
-        for (; i + 8 <= n; i += 8) {
-            smooth8<Inside>(d + i, lane, u1, v1, a, da, r, dr, g, dg, b, db);
-            u1 += du8;
-            v1 += dv8;
-            if constexpr (VC) { a += 8u * da; r += 8u * dr; g += 8u * dg; b += 8u * db; }
+        auto run = [&](auto inside, int32_t groups) {
+            for (const int32_t end = i + 8 * groups; i < end; i += 8) {
+                smooth8<decltype(inside)::value>(d + i, lane, u1, v1, a, da, r, dr, g, dg, b, db);
+                u1 += du8;
+                v1 += dv8;
+                if constexpr (VC) { a += 8u * da; r += 8u * dr; g += 8u * dg; b += 8u * db; }
+            }
+        };
+        // Groups g0 .. g1 - 1 sample only in the box of columns 0 .. width - 2
+        // and rows 0 .. height - 2 (less half a texel), where every tap lies
+        // inside the texture: the box and the samples' line are convex, so
+        // the groups in it follow each other, and a group whose first and
+        // last samples are in it has all its samples there. Steps below 2^28
+        // cannot wrap around between them.
+        const int32_t whole = n >> 3;
+        int32_t g0 = whole, g1 = whole;
+        const uint32_t rows = width >= 2 && width <= 0x8000u ? texels / width : 0;
+        if (whole > 0 && du + 0x10000000u < 0x20000000u && dv + 0x10000000u < 0x20000000u && rows >= 2 &&
+            rows <= 0x8000u) {
+            const uint32_t lu = (width - 1) << 16, lv = (rows - 1) << 16;
+            auto in_box = [&](int32_t group) {
+                const uint32_t u0 = us + uint32_t(group) * du8, v0 = vs + uint32_t(group) * dv8;
+                return u0 < lu && u0 + 7u * du < lu && v0 < lv && v0 + 7u * dv < lv;
+            };
+            g0 = 0;
+            while (g0 < whole && !in_box(g0)) ++g0;
+            while (g1 > g0 && !in_box(g1 - 1)) --g1;
         }
+        run(std::false_type{}, g0);
+        run(std::true_type{}, g1 - g0);
+        run(std::false_type{}, whole - g1);
         if (i < n) {
             const uint32_t k = uint32_t(i);
             u += k * du;
@@ -976,7 +987,7 @@ struct TexturedKernel {
             if constexpr (sizeof(Pixel) == 4) _mm256_storeu_si256(reinterpret_cast<__m256i*>(copy), _mm256_maskz_loadu_epi32(keep, d + i));
             else _mm_storeu_si128(reinterpret_cast<__m128i*>(copy), _mm_maskz_loadu_epi16(keep, d + i));
             const v8u l = select(as_mask(v8i(lane) < int32_t(rest)), lane, splat(rest - 1));
-            smooth8<Inside>(copy, l, splat(u - 0x8000u) + l * du, splat(v - 0x8000u) + l * dv, a, da, r, dr, g, dg, b,
+            smooth8<false>(copy, l, splat(u - 0x8000u) + l * du, splat(v - 0x8000u) + l * dv, a, da, r, dr, g, dg, b,
                             db);
             if constexpr (sizeof(Pixel) == 4) _mm256_mask_storeu_epi32(d + i, keep, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(copy)));
             else _mm_mask_storeu_epi16(d + i, keep, _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy)));
@@ -985,7 +996,7 @@ struct TexturedKernel {
             in_groups(
                 d + i, n - i,
                 [&](Pixel* p, const v8u& l) {
-                    smooth8<Inside>(p, l, splat(u - 0x8000u) + l * du, splat(v - 0x8000u) + l * dv, a, da, r, dr, g,
+                    smooth8<false>(p, l, splat(u - 0x8000u) + l * du, splat(v - 0x8000u) + l * dv, a, da, r, dr, g,
                                     dg, b, db);
                 },
                 [](uint32_t) {});
@@ -1030,10 +1041,7 @@ struct TexturedKernel {
         };
         if constexpr (SM) {
             if (groups) {
-                if (smooth_inside(u, du, vv, dvv, n))
-                    smooth_span<true>(d, n, u, du, vv, dvv, a, da, r, dr, g, dg, b, db);
-                else
-                    smooth_span<false>(d, n, u, du, vv, dvv, a, da, r, dr, g, dg, b, db);
+                smooth_span(d, n, u, du, vv, dvv, a, da, r, dr, g, dg, b, db);
                 return;
             }
             for (; i < n; ++i) {
