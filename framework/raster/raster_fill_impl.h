@@ -892,7 +892,8 @@ struct TexturedKernel {
         // row's two weights.
         const v8u g0 = ((t00 >> 8) & 0xFFu) | ((t10 << 8) & 0xFF0000u);
         const v8u g1 = ((t01 >> 8) & 0xFFu) | ((t11 << 8) & 0xFF0000u);
-        const v8u gs = from_m256(_mm256_add_epi32(_mm256_madd_epi16(to_m256(g0), w0), _mm256_madd_epi16(to_m256(g1), w1)));
+        const v8u gs =
+            from_m256(_mm256_add_epi32(_mm256_madd_epi16(to_m256(g0), w0), _mm256_madd_epi16(to_m256(g1), w1)));
         const v8u ws = from_m256(_mm256_madd_epi16(_mm256_add_epi16(w0, w1), _mm256_set1_epi32(0x10001)));
         return from_m256(_mm256_srli_epi16(rb, 8)) | (gs & 0xFF00u) | (ws << 24);
 #else
@@ -953,15 +954,15 @@ struct TexturedKernel {
         };
         // Groups g0 .. g1 - 1 sample only in the box of columns 0 .. width - 2
         // and rows 0 .. height - 2 (less half a texel), where every tap lies
-        // inside the texture: the box and the samples' line are convex, so
-        // the groups in it follow each other, and a group whose first and
-        // last samples are in it has all its samples there. Steps below 2^28
-        // cannot wrap around between them.
+        // inside the texture. While the positions cannot wrap around along
+        // the span (it moves them by less than 2^31), the box and the
+        // samples' line are convex: the groups in the box follow each other,
+        // and the samples between two in the box are there too.
         const int32_t whole = n >> 3;
         int32_t g0 = whole, g1 = whole;
+        auto size = [](uint32_t step) { return uint64_t(int32_t(step) < 0 ? 0u - step : step); };
         const uint32_t rows = width >= 2 && width <= 0x8000u ? texels / width : 0;
-        if (whole > 0 && du + 0x10000000u < 0x20000000u && dv + 0x10000000u < 0x20000000u && rows >= 2 &&
-            rows <= 0x8000u) {
+        if (whole > 0 && rows >= 2 && rows <= 0x8000u && uint64_t(n) * std::max(size(du), size(dv)) < 0x80000000u) {
             const uint32_t lu = (width - 1) << 16, lv = (rows - 1) << 16;
             auto in_box = [&](int32_t group) {
                 const uint32_t u0 = us + uint32_t(group) * du8, v0 = vs + uint32_t(group) * dv8;
@@ -978,28 +979,28 @@ struct TexturedKernel {
             const uint32_t k = uint32_t(i);
             u += k * du;
             v += k * dv;
+            auto last_group = [&](Pixel* p, const v8u& l) {
+                smooth8<false>(p, l, splat(u - 0x8000u) + l * du, splat(v - 0x8000u) + l * dv, a, da, r, dr, g, dg, b,
+                               db);
+            };
 #if defined(__AVX512F__) && defined(__AVX512VL__) && defined(__AVX512BW__)
             // The last pixels through a copy, as in_groups() does, moved by
             // masked loads and stores.
             const uint32_t rest = uint32_t(n - i);
             const __mmask8 keep = __mmask8((1u << rest) - 1u);
             Pixel copy[8];
-            if constexpr (sizeof(Pixel) == 4) _mm256_storeu_si256(reinterpret_cast<__m256i*>(copy), _mm256_maskz_loadu_epi32(keep, d + i));
-            else _mm_storeu_si128(reinterpret_cast<__m128i*>(copy), _mm_maskz_loadu_epi16(keep, d + i));
-            const v8u l = select(as_mask(v8i(lane) < int32_t(rest)), lane, splat(rest - 1));
-            smooth8<false>(copy, l, splat(u - 0x8000u) + l * du, splat(v - 0x8000u) + l * dv, a, da, r, dr, g, dg, b,
-                            db);
-            if constexpr (sizeof(Pixel) == 4) _mm256_mask_storeu_epi32(d + i, keep, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(copy)));
-            else _mm_mask_storeu_epi16(d + i, keep, _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy)));
-            return;
+            if constexpr (sizeof(Pixel) == 4) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(copy), _mm256_maskz_loadu_epi32(keep, d + i));
+                last_group(copy, select(as_mask(v8i(lane) < int32_t(rest)), lane, splat(rest - 1)));
+                _mm256_mask_storeu_epi32(d + i, keep, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(copy)));
+            } else {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(copy), _mm_maskz_loadu_epi16(keep, d + i));
+                last_group(copy, select(as_mask(v8i(lane) < int32_t(rest)), lane, splat(rest - 1)));
+                _mm_mask_storeu_epi16(d + i, keep, _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy)));
+            }
+#else
+            in_groups(d + i, n - i, last_group, [](uint32_t) {});
 #endif
-            in_groups(
-                d + i, n - i,
-                [&](Pixel* p, const v8u& l) {
-                    smooth8<false>(p, l, splat(u - 0x8000u) + l * du, splat(v - 0x8000u) + l * dv, a, da, r, dr, g,
-                                    dg, b, db);
-                },
-                [](uint32_t) {});
         }
     }
 
