@@ -919,13 +919,20 @@ struct TexturedKernel {
     template <bool Inside>
     RASTER_INLINE void smooth8(Pixel* d, const v8u& lane, const v8u& u1, const v8u& v1, uint32_t a, uint32_t da,
                                uint32_t r, uint32_t dr, uint32_t g, uint32_t dg, uint32_t b, uint32_t db) const {
-        const v8u iu = u1 & 0xFFFF0000u, iv = v1 & 0xFFFF0000u;
-        const v8u i = v8u(v8i(iv) >> 16) * width + v8u(v8i(iu) >> 16);
         v8u t00, t10, t01, t11;
 #if defined(__AVX2__)
-        if constexpr (Inside) taps8_inside(i, t00, t10, t01, t11);
-        else taps8(i, t00, t10, t01, t11);
+        if constexpr (Inside) {
+            // Row and column below 2^15, as the width: row * width + column
+            // by one multiply-add of 16-bit pairs.
+            const v8u pairs = (v1 >> 16) | (u1 & 0xFFFF0000u);
+            taps8_inside(from_m256(_mm256_madd_epi16(to_m256(pairs), _mm256_set1_epi32(int32_t(width | 0x10000u)))),
+                         t00, t10, t01, t11);
+        } else {
+            const v8u i = v8u(v8i(v1 & 0xFFFF0000u) >> 16) * width + v8u(v8i(u1 & 0xFFFF0000u) >> 16);
+            taps8(i, t00, t10, t01, t11);
+        }
 #else
+        const v8u i = v8u(v8i(v1 & 0xFFFF0000u) >> 16) * width + v8u(v8i(u1 & 0xFFFF0000u) >> 16);
         taps8(i, t00, t10, t01, t11);
 #endif
         const v8u t = filter8(u1, v1, t00, t10, t01, t11);
@@ -953,16 +960,16 @@ struct TexturedKernel {
             }
         };
         // Groups g0 .. g1 - 1 sample only in the box of columns 0 .. width - 2
-        // and rows 0 .. height - 2 (less half a texel), where every tap lies
-        // inside the texture. While the positions cannot wrap around along
+        // and rows 0 .. height - 2 (less half a texel; both sizes below 2^15),
+        // where every tap lies inside the texture. While the positions cannot wrap around along
         // the span (it moves them by less than 2^31), the box and the
         // samples' line are convex: the groups in the box follow each other,
         // and the samples between two in the box are there too.
         const int32_t whole = n >> 3;
         int32_t g0 = whole, g1 = whole;
         auto size = [](uint32_t step) { return uint64_t(int32_t(step) < 0 ? 0u - step : step); };
-        const uint32_t rows = width >= 2 && width <= 0x8000u ? texels / width : 0;
-        if (whole > 0 && rows >= 2 && rows <= 0x8000u && uint64_t(n) * std::max(size(du), size(dv)) < 0x80000000u) {
+        const uint32_t rows = width >= 2 && width < 0x8000u ? texels / width : 0;
+        if (whole > 0 && rows >= 2 && rows < 0x8000u && uint64_t(n) * std::max(size(du), size(dv)) < 0x80000000u) {
             const uint32_t lu = (width - 1) << 16, lv = (rows - 1) << 16;
             auto in_box = [&](int32_t group) {
                 const uint32_t u0 = us + uint32_t(group) * du8, v0 = vs + uint32_t(group) * dv8;
