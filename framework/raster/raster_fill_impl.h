@@ -904,12 +904,7 @@ struct TexturedKernel {
         // texel_count + width + 1 stays below 2^32, so nothing wraps here.
         const v8u outside = as_mask(i >= texels) | as_mask(i + width + 1 >= texels);
         if (none_set(outside)) {
-            const int* base = reinterpret_cast<const int*>(tex);
-            const __m256i x = to_m256(i);
-            t00 = from_m256(_mm256_i32gather_epi32(base, x, 4));
-            t10 = from_m256(_mm256_i32gather_epi32(base + 1, x, 4));
-            t01 = from_m256(_mm256_i32gather_epi32(base + width, x, 4));
-            t11 = from_m256(_mm256_i32gather_epi32(base + width + 1, x, 4));
+            taps8_inside(i, t00, t10, t01, t11);
             return;
         }
 #endif
@@ -922,15 +917,74 @@ struct TexturedKernel {
         }
     }
 
-    // Eight pixels of a smoothing member.
-    RASTER_INLINE void smooth8(Pixel* d, const v8u& lane, uint32_t u, uint32_t du, uint32_t v, uint32_t dv,
-                               uint32_t a, uint32_t da, uint32_t r, uint32_t dr, uint32_t g, uint32_t dg, uint32_t b,
-                               uint32_t db) const {
-        const v8u u1 = splat(u) + lane * du - 0x8000u, v1 = splat(v) + lane * dv - 0x8000u;
+#if defined(__AVX2__)
+    // taps8() for samples whose taps all lie inside the texture. The two taps
+    // of a row are adjacent words, fetched together as one 64-bit word.
+    RASTER_INLINE void taps8_inside(const v8u& i, v8u& t00, v8u& t10, v8u& t01, v8u& t11) const {
+        // Plain 64-bit loads: cheaper than gathers here.
+        auto pair = [](const uint32_t* p) {
+            long long x;
+            std::memcpy(&x, p, sizeof x);
+            return x;
+        };
+        const uint32_t* const top = tex;
+        const uint32_t* const bottom = tex + width;
+        // Samples 0, 1, 4, 5 in the first vector, 2, 3, 6, 7 in the second:
+        // the even and odd words of the two then line up in sample order.
+        const __m256 a0 = _mm256_castsi256_ps(
+            _mm256_set_epi64x(pair(top + i[5]), pair(top + i[4]), pair(top + i[1]), pair(top + i[0])));
+        const __m256 a1 = _mm256_castsi256_ps(
+            _mm256_set_epi64x(pair(top + i[7]), pair(top + i[6]), pair(top + i[3]), pair(top + i[2])));
+        const __m256 b0 = _mm256_castsi256_ps(
+            _mm256_set_epi64x(pair(bottom + i[5]), pair(bottom + i[4]), pair(bottom + i[1]), pair(bottom + i[0])));
+        const __m256 b1 = _mm256_castsi256_ps(
+            _mm256_set_epi64x(pair(bottom + i[7]), pair(bottom + i[6]), pair(bottom + i[3]), pair(bottom + i[2])));
+        t00 = from_m256(_mm256_castps_si256(_mm256_shuffle_ps(a0, a1, 0x88)));
+        t10 = from_m256(_mm256_castps_si256(_mm256_shuffle_ps(a0, a1, 0xDD)));
+        t01 = from_m256(_mm256_castps_si256(_mm256_shuffle_ps(b0, b1, 0x88)));
+        t11 = from_m256(_mm256_castps_si256(_mm256_shuffle_ps(b0, b1, 0xDD)));
+    }
+#endif
+
+    // The filtered words of eight samples from their taps (as filtered()).
+    static RASTER_INLINE v8u filter8(const v8u& u1, const v8u& v1, const v8u& t00, const v8u& t10, const v8u& t01,
+                                     const v8u& t11) {
+#if defined(__AVX2__)
+        // The fractions f = (x & 0xFFFE) + 1 and 0x10000 - f lie in 1..0xFFFF,
+        // and the high halves of their products stay below 2^16: every
+        // product of the weights is a 16-bit multiply, two to a word. A
+        // weight is at most 254 and the four weights sum to at most 255, so
+        // each channel sum fits 16 bits too.
+        const __m256i low = _mm256_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13,
+                                             0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13);
+        const __m256i high = _mm256_setr_epi8(2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15,
+                                              2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15);
+        // fu, fv in both halves of a word; gu = 0x10000 - fu is -fu in 16 bits.
+        const v8u fu2 = (from_m256(_mm256_shuffle_epi8(to_m256(u1), low)) & 0xFFFEFFFEu) | 0x10001u;
+        const v8u fv2 = (from_m256(_mm256_shuffle_epi8(to_m256(v1), low)) & 0xFFFEFFFEu) | 0x10001u;
+        const __m256i gu_fu = _mm256_sign_epi16(to_m256(fu2), _mm256_set1_epi32(0x0001FFFF));
+        const __m256i gv2 = _mm256_sub_epi16(_mm256_setzero_si256(), to_m256(fv2));
+        // (gu gv, fu gv) and (gu fv, fu fv), high halves.
+        const __m256i p0 = _mm256_mulhi_epu16(gu_fu, gv2), p1 = _mm256_mulhi_epu16(gu_fu, to_m256(fv2));
+        // The weights: (w00, w10) and (w01, w11).
+        const __m256i w0 = _mm256_mulhi_epu16(p0, to_m256((t00 >> 24) | ((t10 >> 8) & 0xFF0000u)));
+        const __m256i w1 = _mm256_mulhi_epu16(p1, to_m256((t01 >> 24) | ((t11 >> 8) & 0xFF0000u)));
+        // Red and blue, each weight in both halves of a word.
+        const __m256i rb = _mm256_add_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(to_m256(t00 & 0xFF00FFu), _mm256_shuffle_epi8(w0, low)),
+                             _mm256_mullo_epi16(to_m256(t10 & 0xFF00FFu), _mm256_shuffle_epi8(w0, high))),
+            _mm256_add_epi16(_mm256_mullo_epi16(to_m256(t01 & 0xFF00FFu), _mm256_shuffle_epi8(w1, low)),
+                             _mm256_mullo_epi16(to_m256(t11 & 0xFF00FFu), _mm256_shuffle_epi8(w1, high))));
+        // Green: the two greens of a row in the halves of a word, against the
+        // row's two weights.
+        const v8u g0 = ((t00 >> 8) & 0xFFu) | ((t10 << 8) & 0xFF0000u);
+        const v8u g1 = ((t01 >> 8) & 0xFFu) | ((t11 << 8) & 0xFF0000u);
+        const v8u gs =
+            from_m256(_mm256_add_epi32(_mm256_madd_epi16(to_m256(g0), w0), _mm256_madd_epi16(to_m256(g1), w1)));
+        const v8u ws = from_m256(_mm256_madd_epi16(_mm256_add_epi16(w0, w1), _mm256_set1_epi32(0x10001)));
+        return from_m256(_mm256_srli_epi16(rb, 8)) | (gs & 0xFF00u) | (ws << 24);
+#else
         const v8u iu = u1 & 0xFFFF0000u, iv = v1 & 0xFFFF0000u;
-        const v8u i = v8u(v8i(iv) >> 16) * width + v8u(v8i(iu) >> 16);
-        v8u t00, t10, t01, t11;
-        taps8(i, t00, t10, t01, t11);
         const v8u fu_ = ((u1 - iu) & 0xFFFEu) + 1, fv_ = ((v1 - iv) & 0xFFFEu) + 1;
         const v8u gu = 0x10000u - fu_, gv = 0x10000u - fv_;
         const v8u w00 = (((gu * gv) >> 16) * (t00 >> 24)) >> 16;
@@ -942,9 +996,106 @@ struct TexturedKernel {
                        (t11 & 0xFF00FFu) * w11;
         const v8u gs = (t00 & 0xFF00u) * w00 + (t10 & 0xFF00u) * w10 + (t01 & 0xFF00u) * w01 + (t11 & 0xFF00u) * w11;
         const v8u t = ((rb >> 8) & 0xFF00FFu) | ((gs >> 8) & 0xFF00u) | ((w00 + w10 + w01 + w11) << 24);
+        return t;
+#endif
+    }
+
+    // Eight pixels of a smoothing member; u1, v1: the sample positions less
+    // half a texel. Inside: every tap of the eight samples lies inside the
+    // texture.
+    template <bool Inside>
+    RASTER_INLINE void smooth8(Pixel* d, const v8u& lane, const v8u& u1, const v8u& v1, uint32_t a, uint32_t da,
+                               uint32_t r, uint32_t dr, uint32_t g, uint32_t dg, uint32_t b, uint32_t db) const {
+        v8u t00, t10, t01, t11;
+#if defined(__AVX2__)
+        if constexpr (Inside) {
+            // Row and column below 2^15, as the width: row * width + column
+            // by one multiply-add of 16-bit pairs.
+            const v8u pairs = (v1 >> 16) | (u1 & 0xFFFF0000u);
+            taps8_inside(from_m256(_mm256_madd_epi16(to_m256(pairs), _mm256_set1_epi32(int32_t(width | 0x10000u)))),
+                         t00, t10, t01, t11);
+        } else {
+            const v8u i = v8u(v8i(v1 & 0xFFFF0000u) >> 16) * width + v8u(v8i(u1 & 0xFFFF0000u) >> 16);
+            taps8(i, t00, t10, t01, t11);
+        }
+#else
+        const v8u i = v8u(v8i(v1 & 0xFFFF0000u) >> 16) * width + v8u(v8i(u1 & 0xFFFF0000u) >> 16);
+        taps8(i, t00, t10, t01, t11);
+#endif
+        const v8u t = filter8(u1, v1, t00, t10, t01, t11);
         v8u m, mr, mg, mb;
         factors8(lane, a, da, r, dr, g, dg, b, db, m, mr, mg, mb);
         shade8(d, t, m, mr, mg, mb);
+    }
+
+    // The groups of a smoothing span (not overlapping the texture).
+    RASTER_INLINE void smooth_span(Pixel* d, int32_t n, uint32_t u, uint32_t du, uint32_t v, uint32_t dv, uint32_t a,
+                                   uint32_t da, uint32_t r, uint32_t dr, uint32_t g, uint32_t dg, uint32_t b,
+                                   uint32_t db) const {
+        const v8u lane = whole_group();
+        const uint32_t us = u - 0x8000u, vs = v - 0x8000u;
+        // Whole groups step the sample positions by eight pixels.
+        v8u u1 = splat(us) + lane * du, v1 = splat(vs) + lane * dv;
+        const uint32_t du8 = 8u * du, dv8 = 8u * dv;
+        int32_t i = 0;
+        auto run = [&](auto inside, int32_t groups) {
+            for (const int32_t end = i + 8 * groups; i < end; i += 8) {
+                smooth8<decltype(inside)::value>(d + i, lane, u1, v1, a, da, r, dr, g, dg, b, db);
+                u1 += du8;
+                v1 += dv8;
+                if constexpr (VC) { a += 8u * da; r += 8u * dr; g += 8u * dg; b += 8u * db; }
+            }
+        };
+        // Groups g0 .. g1 - 1 sample only in the box of columns 0 .. width - 2
+        // and rows 0 .. height - 2 (less half a texel; both sizes below 2^15),
+        // where every tap lies inside the texture. While the positions cannot wrap around along
+        // the span (it moves them by less than 2^31), the box and the
+        // samples' line are convex: the groups in the box follow each other,
+        // and the samples between two in the box are there too.
+        const int32_t whole = n >> 3;
+        int32_t g0 = whole, g1 = whole;
+        auto size = [](uint32_t step) { return uint64_t(int32_t(step) < 0 ? 0u - step : step); };
+        const uint32_t rows = width >= 2 && width < 0x8000u ? texels / width : 0;
+        if (whole > 0 && rows >= 2 && rows < 0x8000u && uint64_t(n) * std::max(size(du), size(dv)) < 0x80000000u) {
+            const uint32_t lu = (width - 1) << 16, lv = (rows - 1) << 16;
+            auto in_box = [&](int32_t group) {
+                const uint32_t u0 = us + uint32_t(group) * du8, v0 = vs + uint32_t(group) * dv8;
+                return u0 < lu && u0 + 7u * du < lu && v0 < lv && v0 + 7u * dv < lv;
+            };
+            g0 = 0;
+            while (g0 < whole && !in_box(g0)) ++g0;
+            while (g1 > g0 && !in_box(g1 - 1)) --g1;
+        }
+        run(std::false_type{}, g0);
+        run(std::true_type{}, g1 - g0);
+        run(std::false_type{}, whole - g1);
+        if (i < n) {
+            const uint32_t k = uint32_t(i);
+            u += k * du;
+            v += k * dv;
+            auto last_group = [&](Pixel* p, const v8u& l) {
+                smooth8<false>(p, l, splat(u - 0x8000u) + l * du, splat(v - 0x8000u) + l * dv, a, da, r, dr, g, dg, b,
+                               db);
+            };
+#if defined(__AVX512F__) && defined(__AVX512VL__) && defined(__AVX512BW__)
+            // The last pixels through a copy, as in_groups() does, moved by
+            // masked loads and stores.
+            const uint32_t rest = uint32_t(n - i);
+            const __mmask8 keep = __mmask8((1u << rest) - 1u);
+            Pixel copy[8];
+            if constexpr (sizeof(Pixel) == 4) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(copy), _mm256_maskz_loadu_epi32(keep, d + i));
+                last_group(copy, select(as_mask(v8i(lane) < int32_t(rest)), lane, splat(rest - 1)));
+                _mm256_mask_storeu_epi32(d + i, keep, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(copy)));
+            } else {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(copy), _mm_maskz_loadu_epi16(keep, d + i));
+                last_group(copy, select(as_mask(v8i(lane) < int32_t(rest)), lane, splat(rest - 1)));
+                _mm_mask_storeu_epi16(d + i, keep, _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy)));
+            }
+#else
+            in_groups(d + i, n - i, last_group, [](uint32_t) {});
+#endif
+        }
     }
 
     // Eight texels at width * (v >> 16) + (u >> 16) from base, all known to
@@ -986,10 +1137,7 @@ struct TexturedKernel {
         };
         if constexpr (SM) {
             if (groups) {
-                in_groups(
-                    d, n,
-                    [&](Pixel* p, const v8u& lane) { smooth8(p, lane, u, du, vv, dvv, a, da, r, dr, g, dg, b, db); },
-                    advance);
+                smooth_span(d, n, u, du, vv, dvv, a, da, r, dr, g, dg, b, db);
                 return;
             }
             for (; i < n; ++i) {

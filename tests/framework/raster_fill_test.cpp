@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -387,6 +388,78 @@ TEST_P(EveryEntry, FastFillerMatchesTheModel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Raster, EveryEntry, ::testing::Range(0, 128));
+
+// Smoothing over larger textures, whole and rotated, so that long spans run
+// through the texture's inside and reach its first and last rows and
+// columns (and past them): every smoothing entry against the model, with
+// opaque textures and with random alpha.
+void check_smoothing_over_large_textures(const raster_detail::FillerTable& table) {
+    std::mt19937 rng(4321);
+    struct Size { int w, h; };
+    const Size sizes[] = {{64, 48}, {37, 21}, {300, 3}, {2, 90}, {129, 65}};
+    for (int entry = 0; entry < 128; ++entry) {
+        if ((entry & 17) != 17) continue;
+        for (const Size& size : sizes) {
+            for (int variant = 0; variant < 4; ++variant) {
+                const bool opaque = variant % 2 == 0;
+                std::vector<uint32_t> texels(size_t(size.w) * size.h);
+                for (auto& t : texels) t = opaque ? (0xFF000000u | (rng() & 0xFFFFFF)) : random_texel(rng);
+                RasterTexture tex{};
+                tex.texels = texels.data();
+                tex.width = size.w;
+                tex.height = size.h;
+                tex.texel_count = size.w * size.h;
+                const RasterColor colour{int32_t(rng() % 256), int32_t(rng() % 256), int32_t(rng() % 256),
+                                         int32_t(rng() % 256)};
+                // A quad over the canvas, turned by an angle, mapping the
+                // texture exactly (variant 0, 1) or with a margin of a texel
+                // and a half around it (variant 2, 3).
+                const double angle = 0.1 + 0.4 * (rng() % 8), c = std::cos(angle), s = std::sin(angle);
+                const double margin = variant < 2 ? 0.0 : 1.5;
+                const double cx = 60, cy = 45, half_w = 40, half_h = 30;
+                const double corner_x[4] = {-half_w, half_w, -half_w, half_w};
+                const double corner_y[4] = {-half_h, -half_h, half_h, half_h};
+                const double cu[4] = {-margin, size.w + margin, -margin, size.w + margin};
+                const double cv[4] = {-margin, -margin, size.h + margin, size.h + margin};
+                FixedVertex q[4];
+                for (int i = 0; i < 4; ++i) {
+                    q[i].x = int32_t((cx + c * corner_x[i] - s * corner_y[i]) * 65536);
+                    q[i].y = int32_t((cy + s * corner_x[i] + c * corner_y[i]) * 65536);
+                    q[i].u = int32_t(cu[i] * 65536);
+                    q[i].v = int32_t(cv[i] * 65536);
+                    q[i].a = int32_t((200 + rng() % 56) << 16);
+                    q[i].r = int32_t((rng() % 256) << 16);
+                    q[i].g = int32_t((rng() % 256) << 16);
+                    q[i].b = int32_t((rng() % 256) << 16);
+                }
+                Canvas a(120, 90, pixel_size_of(entry));
+                fill_destination(rng, a);
+                const Canvas before = a;
+                Canvas b = a;
+                const RasterBounds bounds = a.bounds();
+                const FixedVertex t1[3] = {q[0], q[1], q[2]}, t2[3] = {q[1], q[3], q[2]};
+                for (const FixedVertex* t : {t1, t2}) {
+                    table[size_t(entry)](t, a.pixels(), a.pitch, &tex, &colour, &bounds);
+                    raster_reference::table()[size_t(entry)](t, b.pixels(), b.pitch, &tex, &colour, &bounds);
+                }
+                ASSERT_TRUE(a.guards_intact());
+                for (int y = 0; y < a.h; ++y)
+                    for (int x = 0; x < a.w; ++x)
+                        ASSERT_EQ(b.get(x, y), a.get(x, y))
+                            << "entry " << entry << " texture " << size.w << "x" << size.h << " variant " << variant
+                            << " pixel " << x << "," << y;
+                EXPECT_NE(before.bytes, a.bytes) << "entry " << entry << " drew nothing";
+            }
+        }
+    }
+}
+
+TEST(RasterFill, SmoothingOverLargeTexturesMatchesTheModel) {
+    for (const raster_detail::FillerSet& set : raster_detail::runnable_filler_sets()) {
+        SCOPED_TRACE(set.name);
+        check_smoothing_over_large_textures(*set.table);
+    }
+}
 
 // The program draws through the best set the processor runs.
 TEST(RasterFill, TableHoldsTheBestRunnableSet) {
