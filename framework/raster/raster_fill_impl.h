@@ -880,20 +880,12 @@ struct TexturedKernel {
                 return;
             }
             const v8u dest = load8(d);
-            v8u result;
-            if (all_set(opaque | ~write)) {
-                // Nothing to blend: opaque or untouched pixels only (the
-                // edge of a sprite's inside).
-                result = select(write, opaque_v<F>(c), dest);
-            } else {
-                // Lanes that do not blend weigh 256, which keeps the divisor
-                // of the ARGB 8888 blend at 256 and its quick path open.
-                v8u ok;
-                const v8u blended = blend_v<F, SM>(dest, c, select(write & ~opaque, k, splat(256)), ok);
-                write &= opaque | ok;
-                result = select(write, select(opaque, opaque_v<F>(c), blended), dest);
-            }
-            store8(d, result);
+            // Lanes that do not blend weigh 256, which keeps the divisor of
+            // the ARGB 8888 blend at 256 and its quick path open.
+            v8u ok;
+            const v8u blended = blend_v<F, SM>(dest, c, select(write & ~opaque, k, splat(256)), ok);
+            write &= opaque | ok;
+            store8(d, select(write, select(opaque, opaque_v<F>(c), blended), dest));
         }
     }
 
