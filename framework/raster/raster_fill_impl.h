@@ -546,9 +546,19 @@ RASTER_INLINE v8u blend_v(const v8u& dest, const v8u& c, const v8u& k, v8u& ok) 
     if constexpr (F == Fmt::argb8888) {
         const v8u da = dest >> 24;
         const v8u wd = 256 - k;
+        const v8u s = Premultiplied ? (c & 0xFFFFFFu) : weigh_v(c, k);
+        if (all_set(as_mask(da == 255u)) && none_set(as_mask(k == 0u))) {
+            // Opaque pixels under weights above 0: the divisor is 256 (as
+            // below) and the destination alpha a constant.
+            ok = splat(~0u);
+            const v8u rb = ((((dest & 0xFF00FFu) * 255u) >> 8) & 0xFF00FFu) * wd;
+            const v8u gw = ((((dest >> 8) & 0xFFu) * 255u) >> 8) * wd;
+            const v8u rbq = min255_halves(((rb >> 8) & 0xFF00FFu) + (s & 0xFF00FFu));
+            const v8u gq = min255((gw >> 8) + ((s >> 8) & 0xFFu));
+            return 0xFF000000u | rbq | (gq << 8);
+        }
         const v8u L = 256 - (((256 - da) * wd) >> 8);
         ok = as_mask(L != 0);
-        const v8u s = Premultiplied ? (c & 0xFFFFFFu) : weigh_v(c, k);
         // The destination's red and blue weighed together: every product
         // stays below 2^16 in its half of the word.
         const v8u rb = ((((dest & 0xFF00FFu) * da) >> 8) & 0xFF00FFu) * wd;
