@@ -77,10 +77,6 @@ enum Field { fa = 2, fr = 3, fg = 4, fb = 5, fu = 6, fv = 7 };
 //                             with the interpolants v at its first pixel and
 //                             dv per column.
 
-// The kernels' lane-by-lane vector fills, once inlined into the row loop,
-// read to GCC as uses of unset vectors.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 template <class K>
 void scan(const FixedVertex* in, void* destination, int32_t pitch, K& kernel,
           const RasterColor& colour, const RasterBounds* bounds) {
@@ -224,7 +220,6 @@ void scan(const FixedVertex* in, void* destination, int32_t pitch, K& kernel,
     }
 }
 
-#pragma GCC diagnostic pop
 
 // ---------------------------------------------------------------------------
 // Per-pixel building blocks
@@ -899,8 +894,8 @@ struct TexturedKernel {
         }
     }
 
-    // The four taps of eight samples, fetched by gathers when all of them lie
-    // inside the texture and the instruction set has them.
+    // The four taps of eight samples; bound-checked one by one unless all of
+    // them lie inside the texture and the instruction set has vectors.
     RASTER_INLINE void taps8(const v8u& i, v8u& t00, v8u& t10, v8u& t01, v8u& t11) const {
 #if defined(__AVX2__)
         // texel_count + width + 1 stays below 2^32, so nothing wraps here.
@@ -910,13 +905,14 @@ struct TexturedKernel {
             return;
         }
 #endif
-        for (int j = 0; j < 8; ++j) {
-            const uint32_t x = i[j];
-            t00[j] = fetch(x);
-            t10[j] = fetch(x + 1);
-            t01[j] = fetch(x + width);
-            t11[j] = fetch(x + width + 1);
-        }
+        const v8u i10 = i + 1u, i01 = i + width, i11 = i01 + 1u;
+        t00 = v8u{fetch(i[0]), fetch(i[1]), fetch(i[2]), fetch(i[3]), fetch(i[4]), fetch(i[5]), fetch(i[6]), fetch(i[7])};
+        t10 = v8u{fetch(i10[0]), fetch(i10[1]), fetch(i10[2]), fetch(i10[3]),
+                  fetch(i10[4]), fetch(i10[5]), fetch(i10[6]), fetch(i10[7])};
+        t01 = v8u{fetch(i01[0]), fetch(i01[1]), fetch(i01[2]), fetch(i01[3]),
+                  fetch(i01[4]), fetch(i01[5]), fetch(i01[6]), fetch(i01[7])};
+        t11 = v8u{fetch(i11[0]), fetch(i11[1]), fetch(i11[2]), fetch(i11[3]),
+                  fetch(i11[4]), fetch(i11[5]), fetch(i11[6]), fetch(i11[7])};
     }
 
 #if defined(__AVX2__)
@@ -1228,7 +1224,7 @@ struct TexturedKernel {
                         // the group ahead of it is shaded, so that the read is
                         // under way while that group is decided and written.
                         const v8u whole = whole_group();
-                        int32_t i = 0;
+                        int32_t at = 0;
                         if (n >= 8) {
                             v8u t;
                             fetch8(whole, 0, u, vv, t);
@@ -1242,9 +1238,9 @@ struct TexturedKernel {
                                 vb = splat(b) + whole * db;
                             }
                             for (;;) {
-                                const bool more = i + 16 <= n;
+                                const bool more = at + 16 <= n;
                                 v8u next = t;
-                                if (more) fetch8(whole, i + 8, u + 8 * du, vv + 8 * dvv, next);
+                                if (more) fetch8(whole, at + 8, u + 8 * du, vv + 8 * dvv, next);
                                 v8u m, mr, mg, mb;
                                 if constexpr (VC) {
                                     m = va >> 16;
@@ -1258,17 +1254,17 @@ struct TexturedKernel {
                                 } else {
                                     factors8(whole, a, da, r, dr, g, dg, b, db, m, mr, mg, mb);
                                 }
-                                shade8(d + i, t, m, mr, mg, mb);
+                                shade8(d + at, t, m, mr, mg, mb);
                                 advance(8);
-                                i += 8;
+                                at += 8;
                                 if (!more) break;
                                 t = next;
                             }
                         }
-                        if (i == n) return;
-                        int32_t pos = i;
+                        if (at == n) return;
+                        int32_t pos = at;
                         in_groups(
-                            d + i, n - i,
+                            d + at, n - at,
                             [&](Pixel* p, const v8u& lane) {
                                 v8u m, mr, mg, mb;
                                 factors8(lane, a, da, r, dr, g, dg, b, db, m, mr, mg, mb);
