@@ -1,6 +1,7 @@
 // The rasteriser's entry, filler table and clipper, and its behaviour on
 // hostile input (slivers, non-finite and huge coordinates).
 #include "framework/raster/raster.h"
+#include "framework/raster/raster_fillers.h"
 #include "framework/raster/raster_reference.h"
 
 #include <gtest/gtest.h>
@@ -55,31 +56,46 @@ RasterVertex vtx(float x, float y, float u = 0, float v = 0, uint32_t colour = 0
 // ---------------------------------------------------------------------------
 // Table
 
-TEST_F(Raster, TableIsBuiltByItsRule) {
+// The table rule, for one filler table.
+void check_table_rule(const RasterVariant* table) {
     std::set<RasterVariant> distinct;
     for (int i = 0; i < 128; ++i) {
-        ASSERT_NE(nullptr, raster_variant_table[i]) << i;
-        distinct.insert(raster_variant_table[i]);
+        ASSERT_NE(nullptr, table[i]) << i;
+        distinct.insert(table[i]);
     }
     EXPECT_EQ(71u, distinct.size());
-    const RasterVariant empty = raster_variant_table[0];
+    const RasterVariant empty = table[0];
     for (int block : {0, 32, 64, 96}) {
-        for (int n : {0, 1, 2, 3, 8, 9, 10, 11}) EXPECT_EQ(empty, raster_variant_table[block + n]) << block + n;
-        for (int n : {5, 12, 13}) EXPECT_EQ(raster_variant_table[block + 4], raster_variant_table[block + n]);
-        for (int n : {7, 14, 15}) EXPECT_EQ(raster_variant_table[block + 6], raster_variant_table[block + n]);
-        EXPECT_NE(raster_variant_table[block + 4], raster_variant_table[block + 6]);
-        EXPECT_NE(empty, raster_variant_table[block + 4]);
+        for (int n : {0, 1, 2, 3, 8, 9, 10, 11}) EXPECT_EQ(empty, table[block + n]) << block + n;
+        for (int n : {5, 12, 13}) EXPECT_EQ(table[block + 4], table[block + n]);
+        for (int n : {7, 14, 15}) EXPECT_EQ(table[block + 6], table[block + n]);
+        EXPECT_NE(table[block + 4], table[block + 6]);
+        EXPECT_NE(empty, table[block + 4]);
     }
-    EXPECT_EQ(raster_variant_table[16], raster_variant_table[48]);
-    EXPECT_EQ(raster_variant_table[17], raster_variant_table[49]);
+    EXPECT_EQ(table[16], table[48]);
+    EXPECT_EQ(table[17], table[49]);
     // Everything else in the textured halves is a filler of its own.
     std::set<RasterVariant> textured;
     for (int block : {0, 32, 64, 96})
-        for (int n = 16; n < 32; ++n) textured.insert(raster_variant_table[block + n]);
+        for (int n = 16; n < 32; ++n) textured.insert(table[block + n]);
     EXPECT_EQ(62u, textured.size());
     // The colour fillers differ between formats.
-    EXPECT_EQ(4u, (std::set<RasterVariant>{raster_variant_table[4], raster_variant_table[36],
-                                            raster_variant_table[68], raster_variant_table[100]}.size()));
+    EXPECT_EQ(4u, (std::set<RasterVariant>{table[4], table[36], table[68], table[100]}.size()));
+}
+
+TEST_F(Raster, TableIsBuiltByItsRule) { check_table_rule(raster_variant_table); }
+
+// Every instruction set's build follows the same rule with fillers of its own.
+TEST_F(Raster, EveryFillerSetIsBuiltByTheRule) {
+    std::set<RasterVariant> all;
+    size_t count = 0;
+    for (const raster_detail::FillerSet& set : raster_detail::runnable_filler_sets()) {
+        SCOPED_TRACE(set.name);
+        check_table_rule(set.table->data());
+        all.insert(set.table->begin(), set.table->end());
+        count += 71;
+    }
+    EXPECT_EQ(count, all.size());
 }
 
 TEST_F(Raster, TableIsEmptyUntilFilledAndRefillingStoresTheSame) {
