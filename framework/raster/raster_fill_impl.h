@@ -712,9 +712,13 @@ struct ColourKernel {
     RASTER_INLINE void span(Pixel* d, int32_t n, const uint32_t* v, const uint32_t* dv) {
         uint32_t a = v[0], r = v[1], g = v[2], b = v[3];
         const uint32_t da = dv[0], dr = dv[1], dg = dv[2], db = dv[3];
-        in_groups(
-            d, n, [&](Pixel* p, const v8u& lane) { pixel8(p, lane, a, da, r, dr, g, dg, b, db); },
-            [&](uint32_t k) { a += k * da; r += k * dr; g += k * dg; b += k * db; });
+        if constexpr (!vector_groups) {
+            for (int32_t i = 0; i < n; ++i, a += da, r += dr, g += dg, b += db) pixel(d + i, a, r, g, b);
+        } else {
+            in_groups(
+                d, n, [&](Pixel* p, const v8u& lane) { pixel8(p, lane, a, da, r, dr, g, dg, b, db); },
+                [&](uint32_t k) { a += k * da; r += k * dr; g += k * dg; b += k * db; });
+        }
     }
 };
 
