@@ -41,6 +41,14 @@ std::string FuzzWorkDir::put_input(const std::string& name, const std::string& b
     return file;
 }
 
+void FuzzWorkDir::write_seeds_once(void (*write)(const std::string& folder)) {
+    static const bool done = [write] {
+        if (const char* out = std::getenv("VARNOK_FUZZ_WRITE_SEEDS")) write(out);
+        return true;
+    }();
+    (void)done;
+}
+
 std::string FuzzWorkDir::read_all(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

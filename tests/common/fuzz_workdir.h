@@ -28,6 +28,11 @@ public:
     // The whole content of a file; empty when it cannot be read.
     static std::string read_all(const std::string& path);
 
+    // Calls write(folder) the first time it is called in the process, when
+    // VARNOK_FUZZ_WRITE_SEEDS names a folder: how a harness writes its seed
+    // files.
+    static void write_seeds_once(void (*write)(const std::string& folder));
+
 private:
     std::string path_;
 };

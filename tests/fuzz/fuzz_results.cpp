@@ -74,11 +74,7 @@ void write_seeds(const std::string& folder) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static FuzzWorkDir dir;
-    static const bool seeds_written = [] {
-        if (const char* out = std::getenv("VARNOK_FUZZ_WRITE_SEEDS")) write_seeds(out);
-        return true;
-    }();
-    (void)seeds_written;
+    FuzzWorkDir::write_seeds_once(write_seeds);
 
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const std::string path = dir.put_input("results.dat", bytes);
