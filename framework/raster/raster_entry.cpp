@@ -25,7 +25,7 @@ namespace raster_detail {
 
 std::vector<FillerSet> runnable_filler_sets() {
     std::vector<FillerSet> sets{{"base", &base::filler_table}};
-#if RASTER_HAS_AVX2_FILLERS
+#if RASTER_HAS_X86_FILLERS
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx2")) sets.push_back({"avx2", &avx2::filler_table});
     if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&

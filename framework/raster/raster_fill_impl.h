@@ -462,6 +462,56 @@ constexpr bool vector_groups = false;
 // The lane numbers of a whole group.
 RASTER_INLINE v8u whole_group() { return v8u{0, 1, 2, 3, 4, 5, 6, 7}; }
 
+// The last `rest` (1..7) pixels of a span at `at` into the group copy, its
+// other lanes repeating the last of them; masked moves touch only the span's
+// pixels where the instruction set has them. `inside` masks lanes < rest.
+template <class Pixel>
+RASTER_INLINE void load_end(Pixel* copy, const Pixel* at, uint32_t rest, const v8u& inside) {
+    const Pixel last = at[rest - 1];
+#if defined(__AVX512VL__) && defined(__AVX512BW__)
+    (void)inside;
+    const __mmask8 k = __mmask8((1u << rest) - 1u);
+    if constexpr (sizeof(Pixel) == 4)
+        _mm256_store_si256(reinterpret_cast<__m256i*>(copy), _mm256_mask_loadu_epi32(_mm256_set1_epi32(int(last)), k, at));
+    else
+        _mm_store_si128(reinterpret_cast<__m128i*>(copy), _mm_mask_loadu_epi16(_mm_set1_epi16(short(last)), k, at));
+#else
+#if defined(__AVX2__)
+    if constexpr (sizeof(Pixel) == 4) {
+        const v8u loaded = from_m256(_mm256_maskload_epi32(reinterpret_cast<const int*>(at), to_m256(inside)));
+        const v8u filled = select(inside, loaded, splat(last));
+        std::memcpy(copy, &filled, sizeof filled);
+        return;
+    }
+#endif
+    (void)inside;
+    for (uint32_t j = 0; j < 8; ++j) copy[j] = j < rest ? at[j] : last;
+#endif
+}
+
+// The first `rest` lanes of the group copy back to the span's last pixels.
+template <class Pixel>
+RASTER_INLINE void store_end(Pixel* at, const Pixel* copy, uint32_t rest, const v8u& inside) {
+#if defined(__AVX512VL__) && defined(__AVX512BW__)
+    (void)inside;
+    const __mmask8 k = __mmask8((1u << rest) - 1u);
+    if constexpr (sizeof(Pixel) == 4)
+        _mm256_mask_storeu_epi32(at, k, _mm256_load_si256(reinterpret_cast<const __m256i*>(copy)));
+    else
+        _mm_mask_storeu_epi16(at, k, _mm_load_si128(reinterpret_cast<const __m128i*>(copy)));
+#else
+#if defined(__AVX2__)
+    if constexpr (sizeof(Pixel) == 4) {
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(at), to_m256(inside),
+                               _mm256_load_si256(reinterpret_cast<const __m256i*>(copy)));
+        return;
+    }
+#endif
+    (void)inside;
+    for (uint32_t j = 0; j < rest; ++j) at[j] = copy[j];
+#endif
+}
+
 // Runs group(pixels, lane) over the n pixels at d: whole groups of eight
 // first, then the last pixels through a copy of them, with the lanes past
 // the span repeating its last pixel (lane numbers are pixel offsets from the
@@ -483,39 +533,9 @@ RASTER_INLINE void in_groups(Pixel* d, int32_t n, Group&& group, Step&& step) {
         // so they take the same paths as that pixel.
         alignas(32) Pixel copy[8];
         Pixel* const at = d + i;
-        const Pixel last = at[rest - 1];
-#if defined(__AVX512VL__) && defined(__AVX512BW__)
-        // Masked moves touch only the span's pixels.
-        const __mmask8 k = __mmask8((1u << rest) - 1u);
-        if constexpr (sizeof(Pixel) == 4)
-            _mm256_store_si256(reinterpret_cast<__m256i*>(copy),
-                               _mm256_mask_loadu_epi32(_mm256_set1_epi32(int(last)), k, at));
-        else
-            _mm_store_si128(reinterpret_cast<__m128i*>(copy),
-                            _mm_mask_loadu_epi16(_mm_set1_epi16(short(last)), k, at));
+        load_end(copy, at, rest, inside);
         group(copy, lanes);
-        if constexpr (sizeof(Pixel) == 4)
-            _mm256_mask_storeu_epi32(at, k, _mm256_load_si256(reinterpret_cast<const __m256i*>(copy)));
-        else
-            _mm_mask_storeu_epi16(at, k, _mm_load_si128(reinterpret_cast<const __m128i*>(copy)));
-#elif defined(__AVX2__)
-        if constexpr (sizeof(Pixel) == 4) {
-            const __m256i m = to_m256(inside);
-            const v8u loaded = select(inside, from_m256(_mm256_maskload_epi32(reinterpret_cast<const int*>(at), m)),
-                                      splat(last));
-            std::memcpy(copy, &loaded, sizeof copy);
-            group(copy, lanes);
-            _mm256_maskstore_epi32(reinterpret_cast<int*>(at), m, _mm256_load_si256(reinterpret_cast<const __m256i*>(copy)));
-        } else {
-            for (uint32_t j = 0; j < 8; ++j) copy[j] = j < rest ? at[j] : last;
-            group(copy, lanes);
-            for (uint32_t j = 0; j < rest; ++j) at[j] = copy[j];
-        }
-#else
-        for (uint32_t j = 0; j < 8; ++j) copy[j] = j < rest ? at[j] : last;
-        group(copy, lanes);
-        for (uint32_t j = 0; j < rest; ++j) at[j] = copy[j];
-#endif
+        store_end(at, copy, rest, inside);
         step(rest);
     }
 }
@@ -1050,10 +1070,10 @@ struct TexturedKernel {
         };
         // Groups g0 .. g1 - 1 sample only in the box of columns 0 .. width - 2
         // and rows 0 .. height - 2 (less half a texel; both sizes below 2^15),
-        // where every tap lies inside the texture. While the positions cannot wrap around along
-        // the span (it moves them by less than 2^31), the box and the
-        // samples' line are convex: the groups in the box follow each other,
-        // and the samples between two in the box are there too.
+        // where every tap lies inside the texture. While the positions cannot
+        // wrap around along the span (it moves them by less than 2^31), the
+        // box and the samples' line are convex: the groups in the box follow
+        // each other, and the samples between two in the box are there too.
         const int32_t whole = n >> 3;
         int32_t g0 = whole, g1 = whole;
         auto size = [](uint32_t step) { return uint64_t(int32_t(step) < 0 ? 0u - step : step); };
@@ -1079,24 +1099,7 @@ struct TexturedKernel {
                 smooth8<false>(p, l, splat(u - 0x8000u) + l * du, splat(v - 0x8000u) + l * dv, a, da, r, dr, g, dg, b,
                                db);
             };
-#if defined(__AVX512F__) && defined(__AVX512VL__) && defined(__AVX512BW__)
-            // The last pixels through a copy, as in_groups() does, moved by
-            // masked loads and stores.
-            const uint32_t rest = uint32_t(n - i);
-            const __mmask8 keep = __mmask8((1u << rest) - 1u);
-            Pixel copy[8];
-            if constexpr (sizeof(Pixel) == 4) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(copy), _mm256_maskz_loadu_epi32(keep, d + i));
-                last_group(copy, select(as_mask(v8i(lane) < int32_t(rest)), lane, splat(rest - 1)));
-                _mm256_mask_storeu_epi32(d + i, keep, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(copy)));
-            } else {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(copy), _mm_maskz_loadu_epi16(keep, d + i));
-                last_group(copy, select(as_mask(v8i(lane) < int32_t(rest)), lane, splat(rest - 1)));
-                _mm_mask_storeu_epi16(d + i, keep, _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy)));
-            }
-#else
             in_groups(d + i, n - i, last_group, [](uint32_t) {});
-#endif
         }
     }
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define RASTER_HAS_AVX2_FILLERS 1
+#define RASTER_HAS_X86_FILLERS 1
 #else
-#define RASTER_HAS_AVX2_FILLERS 0
+#define RASTER_HAS_X86_FILLERS 0
 #endif
 
 namespace Lark::raster_detail {
@@ -24,7 +24,7 @@ using FillerTable = std::array<RasterVariant, 128>;
 namespace base {
 extern const FillerTable filler_table;
 }
-#if RASTER_HAS_AVX2_FILLERS
+#if RASTER_HAS_X86_FILLERS
 // ...for AVX2, and for AVX-512 (F, VL, BW, DQ).
 namespace avx2 {
 extern const FillerTable filler_table;
