@@ -274,8 +274,26 @@ RASTER_INLINE uint32_t weigh(uint32_t c, uint32_t k) {
     return ((((c & 0xFF00FFu) * k) >> 8) & 0xFF00FFu) | ((((c & 0xFF00u) * k) >> 8) & 0xFF00u);
 }
 
+// RGB 565 and RGB 555, which differ only in where red and green go.
 template <Fmt F>
-struct Writer;
+struct Writer {
+    static constexpr bool six = F == Fmt::rgb565;
+    static RASTER_INLINE uint32_t pack(uint32_t c) { return six ? pack_rgb565(c) : pack_rgb555(c); }
+    static RASTER_INLINE void opaque(uint16_t* d, uint32_t c) { *d = uint16_t(pack(c)); }
+    template <bool Premultiplied>
+    static RASTER_INLINE void blend(uint16_t* d, uint32_t c, uint32_t k) {
+        uint32_t src;
+        if constexpr (Premultiplied) {
+            src = pack(c);
+        } else {
+            const uint32_t s = (((c & 0xFF00FFu) * k) >> 8) & 0xFF00FFu;
+            src = six ? ((s >> 8) & 0xF800u) | ((s >> 3) & 0x001Fu) | ((((c & 0xFF00u) * k) >> 13) & 0x07E0u)
+                      : ((s >> 9) & 0x7C00u) | ((s >> 3) & 0x001Fu) | ((((c & 0xFF00u) * k) >> 14) & 0x03E0u);
+        }
+        const uint32_t weight = (255 - k) >> 3;
+        *d = uint16_t((six ? scale_rgb565(*d, weight) : scale_rgb555(*d, weight)) + src);
+    }
+};
 
 template <>
 struct Writer<Fmt::argb8888> {
@@ -293,38 +311,6 @@ struct Writer<Fmt::rgb888> {
     static RASTER_INLINE void blend(uint32_t* d, uint32_t c, uint32_t k) {
         const uint32_t src = Premultiplied ? (c & 0xFFFFFFu) : weigh(c, k);
         *d = (src + weigh(*d, 255 - k)) | 0xFF000000u;
-    }
-};
-
-template <>
-struct Writer<Fmt::rgb565> {
-    static RASTER_INLINE void opaque(uint16_t* d, uint32_t c) { *d = uint16_t(pack_rgb565(c)); }
-    template <bool Premultiplied>
-    static RASTER_INLINE void blend(uint16_t* d, uint32_t c, uint32_t k) {
-        uint32_t src;
-        if constexpr (Premultiplied) {
-            src = pack_rgb565(c);
-        } else {
-            const uint32_t s = (((c & 0xFF00FFu) * k) >> 8) & 0xFF00FFu;
-            src = ((s >> 8) & 0xF800u) | ((s >> 3) & 0x001Fu) | ((((c & 0xFF00u) * k) >> 13) & 0x07E0u);
-        }
-        *d = uint16_t(scale_rgb565(*d, (255 - k) >> 3) + src);
-    }
-};
-
-template <>
-struct Writer<Fmt::rgb555> {
-    static RASTER_INLINE void opaque(uint16_t* d, uint32_t c) { *d = uint16_t(pack_rgb555(c)); }
-    template <bool Premultiplied>
-    static RASTER_INLINE void blend(uint16_t* d, uint32_t c, uint32_t k) {
-        uint32_t src;
-        if constexpr (Premultiplied) {
-            src = pack_rgb555(c);
-        } else {
-            const uint32_t s = (((c & 0xFF00FFu) * k) >> 8) & 0xFF00FFu;
-            src = ((s >> 9) & 0x7C00u) | ((s >> 3) & 0x001Fu) | ((((c & 0xFF00u) * k) >> 14) & 0x03E0u);
-        }
-        *d = uint16_t(scale_rgb555(*d, (255 - k) >> 3) + src);
     }
 };
 
