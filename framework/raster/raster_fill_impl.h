@@ -448,80 +448,101 @@ constexpr bool vector_groups = false;
 // The lane numbers of a whole group.
 RASTER_INLINE v8u whole_group() { return v8u{0, 1, 2, 3, 4, 5, 6, 7}; }
 
-// The last `rest` (1..7) pixels of a span at `at` into the group copy, its
-// other lanes repeating the last of them; masked moves touch only the span's
-// pixels where the instruction set has them. `inside` masks lanes < rest.
+// A whole group: the eight pixels at d.
 template <class Pixel>
-RASTER_INLINE void load_end(Pixel* copy, const Pixel* at, uint32_t rest, const v8u& inside) {
-    const Pixel last = at[rest - 1];
-#if defined(__AVX512VL__) && defined(__AVX512BW__)
-    (void)inside;
-    const __mmask8 k = __mmask8((1u << rest) - 1u);
-    if constexpr (sizeof(Pixel) == 4)
-        _mm256_store_si256(reinterpret_cast<__m256i*>(copy), _mm256_mask_loadu_epi32(_mm256_set1_epi32(int(last)), k, at));
-    else
-        _mm_store_si128(reinterpret_cast<__m128i*>(copy), _mm_mask_loadu_epi16(_mm_set1_epi16(short(last)), k, at));
-#else
+struct WholeGroup {
+    Pixel* d;
+    RASTER_INLINE v8u load() const { return load8(d); }
+    RASTER_INLINE void store(const v8u& v) const { store8(d, v); }
+};
+
+// The lane each lane of a span's last group stands for: lanes past the span
+// (rest = 1..7 pixels) repeat its last pixel.
+RASTER_INLINE v8u end_lanes(uint32_t rest) {
+    const v8u lane = whole_group();
+    return select(as_mask(v8i(lane) < int32_t(rest)), lane, splat(rest - 1));
+}
+
+// Lane j of x moved to lane lanes[j].
+RASTER_INLINE v8u repeat_lanes(const v8u& x, const v8u& lanes) {
 #if defined(__AVX2__)
-    if constexpr (sizeof(Pixel) == 4) {
-        const v8u loaded = from_m256(_mm256_maskload_epi32(reinterpret_cast<const int*>(at), to_m256(inside)));
-        const v8u filled = select(inside, loaded, splat(last));
-        std::memcpy(copy, &filled, sizeof filled);
-        return;
-    }
-#endif
-    (void)inside;
-    for (uint32_t j = 0; j < 8; ++j) copy[j] = j < rest ? at[j] : last;
+    return from_m256(_mm256_permutevar8x32_epi32(to_m256(x), to_m256(lanes)));
+#else
+    return v8u{x[lanes[0] & 7], x[lanes[1] & 7], x[lanes[2] & 7], x[lanes[3] & 7],
+               x[lanes[4] & 7], x[lanes[5] & 7], x[lanes[6] & 7], x[lanes[7] & 7]};
 #endif
 }
 
-// The first `rest` lanes of the group copy back to the span's last pixels.
+// The first `rest` (1..7) words at p in the lanes of end_lanes(rest); the
+// words past them are not read.
 template <class Pixel>
-RASTER_INLINE void store_end(Pixel* at, const Pixel* copy, uint32_t rest, const v8u& inside) {
+RASTER_INLINE v8u load_end(const Pixel* p, uint32_t rest, const v8u& lanes) {
 #if defined(__AVX512VL__) && defined(__AVX512BW__)
-    (void)inside;
     const __mmask8 k = __mmask8((1u << rest) - 1u);
     if constexpr (sizeof(Pixel) == 4)
-        _mm256_mask_storeu_epi32(at, k, _mm256_load_si256(reinterpret_cast<const __m256i*>(copy)));
+        return repeat_lanes(from_m256(_mm256_maskz_loadu_epi32(k, p)), lanes);
     else
-        _mm_mask_storeu_epi16(at, k, _mm_load_si128(reinterpret_cast<const __m128i*>(copy)));
+        return repeat_lanes(from_m256(_mm256_cvtepu16_epi32(_mm_maskz_loadu_epi16(k, p))), lanes);
 #else
 #if defined(__AVX2__)
-    if constexpr (sizeof(Pixel) == 4) {
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(at), to_m256(inside),
-                               _mm256_load_si256(reinterpret_cast<const __m256i*>(copy)));
-        return;
-    }
+    if constexpr (sizeof(Pixel) == 4)
+        return repeat_lanes(from_m256(_mm256_maskload_epi32(reinterpret_cast<const int*>(p),
+                                                            to_m256(as_mask(v8i(lanes == whole_group()))))),
+                            lanes);
 #endif
-    (void)inside;
-    for (uint32_t j = 0; j < rest; ++j) at[j] = copy[j];
+    (void)lanes;
+    alignas(32) Pixel copy[8];
+    for (uint32_t j = 0; j < 8; ++j) copy[j] = p[j < rest ? j : rest - 1];
+    return load8(copy);
 #endif
 }
 
-// Runs group(pixels, lane) over the n pixels at d: whole groups of eight
-// first, then the last pixels through a copy of them, with the lanes past
-// the span repeating its last pixel (lane numbers are pixel offsets from the
-// group's first pixel, whose interpolants step(k) has advanced to). Pixels
-// of one span never depend on each other, so a group's lanes are free.
+// The last `rest` (1..7) pixels of a span at d. The lanes past the span
+// repeat its last pixel, destination included, so that they take the same
+// paths as that pixel; stores touch only the span's pixels.
+template <class Pixel>
+struct EndGroup {
+    Pixel* d;
+    uint32_t rest;
+    v8u lanes;  // end_lanes(rest)
+    RASTER_INLINE v8u load() const { return load_end(d, rest, lanes); }
+    RASTER_INLINE void store(const v8u& v) const {
+#if defined(__AVX512VL__) && defined(__AVX512BW__)
+        const __mmask8 k = __mmask8((1u << rest) - 1u);
+        if constexpr (sizeof(Pixel) == 4)
+            _mm256_mask_storeu_epi32(d, k, to_m256(v));
+        else
+            _mm_mask_storeu_epi16(d, k, _mm256_cvtepi32_epi16(to_m256(v)));
+#else
+#if defined(__AVX2__)
+        if constexpr (sizeof(Pixel) == 4) {
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(d), to_m256(as_mask(v8i(lanes == whole_group()))), to_m256(v));
+            return;
+        }
+#endif
+        alignas(32) Pixel copy[8];
+        store8(copy, v);
+        for (uint32_t j = 0; j < rest; ++j) d[j] = copy[j];
+#endif
+    }
+};
+
+// Runs group(at, lane) over the n pixels at d: at is a WholeGroup for the
+// whole groups of eight, then an EndGroup for the last pixels; lane holds
+// the pixel offsets of the group's lanes from its first pixel, whose
+// interpolants step(k) has advanced to. Pixels of one span never depend on
+// each other, so a group's lanes are free.
 template <class Pixel, class Group, class Step>
 RASTER_INLINE void in_groups(Pixel* d, int32_t n, Group&& group, Step&& step) {
-    const v8u lane = whole_group();
     int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
-        group(d + i, lane);
+        group(WholeGroup<Pixel>{d + i}, whole_group());
         step(8u);
     }
     if (i < n) {
         const uint32_t rest = uint32_t(n - i);
-        const v8u inside = as_mask(v8i(lane) < int32_t(rest));
-        const v8u lanes = select(inside, lane, splat(rest - 1));
-        // The lanes past the span repeat its last pixel, destination included,
-        // so they take the same paths as that pixel.
-        alignas(32) Pixel copy[8];
-        Pixel* const at = d + i;
-        load_end(copy, at, rest, inside);
-        group(copy, lanes);
-        store_end(at, copy, rest, inside);
+        const v8u lanes = end_lanes(rest);
+        group(EndGroup<Pixel>{d + i, rest, lanes}, lanes);
         step(rest);
     }
 }
@@ -658,12 +679,13 @@ struct ColourKernel {
         }
     }
 
-    // pixel() on eight pixels.
-    RASTER_INLINE static void pixel8(Pixel* d, const v8u& lane, uint32_t a0, uint32_t da, uint32_t r0, uint32_t dr,
+    // pixel() on the eight pixels of a group.
+    template <class At>
+    RASTER_INLINE static void pixel8(const At& at, const v8u& lane, uint32_t a0, uint32_t da, uint32_t r0, uint32_t dr,
                                      uint32_t g0, uint32_t dg, uint32_t b0, uint32_t db) {
         const v8u a = splat(a0) + lane * da, r = splat(r0) + lane * dr, g = splat(g0) + lane * dg,
                   b = splat(b0) + lane * db;
-        const v8u D = load8(d);
+        const v8u D = at.load();
         const v8u R = (r >> 16) & 0xFFu, G = (g >> 16) & 0xFFu, B = (b >> 16) & 0xFFu;
         const v8u C = (R << 16) | (G << 8) | B;
         const v8u opaque = as_mask(a > 0xF00000u);
@@ -711,8 +733,7 @@ struct ColourKernel {
             }
             blended = (scaled + src) & 0xFFFFu;
         }
-        const v8u result = select(opaque, opaque_value, select(blend, blended, D));
-        store8(d, result);
+        at.store(select(opaque, opaque_value, select(blend, blended, D)));
     }
 
     RASTER_INLINE void span(Pixel* d, int32_t n, const uint32_t* v, const uint32_t* dv) {
@@ -722,7 +743,7 @@ struct ColourKernel {
             for (int32_t i = 0; i < n; ++i, a += da, r += dr, g += dg, b += db) pixel(d + i, a, r, g, b);
         } else {
             in_groups(
-                d, n, [&](Pixel* p, const v8u& lane) { pixel8(p, lane, a, da, r, dr, g, dg, b, db); },
+                d, n, [&](const auto& at, const v8u& lane) { pixel8(at, lane, a, da, r, dr, g, dg, b, db); },
                 [&](uint32_t k) { a += k * da; r += k * dr; g += k * dg; b += k * db; });
         }
     }
@@ -863,11 +884,13 @@ struct TexturedKernel {
         return modulate_v(t, mr, mg, mb);
     }
 
-    // shade() on eight pixels whose texel words are t. The destination is
-    // read only when some pixel blends or is left as it is.
-    RASTER_INLINE void shade8(Pixel* d, const v8u& t, const v8u& m, const v8u& mr, const v8u& mg, const v8u& mb) const {
+    // shade() on the eight pixels of a group whose texel words are t. The
+    // destination is read only when some pixel blends or is left as it is.
+    template <class At>
+    RASTER_INLINE void shade8(const At& at, const v8u& t, const v8u& m, const v8u& mr, const v8u& mg,
+                              const v8u& mb) const {
         if constexpr (!TA && !Factors) {
-            store8(d, opaque_v<F>(t));
+            at.store(opaque_v<F>(t));
         } else {
             v8u c, k, write;
             if constexpr (!TA) {
@@ -876,8 +899,9 @@ struct TexturedKernel {
                 k = (m * 255u) >> 8;
                 write = splat(~0u);
             } else {
+                // (Signed comparisons: ta < 2^8 and k < 2^24.)
                 const v8u ta = t >> 24;
-                write = as_mask(ta > 8u);
+                write = as_mask(v8i(ta) > 8);
                 if (none_set(write)) return;
                 if constexpr (Factors) {
                     c = factors_v(t, mr, mg, mb);
@@ -889,18 +913,18 @@ struct TexturedKernel {
                 }
             }
             // Opaque lanes are always written lanes.
-            const v8u opaque = as_mask(k >= 240u);
+            const v8u opaque = as_mask(v8i(k) > 239);
             if (all_set(opaque)) {
-                store8(d, opaque_v<F>(c));
+                at.store(opaque_v<F>(c));
                 return;
             }
-            const v8u dest = load8(d);
+            const v8u dest = at.load();
             // Lanes that do not blend weigh 256, which keeps the divisor of
             // the ARGB 8888 blend at 256 and its quick path open.
             v8u ok;
             const v8u blended = blend_v<F, SM>(dest, c, select(write & ~opaque, k, splat(256)), ok);
             write &= opaque | ok;
-            store8(d, select(write, select(opaque, opaque_v<F>(c), blended), dest));
+            at.store(select(write, select(opaque, opaque_v<F>(c), blended), dest));
         }
     }
 
@@ -1011,8 +1035,8 @@ struct TexturedKernel {
     // Eight pixels of a smoothing member; u1, v1: the sample positions less
     // half a texel. Inside: every tap of the eight samples lies inside the
     // texture.
-    template <bool Inside>
-    RASTER_INLINE void smooth8(Pixel* d, const v8u& lane, const v8u& u1, const v8u& v1, uint32_t a, uint32_t da,
+    template <bool Inside, class At>
+    RASTER_INLINE void smooth8(const At& at, const v8u& lane, const v8u& u1, const v8u& v1, uint32_t a, uint32_t da,
                                uint32_t r, uint32_t dr, uint32_t g, uint32_t dg, uint32_t b, uint32_t db) const {
         v8u t00, t10, t01, t11;
 #if defined(__AVX2__)
@@ -1033,7 +1057,7 @@ struct TexturedKernel {
         const v8u t = filter8(u1, v1, t00, t10, t01, t11);
         v8u m, mr, mg, mb;
         factors8(lane, a, da, r, dr, g, dg, b, db, m, mr, mg, mb);
-        shade8(d, t, m, mr, mg, mb);
+        shade8(at, t, m, mr, mg, mb);
     }
 
     // The groups of a smoothing span (not overlapping the texture).
@@ -1048,7 +1072,7 @@ struct TexturedKernel {
         int32_t i = 0;
         auto run = [&](auto inside, int32_t groups) {
             for (const int32_t end = i + 8 * groups; i < end; i += 8) {
-                smooth8<decltype(inside)::value>(d + i, lane, u1, v1, a, da, r, dr, g, dg, b, db);
+                smooth8<decltype(inside)::value>(WholeGroup<Pixel>{d + i}, lane, u1, v1, a, da, r, dr, g, dg, b, db);
                 u1 += du8;
                 v1 += dv8;
                 if constexpr (VC) { a += 8u * da; r += 8u * dr; g += 8u * dg; b += 8u * db; }
@@ -1081,26 +1105,94 @@ struct TexturedKernel {
             const uint32_t k = uint32_t(i);
             u += k * du;
             v += k * dv;
-            auto last_group = [&](Pixel* p, const v8u& l) {
-                smooth8<false>(p, l, splat(u - 0x8000u) + l * du, splat(v - 0x8000u) + l * dv, a, da, r, dr, g, dg, b,
+            auto last_group = [&](const auto& at, const v8u& l) {
+                smooth8<false>(at, l, splat(u - 0x8000u) + l * du, splat(v - 0x8000u) + l * dv, a, da, r, dr, g, dg, b,
                                db);
             };
             in_groups(d + i, n - i, last_group, [](uint32_t) {});
         }
     }
 
-    // Eight texels at width * (v >> 16) + (u >> 16) from base, all known to
-    // lie inside the texture. Eight plain reads: they beat the vector gather
-    // instruction on processors that run it as microcode.
-    static RASTER_INLINE v8u texels8(const uint32_t* base, uint32_t w, const v8u& lane, uint32_t u, uint32_t du,
-                                     uint32_t v, uint32_t dv) {
-        const v8u index = w * ((splat(v) + lane * dv) >> 16) + ((splat(u) + lane * du) >> 16);
+    // The eight words at base[index], all known to lie inside the texture.
+    // Eight plain reads: they beat the vector gather instruction on
+    // processors that run it as microcode.
+    static RASTER_INLINE v8u gather8(const uint32_t* base, const v8u& index) {
         // The indices go through memory: reading them back is cheaper than
         // taking them out of the vector one by one.
         alignas(32) uint32_t at[8];
+#if defined(__AVX2__)
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at), to_m256(index));
+#else
         std::memcpy(at, &index, sizeof at);
-        __asm__("" : : "m"(at));
+#endif
+        __asm__("" : "+m"(at));
         return v8u{base[at[0]], base[at[1]], base[at[2]], base[at[3]], base[at[4]], base[at[5]], base[at[6]], base[at[7]]};
+    }
+
+    // The texel index of the lanes at u, v: width * (v >> 16) + (u >> 16).
+    RASTER_INLINE v8u index8(const v8u& u, const v8u& v) const { return width * (v >> 16) + (u >> 16); }
+
+    // The interpolants of a group's eight pixels (colours with vertex
+    // colours only).
+    struct Lanes {
+        v8u u, v, a, r, g, b;
+        RASTER_INLINE void add(const Lanes& s) {
+            u += s.u;
+            v += s.v;
+            if constexpr (VC) { a += s.a; r += s.r; g += s.g; b += s.b; }
+        }
+        RASTER_INLINE Lanes repeated(const v8u& lanes) const {
+            Lanes l = *this;
+            l.u = repeat_lanes(u, lanes);
+            l.v = repeat_lanes(v, lanes);
+            if constexpr (VC) {
+                l.a = repeat_lanes(a, lanes);
+                l.r = repeat_lanes(r, lanes);
+                l.g = repeat_lanes(g, lanes);
+                l.b = repeat_lanes(b, lanes);
+            }
+            return l;
+        }
+    };
+
+    // shade8() with the colour factors of the lanes.
+    template <class At>
+    RASTER_INLINE void shade_lanes(const At& at, const v8u& t, const Lanes& l) const {
+        if constexpr (VC) shade8(at, t, l.a >> 16, l.r >> 16, l.g >> 16, l.b >> 16);
+        else shade8(at, t, splat(ka), splat(kr), splat(kg), splat(kb));
+    }
+
+    // The groups of a nearest-texel span of n pixels at d whose first group
+    // has the interpolants l, stepped by `step` from group to group.
+    // fetch(l, pos, end) gives the texels of the group pos pixels into the
+    // span; end: it is the last group and holds lanes repeated as l has them.
+    // Each whole group's texels are fetched before the group ahead of it is
+    // shaded, so that the reads are under way while that group is decided
+    // and written.
+    template <class Fetch>
+    RASTER_INLINE void nearest_groups(Pixel* d, int32_t n, Lanes l, const Lanes& step, Fetch&& fetch) const {
+        int32_t i = 0;
+        if (n >= 8) {
+            v8u t = fetch(l, 0, std::false_type{}, v8u{});
+            for (;;) {
+                const bool more = i + 16 <= n;
+                Lanes next_l = l;
+                next_l.add(step);
+                v8u next = t;
+                if (more) next = fetch(next_l, i + 8, std::false_type{}, v8u{});
+                shade_lanes(WholeGroup<Pixel>{d + i}, t, l);
+                l = next_l;
+                i += 8;
+                if (!more) break;
+                t = next;
+            }
+        }
+        if (i < n) {
+            const uint32_t rest = uint32_t(n - i);
+            const v8u lanes = end_lanes(rest);
+            const Lanes last = l.repeated(lanes);
+            shade_lanes(EndGroup<Pixel>{d + i, rest, lanes}, fetch(last, i, std::true_type{}, lanes), last);
+        }
     }
 
     // Whether the span's pixels share memory with the texels: a draw of an
@@ -1198,7 +1290,8 @@ struct TexturedKernel {
                         while (i + 8 <= n) {
                             const int32_t m = std::min<int32_t>((n - i) >> 3, 8);
                             for (int32_t j = 0; j < m; ++j, u += 8 * du, vv += 8 * dvv)
-                                block[j] = texels8(tex, width, whole_group(), u, du, vv, dvv);
+                                block[j] = gather8(tex, index8(splat(u) + whole_group() * du,
+                                                               splat(vv) + whole_group() * dvv));
                             for (int32_t j = 0; j < m; ++j, i += 8) store8(d + i, opaque_v<F>(block[j]));
                         }
                     }
@@ -1210,88 +1303,49 @@ struct TexturedKernel {
                 }
             } else {
                 if (groups) {
-                    // fetch8(lane, pos, u, v, t): t = the texels of the group
-                    // whose first pixel is pos pixels into the span at u, v.
-                    auto run = [&](auto&& fetch8) {
-                        // Whole groups. Each group's texels are fetched before
-                        // the group ahead of it is shaded, so that the read is
-                        // under way while that group is decided and written.
-                        const v8u whole = whole_group();
-                        int32_t at = 0;
-                        if (n >= 8) {
-                            v8u t;
-                            fetch8(whole, 0, u, vv, t);
-                            // The colour interpolants of the group's pixels,
-                            // stepped by eight pixels at a time.
-                            v8u va, vr, vg, vb;
-                            if constexpr (VC) {
-                                va = splat(a) + whole * da;
-                                vr = splat(r) + whole * dr;
-                                vg = splat(g) + whole * dg;
-                                vb = splat(b) + whole * db;
-                            }
-                            for (;;) {
-                                const bool more = at + 16 <= n;
-                                v8u next = t;
-                                if (more) fetch8(whole, at + 8, u + 8 * du, vv + 8 * dvv, next);
-                                v8u m, mr, mg, mb;
-                                if constexpr (VC) {
-                                    m = va >> 16;
-                                    mr = vr >> 16;
-                                    mg = vg >> 16;
-                                    mb = vb >> 16;
-                                    va += 8 * da;
-                                    vr += 8 * dr;
-                                    vg += 8 * dg;
-                                    vb += 8 * db;
-                                } else {
-                                    factors8(whole, a, da, r, dr, g, dg, b, db, m, mr, mg, mb);
-                                }
-                                shade8(d + at, t, m, mr, mg, mb);
-                                advance(8);
-                                at += 8;
-                                if (!more) break;
-                                t = next;
-                            }
-                        }
-                        if (at == n) return;
-                        int32_t pos = at;
-                        in_groups(
-                            d + at, n - at,
-                            [&](Pixel* p, const v8u& lane) {
-                                v8u m, mr, mg, mb;
-                                factors8(lane, a, da, r, dr, g, dg, b, db, m, mr, mg, mb);
-                                v8u t;
-                                fetch8(lane, pos, u, vv, t);
-                                shade8(p, t, m, mr, mg, mb);
-                            },
-                            [&](uint32_t k) {
-                                advance(k);
-                                pos += int32_t(k);
-                            });
-                    };
+                    const v8u lane = whole_group();
+                    Lanes l, step;
+                    l.u = splat(u) + lane * du;
+                    l.v = splat(vv) + lane * dvv;
+                    step.u = splat(8u * du);
+                    step.v = splat(8u * dvv);
+                    if constexpr (VC) {
+                        l.a = splat(a) + lane * da;
+                        l.r = splat(r) + lane * dr;
+                        l.g = splat(g) + lane * dg;
+                        l.b = splat(b) + lane * db;
+                        step.a = splat(8u * da);
+                        step.r = splat(8u * dr);
+                        step.g = splat(8u * dg);
+                        step.b = splat(8u * db);
+                    }
                     switch (mode) {
                     case consecutive:
-                        run([&](const v8u& lane, int32_t pos, uint32_t, uint32_t, v8u& t) {
-                            if (pos + 8 > n) t = texels8(row + pos, 0, lane, 0, 1u << 16, 0, 0);
-                            else std::memcpy(&t, row + pos, sizeof t);
+                        nearest_groups(d, n, l, step, [&](const Lanes&, int32_t pos, auto end, const v8u& lanes) {
+                            if constexpr (decltype(end)::value) {
+                                return load_end(row + pos, uint32_t(n - pos), lanes);
+                            } else {
+                                v8u t;
+                                std::memcpy(&t, row + pos, sizeof t);
+                                return t;
+                            }
                         });
                         break;
                     case one_row:
-                        run([&](const v8u& lane, int32_t, uint32_t u0, uint32_t v0, v8u& t) {
-                            t = texels8(row, 0, lane, u0, du, v0, dvv);
+                        nearest_groups(d, n, l, step, [&](const Lanes& g, int32_t, auto, const v8u&) {
+                            return gather8(row, g.u >> 16);
                         });
                         break;
                     case inside:
-                        run([&](const v8u& lane, int32_t, uint32_t u0, uint32_t v0, v8u& t) {
-                            t = texels8(tex, width, lane, u0, du, v0, dvv);
+                        nearest_groups(d, n, l, step, [&](const Lanes& g, int32_t, auto, const v8u&) {
+                            return gather8(tex, index8(g.u, g.v));
                         });
                         break;
                     default:
-                        run([&](const v8u& lane, int32_t, uint32_t u0, uint32_t v0, v8u& t) {
-                            const v8u index = width * ((splat(v0) + lane * dvv) >> 16) + ((splat(u0) + lane * du) >> 16);
-                            t = v8u{fetch(index[0]), fetch(index[1]), fetch(index[2]), fetch(index[3]),
-                                    fetch(index[4]), fetch(index[5]), fetch(index[6]), fetch(index[7])};
+                        nearest_groups(d, n, l, step, [&](const Lanes& g, int32_t, auto, const v8u&) {
+                            const v8u index = index8(g.u, g.v);
+                            return v8u{fetch(index[0]), fetch(index[1]), fetch(index[2]), fetch(index[3]),
+                                       fetch(index[4]), fetch(index[5]), fetch(index[6]), fetch(index[7])};
                         });
                         break;
                     }
