@@ -392,6 +392,32 @@ RASTER_INLINE v8u min255_halves(const v8u& x) {
 #endif
 }
 
+// Each byte x of each lane to (x * 255) >> 8, which is x - 1 or 0.
+RASTER_INLINE v8u bytes_times_255(const v8u& x) {
+#if defined(__AVX2__)
+    return from_m256(_mm256_subs_epu8(to_m256(x), _mm256_set1_epi8(1)));
+#else
+    return ((((x & 0xFF00FFu) * 255u) >> 8) & 0xFF00FFu) | ((((x >> 8) & 0xFF00FFu) * 255u) & 0xFF00FF00u);
+#endif
+}
+// The bytes of a and b added, each sum at most 255.
+RASTER_INLINE v8u add_bytes_clamped(const v8u& a, const v8u& b) {
+#if defined(__AVX2__)
+    return from_m256(_mm256_adds_epu8(to_m256(a), to_m256(b)));
+#else
+    return min255_halves((a & 0xFF00FFu) + (b & 0xFF00FFu)) |
+           (min255_halves(((a >> 8) & 0xFF00FFu) + ((b >> 8) & 0xFF00FFu)) << 8);
+#endif
+}
+// Whether the top byte of every lane is 255.
+RASTER_INLINE bool all_opaque(const v8u& x) {
+#if defined(__AVX2__)
+    return _mm256_testc_si256(to_m256(x), _mm256_set1_epi32(int32_t(0xFF000000u))) != 0;
+#else
+    return all_set(as_mask(x >= 0xFF000000u));
+#endif
+}
+
 // n / L, truncated, for any 32-bit n and L 8..256: the double quotient is
 // never close enough to a whole number to round across it.
 typedef double v4d __attribute__((vector_size(32)));
@@ -562,23 +588,25 @@ RASTER_INLINE v8u opaque_v(const v8u& c) {
 }
 
 // The blend of Writer<F>::blend on eight pixels; `ok` clears lanes that are
-// left as they are (ARGB 8888 with no weight on either side).
-template <Fmt F, bool Premultiplied>
+// left as they are (ARGB 8888 with no weight on either side). Weighted:
+// no lane has the weight 0.
+template <Fmt F, bool Premultiplied, bool Weighted = false>
 RASTER_INLINE v8u blend_v(const v8u& dest, const v8u& c, const v8u& k, v8u& ok) {
     if constexpr (F == Fmt::argb8888) {
-        const v8u da = dest >> 24;
         const v8u wd = 256 - k;
         const v8u s = Premultiplied ? (c & 0xFFFFFFu) : weigh_v(c, k);
-        if (all_set(as_mask(da == 255u)) && none_set(as_mask(k == 0u))) {
+        if (all_opaque(dest) && (Weighted || none_set(as_mask(k == 0u)))) {
             // Opaque pixels under weights above 0: the divisor is 256 (as
-            // below) and the destination alpha a constant.
+            // below) and the destination alpha a constant. Each weighed
+            // channel and each channel of s is at most 255, and their sum is
+            // clamped to 255: bytes added with saturation.
             ok = splat(~0u);
-            const v8u rb = ((((dest & 0xFF00FFu) * 255u) >> 8) & 0xFF00FFu) * wd;
-            const v8u gw = ((((dest >> 8) & 0xFFu) * 255u) >> 8) * wd;
-            const v8u rbq = min255_halves(((rb >> 8) & 0xFF00FFu) + (s & 0xFF00FFu));
-            const v8u gq = min255((gw >> 8) + ((s >> 8) & 0xFFu));
-            return 0xFF000000u | rbq | (gq << 8);
+            const v8u d = bytes_times_255(dest);
+            const v8u rb = (d & 0xFF00FFu) * wd;
+            const v8u gw = (d & 0xFF00u) * wd;
+            return 0xFF000000u | add_bytes_clamped(((rb >> 8) & 0xFF00FFu) | ((gw >> 8) & 0xFF00u), s);
         }
+        const v8u da = dest >> 24;
         const v8u L = 256 - (((256 - da) * wd) >> 8);
         ok = as_mask(L != 0);
         // The destination's red and blue weighed together: every product
@@ -922,7 +950,9 @@ struct TexturedKernel {
             // Lanes that do not blend weigh 256, which keeps the divisor of
             // the ARGB 8888 blend at 256 and its quick path open.
             v8u ok;
-            const v8u blended = blend_v<F, SM>(dest, c, select(write & ~opaque, k, splat(256)), ok);
+            // (Without colour factors a blending lane weighs its texel
+            // alpha, above 8.)
+            const v8u blended = blend_v<F, SM, TA && !Factors>(dest, c, select(write & ~opaque, k, splat(256)), ok);
             write &= opaque | ok;
             at.store(select(write, select(opaque, opaque_v<F>(c), blended), dest));
         }
