@@ -1304,6 +1304,13 @@ struct TexturedKernel {
                     for (; i < n; ++i) Out::opaque(d + i, row[i]);
                     return;
                 case one_row:
+                    if (groups) {
+                        // A row of texels scaled: eight at a time.
+                        v8u lu = splat(u) + whole_group() * du;
+                        const v8u step = splat(8u * du);
+                        for (; i + 8 <= n; i += 8, u += 8 * du, lu += step)
+                            store8(d + i, opaque_v<F>(gather8(row, lu >> 16)));
+                    }
                     for (; i + 4 <= n; i += 4, u += 4 * du) {
                         Out::opaque(d + i, row[u >> 16]);
                         Out::opaque(d + i + 1, row[(u + du) >> 16]);
