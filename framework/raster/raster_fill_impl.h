@@ -1194,8 +1194,9 @@ struct TexturedKernel {
 
     // The groups of a nearest-texel span of n pixels at d whose first group
     // has the interpolants l, stepped by `step` from group to group.
-    // fetch(l, pos, end) gives the texels of the group pos pixels into the
-    // span; end: it is the last group and holds lanes repeated as l has them.
+    // fetch(l, pos, end, lanes) gives the texels of the group pos pixels into
+    // the span; end: it is the span's last group, whose lanes l repeats as
+    // `lanes` says (end_lanes()).
     // Each whole group's texels are fetched before the group ahead of it is
     // shaded, so that the reads are under way while that group is decided
     // and written.
