@@ -1280,8 +1280,7 @@ struct TexturedKernel {
                         if (int32_t(du) > 0 && du < 0x20000u && int64_t(iu1 - iu0) == last) {
                             mode = consecutive;
                             row = tex + width * iv0 + iu0;
-                        } else if (!groups || (!TA && !Factors)) {
-                            // (Groups fetch one row as they fetch any texels.)
+                        } else {
                             mode = one_row;
                             row = tex + width * iv0;
                         }
