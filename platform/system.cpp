@@ -210,6 +210,16 @@ std::string cp1251_to_utf8(std::string_view text) {
     return out;
 }
 
+char unicode_to_cp1251(char32_t c, char missing) {
+    if (c < 0x80) return static_cast<char>(c);
+    if (c >= 0x0410 && c <= 0x044F) return static_cast<char>(0xC0 + (c - 0x0410));
+    // 0x98 has no character (U+FFFD in the table).
+    if (c == 0xFFFD) return missing;
+    for (unsigned i = 0; i < 64; ++i)
+        if (cp1251_high[i] == c) return static_cast<char>(0x80 + i);
+    return missing;
+}
+
 std::string to_display_utf8(std::string_view text) {
     if (is_valid_utf8(text)) return std::string(text);
     return cp1251_to_utf8(text);
