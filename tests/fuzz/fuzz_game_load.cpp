@@ -45,13 +45,6 @@ namespace core = tovre::varnok::core;
 const std::string kTree = std::string(VARNOK_FIXTURES_DIR) + "/logic/levels";
 const std::string kLevel = "data/levels/search_pairs";
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::string save_body(lg::Game& game) {
     std::stringbuf buf;
     io::OStream out(&buf);
@@ -71,8 +64,7 @@ struct Fixture {
         // The application configuration at its defaults.
         tovre::larkui::app_config().clear();
         tovre::larkui::app_config().load_values();
-        for (const auto& e : fs::recursive_directory_iterator(kTree))
-            if (e.is_regular_file()) dir.write(fs::relative(e.path(), kTree).generic_string(), read_file(e.path()));
+        dir.copy_tree(kTree);
         varnok_test::ScopedCurrentFolder here(dir.path());
         reader.read_all(false);
         {

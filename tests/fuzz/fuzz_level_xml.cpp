@@ -16,8 +16,6 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "logic/data/headless_creator.h"
@@ -43,19 +41,11 @@ void fail(const char* what) {
     std::abort();
 }
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 struct Fixture {
     Fixture() {
         tovre::larkui::app_config().clear();
         tovre::larkui::app_config().load_values();
-        for (const auto& e : fs::recursive_directory_iterator(kTree))
-            if (e.is_regular_file()) dir.write(fs::relative(e.path(), kTree).generic_string(), read_file(e.path()));
+        dir.copy_tree(kTree);
         varnok_test::ScopedCurrentFolder here(dir.path());
         reader.read_all(false);
     }
