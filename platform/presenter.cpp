@@ -157,9 +157,10 @@ void Presenter::get_cursor_position(int32_t& x, int32_t& y) const {
 
 bool Presenter::cursor_moved() const { return cursor_pos_.load() != shown_pos_; }
 
-bool Presenter::present(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitch,
-                        const PresentRect& dest, int32_t display_width, int32_t display_height) {
-    if (!pixels || width <= 0 || height <= 0 || pitch < width * 4)
+bool Presenter::begin_frame(const void* pixels, int32_t width, int32_t height, int32_t pitch,
+                            int32_t bytes_per_pixel, const PresentRect& dest, int32_t display_width,
+                            int32_t display_height) {
+    if (!pixels || width <= 0 || height <= 0 || pitch < width * bytes_per_pixel)
         return false;
     const size_t n = size_t(width) * size_t(height);
     if (shown_.size() != n)
@@ -169,17 +170,53 @@ bool Presenter::present(const uint32_t* pixels, int32_t width, int32_t height, i
     dest_ = dest;
     display_width_ = display_width;
     display_height_ = display_height;
-    const uint8_t* row = reinterpret_cast<const uint8_t*>(pixels);
-    for (int32_t y = 0; y < height; ++y, row += pitch) {
-        const uint32_t* s = reinterpret_cast<const uint32_t*>(row);
-        uint32_t* d = shown_.data() + size_t(y) * size_t(width);
-        for (int32_t x = 0; x < width; ++x)
-            d[x] = s[x] | 0xFF000000u;
-    }
+    return true;
+}
+
+bool Presenter::end_frame() {
     sdl_->saved_w = sdl_->saved_h = 0;
     compose_cursor();
     ++frames_;
     return show();
+}
+
+bool Presenter::present(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitch,
+                        const PresentRect& dest, int32_t display_width, int32_t display_height) {
+    if (!begin_frame(pixels, width, height, pitch, 4, dest, display_width, display_height))
+        return false;
+    const uint8_t* row = reinterpret_cast<const uint8_t*>(pixels);
+    for (int32_t y = 0; y < height; ++y, row += pitch) {
+        const uint32_t* __restrict s = reinterpret_cast<const uint32_t*>(row);
+        uint32_t* __restrict d = shown_.data() + size_t(y) * size_t(width);
+        for (int32_t x = 0; x < width; ++x)
+            d[x] = s[x] | 0xFF000000u;
+    }
+    return end_frame();
+}
+
+bool Presenter::present_rgb16(const uint16_t* pixels, int32_t width, int32_t height, int32_t pitch,
+                              int32_t green_bits, const PresentRect& dest, int32_t display_width,
+                              int32_t display_height) {
+    if ((green_bits != 5 && green_bits != 6) ||
+        !begin_frame(pixels, width, height, pitch, 2, dest, display_width, display_height))
+        return false;
+    const uint8_t* row = reinterpret_cast<const uint8_t*>(pixels);
+    for (int32_t y = 0; y < height; ++y, row += pitch) {
+        const uint16_t* __restrict s = reinterpret_cast<const uint16_t*>(row);
+        uint32_t* __restrict d = shown_.data() + size_t(y) * size_t(width);
+        if (green_bits == 6) {
+            for (int32_t x = 0; x < width; ++x) {
+                const uint32_t p = s[x];
+                d[x] = 0xFF000000u | ((p & 0xF800u) << 8) | ((p & 0x07E0u) << 5) | ((p & 0x001Fu) << 3);
+            }
+        } else {
+            for (int32_t x = 0; x < width; ++x) {
+                const uint32_t p = s[x];
+                d[x] = 0xFF000000u | ((p & 0x7C00u) << 9) | ((p & 0x03E0u) << 6) | ((p & 0x001Fu) << 3);
+            }
+        }
+    }
+    return end_frame();
 }
 
 bool Presenter::present_again() {

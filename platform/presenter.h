@@ -75,6 +75,11 @@ public:
     // arguments or when SDL refuses the upload or the drawing.
     bool present(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitch,
                  const PresentRect& dest, int32_t display_width, int32_t display_height);
+    // The same for a 16-bit frame in 565 or 555 layout (green_bits 6 or 5),
+    // converted while it is copied (the low bits of each channel are 0).
+    bool present_rgb16(const uint16_t* pixels, int32_t width, int32_t height, int32_t pitch,
+                       int32_t green_bits, const PresentRect& dest, int32_t display_width,
+                       int32_t display_height);
     // Shows the last frame again with the cursor where it is now (for a
     // mouse that moved while no frame came). False when there is no frame.
     bool present_again();
@@ -107,6 +112,11 @@ public:
     bool read_output(std::vector<uint32_t>& pixels, int32_t& width, int32_t& height);
 
 private:
+    // Takes the frame's size and layout; false for bad arguments.
+    bool begin_frame(const void* pixels, int32_t width, int32_t height, int32_t pitch,
+                     int32_t bytes_per_pixel, const PresentRect& dest, int32_t display_width,
+                     int32_t display_height);
+    bool end_frame();
     bool show();
     void compose_cursor();
 

@@ -19,10 +19,12 @@ uint64_t pack_pos(int32_t x, int32_t y) { return (uint64_t(uint32_t(x)) << 32) |
 
 template <typename P, typename Conv>
 void convert_rows(const platform::LockedSurface& locked, uint32_t* out, Conv conv) {
-    for (int32_t y = 0; y < locked.height; ++y) {
-        const P* row = reinterpret_cast<const P*>(locked.pixels + size_t(y) * size_t(locked.pitch));
-        uint32_t* o = out + size_t(y) * size_t(locked.width);
-        for (int32_t x = 0; x < locked.width; ++x)
+    const int32_t w = locked.width, h = locked.height, pitch = locked.pitch;
+    const uint8_t* base = locked.pixels;
+    for (int32_t y = 0; y < h; ++y) {
+        const P* __restrict row = reinterpret_cast<const P*>(base + size_t(y) * size_t(pitch));
+        uint32_t* __restrict o = out + size_t(y) * size_t(w);
+        for (int32_t x = 0; x < w; ++x)
             o[x] = conv(row[x]);
     }
 }
@@ -313,22 +315,30 @@ bool DDInterface::present(const IntRect*) {
     platform::LockedSurface locked;
     if (check_result(from->lock(locked), op))
         return false;
-    const uint32_t* pixels = reinterpret_cast<const uint32_t*>(locked.pixels);
-    int32_t pitch = locked.pitch;
-    const bool direct = format_.bits == 32 && format_.mask[0] == 0xFF0000 &&
-                        format_.mask[1] == 0xFF00 && format_.mask[2] == 0xFF;
-    if (!direct) {
-        frame_.resize(size_t(locked.width) * size_t(locked.height));
-        convert_to_xrgb(locked, frame_.data());
-        pixels = frame_.data();
-        pitch = locked.width * 4;
-    }
     const uint64_t pos = cursor_pos_.load();
     presenter_->set_cursor_position(int32_t(uint32_t(pos >> 32)), int32_t(uint32_t(pos)));
     const IntRect& r = layout_.presentation;
-    const bool ok = presenter_->present(pixels, locked.width, locked.height, pitch,
-                                        platform::PresentRect{r.x, r.y, r.width, r.height},
-                                        layout_.display_width, layout_.display_height);
+    const platform::PresentRect to{r.x, r.y, r.width, r.height};
+    bool ok;
+    if (format_.is_565() || format_.is_555()) {
+        // Converted while the presenter copies the frame.
+        ok = presenter_->present_rgb16(reinterpret_cast<const uint16_t*>(locked.pixels), locked.width,
+                                       locked.height, locked.pitch, format_.count[1], to,
+                                       layout_.display_width, layout_.display_height);
+    } else {
+        const uint32_t* pixels = reinterpret_cast<const uint32_t*>(locked.pixels);
+        int32_t pitch = locked.pitch;
+        const bool direct = format_.bits == 32 && format_.mask[0] == 0xFF0000 &&
+                            format_.mask[1] == 0xFF00 && format_.mask[2] == 0xFF;
+        if (!direct) {
+            frame_.resize(size_t(locked.width) * size_t(locked.height));
+            convert_to_xrgb(locked, frame_.data());
+            pixels = frame_.data();
+            pitch = locked.width * 4;
+        }
+        ok = presenter_->present(pixels, locked.width, locked.height, pitch, to,
+                                 layout_.display_width, layout_.display_height);
+    }
     from->unlock();
     shown_cursor_pos_ = pos;
     if (!ok) {
@@ -350,16 +360,7 @@ bool DDInterface::present_cursor_moved() {
 
 void DDInterface::convert_to_xrgb(const platform::LockedSurface& locked, uint32_t* out) const {
     const DisplayFormat& f = format_;
-    if (f.is_565()) {
-        // Each 16-bit value maps through one table lookup.
-        static thread_local std::vector<uint32_t> table;
-        if (table.empty()) {
-            table.resize(65536);
-            for (uint32_t p = 0; p < 65536; ++p)
-                table[p] = f.to_argb(p);
-        }
-        convert_rows<uint16_t>(locked, out, [](uint32_t p) { return table[p]; });
-    } else if (f.bits == 16) {
+    if (f.bits == 16) {
         convert_rows<uint16_t>(locked, out, [&f](uint32_t p) { return f.to_argb(p); });
     } else {
         convert_rows<uint32_t>(locked, out, [&f](uint32_t p) { return f.to_argb(p); });

@@ -237,6 +237,15 @@ void copy_t(const Target& t, const Source& s, int32_t x, int32_t y, const IntRec
     for (int32_t j = 0; j < sr.height; ++j) {
         const size_t src_row = size_t(sr.y + j) * size_t(s.stride) + size_t(sr.x);
         P* drow = row_of<P>(t, y + j) + x;
+        if (!s.index && !keyed) {
+            // The common case: a straight row of native values.
+            const uint32_t* __restrict from = s.native + src_row;
+            P* __restrict to = drow;
+            const int32_t n = sr.width;
+            for (int32_t i = 0; i < n; ++i)
+                to[i] = P(from[i]);
+            continue;
+        }
         for (int32_t i = 0; i < sr.width; ++i) {
             const uint32_t v = s.at(src_row + size_t(i));
             if (!keyed || v >= 0x1000000u)
