@@ -94,14 +94,15 @@ void BM_Sprite_Ours(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * int64_t(kS) * kS);
 }
 
-void BM_Sprite_SDL(benchmark::State& state) {
+// SDL blits `px` (w x h ARGB) into the display's draw surface at (x, y).
+void sdl_blit(benchmark::State& state, std::vector<uint32_t> px, int32_t w, int32_t h, int32_t x,
+              int32_t y, platform::SurfaceBlitter::Mode mode) {
     const int32_t bits = int32_t(state.range(0));
     auto d = make_display(bits);
-    std::vector<uint32_t> px = sprite(true);
     int32_t pitch = 0;
     void* dst = draw_pixels(*d, pitch);
     platform::SurfaceBlitter b;
-    if (!dst || !b.set_source(px.data(), kS, kS, platform::SurfaceBlitter::Mode::blend) ||
+    if (!dst || !b.set_source(px.data(), w, h, mode) ||
         !b.set_destination(dst, kW, kH, pitch,
                            bits == 16 ? platform::SurfaceBlitter::Layout::rgb565
                                       : platform::SurfaceBlitter::Layout::xrgb8888)) {
@@ -109,10 +110,14 @@ void BM_Sprite_SDL(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        b.blit(272, 172);
+        b.blit(x, y);
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * int64_t(kS) * kS);
+    state.SetItemsProcessed(state.iterations() * int64_t(w) * h);
+}
+
+void BM_Sprite_SDL(benchmark::State& state) {
+    sdl_blit(state, sprite(true), kS, kS, 272, 172, platform::SurfaceBlitter::Mode::blend);
 }
 
 void BM_Opaque_Ours(benchmark::State& state) {
@@ -143,24 +148,7 @@ void BM_Opaque_OursLoop(benchmark::State& state) {
 }
 
 void BM_Opaque_SDL(benchmark::State& state) {
-    const int32_t bits = int32_t(state.range(0));
-    auto d = make_display(bits);
-    std::vector<uint32_t> px = picture();
-    int32_t pitch = 0;
-    void* dst = draw_pixels(*d, pitch);
-    platform::SurfaceBlitter b;
-    if (!dst || !b.set_source(px.data(), kW, kH, platform::SurfaceBlitter::Mode::copy) ||
-        !b.set_destination(dst, kW, kH, pitch,
-                           bits == 16 ? platform::SurfaceBlitter::Layout::rgb565
-                                      : platform::SurfaceBlitter::Layout::xrgb8888)) {
-        state.SkipWithError("SDL surfaces could not be made");
-        return;
-    }
-    for (auto _ : state) {
-        b.blit(0, 0);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * int64_t(kW) * kH);
+    sdl_blit(state, picture(), kW, kH, 0, 0, platform::SurfaceBlitter::Mode::copy);
 }
 
 void BM_Present_Headless(benchmark::State& state) {

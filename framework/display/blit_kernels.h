@@ -18,6 +18,15 @@ struct Target {
     const DisplayFormat* format = nullptr;
 };
 
+template <typename P>
+inline P* row_of(const Target& t, int32_t y) {
+    return reinterpret_cast<P*>(t.pixels + size_t(y) * size_t(t.pitch));
+}
+
+inline int32_t channel_of(const Color& c, int ch) {
+    return ch == 0 ? c.red : ch == 1 ? c.green : c.blue;
+}
+
 // Rectangles and lines (the rectangle lies inside the target).
 void fill_normal(const Target& t, const IntRect& r, const Color& c);
 void fill_additive(const Target& t, const IntRect& r, const Color& c);

@@ -803,53 +803,59 @@ void DDImage::draw_image_stretched_mirrored(Image* src_image, const IntRect& des
     stretch_members(src, cd, cs, color, draw_mode, true);
 }
 
-void DDImage::draw_image_matrix(Image* src_image, float x, float y, const Matrix3x3& matrix,
-                                const IntRect& clip, const Color& color, int32_t draw_mode,
-                                const IntRect& src_rect, bool smooth) {
+// The rasteriser's part of the matrix and triangle draws: on the locked
+// surface in its format code (32-bit, 565 or 555; other layouts have none).
+// An image with alpha can have no surface: its pixels take the draw.
+template <typename OnSurface, typename InMemory>
+void DDImage::raster_draw(Image* src_image, const IntRect& clip, OnSurface on_surface,
+                          InMemory in_memory) {
     if (!src_image)
         return;
     src_image->set_drawn_from(true);
     if (is_3d_screen())
         return;
-    auto* src = dynamic_cast<MemoryImage*>(src_image);
     if (has_alpha()) {
-        MemoryImage::draw_image_matrix(src_image, x, y, matrix, clip, color, draw_mode, src_rect, smooth);
+        in_memory();
         return;
     }
+    auto* src = dynamic_cast<MemoryImage*>(src_image);
     const DisplayFormat* f = format();
     if (!src || !f || !(f->bits == 32 || f->is_565() || f->is_555()) || !lock_surface())
         return;
     const int32_t code = f->bits == 32 ? k_format_rgb888 : f->is_565() ? k_format_rgb565 : k_format_rgb555;
-    const IntRect c = clip.intersection(IntRect(0, 0, locked_.width, locked_.height));
-    MemoryImage::draw_quad_matrix(src, x, y, matrix, c, color, draw_mode, src_rect, smooth,
-                                  locked_.pixels, locked_.pitch, code);
+    on_surface(src, clip.intersection(IntRect(0, 0, locked_.width, locked_.height)), code);
     unlock_surface();
     drop_memory_buffers();
+}
+
+void DDImage::draw_image_matrix(Image* src_image, float x, float y, const Matrix3x3& matrix,
+                                const IntRect& clip, const Color& color, int32_t draw_mode,
+                                const IntRect& src_rect, bool smooth) {
+    raster_draw(
+        src_image, clip,
+        [&](MemoryImage* src, const IntRect& c, int32_t code) {
+            MemoryImage::draw_quad_matrix(src, x, y, matrix, c, color, draw_mode, src_rect, smooth,
+                                          locked_.pixels, locked_.pitch, code);
+        },
+        [&] {
+            MemoryImage::draw_image_matrix(src_image, x, y, matrix, clip, color, draw_mode, src_rect,
+                                           smooth);
+        });
 }
 
 void DDImage::draw_image_triangles(Image* src_image, const TriVertex (*triangles)[3], int32_t count,
                                    const IntRect& clip, const Color& color, int32_t draw_mode,
                                    float x, float y, bool smooth) {
-    if (!src_image)
-        return;
-    src_image->set_drawn_from(true);
-    if (is_3d_screen())
-        return;
-    auto* src = dynamic_cast<MemoryImage*>(src_image);
-    if (has_alpha()) {
-        MemoryImage::draw_image_triangles(src_image, triangles, count, clip, color, draw_mode, x, y,
-                                          smooth);
-        return;
-    }
-    const DisplayFormat* f = format();
-    if (!src || !f || !(f->bits == 32 || f->is_565() || f->is_555()) || !lock_surface())
-        return;
-    const int32_t code = f->bits == 32 ? k_format_rgb888 : f->is_565() ? k_format_rgb565 : k_format_rgb555;
-    const IntRect c = clip.intersection(IntRect(0, 0, locked_.width, locked_.height));
-    MemoryImage::draw_triangle_list(src, triangles, count, c, color, draw_mode, x, y, smooth,
-                                    locked_.pixels, locked_.pitch, code);
-    unlock_surface();
-    drop_memory_buffers();
+    raster_draw(
+        src_image, clip,
+        [&](MemoryImage* src, const IntRect& c, int32_t code) {
+            MemoryImage::draw_triangle_list(src, triangles, count, c, color, draw_mode, x, y, smooth,
+                                            locked_.pixels, locked_.pitch, code);
+        },
+        [&] {
+            MemoryImage::draw_image_triangles(src_image, triangles, count, clip, color, draw_mode, x,
+                                              y, smooth);
+        });
 }
 
 }  // namespace Lark

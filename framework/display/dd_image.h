@@ -135,6 +135,8 @@ private:
     void stretch_members(MemoryImage* src, const IntRect& dest, const FloatRect& s,
                          const Color& color, int32_t draw_mode, bool mirrored);
     void log_lost(const char* what, bool& logged);
+    template <typename OnSurface, typename InMemory>
+    void raster_draw(Image* src, const IntRect& clip, OnSurface on_surface, InMemory in_memory);
 
     DDInterface* display_ = nullptr;
     std::shared_ptr<platform::Surface> surface_;

@@ -12,11 +12,6 @@ namespace {
 inline uint32_t spread(uint32_t p, uint32_t K) { return (p * 0x10001u) & K; }
 inline uint32_t fold(uint32_t q) { return (q | (q >> 16)) & 0xFFFF; }
 
-template <typename P>
-P* row_of(const Target& t, int32_t y) {
-    return reinterpret_cast<P*>(t.pixels + size_t(y) * size_t(t.pitch));
-}
-
 // Walks the rectangle run by run: fn(dest row, source index of the run's
 // first pixel, offset in the row, run length, first native value). The
 // destination of row offset i is column x + i, or x + width - 1 - i mirrored.

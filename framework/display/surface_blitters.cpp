@@ -13,13 +13,6 @@ namespace {
 
 using pixel_math::trunc_i32;
 
-int32_t channel_of(const Color& c, int ch) { return ch == 0 ? c.red : ch == 1 ? c.green : c.blue; }
-
-template <typename P>
-P* row_of(const Target& t, int32_t y) {
-    return reinterpret_cast<P*>(t.pixels + size_t(y) * size_t(t.pitch));
-}
-
 // Applies `op` to every pixel of the rectangle.
 template <typename P, typename Op>
 void each_pixel(const Target& t, const IntRect& r, Op op) {
@@ -258,14 +251,6 @@ void spans_t(const Target& t, const ImageSpan* spans, int32_t count, const Color
             row[x] = P(out);
         }
     }
-}
-
-template <template <typename> class Fn, typename... Args>
-void by_depth(const Target& t, Args&&... args) {
-    if (t.format->bits == 16)
-        Fn<uint16_t>::run(t, args...);
-    else if (t.format->bits == 32)
-        Fn<uint32_t>::run(t, args...);
 }
 
 }  // namespace

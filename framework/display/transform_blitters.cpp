@@ -13,13 +13,6 @@ namespace {
 
 using pixel_math::trunc_i32;
 
-template <typename P>
-P* row_of(const Target& t, int32_t y) {
-    return reinterpret_cast<P*>(t.pixels + size_t(y) * size_t(t.pitch));
-}
-
-int32_t channel_of(const Color& c, int ch) { return ch == 0 ? c.red : ch == 1 ? c.green : c.blue; }
-
 // Walks the stretched rectangle: fn(destination pixel, source native value).
 template <typename P, bool Mirror, typename Fn>
 void stretch_walk(const Target& t, const Source& s, const IntRect& dest, const FloatRect& src, Fn fn) {

@@ -168,16 +168,8 @@ DrawRun run_draw(Lark::DDInterface& d, Draw draw) {
             px.push_back(0xFF000000u | uint32_t(x * 27) << 16 | uint32_t(y * 60) << 8 | uint32_t(255 - x * 20));
     dst.set_bits(px.data(), r.w, r.h);
     auto grab = [&](std::vector<uint32_t>& out) {
-        EXPECT_TRUE(dst.lock_surface());
-        const platform::LockedSurface& l = dst.locked();
-        out.clear();
-        for (int y = 0; y < r.h; ++y)
-            for (int x = 0; x < r.w; ++x) {
-                const uint8_t* row = l.pixels + size_t(y) * size_t(l.pitch);
-                out.push_back(l.format.bits == 32 ? reinterpret_cast<const uint32_t*>(row)[x]
-                                                  : reinterpret_cast<const uint16_t*>(row)[x]);
-            }
-        dst.unlock_surface();
+        out = display_test::surface_pixels(dst);
+        EXPECT_EQ(out.size(), size_t(r.w * r.h));
     };
     grab(r.before);
     draw(dst);

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/display/dd_image.h"
 #include "framework/display/display.h"
@@ -87,6 +88,22 @@ inline std::unique_ptr<Lark::DDInterface> make_display(
     if (d->init(nullptr, true) != Lark::DDInterface::RESULT_OK)
         return nullptr;
     return d;
+}
+
+// Every raw pixel of a surface image's surface, row after row.
+inline std::vector<uint32_t> surface_pixels(Lark::DDImage& img) {
+    std::vector<uint32_t> out;
+    if (!img.lock_surface())
+        return out;
+    const platform::LockedSurface& l = img.locked();
+    for (int y = 0; y < l.height; ++y) {
+        const uint8_t* row = l.pixels + size_t(y) * size_t(l.pitch);
+        for (int x = 0; x < l.width; ++x)
+            out.push_back(l.format.bits == 32 ? reinterpret_cast<const uint32_t*>(row)[x]
+                                              : reinterpret_cast<const uint16_t*>(row)[x]);
+    }
+    img.unlock_surface();
+    return out;
 }
 
 }  // namespace display_test

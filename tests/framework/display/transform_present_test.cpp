@@ -2,6 +2,7 @@
 // display presents.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "display_fixture.h"
@@ -16,17 +17,9 @@ using Lark::IntRect;
 using Lark::MemoryImage;
 
 std::vector<uint32_t> raw_pixels(DDImage& img) {
-    std::vector<uint32_t> out;
-    EXPECT_TRUE(img.lock_surface());
-    const platform::LockedSurface& l = img.locked();
-    for (int y = 0; y < l.height; ++y)
-        for (int x = 0; x < l.width; ++x) {
-            const uint8_t* row = l.pixels + size_t(y) * size_t(l.pitch);
-            out.push_back(l.format.bits == 32 ? reinterpret_cast<const uint32_t*>(row)[x]
-                                              : reinterpret_cast<const uint16_t*>(row)[x]);
-        }
-    img.unlock_surface();
-    return out;
+    std::vector<uint32_t> px = display_test::surface_pixels(img);
+    EXPECT_FALSE(px.empty());
+    return px;
 }
 
 void opaque_dest(DDImage& dst, int32_t w, int32_t h, uint32_t argb) {
@@ -326,6 +319,121 @@ TEST(DisplayPresent, LostDrawSurfaceFailsThePresentWithItsText) {
     EXPECT_EQ(d->error_text(), "Redraw Windowed: DDERR_SURFACELOST");
     d->draw_surface()->set_lost(false);
     EXPECT_TRUE(d->present());
+}
+
+}  // namespace
+
+namespace {
+
+// One rotated pixel by the Part's rule, from its 16.16 source position.
+uint32_t ref_rotated(const DisplayFormat& f, uint32_t old, const std::vector<uint32_t>& src, int32_t stride,
+                     int64_t u, int64_t v, const Color& c, bool additive) {
+    const int64_t U = u >> 16, V = v >> 16;
+    const uint32_t p[4] = {src[size_t(V * stride + U)], src[size_t(V * stride + U + 1)],
+                           src[size_t((V + 1) * stride + U)], src[size_t((V + 1) * stride + U + 1)]};
+    const uint32_t fu = uint32_t(u & 0xFFFE) + 1, fv = uint32_t(v & 0xFFFE) + 1;
+    const uint32_t w[4] = {((0x10000 - fu) * (0x10000 - fv)) >> 16, (fu * (0x10000 - fv)) >> 16,
+                           ((0x10000 - fu) * fv) >> 16, (fu * fv) >> 16};
+    const bool white = c == Lark::opaque_white;
+    uint32_t a[4], sum = 0, S[3] = {0, 0, 0};
+    for (int k = 0; k < 4; ++k) {
+        a[k] = (w[k] * (p[k] >> 24)) >> 16;
+        if (!white && !additive)
+            a[k] = (a[k] * uint32_t(c.alpha)) >> 8;
+        sum += a[k];
+        for (int ch = 0; ch < 3; ++ch)
+            S[ch] += ((p[k] >> (16 - 8 * ch)) & 0xFF) * a[k];
+    }
+    const uint32_t d = 256 - sum;
+    const uint32_t K = f.spread_mask();
+    if (!additive && white && f.bits == 16 && f.red_high && K) {
+        const bool g6 = f.count[1] == 6;
+        const uint32_t s = ((S[0] >> 11) << (g6 ? 11 : 10)) | ((S[1] >> (g6 ? 10 : 11)) << 5) | (S[2] >> 11);
+        const uint32_t q = ((((old | (old << 16)) & K) * (d >> 3)) >> 5) & K;
+        return s + ((q | (q >> 16)) & 0xFFFF);
+    }
+    uint32_t out = 0;
+    const uint32_t col[3] = {uint32_t(c.red), uint32_t(c.green), uint32_t(c.blue)};
+    for (int ch = 0; ch < 3; ++ch) {
+        const uint32_t m = f.mask[ch], n = uint32_t(f.count[ch]);
+        const int h = f.shift[ch];
+        if (additive) {
+            const uint32_t cm = uint32_t(c.alpha) * col[ch] / 255;
+            const uint32_t add = ch == 0 ? ((S[0] >> (16 - n)) * cm) >> 8 : (S[ch] * cm) >> (24 - n);
+            out |= std::min(add + ((old & m) >> h), (1u << n) - 1) << h;
+        } else {
+            uint32_t s = S[ch] >> (16 - n);
+            if (!white)
+                s = ch == 2 ? ((S[2] >> 8) * (col[2] + 1)) >> (16 - n) : (S[ch] * (col[ch] + 1)) >> (24 - n);
+            out |= (s << h) + ((((old & m) * d) >> 8) & m);
+        }
+    }
+    return out;
+}
+
+TEST(SurfaceRotate, EveryDrawnPixelEqualsTheReferenceAndTheInsideIsDrawn) {
+    std::vector<uint32_t> spx;
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 7; ++x)
+            spx.push_back(uint32_t((x * 40 + y * 30) % 256) << 24 | uint32_t(x * 36) << 16 |
+                          uint32_t(y * 50) << 8 | uint32_t(200 - x * 20));
+    struct Layout {
+        int bits;
+        platform::PixelFormat format;
+    } layouts[] = {{16, platform::PixelFormat::rgb565()},
+                   {16, platform::PixelFormat::rgb555()},
+                   {16, platform::PixelFormat{16, 0x001F, 0x07E0, 0xF800}},
+                   {32, platform::PixelFormat::xrgb8888()},
+                   {32, platform::PixelFormat{32, 0xFF, 0xFF00, 0xFF0000}}};
+    const double angle = 0.3;
+    const float px = 3.25f, py = 2.5f, cx = 3.0f, cy = 2.0f;
+    for (const Layout& l : layouts) {
+        auto d = l.bits == 16 ? display_test::make_display(16, 32, 16, l.format)
+                              : display_test::make_display(32, 32, 16, platform::PixelFormat::rgb565(), l.format);
+        const DisplayFormat& f = d->format();
+        for (const Color& c : {Color(255, 255, 255), Color(200, 100, 50, 180)}) {
+            for (bool additive : {false, true}) {
+                MemoryImage src(static_cast<Lark::ImageHost*>(nullptr));
+                src.set_bits(spx.data(), 7, 6);
+                DDImage dst(d.get());
+                opaque_dest(dst, 14, 12, 0xFF408020u);
+                const std::vector<uint32_t> before = raw_pixels(dst);
+                const IntRect sr(0, 0, 7, 6), clip(0, 0, 14, 12);
+                dst.draw_image_rotated(&src, px, py, sr, clip, c, additive, angle, cx, cy);
+                const std::vector<uint32_t> after = raw_pixels(dst);
+                Lark::FloatRect box;
+                ASSERT_TRUE(MemoryImage::rotated_bounds(px, py, sr, clip, angle, cx, cy, box));
+                const int32_t x0 = int32_t(box.x), y0 = int32_t(box.y);
+                const double cs = std::cos(angle), sn = std::sin(angle);
+                const int64_t du = int64_t(cs * 65536.0), dv = int64_t(sn * 65536.0);
+                const float dx0 = float(x0) - cx - px;
+                int checked = 0;
+                for (int y = 0; y < 12; ++y)
+                    for (int x = 0; x < 14; ++x) {
+                        const size_t at = size_t(y * 14 + x);
+                        const float dy = float(y) - cy - py;
+                        const int64_t u_row = int64_t((double(dx0) * cs - double(dy) * sn + double(cx)) * 65536.0);
+                        const int64_t v_row = int64_t((double(dy) * cs + double(cy) + double(dx0) * sn) * 65536.0);
+                        const int64_t u = u_row + (x - x0) * du, v = v_row + (x - x0) * dv;
+                        const int64_t U = u >> 16, V = v >> 16;
+                        const bool in_box = y >= y0 && double(y - y0) < box.height && x >= x0 && x <= x0 + int32_t(box.width - 1);
+                        const bool inside = in_box && U >= 0 && V >= 0 && U + 1 < 7 && V + 1 < 6;
+                        const bool deep = inside && U >= 1 && V >= 1 && U + 2 < 7 && V + 2 < 6;
+                        if (!inside) {
+                            ASSERT_EQ(after[at], before[at]) << l.bits << " outside " << x << "," << y;
+                            continue;
+                        }
+                        const uint32_t want = ref_rotated(f, before[at], spx, 7, u, v, c, additive);
+                        if (deep || after[at] != before[at]) {
+                            ASSERT_EQ(after[at], want) << l.format.red_mask << " colour alpha " << c.alpha
+                                                       << (additive ? " additive" : "") << " at " << x << "," << y;
+                            ++checked;
+                        }
+                    }
+                EXPECT_GT(checked, 10);
+            }
+        }
+    }
 }
 
 }  // namespace
