@@ -146,7 +146,10 @@ int32_t DDInterface::init(platform::NativeWindow* window, bool windowed) {
 
     int32_t primary_bits = settings_.fullscreen_depth;
     if (windowed) {
-        log_size("Hack aspect is                  ", 0, 0, settings_.fixed_aspect_ratio);
+        char line[64];
+        std::snprintf(line, sizeof line, "Hack aspect is                   [%2d:%2d]",
+                      settings_.fixed_aspect_ratio.numerator, settings_.fixed_aspect_ratio.denominator);
+        display_log().entry() << line << std::endl;
         if (layout_.letterboxed) {
             int32_t ox = 0, oy = 0;
             device_->client_origin(window, ox, oy);
