@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include <SDL.h>
 
@@ -24,6 +25,11 @@ std::mutex& handler_mutex() {
 
 MessageBoxHandler& installed_handler() {
     static MessageBoxHandler handler;
+    return handler;
+}
+
+ChoiceBoxHandler& installed_choice_handler() {
+    static ChoiceBoxHandler handler;
     return handler;
 }
 
@@ -111,7 +117,74 @@ MessageBoxAnswer show_with_sdl(const MessageBoxRequest& request) {
     return static_cast<MessageBoxAnswer>(pressed);
 }
 
+int escape_index(const ChoiceBoxRequest& request) {
+    int count = static_cast<int>(request.labels.size());
+    return request.escape_index >= 0 && request.escape_index < count ? request.escape_index : count - 1;
+}
+
+ChoiceBoxAnswer choice_to_stderr(const ChoiceBoxRequest& request) {
+    ChoiceBoxAnswer answer;
+    answer.index = request.default_index;
+    std::string out = "[message box] " + to_display_utf8(request.caption) + "\n" + to_display_utf8(request.text);
+    if (out.empty() || out.back() != '\n') out += '\n';
+    out += "[message box answered: ";
+    if (answer.index >= 0 && answer.index < static_cast<int>(request.labels.size()))
+        out += to_display_utf8(request.labels[static_cast<std::size_t>(answer.index)]);
+    out += "]\n";
+    std::fwrite(out.data(), 1, out.size(), stderr);
+    std::fflush(stderr);
+    return answer;
+}
+
+ChoiceBoxAnswer choice_with_sdl(const ChoiceBoxRequest& request) {
+    std::string caption = to_display_utf8(request.caption);
+    std::string text = to_display_utf8(request.text);
+    std::vector<std::string> labels;
+    for (const std::string& label : request.labels) labels.push_back(to_display_utf8(label));
+    std::vector<SDL_MessageBoxButtonData> buttons(labels.size());
+    int escape = escape_index(request);
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        int index = static_cast<int>(i);
+        Uint32 flags = 0;
+        if (index == request.default_index) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+        if (index == escape) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+        buttons[i].flags = flags;
+        buttons[i].buttonid = index;
+        buttons[i].text = labels[i].c_str();
+    }
+    SDL_MessageBoxData data{};
+    data.flags = SDL_MESSAGEBOX_ERROR | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+    data.title = caption.c_str();
+    data.message = text.c_str();
+    data.numbuttons = static_cast<int>(buttons.size());
+    data.buttons = buttons.data();
+    int pressed = -1;
+    if (SDL_ShowMessageBox(&data, &pressed) != 0) return choice_to_stderr(request);
+    ChoiceBoxAnswer answer;
+    answer.index = pressed < 0 ? escape : pressed;
+    return answer;
+}
+
 }  // namespace
+
+ChoiceBoxAnswer show_choice_box(const ChoiceBoxRequest& request) {
+    ChoiceBoxHandler handler;
+    {
+        std::lock_guard<std::mutex> lock(handler_mutex());
+        handler = installed_choice_handler();
+    }
+    if (handler) return handler(request);
+    if (request.labels.empty()) return {};
+    if (headless()) return choice_to_stderr(request);
+    return choice_with_sdl(request);
+}
+
+ChoiceBoxHandler set_choice_box_handler(ChoiceBoxHandler handler) {
+    std::lock_guard<std::mutex> lock(handler_mutex());
+    ChoiceBoxHandler previous = std::move(installed_choice_handler());
+    installed_choice_handler() = std::move(handler);
+    return previous;
+}
 
 MessageBoxAnswer default_answer(MessageBoxButtons buttons) {
     switch (buttons) {
