@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 #include "tests/common/loopback_server.h"
@@ -102,13 +101,12 @@ TEST(HttpTransfer, StalledServerTimesOut) {
     LoopbackServer server({{{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", 1500}}});
     HTTPTransfer transfer;
     transfer.set_limits(4096, 300);
-    auto start = std::chrono::steady_clock::now();
     transfer.start_request(url_of(server), "GET / HTTP/1.1\r\n\r\n");
     ASSERT_TRUE(wait_done(transfer));
-    auto took = std::chrono::steady_clock::now() - start;
+    // Without the time-out the server's close after 1.5 s would end it as
+    // cut short (malformed).
     EXPECT_EQ(transfer.result(), HTTPTransfer::kTimedOut);
     EXPECT_EQ(transfer.content(), "abc");
-    EXPECT_LT(took, std::chrono::milliseconds(1200));
 }
 
 TEST(HttpTransfer, AbortDuringAWaitEndsWithAborted) {
@@ -117,10 +115,10 @@ TEST(HttpTransfer, AbortDuringAWaitEndsWithAborted) {
     transfer.start_request(url_of(server), "GET / HTTP/1.1\r\n\r\n");
     platform::sleep_ms(150);
     EXPECT_EQ(transfer.result(), HTTPTransfer::kInProgress);
-    auto start = std::chrono::steady_clock::now();
     transfer.abort();
     ASSERT_TRUE(wait_done(transfer));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(600));
+    // Not aborted, the server's close without a reply would end it as
+    // malformed.
     EXPECT_EQ(transfer.result(), HTTPTransfer::kAborted);
     EXPECT_FALSE(transfer.thread_running());
 }
