@@ -492,7 +492,10 @@ bool FontData::load_from_image(std::shared_ptr<MemoryImage> image, const std::st
         }
     }
     // Letter-case fallback: a letter without a glyph uses the other case.
-    const auto width_of = [&](int c) { return l.find_char(uint16_t(c))->width; };
+    const auto width_of = [&](int c) {
+        const CharData* record = l.find_char(uint16_t(c));
+        return record ? record->width : 0;
+    };
     for (int c = 'A'; c <= 'Z'; ++c)
         if (width_of(c) == 0 && width_of(c + 32) != 0) char_map_[size_t(c)] = uint8_t(c + 32);
     for (int c = 'a'; c <= 'z'; ++c)
