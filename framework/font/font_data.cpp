@@ -84,6 +84,19 @@ const CommandInfo kCommands[kCommandCount] = {
     {u"LAYERSETKERNINGPAIRS", 3}, {u"LAYERSETBASEORDER", 2}, {u"LAYERSETCHARORDERS", 3},
 };
 
+// The layer field of the commands that set one integer.
+int32_t FontLayer::*layer_int_field(int index) {
+    switch (index) {
+    case kLayerSetPointSize: return &FontLayer::point_size;
+    case kLayerSetAscent: return &FontLayer::ascent;
+    case kLayerSetAscentPadding: return &FontLayer::ascent_padding;
+    case kLayerSetLineSpacingOffset: return &FontLayer::line_spacing_offset;
+    case kLayerSetSpacing: return &FontLayer::spacing;
+    case kLayerSetBaseOrder: return &FontLayer::base_order;
+    default: return nullptr;
+    }
+}
+
 // Reads a decimal integer after white space from the metrics text; false
 // when no digit follows. Values beyond the int range are held at its ends.
 bool read_metric(const std::vector<uint8_t>& text, size_t& pos, int32_t& out) {
@@ -257,6 +270,9 @@ bool FontData::run_command(int index, ListDataElement& command) {
         return bad ? type_error() : true;
     };
 
+    if (int32_t FontLayer::*field = layer_int_field(index))
+        return read_int(*args[2], layer->*field) ? true : type_error();
+
     switch (index) {
     case kDefine: {
         std::u16string name;
@@ -343,8 +359,6 @@ bool FontData::run_command(int index, ListDataElement& command) {
         layer->max_point_size = hi;
         return true;
     }
-    case kLayerSetPointSize:
-        return read_int(*args[2], layer->point_size) ? true : type_error();
     case kLayerSetImage: {
         std::u16string file;
         if (!data_to_string(*args[2], file)) return type_error();
@@ -370,12 +384,6 @@ bool FontData::run_command(int index, ListDataElement& command) {
         (index == kLayerSetColorMult ? layer->color_mult : layer->color_add) = Color(c[0], c[1], c[2], c[3]);
         return true;
     }
-    case kLayerSetAscent:
-        return read_int(*args[2], layer->ascent) ? true : type_error();
-    case kLayerSetAscentPadding:
-        return read_int(*args[2], layer->ascent_padding) ? true : type_error();
-    case kLayerSetLineSpacingOffset:
-        return read_int(*args[2], layer->line_spacing_offset) ? true : type_error();
     case kLayerSetOffset: {
         std::vector<int32_t> v;
         if (!data_to_int_list(*args[2], v) || v.size() != 2) return type_error();
@@ -383,10 +391,6 @@ bool FontData::run_command(int index, ListDataElement& command) {
         layer->offset_y = v[1];
         return true;
     }
-    case kLayerSetSpacing:
-        return read_int(*args[2], layer->spacing) ? true : type_error();
-    case kLayerSetBaseOrder:
-        return read_int(*args[2], layer->base_order) ? true : type_error();
     case kLayerSetCharWidths:
     case kLayerSetCharOrders:
         return char_pairs(*args[3], false, [&](uint16_t c, const DataElement& value) {

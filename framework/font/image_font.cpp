@@ -279,24 +279,19 @@ int32_t ImageFont::char_width_kerned_wide(char16_t c, char16_t previous) {
 
 int32_t ImageFont::char_width_wide(char16_t c) { return char_width_kerned_wide(c, 0); }
 
-int32_t ImageFont::string_width(const std::string& text) {
+template <class Codes>
+int32_t ImageFont::codes_width(const Codes& codes) {
     int64_t width = 0;
-    char previous = 0;
-    for (char c : text) {
-        width += char_width_kerned(c, previous);
-        previous = c;
-    }
+    for (size_t i = 0; i < codes.size(); ++i) width += kerned_width(codes[i], i == 0 ? 0 : codes[i - 1]);
     return int32_t(std::clamp<int64_t>(width, INT32_MIN, INT32_MAX));
 }
 
+int32_t ImageFont::string_width(const std::string& text) {
+    return codes_width(MappedText<std::string>{text, data_->char_map()});
+}
+
 int32_t ImageFont::wide_string_width(const std::u16string& text) {
-    int64_t width = 0;
-    char16_t previous = 0;
-    for (char16_t c : text) {
-        width += char_width_kerned_wide(c, previous);
-        previous = c;
-    }
-    return int32_t(std::clamp<int64_t>(width, INT32_MIN, INT32_MAX));
+    return codes_width(MappedText<std::u16string>{text, data_->char_map()});
 }
 
 template <class Codes>

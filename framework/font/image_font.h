@@ -84,6 +84,8 @@ private:
     template <class Codes>
     void draw_codes(Graphics& g, int32_t x, int32_t y, const Codes& codes, const Color& color,
                     std::vector<IntRect>* rects, int32_t* width);
+    template <class Codes>
+    int32_t codes_width(const Codes& codes);
     int32_t kerned_width(uint16_t c, uint16_t previous);
 
     std::shared_ptr<FontData> data_;
