@@ -191,6 +191,13 @@ bool FontData::find_layer(const DataElement& argument, FontLayer*& layer) {
     return true;
 }
 
+bool FontData::can_write(const FontLayer& layer, uint16_t c) {
+    if (layer.has_block(c >> 8)) return true;
+    if (block_count_ >= kMaxCharBlocks) return false;
+    ++block_count_;
+    return true;
+}
+
 bool FontData::type_error() { return set_error(u"Invalid Paramater Type"); }
 
 bool FontData::read_int(const DataElement& e, int32_t& out) {
@@ -265,6 +272,7 @@ bool FontData::run_command(int index, ListDataElement& command) {
                 bad = true;
                 continue;
             }
+            if (!can_write(*layer, chars[i][0])) return set_error(u"Too Many Characters");
             if (!apply(chars[i][0], *values.elements[i])) bad = true;
         }
         return bad ? type_error() : true;
@@ -334,6 +342,10 @@ bool FontData::run_command(int index, ListDataElement& command) {
         } else {
             FontLayer* source = nullptr;
             if (!find_layer(*args[2], source)) return type_error();
+            const auto blocks = std::count_if(source->blocks.begin(), source->blocks.end(),
+                                              [](const auto& b) { return b != nullptr; });
+            if (block_count_ + blocks > kMaxCharBlocks) return set_error(u"Too Many Characters");
+            block_count_ += int(blocks);
             made = std::make_unique<FontLayer>(*source);
         }
         layers_.push_back(std::move(made));
@@ -478,6 +490,7 @@ bool FontData::load_from_image(std::shared_ptr<MemoryImage> image, const std::st
     size_t pos = 0;
     int32_t space = 0, ascent = 0;
     if (read_metric(text, pos, space)) {
+        can_write(l, u' ');  // every record of this form lies in block 0
         l.char_data(u' ').width = space;
         if (read_metric(text, pos, ascent)) {
             l.ascent = ascent;
@@ -488,6 +501,7 @@ bool FontData::load_from_image(std::shared_ptr<MemoryImage> image, const std::st
                 // A character without a number after it ends the records and
                 // gets nothing.
                 if (!read_metric(text, pos, w)) break;
+                can_write(l, c);
                 CharData& record = l.char_data(c);
                 record.image_rect = IntRect(int32_t(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX)), 0, w, image_h);
                 record.width = w;

@@ -97,6 +97,10 @@ public:
     // Every error message reported so far, in order.
     const std::vector<std::string>& messages() const { return messages_; }
 
+    // Most character blocks (of 256 records) all layers together may hold;
+    // a script that needs more fails with "Too Many Characters".
+    static constexpr int kMaxCharBlocks = 1024;
+
     // Where error messages are shown besides the log (the application's
     // error display); none by default.
     static void set_error_display(std::function<void(const std::string&)> display);
@@ -107,9 +111,13 @@ private:
     bool read_int(const DataElement& e, int32_t& out);
     bool read_name(const DataElement& e, std::u16string& out);
     bool set_layer_image(FontLayer& layer, const std::u16string& file);
+    // Whether c's record may be written: its block exists, or one more block
+    // fits the budget (and is counted).
+    bool can_write(const FontLayer& layer, uint16_t c);
 
     bool loaded_ = false;
     int32_t default_point_size_ = 0;
+    int block_count_ = 0;
     std::array<uint8_t, 256> char_map_{};
     std::map<std::string, std::shared_ptr<MemoryImage>> image_cache_;
     std::vector<std::unique_ptr<FontLayer>> layers_;

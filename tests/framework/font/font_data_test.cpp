@@ -175,6 +175,30 @@ TEST_F(FontScript, KerningPairsAreSignedBytesAndStopAtACharacterWithoutRecords) 
     EXPECT_TRUE(wide.layer_named(u"W")->find_char('A')->kerning.empty());
 }
 
+TEST_F(FontScript, AScriptCannotMakeMoreThanItsShareOfCharacterRecords) {
+    // A layer with a record in each of 247 blocks (a UTF-16 script), copied
+    // until the copies would pass 1024 blocks: the font is refused, not grown
+    // without bound.
+    std::u16string chars, widths;
+    for (int block = 1; block < 256; ++block) {
+        if (block >= 0xD8 && block <= 0xDF) continue;  // no surrogates
+        chars += (chars.empty() ? u"'" : u", '") + std::u16string(1, char16_t(block << 8)) + u"'";
+        widths += widths.empty() ? u"1" : u", 1";
+    }
+    std::u16string script = u"CreateLayer A;\nLayerSetCharWidths A (" + chars + u") (" + widths + u");\n";
+    for (char16_t n = u'1'; n <= u'4'; ++n) script += u"CreateLayerFrom B" + std::u16string(1, n) + u" A;\n";
+    std::string bytes = "\xFF\xFE";
+    for (char16_t c : script) {
+        bytes.push_back(char(c & 0xFF));
+        bytes.push_back(char(c >> 8));
+    }
+    FontData& d = load(bytes);
+    EXPECT_FALSE(d.is_loaded());
+    ASSERT_EQ(d.messages().size(), 1u);
+    EXPECT_NE(d.messages()[0].find("Too Many Characters on Line 6"), std::string::npos) << d.messages()[0];
+    EXPECT_EQ(d.layers().size(), 4u);
+}
+
 TEST_F(FontScript, LayersNamingOneFileShareItsImageAndCopiesShareToo) {
     FontData& d = load(std::string(kHeader) +
                        "CreateLayer Second;\nLayerSetImage Second '../fonts/strip.png';\n"
