@@ -58,4 +58,7 @@ void write_levels(Output& out, const std::string& place_tool);
 // folder) with every kind of level action.
 void write_campaign(Output& out);
 
+// The demo bitmap font (picture strip and descriptor script) in gui/fonts.
+void write_fonts(Output& out);
+
 }  // namespace demo
