@@ -85,52 +85,45 @@ std::uint64_t step_of(std::uint32_t hz) {
 }
 }  // namespace
 
-int Mixer::create_voice(SampleRef data) {
-    if (!data || !data->format.valid()) return -1;
+// Puts a voice made outside the lock into a free slot (a move: nothing is
+// allocated or freed under the lock); -1 when every slot is in use.
+int Mixer::install(Voice& fresh) {
+    fresh.used = true;
+    fresh.step = step_of(fresh.hz);
+    update_gains(fresh);
     std::lock_guard<std::mutex> lock(mutex_);
     for (std::size_t i = 0; i < voices_.size(); ++i) {
         Voice& v = voices_[i];
         if (v.used) continue;
-        const std::uint32_t generation = (v.generation + 1) & 0x7FFF;
-        v = Voice{};
-        v.used = true;
-        v.generation = generation;
-        v.owner = data;
-        v.bytes = data->bytes.data();
-        v.frames = data->frames();
-        v.channels = data->format.channels;
-        v.bits = data->format.bits;
-        v.hz = std::clamp<std::uint32_t>(static_cast<std::uint32_t>(data->format.rate), min_frequency, max_frequency);
-        v.step = step_of(v.hz);
-        update_gains(v);
-        return static_cast<int>((generation << 16) | i);
+        fresh.generation = (v.generation + 1) & 0x7FFF;
+        v = std::move(fresh);
+        return static_cast<int>((v.generation << 16) | i);
     }
     return -1;
 }
 
+int Mixer::create_voice(SampleRef data) {
+    if (!data || !data->format.valid()) return -1;
+    Voice v;
+    v.bytes = data->bytes.data();
+    v.frames = data->frames();
+    v.channels = data->format.channels;
+    v.bits = data->format.bits;
+    v.hz = std::clamp<std::uint32_t>(static_cast<std::uint32_t>(data->format.rate), min_frequency, max_frequency);
+    v.owner = std::move(data);
+    return install(v);
+}
+
 int Mixer::create_stream(int channels, int rate, std::size_t capacity_frames) {
     if ((channels != 1 && channels != 2) || rate < 1 || capacity_frames == 0) return -1;
-    // The ring is made before taking the lock: no allocation under it.
-    std::vector<std::int16_t> ring(capacity_frames * static_cast<std::size_t>(channels));
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (std::size_t i = 0; i < voices_.size(); ++i) {
-        Voice& v = voices_[i];
-        if (v.used) continue;
-        const std::uint32_t generation = (v.generation + 1) & 0x7FFF;
-        v = Voice{};
-        v.used = true;
-        v.stream = true;
-        v.generation = generation;
-        v.ring.swap(ring);
-        v.ring_frames = capacity_frames;
-        v.channels = channels;
-        v.bits = 16;
-        v.hz = std::clamp<std::uint32_t>(static_cast<std::uint32_t>(rate), min_frequency, max_frequency);
-        v.step = step_of(v.hz);
-        update_gains(v);
-        return static_cast<int>((generation << 16) | i);
-    }
-    return -1;
+    Voice v;
+    v.stream = true;
+    v.ring.assign(capacity_frames * static_cast<std::size_t>(channels), 0);
+    v.ring_frames = capacity_frames;
+    v.channels = channels;
+    v.bits = 16;
+    v.hz = std::clamp<std::uint32_t>(static_cast<std::uint32_t>(rate), min_frequency, max_frequency);
+    return install(v);
 }
 
 void Mixer::destroy_voice(int voice) {

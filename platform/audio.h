@@ -117,6 +117,7 @@ public:
 private:
     struct Voice;
     void update_gains(Voice& v);
+    int install(Voice& fresh);
     Voice* find(int voice);
     const Voice* find(int voice) const;
 

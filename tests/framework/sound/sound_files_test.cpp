@@ -232,3 +232,44 @@ TEST(SoundCache, PathOfASoundName) {
     EXPECT_FALSE(Lark::is_valid_sound_name(std::string("a\0b", 3)));
     EXPECT_FALSE(Lark::is_valid_sound_name(""));
 }
+
+namespace {
+
+// The Ogg page checksum (polynomial 0x04C11DB7, not reflected, from 0).
+std::uint32_t ogg_crc(const std::string& page) {
+    std::uint32_t crc = 0;
+    for (unsigned char c : page) {
+        crc ^= static_cast<std::uint32_t>(c) << 24;
+        for (int i = 0; i < 8; ++i) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    return crc;
+}
+
+// The stream with its last page's granule position (its total sample
+// count as the decoder reads it) replaced, and the page's checksum fixed.
+std::string with_last_granule(std::string ogg, std::uint64_t granule) {
+    const std::size_t at = ogg.rfind("OggS");
+    for (int i = 0; i < 8; ++i) ogg[at + 6 + i] = static_cast<char>((granule >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i) ogg[at + 22 + i] = 0;
+    const std::uint32_t crc = ogg_crc(ogg.substr(at));
+    for (int i = 0; i < 4; ++i) ogg[at + 22 + i] = static_cast<char>((crc >> (8 * i)) & 0xFF);
+    return ogg;
+}
+
+}  // namespace
+
+// A stream whose last page claims an enormous sample count is decoded to
+// what it really holds (or refused), never sized by the claim.
+TEST(SoundOgg, AClaimedSampleCountDoesNotSizeTheSound) {
+    const std::string bytes = file_bytes(demo_data + "/sounds/chime.ogg");
+    const std::size_t frames = static_cast<std::size_t>(0.35 * 22050);
+    const auto same = decode_ogg(with_last_granule(bytes, frames));
+    ASSERT_TRUE(same);  // the patch itself keeps the stream sound
+    EXPECT_EQ(same->frames(), frames);
+    for (std::uint64_t claim : {std::uint64_t{1} << 40, std::uint64_t{1} << 62, std::uint64_t{frames} + 5000}) {
+        const auto d = decode_ogg(with_last_granule(bytes, claim));
+        if (d) {
+            EXPECT_LE(d->frames(), 8192u) << claim;  // the last packet's block at most
+        }
+    }
+}

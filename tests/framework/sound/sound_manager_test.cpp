@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "framework/paths.h"
+#include "framework/sound/audio_output.h"
 #include "framework/util/read_source.h"
 #include "platform/audio.h"
 #include "tests/common/fake_clock.h"
@@ -351,4 +352,25 @@ TEST_F(SoundManagerTest, PlainWavAndAbsoluteNamesAreNeverCachedButAuIs) {
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir_.path("user")))
         files += e.is_regular_file() ? 1 : 0;
     EXPECT_EQ(files, 1);
+}
+
+// With no audio device the output stays usable (silent) and one warning is
+// logged, however often it is tried; the dummy driver is a device.
+TEST(AudioOutputTest, NoDeviceIsOneWarning) {
+    varnok_test::LogCapture log;
+    Lark::AudioOutput output;
+    EXPECT_FALSE(output.open("no-such-driver"));
+    EXPECT_FALSE(output.open("no-such-driver"));
+    EXPECT_FALSE(output.has_device());
+    const std::string text = log.text();
+    const std::size_t first = text.find("no audio device");
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find("no audio device", first + 1), std::string::npos);
+    // The mixer still plays (into nothing).
+    DSoundManager m(&output.mixer(), false);
+    EXPECT_TRUE(m.is_initialized());
+    EXPECT_TRUE(output.open("dummy"));
+    EXPECT_TRUE(output.has_device());
+    output.close();
+    EXPECT_FALSE(output.has_device());
 }
