@@ -300,47 +300,40 @@ void Mixer::mix(std::int16_t* out, std::size_t frames) {
                     }
                     v.position %= static_cast<std::uint64_t>(v.frames) << 32;
                 }
-                const std::size_t frame = static_cast<std::size_t>(v.position >> 32);
                 const float frac = static_cast<float>(v.position & 0xFFFFFFFFu) / 4294967296.0f;
-                float l = 0, r = 0;
+                float l0, r0, l1, r1;
                 if (!v.stream) {
+                    const std::size_t frame = static_cast<std::size_t>(v.position >> 32);
                     std::size_t next = frame + 1;
                     const bool has_next = next < v.frames || v.looping;
                     if (next >= v.frames) next = 0;
-                    const float l0 = value_at(v.bytes, v.bits, frame * ch);
-                    const float r0 = ch == 2 ? value_at(v.bytes, v.bits, frame * ch + 1) : l0;
-                    const float l1 = has_next ? value_at(v.bytes, v.bits, next * ch) : l0;
-                    const float r1 = has_next ? (ch == 2 ? value_at(v.bytes, v.bits, next * ch + 1) : l1) : r0;
-                    l = l0 + (l1 - l0) * frac;
-                    r = r0 + (r1 - r0) * frac;
+                    l0 = value_at(v.bytes, v.bits, frame * ch);
+                    r0 = ch == 2 ? value_at(v.bytes, v.bits, frame * ch + 1) : l0;
+                    l1 = has_next ? value_at(v.bytes, v.bits, next * ch) : l0;
+                    r1 = has_next ? (ch == 2 ? value_at(v.bytes, v.bits, next * ch + 1) : l1) : r0;
+                    v.position += v.step;
                 } else {
                     const std::uint64_t queued = v.written - v.read;
                     if (queued == 0) {
-                        // Ran dry: a finished stream stops; otherwise wait.
+                        // Ran dry: a finished stream stops; otherwise it waits.
                         if (v.ended) v.playing = false;
                         break;
                     }
                     const std::size_t at = static_cast<std::size_t>(v.read % v.ring_frames);
-                    const std::size_t nx = static_cast<std::size_t>((v.read + 1) % v.ring_frames);
+                    const std::size_t next = static_cast<std::size_t>((v.read + 1) % v.ring_frames);
                     const bool has_next = queued > 1;
-                    const float l0 = v.ring[at * ch];
-                    const float r0 = ch == 2 ? v.ring[at * ch + 1] : l0;
-                    const float l1 = has_next ? v.ring[nx * ch] : l0;
-                    const float r1 = has_next ? (ch == 2 ? v.ring[nx * ch + 1] : l1) : r0;
-                    l = l0 + (l1 - l0) * frac;
-                    r = r0 + (r1 - r0) * frac;
-                    // The stream's position is the fraction within its current frame.
+                    l0 = v.ring[at * ch];
+                    r0 = ch == 2 ? v.ring[at * ch + 1] : l0;
+                    l1 = has_next ? v.ring[next * ch] : l0;
+                    r1 = has_next ? (ch == 2 ? v.ring[next * ch + 1] : l1) : r0;
+                    // A stream's position is only the fraction within its
+                    // current frame; whole frames leave the ring.
                     const std::uint64_t pos = (v.position & 0xFFFFFFFFu) + v.step;
-                    const std::uint64_t whole = std::min<std::uint64_t>(pos >> 32, queued);
-                    v.read += whole;
+                    v.read += std::min<std::uint64_t>(pos >> 32, queued);
                     v.position = pos & 0xFFFFFFFFu;
-                    scratch_[i * 2] += l * gl;
-                    scratch_[i * 2 + 1] += r * gr;
-                    continue;
                 }
-                scratch_[i * 2] += l * gl;
-                scratch_[i * 2 + 1] += r * gr;
-                v.position += v.step;
+                scratch_[i * 2] += (l0 + (l1 - l0) * frac) * gl;
+                scratch_[i * 2 + 1] += (r0 + (r1 - r0) * frac) * gr;
             }
         }
         for (std::size_t i = 0; i < n * 2; ++i) {

@@ -7,6 +7,7 @@
 
 #include <tremor/ivorbisfile.h>
 
+#include "framework/paths.h"
 #include "framework/util/framework_util.h"
 #include "framework/util/read_source.h"
 #include "platform/fs.h"
@@ -117,7 +118,13 @@ bool is_valid_sound_name(const std::string& name) {
 std::string sound_cache_path(const std::string& name) {
     if (name.size() <= 2 || name[0] == '\\' || name[0] == '/' || name[1] == ':') return {};
     if (!is_valid_sound_name(name)) return {};
-    return get_data_folder() + "cached\\" + name + ".wav";
+    // The cache belongs in the user's folder: without a writable data folder
+    // the per-user folder serves, and without either nothing is cached (the
+    // current folder may well be the game's data folder).
+    std::string folder = get_data_folder();
+    if (folder.empty()) folder = add_trailing_separator(get_app_data_folder(), true);
+    if (folder.empty()) return {};
+    return folder + "cached\\" + name + ".wav";
 }
 
 bool get_file_time(const std::string& path, std::uint64_t& out) {

@@ -54,9 +54,10 @@ bool get_file_time(const std::string& path, std::uint64_t& out);
 // folder step (absolute names are allowed here: they are read, never cached).
 bool is_valid_sound_name(const std::string& name);
 
-// The cache file of a sound name: the writable data folder + "cached\" +
-// name + ".wav"; empty for an absolute name (a leading '\' or '/', or a
-// drive letter), a name of two characters or less, or an invalid name.
+// The cache file of a sound name: the writable data folder (else the
+// per-user folder) + "cached\" + name + ".wav"; empty for an absolute name
+// (a leading '\' or '/', or a drive letter), a name of two characters or
+// less, an invalid name, or when neither folder is set.
 std::string sound_cache_path(const std::string& name);
 
 // The bytes of a cache file for `data` decoded from `source_path`

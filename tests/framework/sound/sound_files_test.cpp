@@ -226,6 +226,10 @@ TEST(SoundCache, PathOfASoundName) {
         {"sounds/../../x", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(Lark::sound_cache_path(c.name), c.path) << c.name;
+    // Never the current folder: with no user folder at all, no cache.
+    Lark::set_data_folder("");
+    Lark::set_app_data_subfolder("");
+    EXPECT_EQ(Lark::sound_cache_path("sounds\\click"), "");
     Lark::set_data_folder(saved);
     EXPECT_TRUE(Lark::is_valid_sound_name("a..b\\c"));
     EXPECT_FALSE(Lark::is_valid_sound_name("a\\..\\b"));
