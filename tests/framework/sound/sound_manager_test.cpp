@@ -374,3 +374,34 @@ TEST(AudioOutputTest, NoDeviceIsOneWarning) {
     output.close();
     EXPECT_FALSE(output.has_device());
 }
+
+// A source that lives only in the pack file (here: in memory) has no time
+// on disk: its cache entry stores 0, which keeps matching.
+TEST_F(SoundManagerTest, ASourceOnlyInThePackIsCachedWithTimeZero) {
+    class PackAndDisk : public Lark::FileSource {
+    public:
+        PackAndDisk() : previous_(Lark::set_file_source(this)) {}
+        ~PackAndDisk() override { Lark::set_file_source(previous_); }
+        std::unique_ptr<Lark::ReadStream> open(const std::string& path) override {
+            opened.push_back(path);
+            if (auto s = pack.open(path)) return s;
+            return Lark::disk_file_source().open(path);
+        }
+        Lark::MemoryFileSource pack;
+        std::vector<std::string> opened;
+
+    private:
+        Lark::FileSource* previous_;
+    } files;
+    files.pack.add("packed\\bell.au", as_bytes(au(24, 8, 1, 8000, 1, "\x90\x91\x92\x93\x94\x95\x96\x97")));
+    DSoundManager m(&mixer_, false);
+    ASSERT_TRUE(m.load_sound(1, "packed\\bell"));
+    const std::string cache = file_bytes(dir_.path("user/cached/packed/bell.wav"));
+    const std::size_t dep = cache.find("packed\\bell.au");
+    ASSERT_NE(dep, std::string::npos);
+    EXPECT_EQ(cache.substr(dep + 14, 8), std::string(8, '\0'));
+    files.opened.clear();
+    ASSERT_TRUE(m.load_sound(2, "packed\\bell"));
+    ASSERT_EQ(files.opened.size(), 1u);  // the cache, still valid
+    EXPECT_EQ(m.sound_data(2)->bytes, m.sound_data(1)->bytes);
+}
