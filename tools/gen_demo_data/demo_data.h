@@ -60,5 +60,7 @@ void write_campaign(Output& out);
 
 // The demo bitmap font (picture strip and descriptor script) in gui/fonts.
 void write_fonts(Output& out);
+// Sound effects (WAV, AU, Ogg) and a music track (Ogg).
+void write_sounds(Output& out);
 
 }  // namespace demo
