@@ -210,13 +210,20 @@ std::string cp1251_to_utf8(std::string_view text) {
     return out;
 }
 
+char32_t cp1251_to_unicode(unsigned char c) {
+    if (c < 0x80)
+        return c;
+    if (c < 0xC0)
+        return cp1251_high[c - 0x80];
+    return char32_t{0x0410} + (c - 0xC0);
+}
+
 char unicode_to_cp1251(char32_t c, char missing) {
     if (c < 0x80) return static_cast<char>(c);
-    if (c >= 0x0410 && c <= 0x044F) return static_cast<char>(0xC0 + (c - 0x0410));
     // 0x98 has no character (U+FFFD in the table).
     if (c == 0xFFFD) return missing;
-    for (unsigned i = 0; i < 64; ++i)
-        if (cp1251_high[i] == c) return static_cast<char>(0x80 + i);
+    for (unsigned b = 0x80; b <= 0xFF; ++b)
+        if (cp1251_to_unicode(static_cast<unsigned char>(b)) == c) return static_cast<char>(b);
     return missing;
 }
 
