@@ -268,7 +268,7 @@ TEST(PakShims, ProcessInstanceIsInProcessAndShimsFallBackToStdio) {
 
 TEST(PakTool, WritesAPackTheLayerReads) {
   const std::string tool = std::string(VARNOK_BINARY_DIR) + "/tools/pakwrite";
-  if (!std::filesystem::exists(tool)) GTEST_SKIP() << "pakwrite not built";
+  ASSERT_TRUE(std::filesystem::exists(tool)) << tool;  // built before the tests (tests/CMakeLists.txt)
   varnok_test::TempDir src;
   src.write("Sounds/Game/a.txt", "sound");
   src.write("x.xml", "<x/>");

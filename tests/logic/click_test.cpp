@@ -3,6 +3,7 @@
 #include "logic/dynamic_obj.h"
 #include "logic/game.h"
 #include "logic/placed_objs.h"
+#include "tovre/larkui/config/config_document.h"
 #include "logic_test_support.h"
 #include "tests/common/temp_dir.h"
 
@@ -86,6 +87,35 @@ TEST_F(Clicks, BadClicksRiseDecayAndFoul) {
     // The last life lost makes the mission lost at its next check.
     game->reset_state();
     EXPECT_EQ(game->bad_clicks().error(), 0.0f);
+}
+
+// A bad click fouls when the error reaches the foul level ("at or above"),
+// not only when it passes it.
+TEST(BadClicks, FoulAtOrAboveTheLevel) {
+    auto& config = tovre::larkui::app_config();
+    const struct {
+        float click_error;
+        float foul_level;
+        std::vector<bool> fouls;  // per click
+    } cases[] = {
+        {2.5f, 5.0f, {false, true, true}},   // exactly at the level on the second click
+        {2.0f, 5.0f, {false, false, true}},  // 4 stays below, 6 passes it
+        {5.0f, 5.0f, {true, true}},          // the first click alone reaches it
+        {2.0f, 4.5f, {false, false, true}},  // 4 just below
+    };
+    for (const auto& c : cases) {
+        config.set_float("bad_clicks/@click_error", c.click_error);
+        config.set_float("bad_clicks/@error_for_foul", c.foul_level);
+        config.load_values();
+        lg::BadClicks clicks;
+        std::vector<bool> fouls;
+        for (std::size_t i = 0; i < c.fouls.size(); ++i) fouls.push_back(clicks.add_click_error());
+        EXPECT_EQ(fouls, c.fouls) << c.click_error << " towards " << c.foul_level;
+    }
+    // Back to the defaults for the tests after this one.
+    config.set_float("bad_clicks/@click_error", 2.0f);
+    config.set_float("bad_clicks/@error_for_foul", 5.0f);
+    config.load_values();
 }
 
 TEST_F(Clicks, FoulOnTheLastLifeLosesTheMission) {
