@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <sstream>
@@ -45,47 +46,92 @@ struct Refs {
     }
 };
 
-TEST(SaveBody, BytesOfASmallRunningLevel) {
+// The drawing-parameters record of an object nobody changed: version 5,
+// no colour adjustments, no rotation, scale 1, no tint, the 128 x 128 quad
+// around the middle, size 128 x 128, pivot in the middle, not mirrored.
+std::string default_drawing_params() {
+    std::string s = u8(5);
+    for (int i = 0; i < 6; ++i) s += f32(0);  // brightness .. alpha, angle
+    s += f32(1) + u8(0) + le32(0) + le32(0) + le32(0);
+    for (float c : {-64.f, -64.f, 64.f, -64.f, 64.f, 64.f, -64.f, 64.f}) s += f32(c);
+    return s + f32(128) + f32(128) + f32(0.5f) + f32(0.5f) + u8(0) + u8(0);
+}
+
+// A running level: three lives, one bad click (error 2), two keys and a map
+// in the inventory, cursor kind 3, and the given objects.
+struct SmallLevel {
+    SmallLevel() : manager(new lg::ObjsDataManager), creator(manager) {
+        start_game(game, creator);
+        game.inventory().add_item("key");
+        game.inventory().add_item("key");
+        game.inventory().add_item("map");
+        creator.cursor = {790, 590};
+        game.process_click();
+        game.set_cursor_kind(3);
+    }
+    std::string saved() {
+        std::stringbuf buf;
+        tovre::io::OStream out(&buf);
+        game.save(out);
+        EXPECT_TRUE(out.good());
+        return buf.str();
+    }
+    // The expected body around the object records.
+    static std::string body(Refs& refs, int32_t objects, const std::function<std::string(Refs&)>& records) {
+        std::string e;
+        e += u8(0);                                              // version
+        e += u8(1);                                              // running
+        e += f32(0.0f);                                          // elapsed time
+        e += f32(std::numeric_limits<float>::infinity());       // time limit
+        e += u8(0);                                              // load notice
+        e += le32(3);                                            // configured lives
+        e += le32(0);                                            // counter
+        e += refs.shared("class tovre::varnok::logic::Mission", u8(0) + le32(lg::Mission::running));
+        e += le32(objects) + records(refs);
+        e += u8(0);                                              // picking index
+        e += u8(0) + le32(1) + u8(0) + f32(0) + f32(0) + f32(800) + f32(600);  // windows
+        e += u8(0) + le32(1) +
+             refs.shared("class tovre::varnok::logic::Plane", u8(0) + f32(0) + f32(0) + f32(800) + f32(600));
+        e += le32(0);                                            // editor mode
+        e += u8(0) + le32(2) + u8(0) + str("key") + le32(2) + u8(0) + str("map") + le32(1);  // inventory
+        e += le32(3);                                            // lives
+        e += Refs::null();                                       // no task list
+        e += u8(0) + Refs::null();                               // pairs: nothing selected
+        e += u8(0) + f32(2.0f);                                  // click error
+        e += le32(3);                                            // cursor kind
+        e += Refs::null();                                       // no close-up
+        e += f32(1.0f);                                          // tip charge, full
+        return e;
+    }
+
+    boost::shared_ptr<lg::ObjsDataManager> manager;
     RecordingCreator creator;
     lg::Game game;
-    start_game(game, creator);
-    game.inventory().add_item("key");
-    game.inventory().add_item("key");
-    game.inventory().add_item("map");
-    creator.cursor = {700, 500};
-    game.process_click();  // a bad click: error 2
-    game.set_cursor_kind(3);
+};
 
-    std::stringbuf buf;
-    tovre::io::OStream out(&buf);
-    game.save(out);
-    ASSERT_TRUE(out.good());
-
+TEST(SaveBody, BytesOfASmallRunningLevel) {
+    SmallLevel level;
     Refs refs;
-    std::string expected;
-    expected += u8(0);                                            // version
-    expected += u8(1);                                            // running
-    expected += f32(0.0f);                                        // elapsed time
-    expected += f32(std::numeric_limits<float>::infinity());     // time limit
-    expected += u8(0);                                            // load notice
-    expected += le32(3);                                          // configured lives
-    expected += le32(0);                                          // counter
-    expected += refs.shared("class tovre::varnok::logic::Mission", u8(0) + le32(lg::Mission::running));
-    expected += le32(0);                                          // no objects
-    expected += u8(0);                                            // picking index
-    expected += u8(0) + le32(1) + u8(0) + f32(0) + f32(0) + f32(800) + f32(600);  // windows
-    expected += u8(0) + le32(1) +
-                refs.shared("class tovre::varnok::logic::Plane", u8(0) + f32(0) + f32(0) + f32(800) + f32(600));
-    expected += le32(0);                                          // editor mode
-    expected += u8(0) + le32(2) + u8(0) + str("key") + le32(2) + u8(0) + str("map") + le32(1);  // inventory
-    expected += le32(3);                                          // lives
-    expected += Refs::null();                                     // no task list
-    expected += u8(0) + Refs::null();                             // pairs: nothing selected
-    expected += u8(0) + f32(2.0f);                                // click error
-    expected += le32(3);                                          // cursor kind
-    expected += Refs::null();                                     // no close-up
-    expected += f32(1.0f);                                        // tip charge, full
-    EXPECT_EQ(hex(buf.str()), hex(expected));
+    EXPECT_EQ(hex(level.saved()), hex(SmallLevel::body(refs, 0, [](Refs&) { return std::string(); })));
+}
+
+// A static object's record: the object part, the material part (name,
+// shadow, presentation, light, bound close-up, bound presentations), then
+// its own version.
+TEST(SaveBody, StaticObjectRecord) {
+    SmallLevel level;
+    add_presentation(*level.manager, "cup.png", "t_cup");
+    add_static(*level.manager, "cup", "cup.png");
+    ASSERT_TRUE(level.game.create_placed_obj(lg::ObjPlacement(
+        "cup", "cup_shadow", {3, -4}, lg::ObjPresentation(0, 0, {100, 200}, 7, true), "", {}, true)));
+    const std::string presentation = u8(1) + le32(0) + le32(0) + f32(100) + f32(200) + le32(7) + u8(1) +
+                                     default_drawing_params() + default_drawing_params() + str("");
+    const std::string record = u8(0) + u8(0) + str("cup") + str("cup_shadow") + f32(3) + f32(-4) + presentation +
+                               u8(1) + Refs::null() + le32(0) + u8(0);
+    Refs refs;
+    EXPECT_EQ(hex(level.saved()), hex(SmallLevel::body(refs, 1, [&](Refs& r) {
+                  return r.shared("class tovre::varnok::logic::StaticObj", record);
+              })));
 }
 
 }  // namespace
