@@ -218,6 +218,15 @@ char32_t cp1251_to_unicode(unsigned char c) {
     return char32_t{0x0410} + (c - 0xC0);
 }
 
+char unicode_to_cp1251(char32_t c, char missing) {
+    if (c < 0x80) return static_cast<char>(c);
+    // 0x98 has no character (U+FFFD in the table).
+    if (c == 0xFFFD) return missing;
+    for (unsigned b = 0x80; b <= 0xFF; ++b)
+        if (cp1251_to_unicode(static_cast<unsigned char>(b)) == c) return static_cast<char>(b);
+    return missing;
+}
+
 std::string to_display_utf8(std::string_view text) {
     if (is_valid_utf8(text)) return std::string(text);
     return cp1251_to_utf8(text);
