@@ -107,6 +107,7 @@ bool BasicRegistry::read_object_header(IStream& in, ObjectHolder& holder, std::u
             holder.object = known->object;
             holder.kind = known->kind;
             holder.name_id = known->name_id;
+            holder.checked = known->checked;
             return false;
         }
     }
@@ -120,7 +121,7 @@ bool BasicRegistry::read_object_header(IStream& in, ObjectHolder& holder, std::u
 
 void BasicRegistry::remember_object(std::uint32_t identity, void* object, RecordKind kind, std::int32_t name_id) {
     if (identity == 1 || identity == 0) return;
-    ReadEntry entry{object, name_id, kind, true, 0};
+    ReadEntry entry{object, name_id, kind, true, 0, 0};
     if (identity < dense_read_.capacity()) {
         if (!dense_read_[identity].present) ++dense_count_;
         dense_read_.at_write(identity) = entry;
@@ -172,6 +173,10 @@ void BasicRegistry::forget_object(std::uint32_t identity) {
         return;
     }
     objects_read_.erase(identity);
+}
+
+void BasicRegistry::mark_checked(std::uint32_t identity, std::uint16_t check) {
+    if (ReadEntry* known = identity > 1 ? find_read_(identity) : nullptr) known->checked = check;
 }
 
 std::uint32_t BasicRegistry::shared_slot(std::uint32_t identity) {

@@ -61,6 +61,7 @@ struct ObjectHolder {
     AbstractFactory* factory = nullptr;          // the caller's, else the stream's factory
     RecordKind kind = RecordKind::none;          // kind of a back-referenced record
     std::int32_t name_id = 0;                    // id of the stored class name (0: none)
+    std::uint16_t checked = 0;                   // type check the record passed (see mark_checked)
 };
 
 class Registry {
@@ -93,6 +94,9 @@ public:
     virtual void forget_object(std::uint32_t identity) = 0;
     // Marks a remembered object as handed to a single owner.
     virtual void mark_owned(std::uint32_t identity) = 0;
+    // Notes that a remembered object passed the stream's type check number
+    // `check` (1..65535), so that references to it need not look at it again.
+    virtual void mark_checked(std::uint32_t identity, std::uint16_t check) = 0;
     // The slot of the shared table that a remembered record is bound to
     // (0: none; see "tovre/io/stream_shared.h").
     virtual std::uint32_t shared_slot(std::uint32_t identity) = 0;
@@ -122,6 +126,7 @@ public:
                          std::int32_t name_id) override;
     void forget_object(std::uint32_t identity) override;
     void mark_owned(std::uint32_t identity) override;
+    void mark_checked(std::uint32_t identity, std::uint16_t check) override;
     std::uint32_t shared_slot(std::uint32_t identity) override;
     void set_shared_slot(std::uint32_t identity, std::uint32_t slot) override;
     void expect_input(std::int64_t bytes) override;
@@ -148,6 +153,7 @@ private:
         std::int32_t name_id = 0;
         RecordKind kind = RecordKind::none;
         bool present = false;     // used by the dense table
+        std::uint16_t checked = 0;  // the type check passed, 0: none
         std::uint32_t shared = 0;  // slot of the shared table, 0: none
     };
     struct CachedName {

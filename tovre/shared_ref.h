@@ -205,15 +205,17 @@ public:
     std::size_t object_size() const noexcept override { return sizeof(T); }
 };
 
+// The pointee of a record that passed type_check<T>(): an Object that is a
+// T (or derived from it), or null.
 template <class T>
 T* as_pointee(void* object) {
     if (!object) return nullptr;
     Object* o = static_cast<Object*>(object);
-    // An object of exactly type T needs no search through its class tree
-    // (unless T holds Object as a virtual base, where only dynamic_cast can).
+    // Without a virtual base on the way the cast needs no look at the object.
     if constexpr (requires(Object* p) { static_cast<T*>(p); })
-        if (typeid(*o) == typeid(T)) return static_cast<T*>(o);
-    return dynamic_cast<T*>(o);
+        return static_cast<T*>(o);
+    else
+        return dynamic_cast<T*>(o);
 }
 
 }  // namespace detail

@@ -443,3 +443,40 @@ TEST(SharedRef, UntrackedObjectsAndCountsReadAsNewObjects) {
     b.release();
     EXPECT_EQ(Item::alive, 0);
 }
+
+// A reference that passed one type check is checked again for another:
+// an Item read as Item, then referenced as Special, is refused; a Special
+// read as Item comes back as Special.
+TEST(SharedRef, ReferencesAreCheckedForTheTypeTheyAskFor) {
+    Out o;
+    SharedRef<Item> plain(new Item(1));
+    SharedRef<Item> special(new Special);
+    for (int i = 0; i < 2; ++i) {
+        io::write_shared_ref(o.out, plain);
+        io::write_shared_ref(o.out, special);
+    }
+    {
+        In r(o.buf, 0);
+        SharedRef<Item> a, b;
+        SharedRef<Special> c, d;
+        ASSERT_TRUE(io::read_shared_ref(r.in, a));
+        ASSERT_TRUE(io::read_shared_ref(r.in, b));
+        EXPECT_FALSE(io::read_shared_ref(r.in, c));
+        EXPECT_FALSE(c);
+        EXPECT_TRUE(r.in.fail());
+    }
+    {
+        In r(o.buf, 0);
+        SharedRef<Item> a, b;
+        SharedRef<Special> c;
+        ASSERT_TRUE(io::read_shared_ref(r.in, a));
+        ASSERT_TRUE(io::read_shared_ref(r.in, b));
+        ASSERT_TRUE(io::read_shared_ref(r.in, a));  // plain again as Item
+        ASSERT_TRUE(io::read_shared_ref(r.in, c));
+        EXPECT_EQ(c.get(), b.get());
+        EXPECT_TRUE(r.in.good());
+    }
+    plain.release();
+    special.release();
+    EXPECT_EQ(Item::alive, 0);
+}

@@ -347,6 +347,14 @@ void IStream::wrong_type_(const std::string* stored, const std::type_info* expec
     set_state(failbit);
 }
 
+std::uint16_t IStream::check_number_(const TypeCheck& check) {
+    for (std::size_t i = checks_.size(); i-- > 0;)
+        if (checks_[i] == check.is_a) return static_cast<std::uint16_t>(i + 1);
+    if (checks_.size() >= 0xFFFF) return 0;
+    checks_.push_back(check.is_a);
+    return static_cast<std::uint16_t>(checks_.size());
+}
+
 void IStream::discard_new_object(std::uint32_t identity, AbstractFactory* factory, void* object) noexcept {
     if (!object) return;
     // A shared pointer of this stream owns it.
@@ -390,7 +398,8 @@ ObjectRead IStream::read_object_checked(AbstractFactory* factory, const TypeChec
             return result;
         }
         Object* o = static_cast<Object*>(holder.object);
-        if (o && check.is_a && !check.is_a(o)) {
+        // An object that passed this check before is not looked at again.
+        if (o && check.is_a && (holder.checked == 0 || holder.checked != check_number_(check)) && !check.is_a(o)) {
             wrong_type_(reg.factory_name(holder.name_id), check.expected);
             return result;
         }
@@ -438,6 +447,8 @@ void IStream::read_body_(ObjectHolder& holder, std::uint32_t identity, const Typ
         return;
     }
     reg.remember_object(identity, o, RecordKind::object, holder.name_id);
+    if (check.is_a)
+        if (const std::uint16_t n = check_number_(check)) reg.mark_checked(identity, n);
     ++depth_;
     try {
         o->read(*this);

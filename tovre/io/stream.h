@@ -267,6 +267,11 @@ private:
     void read_body_(ObjectHolder& holder, std::uint32_t identity, const TypeCheck& check, ObjectRead& result);
     // Fails the stream on a record of another type than asked for.
     void wrong_type_(const std::string* stored, const std::type_info* expected);
+    // The number (1..65535) of a type check in this stream, 0 when there
+    // are too many to number.
+    std::uint16_t check_number_(const TypeCheck& check);
+
+    std::vector<bool (*)(const Object*)> checks_;  // the type checks met, by number - 1
 
     std::unique_ptr<Registry1> legacy_registry_;
 };
