@@ -17,6 +17,7 @@
 #include "platform/signals.h"
 #include "platform/system.h"
 #include "platform/thread.h"
+#include "platform/window.h"
 #include "tovre/log.h"
 
 namespace Lark {
@@ -163,6 +164,7 @@ void LarkAppBase::shutdown() {
     // The cursor thread ends when it sees shutting down.
     if (cursor_thread_.joinable()) cursor_thread_.join();
     if (audio_) audio_->stop_all_music();
+    if (window_) window_->hide();
     if (settings_read_) write_settings();
 }
 
@@ -227,7 +229,9 @@ int LarkAppBase::message_box(const std::string& text, const std::string& caption
     platform::MessageBoxRequest request;
     request.caption = caption;
     request.text = text;
+    begin_popup();
     platform::show_message_box(request);
+    end_popup();
     return 1;
 }
 
@@ -241,7 +245,9 @@ void LarkAppBase::show_fatal_error(const std::string& text) {
     platform::MessageBoxRequest request;
     request.caption = get_string("FATAL_ERROR", "FATAL ERROR");
     request.text = text;
+    begin_popup();
     platform::show_message_box(request);
+    end_popup();
 }
 
 void LarkAppBase::log_error_to_file(const std::string& text) {

@@ -35,6 +35,9 @@
 
 namespace platform {
 class InstanceLock;
+class Window;
+class WindowMessageSource;
+struct ScreenRect;
 }
 
 namespace Lark {
@@ -122,9 +125,30 @@ public:
     virtual bool eat_system_char(int character);
     virtual bool intercept_key(int /*key*/, bool /*ctrl*/, bool /*alt*/) { return false; }
     virtual bool debug_key_down(int /*key*/) { return false; }
-    // Switching the screen mode belongs to the window layer.
-    virtual void set_windowed(bool windowed) { windowed_ = windowed; }
-    virtual void apply_cursor() {}
+    // ---- Window and screen modes ----
+    // (Re)makes the main window for the wanted mode; a desktop without any
+    // usable display is a fatal error.
+    virtual void make_window();
+    virtual void switch_screen_mode(bool windowed, bool force);
+    virtual void set_windowed(bool windowed);
+    virtual void reapply_screen_mode();
+    // Display (re)initialisation for the current window: 0 on success. The
+    // display subsystem fills this in; without one there is nothing to set up.
+    virtual int init_display();
+    virtual void before_display_init() {}
+    virtual void after_display_init() {}
+    virtual void apply_cursor();
+    void set_cursor(int kind);
+    int get_cursor() const { return cursor_kind_; }
+    void enable_custom_cursors(bool on);
+    // Around a system message box.
+    virtual void begin_popup();
+    virtual void end_popup();
+    // The main window (null before make_window or without video).
+    platform::Window* main_window() const { return window_.get(); }
+    // Whether windows are made for real (false: the window layer is left
+    // out, as in unit tests of the loop).
+    bool use_desktop_window = true;
     virtual void on_other_instance_notify(std::uint64_t wparam, std::int64_t lparam);
 
     // ---- Settings ("registry") ----
@@ -376,11 +400,23 @@ private:
     SettingsRecorder* recorder_ = nullptr;
     platform::MessageSource* messages_ = nullptr;
 
+    std::unique_ptr<platform::Window> window_;
+    std::unique_ptr<platform::WindowMessageSource> window_source_;
+    bool window_made_ = false;
+    int cursor_kind_ = 0;
+
     std::unique_ptr<SettingsStore> settings_;
     std::string settings_store_path_;
     std::unique_ptr<platform::InstanceLock> instance_lock_;
     bool error_file_started_ = false;
 };
+
+// Where a windowed main window of the outer size goes in the work area: the
+// preferred position kept at least 4 pixels inside the area's edges, or,
+// when never placed (-1, -1), centred across and at 0.382 of the free
+// height down.
+void place_window(const platform::ScreenRect& work, int outer_width, int outer_height, int preferred_x,
+                  int preferred_y, int& x, int& y);
 
 // Numbered demo files "<prefix><N>.dmo" in the current folder: the highest N
 // found (0 when none); when delete_oldest is set and at least `limit` were

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/signals.h"
 #include "platform/thread.h"
+#include "platform/window.h"
 #include "tovre/log.h"
 #include "tovre/profiler.h"
 
@@ -41,6 +42,10 @@ void LarkAppBase::run() {
         cursor_thread_ = std::thread(&LarkAppBase::cursor_thread_body, this);
     }
     if (start_loading_thread_wanted) start_loading_thread();
+    if (window_ && window_->is_open()) {
+        window_->show();
+        window_->raise();
+    }
     std::uint32_t start = platform::ticks_ms();
     in_run_loop_ = true;
     last_timer_tick_ = start;

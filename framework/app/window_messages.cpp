@@ -2,6 +2,7 @@
 // queued-message step that turns messages into widget-tree input.
 #include "framework/app/lark_app.h"
 #include "platform/clock.h"
+#include "platform/window.h"
 
 namespace Lark {
 
@@ -40,7 +41,10 @@ bool LarkAppBase::can_restore_window() { return !window_disabled_; }
 
 bool LarkAppBase::eat_system_char(int character) { return character == 13 || character == 'r' || character == 'R'; }
 
-void LarkAppBase::on_other_instance_notify(std::uint64_t, std::int64_t) {}
+void LarkAppBase::on_other_instance_notify(std::uint64_t, std::int64_t) {
+    // Another start of the program: this one comes to the front.
+    if (window_ && window_->is_open()) window_->raise();
+}
 
 bool LarkAppBase::screen_saver_filter(const WindowMessage& message) {
     ScreenSaverFilterState& state = saver_;

@@ -103,6 +103,7 @@ public:
     explicit TestApp(varnok_test::FakeClock& clock) : clock_(clock), tree(log), output(log) {
         set_widget_tree(&tree);
         set_frame_output(&output);
+        use_desktop_window = false;
     }
     ~TestApp() override {
         set_widget_tree(nullptr);
