@@ -233,6 +233,8 @@ std::string utf8_to_cp1251(std::string_view text) {
             if ((d & 0xC0) != 0x80) valid = false;
             value = (value << 6) | (d & 0x3F);
         }
+        static constexpr char32_t minimum[5] = {0, 0, 0x80, 0x800, 0x10000};
+        if (valid && value < minimum[len]) valid = false;  // overlong forms
         if (!valid) {
             out += '?';
             ++i;
