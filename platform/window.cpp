@@ -27,6 +27,9 @@ bool init_video(std::string& error) {
 
 void quit_video() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The last subsystem gone: SDL lets go of everything (its desktop bus
+    // connection too).
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
 bool usable_desktop_area(ScreenRect& out) {

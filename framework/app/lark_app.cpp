@@ -71,6 +71,12 @@ LarkAppBase::~LarkAppBase() {
     for (auto& entry : safe_deletes_) delete entry.second;
     safe_deletes_.clear();
     instance_lock_.reset();
+    set_message_source(nullptr);
+    window_source_.reset();
+    if (window_) {
+        window_.reset();
+        platform::quit_video();
+    }
     LarkAppBase* self = this;
     app_pointer.compare_exchange_strong(self, nullptr);
     self = this;
