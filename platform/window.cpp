@@ -428,4 +428,8 @@ void set_system_cursor(int kind) {
     SDL_ShowCursor(SDL_ENABLE);
 }
 
+void capture_mouse(bool on) {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE);
+}
+
 }  // namespace platform

@@ -123,4 +123,8 @@ private:
 // 9 size W-E, 10 wait, 11 none, 12 custom image (none from the system).
 void set_system_cursor(int kind);
 
+// Keeps mouse input coming to the window while a button is held outside it
+// (nothing without video).
+void capture_mouse(bool on);
+
 }  // namespace platform

@@ -56,6 +56,28 @@ public:
     // The key-down flags by virtual-key code (0..254).
     virtual bool key_down(int key) const = 0;
     virtual void clear_key_states() = 0;
+
+    // Dialogs join and leave the tree; a modal one takes the input until it
+    // is popped (the previous modal widget comes back).
+    virtual void add_dialog_widget(class ShellDialog* dialog) = 0;
+    virtual void remove_dialog_widget(ShellDialog* dialog) = 0;
+    virtual void push_modal_widget(ShellDialog* dialog) = 0;
+    virtual void pop_modal_widget(ShellDialog* dialog) = 0;
+};
+
+// What the shell uses of a dialog widget (the toolkit's message dialog
+// implements it). The shell owns the dialogs it keeps.
+class ShellDialog {
+public:
+    virtual ~ShellDialog() = default;
+    virtual int id() const = 0;
+    virtual bool is_modal() const = 0;
+    // -1 until a button was chosen.
+    virtual int result() const = 0;
+    virtual void set_result(int result) = 0;
+    virtual int width() const = 0;
+    virtual int preferred_height(int width) const = 0;
+    virtual void place(int x, int y, int width, int height) = 0;
 };
 
 // The display as the main loop uses it.

@@ -68,6 +68,12 @@ LarkAppBase::~LarkAppBase() {
         shutting_down_.store(true);
         cursor_thread_.join();
     }
+    for (auto& entry : dialogs_) {
+        if (widgets_) widgets_->remove_dialog_widget(entry.second);
+        delete entry.second;
+    }
+    dialogs_.clear();
+    dialog_list_.clear();
     for (auto& entry : safe_deletes_) delete entry.second;
     safe_deletes_.clear();
     instance_lock_.reset();
@@ -106,6 +112,7 @@ bool LarkAppBase::change_directory(const std::string& folder) {
 void LarkAppBase::init() {
     main_thread_ = std::this_thread::get_id();
     main_thread_known_ = true;
+    main_thread_number_ = platform::current_thread_id();
     if (shutting_down_.load()) return;
     platform::install_signal_handlers();
 

@@ -179,6 +179,37 @@ public:
     bool screen_saver_filter(const platform::WindowMessage& message);
     bool screen_saver_idle() const { return screen_saver_idle_; }
 
+    // ---- Dialogs ----
+    // A new dialog widget (the toolkit supplies it; null without one).
+    virtual ShellDialog* new_dialog(int id, bool modal, const std::string& header, const std::string& lines,
+                                    const std::string& footer, int button_mode);
+    virtual ShellDialog* do_dialog(int id, bool modal, const std::string& header, const std::string& lines,
+                                   const std::string& footer, int button_mode);
+    virtual ShellDialog* get_dialog(int id);
+    // Takes ownership.
+    virtual void add_dialog(ShellDialog* dialog);
+    virtual void add_dialog_with_id(int id, ShellDialog* dialog);
+    virtual bool kill_dialog(ShellDialog* dialog);
+    virtual bool kill_dialog_by_id(int id);
+    virtual bool remove_dialog(int id, bool remove_widget, bool delete_it);
+    virtual int get_dialog_count() { return static_cast<int>(dialogs_.size()); }
+    virtual void on_modal_dialog_added() {}
+    virtual void on_modal_dialog_removed() {}
+
+    // ---- Desktop services ----
+    void set_clipboard_text(const std::string& text);
+    std::string get_clipboard_text();
+    virtual bool open_url(const std::string& url, bool shut_down_after);
+    virtual void on_url_open_failed(const std::string& url);
+    virtual void on_url_opened(const std::string& url);
+    bool url_pending() const { return url_pending_; }
+    // The main thread's number as the crash information shows it.
+    void set_main_thread_number(std::uint64_t number) { main_thread_number_ = number; }
+    virtual void on_crash();
+    virtual std::string get_crash_info();
+    virtual std::string get_extra_crash_text() { return {}; }
+    virtual void add_crash_report_fields(std::map<std::string, std::string>& /*fields*/) {}
+
     // ---- Message boxes ----
     virtual int message_box(const std::string& text, const std::string& caption, int type);
     virtual void show_fatal_error(const std::string& text);
@@ -365,6 +396,7 @@ private:
     std::atomic<bool> leave_loop_{false};
     std::atomic<bool> shutdown_requested_{false};
     std::thread::id main_thread_;
+    std::uint64_t main_thread_number_ = 0;
     bool main_thread_known_ = false;
 
     bool loading_started_ = false;
@@ -390,6 +422,13 @@ private:
         int moves = 0;
         std::uint32_t last_power_off = 0;
     } saver_;
+
+    std::map<int, ShellDialog*> dialogs_;
+    std::vector<ShellDialog*> dialog_list_;
+    bool url_pending_ = false;
+    bool shut_down_after_url_ = false;
+    std::string url_;
+    std::uint32_t url_open_tick_ = 0;
 
     std::list<std::pair<int, SafeDeletable*>> safe_deletes_;
     std::vector<platform::WindowMessage> queue_;

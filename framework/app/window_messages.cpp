@@ -157,6 +157,14 @@ void LarkAppBase::window_procedure(const WindowMessage& message) {
     if (queue) queue_.push_back(message);
     if (m == msg::size) last_size_minimised_ = message.wparam == size_minimized;
     if (m == msg::close) on_close_request();
+    // Alt+F4 keeps the desktop's meaning: a close request.
+    if (m == msg::system_key_down && message.wparam == static_cast<std::uint64_t>(vk::f4) && alt_down_) {
+        WindowMessage close = message;
+        close.message = msg::close;
+        close.wparam = 0;
+        close.lparam = 0;
+        window_procedure(close);
+    }
 }
 
 void LarkAppBase::reset_key_states() {
@@ -177,6 +185,7 @@ void LarkAppBase::update_focus_state() {
         if (mute_on_focus_loss_) mute(true);
         if (widgets_) widgets_->dispatch_app_deactivated();
         on_focus_lost();
+        platform::capture_mouse(false);
         if (widgets_) widgets_->release_down_widget();
     }
 }
@@ -192,6 +201,23 @@ void LarkAppBase::dispatch_mouse(const WindowMessage& message) {
     if (!mouse_in_window_) {
         mouse_in_window_ = true;
         apply_cursor();
+    }
+    // Presses capture the mouse; the last release lets it go.
+    switch (message.message) {
+        case msg::left_button_down:
+        case msg::left_button_double_click:
+        case msg::right_button_down:
+        case msg::right_button_double_click:
+        case msg::middle_button_down:
+            platform::capture_mouse(true);
+            break;
+        case msg::left_button_up:
+        case msg::right_button_up:
+        case msg::middle_button_up:
+            if ((message.wparam & 0x13) == 0) platform::capture_mouse(false);
+            break;
+        default:
+            break;
     }
     if (!widgets_) return;
     switch (message.message) {
@@ -240,6 +266,7 @@ bool LarkAppBase::process_queued_messages(bool one) {
                 if (!crashed_ && !shutting_down_.load()) {
                     update_focus_state();
                     if (window_active_ && !windowed_ && widgets_) widgets_->mark_all_dirty();
+                    if (url_pending_ && !window_active_) on_url_opened(url_);
                 }
             } else if (m == msg::key_down || m == msg::system_key_down) {
                 last_input_time_ = last_timer_tick_;
@@ -263,6 +290,14 @@ bool LarkAppBase::process_queued_messages(bool one) {
                     std::uint32_t now = platform::ticks_ms();
                     if (platform::ticks_elapsed(last_timer_tick_, now) > 500) timer_gap_start_ = now;
                     last_timer_tick_ = now;
+                    // A page being opened counts as opened once the window
+                    // lost the activation for a while, as failed when it
+                    // never did.
+                    if (url_pending_ && platform::ticks_elapsed(timer_gap_start_, now) > 5000) {
+                        std::uint32_t since = platform::ticks_elapsed(url_open_tick_, now);
+                        if (since > 8000 && !window_active_) on_url_opened(url_);
+                        else if (since > 12000 && window_active_) on_url_open_failed(url_);
+                    }
                     // The timer's lparam carries whether the cursor is inside
                     // the client area (the window layer works it out).
                     bool inside = message.lparam != 0;

@@ -54,6 +54,10 @@ public:
     void clear_key_states() override {
         for (bool& key : keys_) key = false;
     }
+    void add_dialog_widget(Lark::ShellDialog*) override {}
+    void remove_dialog_widget(Lark::ShellDialog*) override {}
+    void push_modal_widget(Lark::ShellDialog*) override {}
+    void pop_modal_widget(Lark::ShellDialog*) override {}
 
 private:
     bool dirty_ = true;

@@ -30,7 +30,7 @@ protected:
         std::string command = "cd '" + (cwd.empty() ? dir_.path("cwd") : cwd) + "' || exit 1; XDG_DATA_HOME='" +
                               dir_.path("data") + "' HOME='" + dir_.path("home") + "' TMPDIR='" +
                               dir_.path("tmp") + "' XDG_RUNTIME_DIR='" + dir_.path("tmp") +
-                              "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + dir_.path("bin/varnok") + "' " +
+                              "' SDL_VIDEODRIVER=" + video_driver_ + " SDL_AUDIODRIVER=dummy '" + dir_.path("bin/varnok") + "' " +
                               arguments + " >'" + dir_.path("out.txt") + "' 2>&1 & pid=$!; " + wait_for_signal_handler +
                               "kill -TERM $pid 2>/dev/null; wait $pid; echo $? >'" + dir_.path("rc.txt") + "'";
         int status = std::system(("bash -c \"" + escape(command) + "\"").c_str());
@@ -78,6 +78,7 @@ protected:
     }
 
     varnok_test::TempDir dir_;
+    std::string video_driver_ = "dummy";
 };
 
 TEST_F(ProgramEntry, LoggingOffWithoutSettingsFileWritesNothing) {
@@ -172,6 +173,14 @@ TEST_F(ProgramEntry, ADamagedSettingsFileIsMovedAsideAndTheRunGoesOn) {
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(dir_.read("data/Tovrenna54/Varnok/settings.reg.bad"), std::string("\x01\xfe garbage", 10));
     EXPECT_NE(dir_.read("data/Tovrenna54/Varnok/settings.reg").find("dword InProgress 0"), std::string::npos);
+}
+
+TEST_F(ProgramEntry, NoUsableDisplayIsAFatalErrorWithANonZeroCode) {
+    video_driver_ = "no_such_driver";
+    EXPECT_EQ(run(), 1);
+    EXPECT_NE(output().find("Failed to initialize DirectDraw: "), std::string::npos) << output();
+    // The run did not end in order: "InProgress" stays 1.
+    EXPECT_NE(dir_.read("data/Tovrenna54/Varnok/settings.reg").find("dword InProgress 1\n"), std::string::npos);
 }
 
 }  // namespace

@@ -68,7 +68,22 @@ public:
         for (bool& k : keys) k = false;
     }
 
+    void add_dialog_widget(Lark::ShellDialog* d) override { input.push_back("add " + std::to_string(d->id())); }
+    void remove_dialog_widget(Lark::ShellDialog* d) override {
+        input.push_back("remove " + std::to_string(d->id()));
+    }
+    void push_modal_widget(Lark::ShellDialog* d) override { modal.push_back(d); }
+    void pop_modal_widget(Lark::ShellDialog* d) override {
+        for (auto it = modal.begin(); it != modal.end(); ++it) {
+            if (*it == d) {
+                modal.erase(it);
+                break;
+            }
+        }
+    }
+
     bool paint_changes = true;
+    std::vector<Lark::ShellDialog*> modal;
     int dirty_marks = 0;
     bool keys[255] = {};
     std::vector<std::string> input;

@@ -216,4 +216,15 @@ TEST_F(WindowMessages, UpdatesAndDrawsAreProfiledSections) {
     profiler.start(true);
 }
 
+TEST_F(WindowMessages, AltF4IsACloseRequest) {
+    TestApp app(clock_);
+    app.window_procedure(make(msg::system_key_down, platform::vk::f4));  // F4 without Alt
+    app.process_queued_messages(false);
+    EXPECT_FALSE(app.shutting_down());
+    app.window_procedure(make(msg::system_key_down, platform::vk::alt));
+    app.window_procedure(make(msg::system_key_down, platform::vk::f4));
+    app.process_queued_messages(false);
+    EXPECT_TRUE(app.shutting_down());
+}
+
 }  // namespace
