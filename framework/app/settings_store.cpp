@@ -174,18 +174,23 @@ bool SettingsStore::remove(const std::string& name) {
     return true;
 }
 
-std::string SettingsStore::to_text() const {
+std::string SettingsStore::format(const std::map<std::string, SettingsValue>& values) {
     std::string text = std::string(header) + "\n";
-    for (const auto& [key, entry] : values_) {
-        const SettingsValue& value = entry.second;
+    for (const auto& [name, value] : values) {
         if (value.type == reg_dword) {
-            text += "dword " + escape_name(entry.first) + " " + std::to_string(dword_value(value.data)) + "\n";
+            text += "dword " + escape_name(name) + " " + std::to_string(dword_value(value.data)) + "\n";
         } else {
-            text += std::string(value.type == reg_sz ? "sz " : "binary ") + escape_name(entry.first) + " " +
+            text += std::string(value.type == reg_sz ? "sz " : "binary ") + escape_name(name) + " " +
                     to_hex(value.data) + "\n";
         }
     }
     return text;
+}
+
+std::string SettingsStore::to_text() const {
+    std::map<std::string, SettingsValue> values;
+    for (const auto& [key, entry] : values_) values[entry.first] = entry.second;
+    return format(values);
 }
 
 bool SettingsStore::save() const {

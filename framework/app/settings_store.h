@@ -50,6 +50,7 @@ public:
     // The file's text and its parser (tests, fuzzing).
     std::string to_text() const;
     static bool parse(const std::string& text, std::map<std::string, SettingsValue>& out);
+    static std::string format(const std::map<std::string, SettingsValue>& values);
 
 private:
     static std::string fold(const std::string& name);
