@@ -20,6 +20,15 @@ void run_steps(TestApp& app, std::size_t events, bool stop_at_sleep = true) {
     }
 }
 
+// Its loading thread works until released.
+struct LoadingApp : TestApp {
+    LoadingApp(varnok_test::FakeClock& c, std::atomic<bool>& r) : TestApp(c), release(r) {}
+    void load_resources() override {
+        while (!release.load()) platform::sleep_ms(1);
+    }
+    std::atomic<bool>& release;
+};
+
 class MainLoop : public ::testing::Test {
 protected:
     void SetUp() override { clock_.set_ms(5000); }
@@ -74,13 +83,7 @@ TEST_F(MainLoop, AfterAStallTheBankIsCappedAndNineUpdatesRunBeforeAFrame) {
 
 TEST_F(MainLoop, WhileLoadingIsIncompleteTheLimitDoesNotApply) {
     std::atomic<bool> release{false};
-    struct LoadingApp : TestApp {
-        LoadingApp(varnok_test::FakeClock& c, std::atomic<bool>& r) : TestApp(c), release(r) {}
-        void load_resources() override {
-            while (!release.load()) platform::sleep_ms(1);
-        }
-        std::atomic<bool>& release;
-    } app(clock_, release);
+    LoadingApp app(clock_, release);
     app.start_loading_thread();
     prime(app, 0.0);
     app.updated_since_draw = false;
@@ -179,13 +182,7 @@ TEST_F(MainLoop, SafeDeletesWaitForTheirOwnStepDepth) {
 
 TEST_F(MainLoop, LoadingProgress) {
     std::atomic<bool> release{false};
-    struct LoadingApp : TestApp {
-        LoadingApp(varnok_test::FakeClock& c, std::atomic<bool>& r) : TestApp(c), release(r) {}
-        void load_resources() override {
-            while (!release.load()) platform::sleep_ms(1);
-        }
-        std::atomic<bool>& release;
-    } app(clock_, release);
+    LoadingApp app(clock_, release);
     EXPECT_EQ(app.get_loading_progress(), 0.0);  // not started
     app.start_loading_thread();
     struct Case {
