@@ -42,6 +42,20 @@ bool SurfaceBlitter::set_destination(uint32_t* pixels, int32_t width, int32_t he
     return impl_->destination != nullptr;
 }
 
+bool SurfaceBlitter::set_destination(void* pixels, int32_t width, int32_t height, int32_t pitch,
+                                     Layout layout) {
+    if (impl_->destination)
+        SDL_FreeSurface(impl_->destination);
+    impl_->destination = nullptr;
+    if (!pixels || width <= 0 || height <= 0)
+        return false;
+    const bool wide = layout == Layout::xrgb8888;
+    impl_->destination = SDL_CreateRGBSurfaceWithFormatFrom(
+        pixels, width, height, wide ? 32 : 16, pitch,
+        wide ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_RGB565);
+    return impl_->destination != nullptr;
+}
+
 bool SurfaceBlitter::blit(int32_t x, int32_t y) {
     if (!impl_->source || !impl_->destination)
         return false;

@@ -1,8 +1,8 @@
 // Surface blit service: wraps caller-owned 32-bit ARGB pixel buffers as SDL
 // software surfaces and copies between them with SDL_BlitSurface (alpha
 // blended or opaque). It serves as a reference point for the framework's own
-// blitters. It lacks every pixel format other than ARGB 8888, colour keys and
-// stretching.
+// blitters. Sources are ARGB 8888; destinations ARGB 8888, XRGB 8888 or
+// RGB 565. It lacks colour keys and stretching.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,10 @@ public:
     // SDL cannot make a surface over them.
     bool set_source(uint32_t* pixels, int32_t width, int32_t height, Mode mode);
     bool set_destination(uint32_t* pixels, int32_t width, int32_t height);
+    // A destination of another layout, rows `pitch` bytes apart (XRGB 8888
+    // or RGB 565; SDL converts the source's pixels while it blits).
+    enum class Layout { xrgb8888, rgb565 };
+    bool set_destination(void* pixels, int32_t width, int32_t height, int32_t pitch, Layout layout);
 
     // Blits the whole source with its top-left at (x, y). False on failure.
     bool blit(int32_t x, int32_t y);

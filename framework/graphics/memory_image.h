@@ -126,11 +126,18 @@ public:
     // The destination format code for the rasteriser when drawing into this image.
     int32_t raster_format() const;
 
-private:
+protected:
+    // For images that keep their picture elsewhere too (the surface image).
     void free_pixels();
     void free_palette();
     void free_derived();
+    // A pixel buffer of the image's size with its guard word.
     uint32_t* alloc_pixels();
+    // Takes a buffer made by alloc_pixels as the pixels (freeing any old one).
+    void adopt_pixels(uint32_t* pixels) { free_pixels(); pixels_ = pixels; }
+    void set_purge_requested(bool v) { purge_requested_ = v; }
+
+private:
     // Row y of the source as ARGB pixels: straight from the pixels or expanded
     // through the colour table into scratch (of at least width words).
     const uint32_t* source_row(int32_t y, uint32_t* scratch);

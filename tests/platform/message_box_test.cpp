@@ -45,3 +45,38 @@ TEST(MessageBox, HeadlessAnswersTheDefaultButton) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ChoiceBox, HandlerSeesLabelsAndHeadlessAnswersTheDefault) {
+    platform::ChoiceBoxRequest request;
+    request.caption = "Fatal Error!";
+    request.text = "Body";
+    request.labels = {"Send Report", "Close Now"};
+    request.default_index = 1;
+    request.wants_text = true;
+    std::vector<std::string> seen;
+    auto previous = platform::set_choice_box_handler([&](const platform::ChoiceBoxRequest& r) {
+        seen = r.labels;
+        return platform::ChoiceBoxAnswer{0, "typed"};
+    });
+    platform::ChoiceBoxAnswer answer = platform::show_choice_box(request);
+    platform::set_choice_box_handler(previous);
+    EXPECT_EQ(answer.index, 0);
+    EXPECT_EQ(answer.text, "typed");
+    EXPECT_EQ(seen, request.labels);
+
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    testing::internal::CaptureStderr();
+    answer = platform::show_choice_box(request);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(answer.index, 1);
+    EXPECT_EQ(answer.text, "");
+    EXPECT_NE(err.find("[message box] Fatal Error!\nBody\n[message box answered: Close Now]"), std::string::npos)
+        << err;
+    // No buttons: nothing to show.
+    request.labels.clear();
+    EXPECT_EQ(platform::show_choice_box(request).index, -1);
+}
+
+}  // namespace

@@ -1,0 +1,861 @@
+#include "framework/display/dd_image.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "framework/display/blit_kernels.h"
+#include "framework/display/display.h"
+#include "framework/graphics/pixel_math.h"
+#include "tovre/log.h"
+
+namespace Lark {
+
+namespace {
+
+using pixel_math::clamp_color;
+using pixel_math::trunc_i32;
+
+const tovre::LogChannel& surface_log() {
+    static const tovre::LogChannel* channel = new tovre::LogChannel("display", tovre::log_warning);
+    return *channel;
+}
+
+blit::Target target_of(const platform::LockedSurface& l, const DisplayFormat* f) {
+    return blit::Target{l.pixels, l.pitch, l.width, l.height, f};
+}
+
+platform::SurfaceRect edges(const IntRect& r) {
+    return platform::SurfaceRect{r.x, r.y, r.x + r.width, r.y + r.height};
+}
+
+// Clips (x, y, width, height) to the image, moving the source rect with it;
+// a mirrored draw drops source columns from the other side.
+bool clip_to(int32_t w, int32_t h, int32_t& x, int32_t& y, IntRect& sr, bool mirrored) {
+    if (sr.width <= 0 || sr.height <= 0)
+        return false;
+    const IntRect d = IntRect(x, y, sr.width, sr.height).intersection(IntRect(0, 0, w, h));
+    if (d.width <= 0 || d.height <= 0)
+        return false;
+    const int32_t left = d.x - x, right = (x + sr.width) - (d.x + d.width);
+    sr.x += mirrored ? right : left;
+    sr.y += d.y - y;
+    sr.width = d.width;
+    sr.height = d.height;
+    x = d.x;
+    y = d.y;
+    return true;
+}
+
+}  // namespace
+
+DDImage::DDImage(DDInterface* display) : MemoryImage(get_image_host()), display_(display) {
+    if (display_)
+        display_->add_dd_image(this);
+}
+
+DDImage::~DDImage() {
+    release_surface();
+    if (display_)
+        display_->remove_dd_image(this);
+}
+
+const DisplayFormat* DDImage::format() const {
+    if (!display_ || (display_->format().bits != 16 && display_->format().bits != 32))
+        return nullptr;
+    return &display_->format();
+}
+
+bool DDImage::is_3d_screen() const {
+    return display_ && display_->is_3d() && surface_ && surface_.get() == display_->draw_surface();
+}
+
+bool DDImage::memory_route(bool count_key, bool count_3d) const {
+    (void)count_key;  // the first-pixel colour key is never used: a key always counts
+    return has_alpha() || has_transparency() || (count_3d && display_ && display_->is_3d());
+}
+
+void DDImage::log_lost(const char* what, bool& logged) {
+    if (logged)
+        return;
+    logged = true;
+    surface_log().entry() << "surface image " << get_width() << "x" << get_height() << ": " << what
+                          << " skipped, the surface is lost" << std::endl;
+}
+
+// ---------------------------------------------------------------- surface
+
+void DDImage::release_surface() {
+    if (surface_ && lock_count_ > 0)
+        surface_->unlock();
+    lock_count_ = 0;
+    surface_.reset();
+    attached_ = false;
+}
+
+bool DDImage::lock_surface() {
+    if (is_3d_screen())
+        return false;
+    if (lock_count_ == 0) {
+        locked_ = platform::LockedSurface{};
+        if (!generate_surface())
+            return false;
+        const uint32_t r = surface_->lock(locked_);
+        if (r != platform::SURFACE_OK) {
+            if (r == platform::SURFACE_ERR_SURFACELOST)
+                log_lost("drawing", lost_logged_);
+            return false;
+        }
+        lost_logged_ = false;
+    }
+    ++lock_count_;
+    return true;
+}
+
+bool DDImage::unlock_surface() {
+    if (is_3d_screen() || lock_count_ <= 0)
+        return false;
+    if (--lock_count_ == 0 && surface_)
+        surface_->unlock();
+    return true;
+}
+
+void DDImage::attach_surface(std::shared_ptr<platform::Surface> surface) {
+    release_surface();
+    free_pixels();
+    free_derived();
+    free_palette();
+    surface_ = std::move(surface);
+    attached_ = surface_ != nullptr;
+    if (surface_)
+        set_size(surface_->width(), surface_->height());
+    no_lock_ = false;
+}
+
+void DDImage::detach_surface() {
+    if (!surface_)
+        return;
+    if (!get_color_table() && !peek_bits() && !get_texture_data())
+        get_bits();
+    release_surface();
+}
+
+void DDImage::drop_memory_buffers() {
+    free_pixels();
+    free_derived();
+    free_palette();
+}
+
+void DDImage::write_pixels_to_surface(const uint32_t* px) {
+    const DisplayFormat* f = format();
+    uint8_t* base = locked_.pixels;
+    if (!f || !base)
+        return;
+    const int32_t w = std::min(get_width(), locked_.width), h = std::min(get_height(), locked_.height);
+    const size_t stride = size_t(get_width());
+    const bool keyed = has_transparency();
+    const bool wide = f->bits == 32;
+    uint32_t key = 0;
+    if (keyed) {
+        // The key: the first pixel that is not opaque (converted for 16 bits,
+        // whole for 32). When an opaque pixel shares it, the lowest value no
+        // visible pixel has.
+        const size_t n = pixel_count();
+        for (size_t i = 0; i < n; ++i)
+            if ((px[i] >> 24) < 255) {
+                key = wide ? px[i] : f->from_argb(px[i]);
+                break;
+            }
+        const uint32_t cmp_mask = wide ? 0xFFFFFFu : 0xFFFFu;
+        bool collides = false;
+        for (size_t i = 0; i < n && !collides; ++i)
+            if ((px[i] >> 24) == 255 && ((wide ? px[i] : f->from_argb(px[i])) & cmp_mask) == (key & cmp_mask))
+                collides = true;
+        if (collides) {
+            const size_t space = wide ? (size_t(1) << 24) : (size_t(1) << 16);
+            std::vector<uint64_t> used(space / 64, 0);
+            for (size_t i = 0; i < n; ++i)
+                if ((px[i] >> 24) != 0) {
+                    const uint32_t v = (wide ? px[i] : f->from_argb(px[i])) & cmp_mask;
+                    used[v >> 6] |= uint64_t(1) << (v & 63);
+                }
+            key = 0;
+            for (size_t word = 0; word < used.size(); ++word)
+                if (used[word] != ~uint64_t(0)) {
+                    int bit = 0;
+                    while (used[word] & (uint64_t(1) << bit))
+                        ++bit;
+                    key = uint32_t(word * 64 + size_t(bit));
+                    break;
+                }
+        }
+    }
+    for (int32_t y = 0; y < h; ++y) {
+        const uint32_t* s = px + size_t(y) * stride;
+        uint8_t* row = base + size_t(y) * size_t(locked_.pitch);
+        for (int32_t x = 0; x < w; ++x) {
+            const uint32_t v = keyed && (s[x] >> 24) < 255 ? key : f->from_argb(s[x]);
+            if (wide)
+                reinterpret_cast<uint32_t*>(row)[x] = v;
+            else
+                reinterpret_cast<uint16_t*>(row)[x] = uint16_t(v);
+        }
+    }
+    if (keyed)
+        surface_->set_color_key(key);
+    else
+        surface_->clear_color_key();
+}
+
+bool DDImage::generate_surface() {
+    if (surface_)
+        return true;
+    commit_bits();
+    if (has_alpha() || !display_ || !format())
+        return false;
+    wants_surface_ = true;
+    if (get_color_table())
+        get_bits();
+    std::lock_guard<std::recursive_mutex> guard(display_->lock());
+    std::shared_ptr<platform::Surface> made;
+    if (display_->create_surface(get_width(), get_height(),
+                                 video_memory_ ? platform::SurfaceMemory::video
+                                               : platform::SurfaceMemory::system,
+                                 made) != platform::SURFACE_OK)
+        return false;
+    surface_ = made;
+    if (surface_->lock(locked_) != platform::SURFACE_OK)
+        return false;  // the surface stays, without its pixels
+    if (const uint32_t* px = peek_bits())
+        write_pixels_to_surface(px);
+    surface_->unlock();
+    locked_ = platform::LockedSurface{};
+    return true;
+}
+
+platform::Surface* DDImage::get_surface() {
+    generate_surface();
+    return surface_.get();
+}
+
+void DDImage::set_video_memory(bool video_memory) {
+    if (video_memory == video_memory_)
+        return;
+    video_memory_ = video_memory;
+    get_bits();
+    release_surface();
+}
+
+bool DDImage::commit_bits_to_surface() {
+    if (!generate_surface())
+        return false;
+    return no_lock_;
+}
+
+// ---------------------------------------------------------------- buffers
+
+void DDImage::create(int32_t width, int32_t height) {
+    free_pixels();
+    free_palette();
+    set_size(std::max(width, 0), std::max(height, 0));
+    bits_changed();
+}
+
+void DDImage::commit_bits() {
+    if (surface_)
+        return;
+    MemoryImage::commit_bits();
+}
+
+void DDImage::bits_changed() {
+    MemoryImage::bits_changed();
+    if (!surface_)
+        return;
+    if (attached_) {
+        // A surface made elsewhere (the screen) stays this image's surface:
+        // the new pixels are written into it.
+        if (const uint32_t* px = peek_bits(); px && lock_surface()) {
+            write_pixels_to_surface(px);
+            unlock_surface();
+        }
+        return;
+    }
+    release_surface();
+}
+
+uint32_t* DDImage::get_bits() {
+    if (uint32_t* px = peek_bits())
+        return px;
+    if (!surface_)
+        return MemoryImage::get_bits();
+    const DisplayFormat* f = format();
+    if (no_lock_ || !f || !lock_surface())
+        return nullptr;
+    uint32_t* out = alloc_pixels();
+    const int32_t w = get_width(), h = std::min(get_height(), locked_.height);
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* row = locked_.pixels + size_t(y) * size_t(locked_.pitch);
+        uint32_t* o = out + size_t(y) * size_t(w);
+        for (int32_t x = 0; x < w; ++x)
+            o[x] = f->to_argb(f->bits == 32 ? reinterpret_cast<const uint32_t*>(row)[x]
+                                            : reinterpret_cast<const uint16_t*>(row)[x]);
+    }
+    unlock_surface();
+    adopt_pixels(out);
+    return out;
+}
+
+void DDImage::delete_native_alpha() {
+    if (attached_)
+        return;
+    MemoryImage::delete_native_alpha();
+    detach_surface();
+}
+
+void DDImage::delete_native_data() {
+    if (attached_)
+        return;
+    delete_derived_buffers();
+    delete_texture();
+    detach_surface();
+}
+
+void DDImage::purge_bits() {
+    if (attached_)
+        return;
+    set_purge_requested(true);
+    commit_bits();
+    if (display_ && display_->is_3d()) {
+        if (surface_) {
+            get_bits();
+            detach_surface();
+        }
+        MemoryImage::purge_bits();
+        return;
+    }
+    if (wants_surface_ && generate_surface()) {
+        free_pixels();
+        free_palette();
+        return;
+    }
+    MemoryImage::purge_bits();
+}
+
+void DDImage::purge_if_requested() {
+    if (is_keep_palettized())
+        palettize();
+    if (is_purge_requested())
+        purge_bits();
+    if (wants_surface_)
+        generate_surface();
+}
+
+bool DDImage::palettize() {
+    if (!MemoryImage::palettize())
+        return false;
+    detach_surface();
+    return true;
+}
+
+// ---------------------------------------------------------------- blitters
+
+bool DDImage::fill_rect_normal(const IntRect& rect, const Color& color) {
+    if (no_lock_)
+        return true;
+    if (!lock_surface())
+        return false;
+    const IntRect r = rect.intersection(IntRect(0, 0, locked_.width, locked_.height));
+    if (r.width > 0 && r.height > 0)
+        blit::fill_normal(target_of(locked_, format()), r, clamp_color(color));
+    return unlock_surface();
+}
+
+bool DDImage::fill_rect_additive(const IntRect& rect, const Color& color) {
+    if (no_lock_)
+        return true;
+    if (!lock_surface())
+        return false;
+    const IntRect r = rect.intersection(IntRect(0, 0, locked_.width, locked_.height));
+    if (r.width > 0 && r.height > 0)
+        blit::fill_additive(target_of(locked_, format()), r, clamp_color(color));
+    return unlock_surface();
+}
+
+bool DDImage::draw_line_normal(double x1, double y1, double x2, double y2, const Color& color) {
+    if (no_lock_)
+        return true;
+    if (!lock_surface())
+        return false;
+    blit::line_normal(target_of(locked_, format()), x1, y1, x2, y2, clamp_color(color));
+    return unlock_surface();
+}
+
+bool DDImage::draw_line_additive(double x1, double y1, double x2, double y2, const Color& color) {
+    if (no_lock_)
+        return true;
+    if (!lock_surface())
+        return false;
+    blit::line_additive(target_of(locked_, format()), x1, y1, x2, y2, clamp_color(color));
+    return unlock_surface();
+}
+
+bool DDImage::draw_line_smooth_normal(double x1, double y1, double x2, double y2,
+                                      const Color& color) {
+    if (!lock_surface())
+        return false;
+    blit::line_smooth_normal(target_of(locked_, format()), x1, y1, x2, y2, clamp_color(color));
+    return unlock_surface();
+}
+
+MemoryImage* DDImage::begin_image_blit(Image* src) {
+    if (!src)
+        return nullptr;
+    src->set_drawn_from(true);
+    auto* mem = dynamic_cast<MemoryImage*>(src);
+    if (!mem || no_lock_ || !format())
+        return nullptr;
+    mem->commit_bits();
+    return mem;
+}
+
+// kind: 0 normal, 1 additive, 2 multiply.
+void DDImage::blit_image(Image* src_image, int32_t x, int32_t y, const IntRect& src_rect_in,
+                         const Color& color_in, int kind, bool mirrored) {
+    MemoryImage* src = begin_image_blit(src_image);
+    if (!src)
+        return;
+    IntRect sr = src_rect_in.intersection(IntRect(0, 0, src->get_width(), src->get_height()));
+    x += sr.x - src_rect_in.x;
+    y += sr.y - src_rect_in.y;
+    if (!clip_to(get_width(), get_height(), x, y, sr, mirrored))
+        return;
+    const Color color = clamp_color(color_in);
+    const DisplayFormat* f = format();
+    const bool white = color == opaque_white;
+    auto* src_dd = dynamic_cast<DDImage*>(src);
+
+    if (kind == 0 && !mirrored) {
+        // Path 2: an opaque white copy by a surface blit when both are surfaces.
+        if (white && !src->has_alpha() && src_dd && src_dd->has_surface() &&
+            !(!video_memory_ && src_dd->video_memory_)) {
+            platform::Surface* from = src_dd->get_surface();
+            if (!generate_surface() || !from)
+                return;
+            const bool relock = lock_count_ > 0;
+            if (relock)
+                surface_->unlock();
+            const platform::SurfaceRect to = edges(IntRect(x, y, sr.width, sr.height));
+            const platform::SurfaceRect part = edges(sr);
+            const uint32_t r = surface_->blt(&to, from, &part,
+                                             src->has_transparency() ? platform::BLT_KEYSRC : 0);
+            if (relock)
+                surface_->lock(locked_);
+            if (r == platform::SURFACE_ERR_SURFACELOST)
+                log_lost("a blit", blit_lost_logged_);
+            else
+                blit_lost_logged_ = false;
+            return;
+        }
+    }
+    if (!lock_surface())
+        return;
+    const blit::Target t = target_of(locked_, f);
+    blit::Source s;
+    s.stride = src->get_width();
+    s.rows = src->get_height();
+    const bool paletted = src->get_color_table() && src->get_index_bytes();
+    if (kind == 0 && !mirrored && src->is_volatile() && !(src_dd && src_dd->has_surface()) && white) {
+        s.argb = paletted ? src->get_color_table() : src->get_bits();
+        s.index = paletted ? src->get_index_bytes() : nullptr;
+        if (s.argb)
+            blit::image_volatile(t, s, x, y, sr);
+        unlock_surface();
+        return;
+    }
+    s.native = src->get_native_data(f->native());
+    s.index = src->get_color_table() && src->get_index_bytes() ? src->get_index_bytes() : nullptr;
+    if (kind == 0 && !mirrored && !src->has_alpha() && white) {
+        blit::image_copy(t, s, x, y, sr, src->has_transparency());
+    } else if (kind == 0) {
+        s.runs = src->get_rl_alpha_data();
+        blit::image_blend(t, s, x, y, sr, color, mirrored);
+    } else if (kind == 1) {
+        s.runs = src->get_rl_additive_data(f->native());
+        s.native = src->get_native_data(f->native());
+        blit::image_additive(t, s, x, y, sr, color, mirrored);
+    } else {
+        s.runs = src->get_rl_additive_data(f->native());
+        s.native = src->get_native_data(f->native());
+        blit::image_multiply(t, s, x, y, sr);
+    }
+    unlock_surface();
+}
+
+void DDImage::draw_image_normal(Image* src, int32_t x, int32_t y, const IntRect& sr, const Color& c) {
+    blit_image(src, x, y, sr, c, 0, false);
+}
+void DDImage::draw_image_additive(Image* src, int32_t x, int32_t y, const IntRect& sr, const Color& c) {
+    blit_image(src, x, y, sr, c, 1, false);
+}
+void DDImage::draw_image_multiply(Image* src, int32_t x, int32_t y, const IntRect& sr, const Color& c) {
+    blit_image(src, x, y, sr, c, 2, false);
+}
+void DDImage::draw_image_mirrored_normal(Image* src, int32_t x, int32_t y, const IntRect& sr,
+                                         const Color& c) {
+    blit_image(src, x, y, sr, c, 0, true);
+}
+void DDImage::draw_image_mirrored_additive(Image* src, int32_t x, int32_t y, const IntRect& sr,
+                                           const Color& c) {
+    blit_image(src, x, y, sr, c, 1, true);
+}
+
+// ---------------------------------------------------------------- routing
+
+bool DDImage::fill_polygon_3d(const TriVertex*, int32_t, const IntRect&, const Color&, int32_t,
+                              float, float, bool) {
+    // Only the 3D renderer fills polygons; there is none to hand them to here.
+    return false;
+}
+
+void DDImage::fill_rect(const IntRect& rect, const Color& color, int32_t draw_mode) {
+    if (is_3d_screen())
+        return;
+    commit_bits();
+    if (memory_route(false, true)) {
+        MemoryImage::fill_rect(rect, color, draw_mode);
+        return;
+    }
+    bool drew = false;
+    if (draw_mode == DRAWMODE_NORMAL)
+        drew = fill_rect_normal(rect, color);
+    else if (draw_mode == DRAWMODE_ADDITIVE)
+        drew = fill_rect_additive(rect, color);
+    if (drew && surface_)
+        drop_memory_buffers();
+}
+
+void DDImage::clear_rect(const IntRect& rect) {
+    if (no_lock_)
+        return;
+    MemoryImage::clear_rect(rect);
+}
+
+void DDImage::draw_line(double x1, double y1, double x2, double y2, const Color& color,
+                        int32_t draw_mode) {
+    if (is_3d_screen())
+        return;
+    if (memory_route(true, true)) {
+        MemoryImage::draw_line(x1, y1, x2, y2, color, draw_mode);
+        return;
+    }
+    if (y1 == y2) {
+        const int32_t a = trunc_i32(std::min(x1, x2)), b = trunc_i32(std::max(x1, x2));
+        fill_rect(IntRect(a, trunc_i32(y1), b - a + 1, 1), color, draw_mode);
+        return;
+    }
+    if (x1 == x2) {
+        const int32_t a = trunc_i32(std::min(y1, y2)), b = trunc_i32(std::max(y1, y2));
+        fill_rect(IntRect(trunc_i32(x1), a, 1, b - a + 1), color, draw_mode);
+        return;
+    }
+    commit_bits();
+    bool drew = false;
+    if (draw_mode == DRAWMODE_NORMAL)
+        drew = draw_line_normal(x1, y1, x2, y2, color);
+    else if (draw_mode == DRAWMODE_ADDITIVE)
+        drew = draw_line_additive(x1, y1, x2, y2, color);
+    if (drew && surface_)
+        drop_memory_buffers();
+}
+
+void DDImage::draw_line_smooth(double x1, double y1, double x2, double y2, const Color& color,
+                               int32_t draw_mode) {
+    if (is_3d_screen())
+        return;
+    if (memory_route(true, true)) {
+        MemoryImage::draw_line_smooth(x1, y1, x2, y2, color, draw_mode);
+        return;
+    }
+    if (y1 == y2 || x1 == x2) {
+        draw_line(x1, y1, x2, y2, color, draw_mode);
+        return;
+    }
+    commit_bits();
+    bool drew = false;
+    if (draw_mode == DRAWMODE_NORMAL)
+        drew = draw_line_smooth_normal(x1, y1, x2, y2, color);
+    else if (draw_mode == DRAWMODE_ADDITIVE)
+        drew = draw_line_smooth_additive(x1, y1, x2, y2, color);
+    if (drew && surface_)
+        drop_memory_buffers();
+}
+
+void DDImage::fill_spans_masked(const ImageSpan* spans, int32_t count, const Color& color,
+                                int32_t draw_mode, const uint8_t* mask, int32_t mask_x,
+                                int32_t mask_y, int32_t mask_stride, int32_t unused) {
+    if (count <= 0 || is_3d_screen())
+        return;
+    // An image with alpha can have no surface: its pixels take the spans.
+    if (has_alpha()) {
+        MemoryImage::fill_spans_masked(spans, count, color, draw_mode, mask, mask_x, mask_y,
+                                       mask_stride, unused);
+        return;
+    }
+    if (!lock_surface())
+        return;
+    blit::spans_masked(target_of(locked_, format()), spans, count, clamp_color(color), mask,
+                       mask_x, mask_y, mask_stride);
+    unlock_surface();
+    drop_memory_buffers();
+}
+
+void DDImage::draw_image(Image* src, int32_t x, int32_t y, const IntRect& src_rect,
+                         const Color& color, int32_t draw_mode) {
+    if (!src)
+        return;
+    IntRect sr = src_rect;
+    if (!clip_to(get_width(), get_height(), x, y, sr, false))
+        return;
+    src->set_drawn_from(true);
+    commit_bits();
+    if (is_3d_screen())
+        return;
+    if (memory_route(false, true)) {
+        MemoryImage::draw_image(src, x, y, sr, color, draw_mode);
+        return;
+    }
+    if (draw_mode == DRAWMODE_NORMAL)
+        draw_image_normal(src, x, y, sr, color);
+    else if (draw_mode == DRAWMODE_ADDITIVE)
+        draw_image_additive(src, x, y, sr, color);
+    else if (draw_mode == DRAWMODE_MULTIPLY)
+        draw_image_multiply(src, x, y, sr, color);
+    else
+        return;
+    if (surface_)
+        drop_memory_buffers();
+}
+
+void DDImage::draw_image_mirrored(Image* src, int32_t x, int32_t y, const IntRect& src_rect,
+                                  const Color& color, int32_t draw_mode) {
+    commit_bits();
+    if (!src || is_3d_screen())
+        return;
+    if (draw_mode == DRAWMODE_NORMAL)
+        draw_image_mirrored_normal(src, x, y, src_rect, color);
+    else if (draw_mode == DRAWMODE_ADDITIVE)
+        draw_image_mirrored_additive(src, x, y, src_rect, color);
+    else
+        return;
+    if (surface_)
+        drop_memory_buffers();
+}
+
+void DDImage::draw_image_at_float(Image* src, float x, float y, const IntRect& src_rect,
+                                  const IntRect& clip, const Color& color, int32_t draw_mode) {
+    if (!src)
+        return;
+    src->set_drawn_from(true);
+    if (is_3d_screen())
+        return;
+    draw_image_rotated(src, x, y, src_rect, clip, color, draw_mode, 0.0, 0.0f, 0.0f);
+}
+
+void DDImage::draw_image_rotated(Image* src_image, float px, float py, const IntRect& src_rect,
+                                 const IntRect& clip, const Color& color, int32_t draw_mode,
+                                 double angle, float cx, float cy) {
+    if (!src_image)
+        return;
+    src_image->set_drawn_from(true);
+    commit_bits();
+    if (no_lock_ || is_3d_screen())
+        return;
+    if (memory_route(false, true)) {
+        MemoryImage::draw_image_rotated(src_image, px, py, src_rect, clip, color, draw_mode, angle,
+                                        cx, cy);
+        return;
+    }
+    auto* src = dynamic_cast<MemoryImage*>(src_image);
+    if (!src || !std::isfinite(px) || !std::isfinite(py) || !std::isfinite(angle) ||
+        !std::isfinite(cx) || !std::isfinite(cy))
+        return;
+    const IntRect sr = src_rect.intersection(IntRect(0, 0, src->get_width(), src->get_height()));
+    if (!(sr == src_rect) || sr.width <= 0 || sr.height <= 0)
+        return;
+    FloatRect box;
+    const IntRect c = clip.intersection(IntRect(0, 0, get_width(), get_height()));
+    if (!rotated_bounds(px, py, sr, c, angle, cx, cy, box))
+        return;
+    src->commit_bits();
+    blit::Source s;
+    s.stride = src->get_width();
+    s.rows = src->get_height();
+    const bool paletted = src->get_color_table() && src->get_index_bytes() && !src->peek_bits();
+    s.argb = paletted ? src->get_color_table() : src->get_bits();
+    s.index = paletted ? src->get_index_bytes() : nullptr;
+    if (!s.argb || !lock_surface())
+        return;
+    blit::rotate(target_of(locked_, format()), s, px, py, sr, box, clamp_color(color),
+                 draw_mode != DRAWMODE_NORMAL, angle, cx, cy);
+    unlock_surface();
+    drop_memory_buffers();
+}
+
+void DDImage::stretch_members(MemoryImage* src, const IntRect& dest, const FloatRect& s_rect,
+                              const Color& color, int32_t draw_mode, bool mirrored) {
+    src->commit_bits();
+    const DisplayFormat* f = format();
+    if (!f || !lock_surface())
+        return;
+    blit::Source s;
+    s.stride = src->get_width();
+    s.rows = src->get_height();
+    s.native = src->get_native_data(f->native());
+    s.index = src->get_color_table() && src->get_index_bytes() ? src->get_index_bytes() : nullptr;
+    blit::stretch(target_of(locked_, f), s, dest, s_rect, clamp_color(color),
+                  draw_mode != DRAWMODE_NORMAL, mirrored);
+    unlock_surface();
+    drop_memory_buffers();
+}
+
+void DDImage::draw_image_stretched(Image* src_image, const IntRect& dest_rect,
+                                   const IntRect& src_rect, const IntRect& clip,
+                                   const Color& color, int32_t draw_mode, bool quick) {
+    if (!src_image)
+        return;
+    src_image->set_drawn_from(true);
+    commit_bits();
+    if (is_3d_screen())
+        return;
+    IntRect cd;
+    FloatRect cs;
+    const IntRect c = clip.intersection(IntRect(0, 0, get_width(), get_height()));
+    if (!clip_stretch(dest_rect, src_rect, c, cd, cs) || cs.width <= 0 || cs.height <= 0)
+        return;
+    if (!quick) {
+        if (memory_route(false, true)) {
+            MemoryImage::draw_image_stretched(src_image, dest_rect, src_rect, clip, color, draw_mode,
+                                              false);
+            return;
+        }
+        auto* src = dynamic_cast<MemoryImage*>(src_image);
+        if (!src)
+            return;
+        // The filtered picture, untinted, is drawn once with the colour.
+        MemoryImage temp(static_cast<ImageHost*>(nullptr));
+        temp.set_bits(nullptr, cd.width, cd.height, false);
+        temp.stretch_smooth(src, IntRect(0, 0, cd.width, cd.height), cs);
+        temp.commit_bits();
+        draw_image(&temp, cd.x, cd.y, IntRect(0, 0, cd.width, cd.height), color, draw_mode);
+        return;
+    }
+    auto* src_dd = dynamic_cast<DDImage*>(src_image);
+    auto* src = dynamic_cast<MemoryImage*>(src_image);
+    if (!src)
+        return;
+    src->commit_bits();
+    if (src_dd && color == opaque_white && draw_mode == DRAWMODE_NORMAL && !src->has_alpha() &&
+        src_dd->get_surface() && generate_surface()) {
+        const bool relock = lock_count_ > 0;
+        if (relock)
+            surface_->unlock();
+        const platform::SurfaceRect from{trunc_i32(cs.x), trunc_i32(cs.y), trunc_i32(cs.x + cs.width),
+                                         trunc_i32(cs.y + cs.height)};
+        const platform::SurfaceRect to = edges(cd);
+        const uint32_t r = surface_->blt(&to, src_dd->peek_surface(), &from,
+                                         src->has_transparency() ? platform::BLT_KEYSRC : 0);
+        if (relock)
+            surface_->lock(locked_);
+        if (r == platform::SURFACE_ERR_SURFACELOST)
+            log_lost("a stretch blit", blit_lost_logged_);
+        else if (r == platform::SURFACE_OK)
+            drop_memory_buffers();
+        return;
+    }
+    stretch_members(src, cd, cs, color, draw_mode, false);
+}
+
+void DDImage::draw_image_stretched_mirrored(Image* src_image, const IntRect& dest,
+                                            const IntRect& src_rect, const IntRect& clip,
+                                            const Color& color, int32_t draw_mode, bool) {
+    if (!src_image)
+        return;
+    src_image->set_drawn_from(true);
+    commit_bits();
+    if (is_3d_screen())
+        return;
+    auto* src = dynamic_cast<MemoryImage*>(src_image);
+    if (!src)
+        return;
+    // As the plain clip, with the source x taken from the right.
+    const IntRect cd = dest.intersection(clip.intersection(IntRect(0, 0, get_width(), get_height())));
+    if (cd.width <= 0 || cd.height <= 0 || dest.width <= 0 || dest.height <= 0)
+        return;
+    const double rx = double(src_rect.width) / dest.width, ry = double(src_rect.height) / dest.height;
+    const FloatRect cs(src_rect.x + (dest.x + dest.width - cd.x - cd.width) * rx,
+                       src_rect.y + (cd.y - dest.y) * ry,
+                       src_rect.width + (cd.width - dest.width) * rx,
+                       src_rect.height + (cd.height - dest.height) * ry);
+    if (cs.width <= 0 || cs.height <= 0)
+        return;
+    stretch_members(src, cd, cs, color, draw_mode, true);
+}
+
+// The rasteriser's part of the matrix and triangle draws: on the locked
+// surface in its format code (32-bit, 565 or 555; other layouts have none).
+// An image with alpha can have no surface: its pixels take the draw.
+template <typename OnSurface, typename InMemory>
+void DDImage::raster_draw(Image* src_image, const IntRect& clip, OnSurface on_surface,
+                          InMemory in_memory) {
+    if (!src_image)
+        return;
+    src_image->set_drawn_from(true);
+    if (is_3d_screen())
+        return;
+    if (has_alpha()) {
+        in_memory();
+        return;
+    }
+    auto* src = dynamic_cast<MemoryImage*>(src_image);
+    const DisplayFormat* f = format();
+    if (!src || !f || !(f->bits == 32 || f->is_565() || f->is_555()) || !lock_surface())
+        return;
+    const int32_t code = f->bits == 32 ? k_format_rgb888 : f->is_565() ? k_format_rgb565 : k_format_rgb555;
+    on_surface(src, clip.intersection(IntRect(0, 0, locked_.width, locked_.height)), code);
+    unlock_surface();
+    drop_memory_buffers();
+}
+
+void DDImage::draw_image_matrix(Image* src_image, float x, float y, const Matrix3x3& matrix,
+                                const IntRect& clip, const Color& color, int32_t draw_mode,
+                                const IntRect& src_rect, bool smooth) {
+    raster_draw(
+        src_image, clip,
+        [&](MemoryImage* src, const IntRect& c, int32_t code) {
+            MemoryImage::draw_quad_matrix(src, x, y, matrix, c, color, draw_mode, src_rect, smooth,
+                                          locked_.pixels, locked_.pitch, code);
+        },
+        [&] {
+            MemoryImage::draw_image_matrix(src_image, x, y, matrix, clip, color, draw_mode, src_rect,
+                                           smooth);
+        });
+}
+
+void DDImage::draw_image_triangles(Image* src_image, const TriVertex (*triangles)[3], int32_t count,
+                                   const IntRect& clip, const Color& color, int32_t draw_mode,
+                                   float x, float y, bool smooth) {
+    raster_draw(
+        src_image, clip,
+        [&](MemoryImage* src, const IntRect& c, int32_t code) {
+            MemoryImage::draw_triangle_list(src, triangles, count, c, color, draw_mode, x, y, smooth,
+                                            locked_.pixels, locked_.pitch, code);
+        },
+        [&] {
+            MemoryImage::draw_image_triangles(src_image, triangles, count, clip, color, draw_mode, x,
+                                              y, smooth);
+        });
+}
+
+}  // namespace Lark

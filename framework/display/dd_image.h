@@ -1,0 +1,153 @@
+// The surface image (Lark::DDImage): a memory image that can also live in a
+// display surface. It keeps its 32-bit pixels until it is drawn on, makes
+// its surface from them on demand (images with alpha never get one), draws
+// into the locked surface with the surface blitters and then keeps only the
+// surface; reading the pixels converts the surface back. Each drawing
+// operation chooses, per call, between the 3D renderer (the screen image
+// while 3D is on), the memory image's own drawing and the surface blitters.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "framework/graphics/memory_image.h"
+#include "platform/surface.h"
+
+namespace Lark {
+
+class DDInterface;
+struct DisplayFormat;
+
+class DDImage : public MemoryImage {
+public:
+    explicit DDImage(DDInterface* display);
+    ~DDImage() override;
+
+    // ---- drawing (routed) ----
+    bool fill_polygon_3d(const TriVertex* vertices, int32_t count, const IntRect& clip,
+                         const Color& color, int32_t draw_mode, float x_offset, float y_offset,
+                         bool flag) override;
+    void fill_rect(const IntRect& rect, const Color& color, int32_t draw_mode) override;
+    void clear_rect(const IntRect& rect) override;
+    void draw_line(double x1, double y1, double x2, double y2, const Color& color,
+                   int32_t draw_mode) override;
+    void draw_line_smooth(double x1, double y1, double x2, double y2, const Color& color,
+                          int32_t draw_mode) override;
+    void fill_spans_masked(const ImageSpan* spans, int32_t count, const Color& color,
+                           int32_t draw_mode, const uint8_t* mask, int32_t mask_x, int32_t mask_y,
+                           int32_t mask_stride, int32_t unused) override;
+    void draw_image(Image* src, int32_t x, int32_t y, const IntRect& src_rect, const Color& color,
+                    int32_t draw_mode) override;
+    void draw_image_at_float(Image* src, float x, float y, const IntRect& src_rect,
+                             const IntRect& clip, const Color& color, int32_t draw_mode) override;
+    void draw_image_rotated(Image* src, float x, float y, const IntRect& src_rect,
+                            const IntRect& clip, const Color& color, int32_t draw_mode,
+                            double angle, float center_x, float center_y) override;
+    void draw_image_stretched(Image* src, const IntRect& dest_rect, const IntRect& src_rect,
+                              const IntRect& clip, const Color& color, int32_t draw_mode,
+                              bool quick) override;
+    void draw_image_matrix(Image* src, float x, float y, const Matrix3x3& matrix,
+                           const IntRect& clip, const Color& color, int32_t draw_mode,
+                           const IntRect& src_rect, bool smooth) override;
+    void draw_image_triangles(Image* src, const TriVertex (*triangles)[3], int32_t count,
+                              const IntRect& clip, const Color& color, int32_t draw_mode, float x,
+                              float y, bool smooth) override;
+    void draw_image_mirrored(Image* src, int32_t x, int32_t y, const IntRect& src_rect,
+                             const Color& color, int32_t draw_mode) override;
+    void draw_image_stretched_mirrored(Image* src, const IntRect& dest_rect,
+                                       const IntRect& src_rect, const IntRect& clip,
+                                       const Color& color, int32_t draw_mode, bool quick) override;
+
+    // ---- buffers ----
+    void purge_bits() override;
+    void delete_native_data() override;
+    void purge_if_requested() override;
+    void bits_changed() override;
+    void commit_bits() override;
+    void delete_native_alpha() override;
+    void create(int32_t width, int32_t height) override;
+    uint32_t* get_bits() override;
+    bool palettize() override;
+
+    // ---- the surface ----
+    virtual void set_video_memory(bool video_memory);
+    virtual bool commit_bits_to_surface();
+    // Nested: only the outermost lock locks the surface. False for the 3D
+    // screen image, when no surface can be made and when the lock is refused.
+    virtual bool lock_surface();
+    virtual bool unlock_surface();
+    // Adopts a surface made elsewhere (screen image); purging leaves it alone.
+    virtual void attach_surface(std::shared_ptr<platform::Surface> surface);
+    void detach_surface();
+    bool generate_surface();
+    platform::Surface* get_surface();
+    platform::Surface* peek_surface() const { return surface_.get(); }
+    bool has_surface() const { return surface_ != nullptr; }
+    // Frees the pixels, derived buffers and palette: the surface is the only copy.
+    void drop_memory_buffers();
+
+    int32_t lock_count() const { return lock_count_; }
+    const platform::LockedSurface& locked() const { return locked_; }
+    bool is_surface_attached() const { return attached_; }
+    bool wants_surface() const { return wants_surface_; }
+    void set_no_read_back(bool v) { no_lock_ = v; }
+    bool no_read_back() const { return no_lock_; }
+    void set_video_memory_flag(bool v) { video_memory_ = v; }
+    bool video_memory() const { return video_memory_; }
+    DDInterface* display() const { return display_; }
+    // The display is going away before this image.
+    void forget_display() { display_ = nullptr; }
+    // The display's 3D flag is on and this image wraps its draw surface.
+    bool is_3d_screen() const;
+
+    // ---- the surface blitters (the surface must be lockable) ----
+    virtual bool fill_rect_normal(const IntRect& rect, const Color& color);
+    virtual bool fill_rect_additive(const IntRect& rect, const Color& color);
+    virtual bool draw_line_normal(double x1, double y1, double x2, double y2, const Color& color);
+    virtual bool draw_line_additive(double x1, double y1, double x2, double y2, const Color& color);
+    virtual bool draw_line_smooth_normal(double x1, double y1, double x2, double y2,
+                                         const Color& color);
+    virtual bool draw_line_smooth_additive(double, double, double, double, const Color&) {
+        return true;
+    }
+    virtual void draw_image_normal(Image* src, int32_t x, int32_t y, const IntRect& src_rect,
+                                   const Color& color);
+    virtual void draw_image_additive(Image* src, int32_t x, int32_t y, const IntRect& src_rect,
+                                     const Color& color);
+    virtual void draw_image_multiply(Image* src, int32_t x, int32_t y, const IntRect& src_rect,
+                                     const Color& color);
+    virtual void draw_image_mirrored_normal(Image* src, int32_t x, int32_t y,
+                                            const IntRect& src_rect, const Color& color);
+    virtual void draw_image_mirrored_additive(Image* src, int32_t x, int32_t y,
+                                              const IntRect& src_rect, const Color& color);
+
+private:
+    const DisplayFormat* format() const;
+    bool memory_route(bool count_key, bool count_3d) const;
+    void release_surface();
+    // Converts the 32-bit pixels into the surface (locked by the caller).
+    void write_pixels_to_surface(const uint32_t* pixels);
+    // Common steps of the image blitters: source check, lock. Null when
+    // nothing is to be drawn.
+    MemoryImage* begin_image_blit(Image* src);
+    void blit_image(Image* src, int32_t x, int32_t y, const IntRect& src_rect, const Color& color,
+                    int kind, bool mirrored);
+    void stretch_members(MemoryImage* src, const IntRect& dest, const FloatRect& s,
+                         const Color& color, int32_t draw_mode, bool mirrored);
+    void log_lost(const char* what, bool& logged);
+    template <typename OnSurface, typename InMemory>
+    void raster_draw(Image* src, const IntRect& clip, OnSurface on_surface, InMemory in_memory);
+
+    DDInterface* display_ = nullptr;
+    std::shared_ptr<platform::Surface> surface_;
+    bool attached_ = false;
+    bool no_lock_ = false;
+    bool video_memory_ = false;
+    bool wants_surface_ = false;
+    int32_t lock_count_ = 0;
+    platform::LockedSurface locked_;
+    bool lost_logged_ = false;
+    bool blit_lost_logged_ = false;
+};
+
+}  // namespace Lark

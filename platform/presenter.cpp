@@ -1,0 +1,323 @@
+// Frame presentation through an SDL streaming texture (see the header).
+#include "platform/presenter.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+SDL_Window* sdl_window(NativeWindow* w) { return reinterpret_cast<SDL_Window*>(w); }
+
+uint64_t pack_pos(int32_t x, int32_t y) { return (uint64_t(uint32_t(x)) << 32) | uint32_t(y); }
+void unpack_pos(uint64_t p, int32_t& x, int32_t& y) {
+    x = int32_t(uint32_t(p >> 32));
+    y = int32_t(uint32_t(p));
+}
+
+inline uint32_t blend_over(uint32_t d, uint32_t s) {
+    const uint32_t a = s >> 24;
+    if (a == 0)
+        return d;
+    if (a == 255)
+        return s | 0xFF000000u;
+    uint32_t out = 0xFF000000u;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        uint32_t sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
+        out |= ((sc * a + dc * (255 - a) + 127) / 255) << shift;
+    }
+    return out;
+}
+
+}  // namespace
+
+struct Presenter::Sdl {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    bool own_renderer = false;
+    SDL_Texture* texture = nullptr;
+    int32_t tex_w = 0;
+    int32_t tex_h = 0;
+    // The background under the cursor in the shown frame.
+    std::vector<uint32_t> saved;
+    int32_t saved_x = 0, saved_y = 0, saved_w = 0, saved_h = 0;
+
+    ~Sdl() {
+        if (texture)
+            SDL_DestroyTexture(texture);
+        if (renderer && own_renderer)
+            SDL_DestroyRenderer(renderer);
+    }
+};
+
+bool query_desktop_mode(NativeWindow* window, DesktopMode& out) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO))
+        return false;
+    int index = window ? SDL_GetWindowDisplayIndex(sdl_window(window)) : 0;
+    if (index < 0)
+        index = 0;
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(index, &mode) != 0)
+        return false;
+    out.width = mode.w;
+    out.height = mode.h;
+    // 24-bit RGB in 32-bit words counts as 32 bits per pixel.
+    out.bits_per_pixel = SDL_BYTESPERPIXEL(mode.format) * 8;
+    out.refresh_hz = mode.refresh_rate;
+    return true;
+}
+
+void place_window_client(NativeWindow* window, int32_t x, int32_t y, int32_t width,
+                         int32_t height) {
+    if (!window)
+        return;
+    SDL_SetWindowSize(sdl_window(window), width, height);
+    SDL_SetWindowPosition(sdl_window(window), std::max(x, 0), std::max(y, 0));
+}
+
+void window_client_origin(NativeWindow* window, int32_t& x, int32_t& y) {
+    x = y = 0;
+    if (window)
+        SDL_GetWindowPosition(sdl_window(window), &x, &y);
+}
+
+HiddenWindow::HiddenWindow(int32_t width, int32_t height) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return;
+        started_video_ = true;
+    }
+    window_ = reinterpret_cast<NativeWindow*>(
+        SDL_CreateWindow("hidden", 0, 0, width, height, SDL_WINDOW_HIDDEN));
+}
+
+HiddenWindow::~HiddenWindow() {
+    if (window_)
+        SDL_DestroyWindow(sdl_window(window_));
+    if (started_video_)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool Presenter::read_output(std::vector<uint32_t>& pixels, int32_t& width, int32_t& height) {
+    if (!sdl_->renderer)
+        return false;
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(sdl_->renderer, &w, &h) != 0 || w <= 0 || h <= 0)
+        return false;
+    pixels.assign(size_t(w) * size_t(h), 0);
+    if (SDL_RenderReadPixels(sdl_->renderer, nullptr, SDL_PIXELFORMAT_RGB888, pixels.data(), w * 4) != 0)
+        return false;
+    for (uint32_t& p : pixels)
+        p &= 0xFFFFFF;
+    width = w;
+    height = h;
+    return true;
+}
+
+Presenter::Presenter(NativeWindow* window) : sdl_(new Sdl) {
+    if (!window)
+        return;
+    sdl_->window = sdl_window(window);
+    sdl_->renderer = SDL_GetRenderer(sdl_->window);
+    if (!sdl_->renderer) {
+        sdl_->renderer = SDL_CreateRenderer(sdl_->window, -1, 0);
+        sdl_->own_renderer = sdl_->renderer != nullptr;
+    }
+    if (!sdl_->renderer)
+        SDL_Log("presenter: no renderer for the window (%s); frames are kept only",
+                SDL_GetError());
+}
+
+Presenter::~Presenter() = default;
+
+bool Presenter::is_headless() const { return !sdl_->renderer; }
+
+void Presenter::set_cursor_image(const uint32_t* argb, int32_t width, int32_t height,
+                                 int32_t area_width, int32_t area_height) {
+    if (!argb || width <= 0 || height <= 0) {
+        cursor_.clear();
+        cursor_width_ = cursor_height_ = 0;
+    } else {
+        cursor_.assign(argb, argb + size_t(width) * size_t(height));
+        cursor_width_ = width;
+        cursor_height_ = height;
+    }
+    area_width_ = std::max(area_width, 0);
+    area_height_ = std::max(area_height, 0);
+}
+
+void Presenter::set_cursor_position(int32_t x, int32_t y) { cursor_pos_.store(pack_pos(x, y)); }
+
+void Presenter::get_cursor_position(int32_t& x, int32_t& y) const {
+    unpack_pos(cursor_pos_.load(), x, y);
+}
+
+bool Presenter::cursor_moved() const { return cursor_pos_.load() != shown_pos_; }
+
+bool Presenter::begin_frame(const void* pixels, int32_t width, int32_t height, int32_t pitch,
+                            int32_t bytes_per_pixel, const PresentRect& dest, int32_t display_width,
+                            int32_t display_height) {
+    if (!pixels || width <= 0 || height <= 0 || pitch < width * bytes_per_pixel)
+        return false;
+    const size_t n = size_t(width) * size_t(height);
+    if (shown_.size() != n)
+        shown_.assign(n, 0);
+    width_ = width;
+    height_ = height;
+    dest_ = dest;
+    display_width_ = display_width;
+    display_height_ = display_height;
+    return true;
+}
+
+bool Presenter::end_frame() {
+    sdl_->saved_w = sdl_->saved_h = 0;
+    compose_cursor();
+    ++frames_;
+    return show();
+}
+
+bool Presenter::present(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitch,
+                        const PresentRect& dest, int32_t display_width, int32_t display_height) {
+    if (!begin_frame(pixels, width, height, pitch, 4, dest, display_width, display_height))
+        return false;
+    const uint8_t* row = reinterpret_cast<const uint8_t*>(pixels);
+    for (int32_t y = 0; y < height; ++y, row += pitch) {
+        const uint32_t* __restrict s = reinterpret_cast<const uint32_t*>(row);
+        uint32_t* __restrict d = shown_.data() + size_t(y) * size_t(width);
+        for (int32_t x = 0; x < width; ++x)
+            d[x] = s[x] | 0xFF000000u;
+    }
+    return end_frame();
+}
+
+bool Presenter::present_rgb16(const uint16_t* pixels, int32_t width, int32_t height, int32_t pitch,
+                              int32_t green_bits, const PresentRect& dest, int32_t display_width,
+                              int32_t display_height) {
+    if ((green_bits != 5 && green_bits != 6) ||
+        !begin_frame(pixels, width, height, pitch, 2, dest, display_width, display_height))
+        return false;
+    const uint8_t* row = reinterpret_cast<const uint8_t*>(pixels);
+    for (int32_t y = 0; y < height; ++y, row += pitch) {
+        const uint16_t* __restrict s = reinterpret_cast<const uint16_t*>(row);
+        uint32_t* __restrict d = shown_.data() + size_t(y) * size_t(width);
+        if (green_bits == 6) {
+            for (int32_t x = 0; x < width; ++x) {
+                const uint32_t p = s[x];
+                d[x] = 0xFF000000u | ((p & 0xF800u) << 8) | ((p & 0x07E0u) << 5) | ((p & 0x001Fu) << 3);
+            }
+        } else {
+            for (int32_t x = 0; x < width; ++x) {
+                const uint32_t p = s[x];
+                d[x] = 0xFF000000u | ((p & 0x7C00u) << 9) | ((p & 0x03E0u) << 6) | ((p & 0x001Fu) << 3);
+            }
+        }
+    }
+    return end_frame();
+}
+
+bool Presenter::present_again() {
+    if (shown_.empty())
+        return false;
+    // Put back the background under the old cursor, then draw it anew.
+    for (int32_t y = 0; y < sdl_->saved_h; ++y)
+        std::memcpy(shown_.data() + size_t(sdl_->saved_y + y) * size_t(width_) + size_t(sdl_->saved_x),
+                    sdl_->saved.data() + size_t(y) * size_t(sdl_->saved_w),
+                    size_t(sdl_->saved_w) * 4);
+    sdl_->saved_w = sdl_->saved_h = 0;
+    compose_cursor();
+    return show();
+}
+
+void Presenter::compose_cursor() {
+    const uint64_t pos = cursor_pos_.load();
+    shown_pos_ = pos;
+    if (!cursor_visible_ || cursor_.empty())
+        return;
+    int32_t cx, cy;
+    unpack_pos(pos, cx, cy);
+    const int64_t left = int64_t(cx) - area_width_ / 2 + (area_width_ - cursor_width_) / 2;
+    const int64_t top = int64_t(cy) - area_height_ / 2 + (area_height_ - cursor_height_) / 2;
+    const int64_t x0 = std::max<int64_t>(left, 0), y0 = std::max<int64_t>(top, 0);
+    const int64_t x1 = std::min<int64_t>(left + cursor_width_, width_);
+    const int64_t y1 = std::min<int64_t>(top + cursor_height_, height_);
+    if (x1 <= x0 || y1 <= y0)
+        return;
+    Sdl& s = *sdl_;
+    s.saved_x = int32_t(x0);
+    s.saved_y = int32_t(y0);
+    s.saved_w = int32_t(x1 - x0);
+    s.saved_h = int32_t(y1 - y0);
+    s.saved.resize(size_t(s.saved_w) * size_t(s.saved_h));
+    for (int64_t y = y0; y < y1; ++y) {
+        uint32_t* d = shown_.data() + size_t(y) * size_t(width_);
+        std::memcpy(s.saved.data() + size_t(y - y0) * size_t(s.saved_w), d + x0,
+                    size_t(s.saved_w) * 4);
+        const uint32_t* c = cursor_.data() + size_t(y - top) * size_t(cursor_width_);
+        for (int64_t x = x0; x < x1; ++x)
+            d[x] = blend_over(d[x], c[x - left]);
+    }
+}
+
+bool Presenter::show() {
+    Sdl& s = *sdl_;
+    if (!s.renderer)
+        return true;
+    if (!s.texture || s.tex_w != width_ || s.tex_h != height_) {
+        if (s.texture)
+            SDL_DestroyTexture(s.texture);
+        s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_RGB888,
+                                      SDL_TEXTUREACCESS_STREAMING, width_, height_);
+        s.tex_w = width_;
+        s.tex_h = height_;
+        if (!s.texture)
+            return false;
+    }
+    void* tex = nullptr;
+    int tex_pitch = 0;
+    if (SDL_LockTexture(s.texture, nullptr, &tex, &tex_pitch) != 0)
+        return false;
+    for (int32_t y = 0; y < height_; ++y)
+        std::memcpy(static_cast<uint8_t*>(tex) + size_t(y) * size_t(tex_pitch),
+                    shown_.data() + size_t(y) * size_t(width_), size_t(width_) * 4);
+    SDL_UnlockTexture(s.texture);
+
+    // Lay the display out on the real output, keeping its aspect.
+    int out_w = 0, out_h = 0;
+    if (SDL_GetRendererOutputSize(s.renderer, &out_w, &out_h) != 0 || out_w <= 0 || out_h <= 0)
+        return false;
+    double scale = 1.0, off_x = 0.0, off_y = 0.0;
+    if (display_width_ > 0 && display_height_ > 0) {
+        scale = std::min(double(out_w) / display_width_, double(out_h) / display_height_);
+        off_x = (out_w - display_width_ * scale) / 2;
+        off_y = (out_h - display_height_ * scale) / 2;
+    }
+    SDL_Rect to{int(off_x + dest_.x * scale), int(off_y + dest_.y * scale),
+                int(dest_.width * scale), int(dest_.height * scale)};
+    SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
+    if (SDL_RenderClear(s.renderer) != 0 || SDL_RenderCopy(s.renderer, s.texture, nullptr, &to) != 0)
+        return false;
+    SDL_RenderPresent(s.renderer);
+    return true;
+}
+
+uint64_t Presenter::hash_pixels(const uint32_t* pixels, size_t count) {
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t v = pixels[i];
+        for (int b = 0; b < 4; ++b) {
+            h ^= (v >> (8 * b)) & 0xFF;
+            h *= 0x100000001B3ull;
+        }
+    }
+    return h;
+}
+
+uint64_t Presenter::last_frame_hash() const {
+    return shown_.empty() ? 0 : hash_pixels(shown_.data(), shown_.size());
+}
+
+}  // namespace platform

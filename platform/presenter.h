@@ -1,0 +1,143 @@
+// Presents frames to the window: a 32-bit frame (0x00RRGGBB, the top byte is
+// ignored) is uploaded into an SDL streaming texture and drawn onto the
+// window's client area at its presentation rectangle, the rest black
+// (letterbox); the picture keeps its aspect when the window's real output
+// size differs from the display size it was laid out for. The software
+// cursor is composed over the frame here, on the main thread, from a
+// position that any thread may store. Without a window (null, or a window
+// whose renderer cannot be made) the presenter is headless: it keeps the
+// last frame readable and can hash it. SDL is called only from the thread
+// that presents. Lacks: vsync control, hardware cursors, 16-bit uploads.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/native_window.h"
+
+namespace platform {
+
+struct PresentRect {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// The desktop as the platform reports it.
+struct DesktopMode {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t bits_per_pixel = 0;
+    int32_t refresh_hz = 0;  // 0 when unknown
+};
+
+// The desktop mode of the display that holds the window (the first display
+// without one). False when SDL's video is not running.
+bool query_desktop_mode(NativeWindow* window, DesktopMode& out);
+// Resizes the window's client area and moves its top-left corner (screen
+// coordinates, negative values placed at 0). Nothing for a null window.
+void place_window_client(NativeWindow* window, int32_t x, int32_t y, int32_t width, int32_t height);
+// The window's client origin in screen coordinates ((0, 0) without one).
+void window_client_origin(NativeWindow* window, int32_t& x, int32_t& y);
+
+// A hidden window for tests and benchmarks of the window path (SDL's video
+// is started when needed; with SDL_VIDEODRIVER=dummy no display is used).
+class HiddenWindow {
+public:
+    HiddenWindow(int32_t width, int32_t height);
+    ~HiddenWindow();
+    HiddenWindow(const HiddenWindow&) = delete;
+    HiddenWindow& operator=(const HiddenWindow&) = delete;
+    // Null when no window could be made.
+    NativeWindow* get() const { return window_; }
+
+private:
+    NativeWindow* window_ = nullptr;
+    bool started_video_ = false;
+};
+
+class Presenter {
+public:
+    // A null window makes a headless presenter.
+    explicit Presenter(NativeWindow* window);
+    ~Presenter();
+    Presenter(const Presenter&) = delete;
+    Presenter& operator=(const Presenter&) = delete;
+
+    bool is_headless() const;
+
+    // Shows a frame of width x height pixels, rows `pitch` bytes apart, at
+    // `dest` of a display of display_width x display_height. The frame is
+    // copied; the caller may reuse its buffer at once. False for bad
+    // arguments or when SDL refuses the upload or the drawing.
+    bool present(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitch,
+                 const PresentRect& dest, int32_t display_width, int32_t display_height);
+    // The same for a 16-bit frame in 565 or 555 layout (green_bits 6 or 5),
+    // converted while it is copied (the low bits of each channel are 0).
+    bool present_rgb16(const uint16_t* pixels, int32_t width, int32_t height, int32_t pitch,
+                       int32_t green_bits, const PresentRect& dest, int32_t display_width,
+                       int32_t display_height);
+    // Shows the last frame again with the cursor where it is now (for a
+    // mouse that moved while no frame came). False when there is no frame.
+    bool present_again();
+
+    // The software cursor: ARGB pixels (copied; null or an empty size for
+    // none), drawn centred in an area of area_width x area_height whose
+    // middle is the cursor position, clipped to the frame, alpha blended.
+    void set_cursor_image(const uint32_t* argb, int32_t width, int32_t height,
+                          int32_t area_width = 64, int32_t area_height = 64);
+    // Frame coordinates of the cursor; safe from any thread.
+    void set_cursor_position(int32_t x, int32_t y);
+    void get_cursor_position(int32_t& x, int32_t& y) const;
+    // The position changed since the last frame was shown.
+    bool cursor_moved() const;
+    // Hides or shows the software cursor (shown by default once it has an image).
+    void set_cursor_visible(bool visible) { cursor_visible_ = visible; }
+
+    // The last frame as shown, cursor included, as 0xFFRRGGBB pixels
+    // (width x height, tightly packed); null before the first frame.
+    const uint32_t* last_frame() const { return shown_.empty() ? nullptr : shown_.data(); }
+    int32_t last_width() const { return width_; }
+    int32_t last_height() const { return height_; }
+    // 64-bit FNV-1a of the last frame's pixels (little-endian bytes); 0
+    // before the first frame.
+    uint64_t last_frame_hash() const;
+    static uint64_t hash_pixels(const uint32_t* pixels, size_t count);
+    int64_t frames_shown() const { return frames_; }
+    // What the window shows now, read back from the renderer as 0x00RRGGBB
+    // pixels (for tests of the window path). False when headless.
+    bool read_output(std::vector<uint32_t>& pixels, int32_t& width, int32_t& height);
+
+private:
+    // Takes the frame's size and layout; false for bad arguments.
+    bool begin_frame(const void* pixels, int32_t width, int32_t height, int32_t pitch,
+                     int32_t bytes_per_pixel, const PresentRect& dest, int32_t display_width,
+                     int32_t display_height);
+    bool end_frame();
+    bool show();
+    void compose_cursor();
+
+    struct Sdl;
+    std::unique_ptr<Sdl> sdl_;
+    std::vector<uint32_t> frame_;  // the frame without the cursor
+    std::vector<uint32_t> shown_;  // the frame as shown
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+    PresentRect dest_;
+    int32_t display_width_ = 0;
+    int32_t display_height_ = 0;
+    std::vector<uint32_t> cursor_;
+    int32_t cursor_width_ = 0;
+    int32_t cursor_height_ = 0;
+    int32_t area_width_ = 64;
+    int32_t area_height_ = 64;
+    bool cursor_visible_ = true;
+    std::atomic<uint64_t> cursor_pos_{0};
+    uint64_t shown_pos_ = ~uint64_t(0);
+    int64_t frames_ = 0;
+};
+
+}  // namespace platform

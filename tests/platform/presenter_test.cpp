@@ -1,0 +1,136 @@
+#include "platform/presenter.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using platform::Presenter;
+using platform::PresentRect;
+
+std::vector<uint32_t> gradient(int32_t w, int32_t h) {
+    std::vector<uint32_t> px(size_t(w) * size_t(h));
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            px[size_t(y) * size_t(w) + size_t(x)] = uint32_t(x * 16) << 16 | uint32_t(y * 16) << 8 | 0x40u;
+    return px;
+}
+
+TEST(Presenter, HeadlessKeepsTheLastFrameOpaqueAndHashesIt) {
+    Presenter p(nullptr);
+    EXPECT_TRUE(p.is_headless());
+    EXPECT_EQ(p.last_frame(), nullptr);
+    EXPECT_EQ(p.last_frame_hash(), 0u);
+    // Rows 5 pixels wide in a pitch of 8 pixels; the top byte is ignored.
+    std::vector<uint32_t> buf(8 * 3, 0xAB000000u);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            buf[size_t(y) * 8 + size_t(x)] = 0x12000000u | uint32_t(y << 8 | x);
+    ASSERT_TRUE(p.present(buf.data(), 5, 3, 32, PresentRect{0, 0, 5, 3}, 5, 3));
+    ASSERT_NE(p.last_frame(), nullptr);
+    EXPECT_EQ(p.last_width(), 5);
+    EXPECT_EQ(p.last_height(), 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(p.last_frame()[y * 5 + x], 0xFF000000u | uint32_t(y << 8 | x));
+    const uint64_t h1 = p.last_frame_hash();
+    EXPECT_EQ(h1, Presenter::hash_pixels(p.last_frame(), 15));
+    buf[8 + 2] ^= 1;
+    p.present(buf.data(), 5, 3, 32, PresentRect{0, 0, 5, 3}, 5, 3);
+    EXPECT_NE(p.last_frame_hash(), h1);
+    EXPECT_EQ(p.frames_shown(), 2);
+}
+
+TEST(Presenter, HashIsFnv1aOverLittleEndianBytes) {
+    EXPECT_EQ(Presenter::hash_pixels(nullptr, 0), 0xCBF29CE484222325ull);
+    // FNV-1a of the bytes "abcd" (a known value of the 64-bit function).
+    const uint32_t abcd = 'a' | 'b' << 8 | 'c' << 16 | uint32_t('d') << 24;
+    EXPECT_EQ(Presenter::hash_pixels(&abcd, 1), 0xFC179F83EE0724DDull);
+}
+
+TEST(Presenter, RefusesBadFrames) {
+    Presenter p(nullptr);
+    std::vector<uint32_t> px(4, 0);
+    EXPECT_FALSE(p.present(nullptr, 2, 2, 8, PresentRect{0, 0, 2, 2}, 2, 2));
+    EXPECT_FALSE(p.present(px.data(), 0, 2, 8, PresentRect{0, 0, 2, 2}, 2, 2));
+    EXPECT_FALSE(p.present(px.data(), 2, 2, 4, PresentRect{0, 0, 2, 2}, 2, 2));
+    EXPECT_FALSE(p.present_again());
+}
+
+TEST(Presenter, ComposesTheCursorCentredInItsAreaAndRestoresTheBackground) {
+    Presenter p(nullptr);
+    const int32_t w = 16, h = 12;
+    std::vector<uint32_t> frame = gradient(w, h);
+    // A 2 x 2 cursor: opaque red, half-transparent white, transparent, opaque green.
+    const uint32_t cursor[4] = {0xFFFF0000u, 0x80FFFFFFu, 0x00000000u, 0xFF00FF00u};
+    p.set_cursor_image(cursor, 2, 2, 64, 64);
+    p.set_cursor_position(5, 4);  // top-left at 5 - 32 + 31 = 4, 4 - 32 + 31 = 3
+    ASSERT_TRUE(p.present(frame.data(), w, h, w * 4, PresentRect{0, 0, w, h}, w, h));
+    const uint32_t* s = p.last_frame();
+    auto bg = [&](int x, int y) { return frame[size_t(y) * w + size_t(x)] | 0xFF000000u; };
+    EXPECT_EQ(s[3 * w + 4], 0xFFFF0000u);
+    const uint32_t under = bg(5, 3);
+    uint32_t want = 0xFF000000u;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const uint32_t d = (under >> shift) & 0xFF;
+        want |= ((255 * 128 + d * 127 + 127) / 255) << shift;
+    }
+    EXPECT_EQ(s[3 * w + 5], want);
+    EXPECT_EQ(s[4 * w + 4], bg(4, 4));
+    EXPECT_EQ(s[4 * w + 5], 0xFF00FF00u);
+    EXPECT_FALSE(p.cursor_moved());
+
+    // Only the mouse moves: the cached frame is shown again without a trace.
+    p.set_cursor_position(6, 4);
+    EXPECT_TRUE(p.cursor_moved());
+    ASSERT_TRUE(p.present_again());
+    EXPECT_EQ(s[3 * w + 4], bg(4, 3));
+    EXPECT_EQ(s[3 * w + 5], 0xFFFF0000u);
+    EXPECT_EQ(s[4 * w + 6], 0xFF00FF00u);
+    p.set_cursor_image(nullptr, 0, 0);
+    p.present_again();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            ASSERT_EQ(s[y * w + x], bg(x, y)) << x << "," << y;
+}
+
+TEST(Presenter, CursorAtACornerIsClippedToTheFrame) {
+    Presenter p(nullptr);
+    std::vector<uint32_t> frame(4 * 4, 0);
+    std::vector<uint32_t> cursor(8 * 8, 0xFFFFFFFFu);
+    p.set_cursor_image(cursor.data(), 8, 8);
+    p.set_cursor_position(0, 0);  // the image spans -4..3 in both directions
+    ASSERT_TRUE(p.present(frame.data(), 4, 4, 16, PresentRect{0, 0, 4, 4}, 4, 4));
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(p.last_frame()[i], 0xFFFFFFFFu);
+    p.set_cursor_position(100, -50);
+    ASSERT_TRUE(p.present_again());
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(p.last_frame()[i], 0xFF000000u);
+}
+
+// The window path: a hidden window under SDL's dummy driver, read back.
+TEST(Presenter, WindowShowsTheFrameLetterboxedInBlack) {
+    platform::HiddenWindow window(40, 20);
+    if (!window.get())
+        GTEST_SKIP() << "no SDL video driver";
+    Presenter p(window.get());
+    if (p.is_headless())
+        GTEST_SKIP() << "no renderer for the hidden window";
+    // A 20 x 20 frame on a 40 x 20 display, pillarboxed at x = 10.
+    std::vector<uint32_t> frame(20 * 20, 0x00336699u);
+    ASSERT_TRUE(p.present(frame.data(), 20, 20, 80, PresentRect{10, 0, 20, 20}, 40, 20));
+    std::vector<uint32_t> out;
+    int32_t ow = 0, oh = 0;
+    ASSERT_TRUE(p.read_output(out, ow, oh));
+    ASSERT_EQ(ow, 40);
+    ASSERT_EQ(oh, 20);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x)
+            ASSERT_EQ(out[size_t(y) * 40 + size_t(x)], (x >= 10 && x < 30) ? 0x336699u : 0u)
+                << x << "," << y;
+    EXPECT_EQ(p.last_frame()[0], 0xFF336699u);
+}
+
+}  // namespace
