@@ -210,6 +210,14 @@ std::string cp1251_to_utf8(std::string_view text) {
     return out;
 }
 
+char32_t cp1251_to_unicode(unsigned char c) {
+    if (c < 0x80)
+        return c;
+    if (c < 0xC0)
+        return cp1251_high[c - 0x80];
+    return char32_t{0x0410} + (c - 0xC0);
+}
+
 std::string to_display_utf8(std::string_view text) {
     if (is_valid_utf8(text)) return std::string(text);
     return cp1251_to_utf8(text);

@@ -55,6 +55,8 @@ std::string system_error_text(int code);
 // windows-1251; the log file, the terminal and SDL take UTF-8.
 bool is_valid_utf8(std::string_view text);
 std::string cp1251_to_utf8(std::string_view text);
+// The Unicode character of one windows-1251 byte (0x98, unused, gives U+FFFD).
+char32_t cp1251_to_unicode(unsigned char c);
 // Text that is valid UTF-8 already is returned unchanged, anything else is
 // taken as windows-1251 and converted.
 std::string to_display_utf8(std::string_view text);

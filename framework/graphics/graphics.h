@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "framework/graphics/color.h"
@@ -120,6 +121,25 @@ public:
                                 float y, bool smooth);
     void draw_nine_slice(const IntRect& src, const IntRect& dest, Image* image);
     void draw_nine_slice_image(const IntRect& dest, Image* image);
+
+    // ---- text (framework/font/text_layout.cpp) ----
+    // One string with the current font and colour, y being the baseline.
+    void draw_string(const std::string& text, int32_t x, int32_t y);
+    // Draws (or only measures) one line with colour codes ("^RRGGBB^",
+    // "^oldclr^", "^^"); justification 0 centres in width, 1 aligns right.
+    // A start colour of -1 is the current colour. Returns the width.
+    int32_t write_string(const std::string& text, int32_t x, int32_t y, int32_t width = 0,
+                         int32_t justification = -1, bool draw = true, int32_t start = 0,
+                         int32_t length = -1, int32_t start_color = -1);
+    // Breaks text into lines that fit rect's width and draws them; returns
+    // the height used. x_offset (in: first line's offset; out: the width of
+    // the last line drawn) and max_width may be null.
+    int32_t draw_wrapped_text(const IntRect& rect, const std::string& text, int32_t line_spacing = -1,
+                              int32_t justification = -1, int32_t* max_width = nullptr,
+                              int32_t length = -1, int32_t* x_offset = nullptr);
+    // The height the wrapped text takes in width, drawing nothing.
+    int32_t wrapped_text_height(int32_t width, const std::string& text, int32_t line_spacing = -1,
+                                int32_t* max_width = nullptr);
 
 private:
     const Color& image_color() const { return tint_images ? color : opaque_white; }

@@ -12,15 +12,19 @@ namespace Lark {
 
 class Matrix3x3;
 
-// The cel-animation record of an image (setup fills its lists when an image
-// is loaded; here it is only made, copied and freed).
+// The cel-animation record of an image: 0 none, 1 once, 2 ping-pong, 3 loop;
+// cel_count is the number of frames of one cycle.
 struct CelAnimation {
-    int32_t anim_type = 0;     // 0 none, 2 ping-pong
+    int32_t anim_type = 0;
     int32_t frame_delay = 1;
     int32_t cel_count = 1;
     std::vector<int32_t> frame_delays;
     std::vector<int32_t> frame_map;
     int32_t cycle_time = 0;
+
+    // Completes the record once type, frame delay, per-frame delays and
+    // frame map are set (framework/font/cel_animation.cpp).
+    void setup(int32_t cels, int32_t begin_delay, int32_t end_delay);
 };
 
 class Image {

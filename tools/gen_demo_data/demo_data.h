@@ -58,4 +58,9 @@ void write_levels(Output& out, const std::string& place_tool);
 // folder) with every kind of level action.
 void write_campaign(Output& out);
 
+// The demo bitmap font (picture strip and descriptor script) in gui/fonts.
+void write_fonts(Output& out);
+// Sound effects (WAV, AU, Ogg) and a music track (Ogg).
+void write_sounds(Output& out);
+
 }  // namespace demo

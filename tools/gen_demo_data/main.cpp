@@ -69,6 +69,8 @@ int main(int argc, char** argv) {
     demo::write_catalogue(out);
     demo::write_levels(out, place_tool);
     demo::write_campaign(out);
+    demo::write_fonts(out);
+    demo::write_sounds(out);
     std::printf("%zu files written below %s\n", out.files.size(), root.c_str());
     return out.ok ? 0 : 1;
 }
