@@ -63,5 +63,8 @@ char unicode_to_cp1251(char32_t c, char missing = '?');
 // Text that is valid UTF-8 already is returned unchanged, anything else is
 // taken as windows-1251 and converted.
 std::string to_display_utf8(std::string_view text);
+// UTF-8 to windows-1251; characters windows-1251 cannot hold and malformed
+// sequences become '?'.
+std::string utf8_to_cp1251(std::string_view text);
 
 }  // namespace platform
