@@ -16,6 +16,7 @@
 #include "platform/fs.h"
 #include "tests/common/temp_dir.h"
 #include "tovre/exception.h"
+#include "tovre/log.h"
 
 namespace {
 
@@ -88,6 +89,11 @@ std::vector<Store> stores() {
 }
 
 struct DamagedFileGuard : ::testing::Test {
+    // The process log file is opened first (by an entry): opening it
+    // renames an older log aside, which would take the rename failure meant
+    // for the store.
+    void SetUp() override { tovre::root_error_log().entry() << "damaged-file guard test" << std::endl; }
+
     varnok_test::TempDir dir;
     ScopedFolders folders{dir.path(), fixture_levels()};
     FixedGuids guids;
