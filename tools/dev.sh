@@ -17,7 +17,9 @@ case "${1:-}" in
     exec ./build/varnok "$@"
     ;;
   test)
-    cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARNOK_SANITIZE=ON
+    # Every test program runs once as a whole, its tests in a random order
+    # (the seed is printed; see tests/CMakeLists.txt).
+    cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARNOK_SANITIZE=ON -DVARNOK_TEST_SHARDS=1
     cmake --build build-test -j "$jobs"
     cd build-test
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \

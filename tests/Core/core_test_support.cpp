@@ -12,33 +12,6 @@
 
 namespace core_test {
 
-std::string le32(std::int32_t v) {
-    std::string s(4, '\0');
-    for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
-    return s;
-}
-
-std::string f32(float v) {
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &v, 4);
-    return le32(static_cast<std::int32_t>(bits));
-}
-
-std::string u8(std::uint8_t v) { return std::string(1, static_cast<char>(v)); }
-
-std::string str(const std::string& text) { return le32(static_cast<std::int32_t>(text.size())) + text; }
-
-std::string hex(const std::string& bytes) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out.push_back(digits[c >> 4]);
-        out.push_back(digits[c & 15]);
-        out.push_back(' ');
-    }
-    return out;
-}
-
 namespace {
 tovre::io::MemBuf& fill(tovre::io::MemBuf& buf, const std::string& bytes) {
     buf.sputn(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -7,19 +7,19 @@
 #include <string>
 
 #include "Core/save_key.h"
+#include "tests/common/stream_test_support.h"
 #include "tovre/exception.h"
 #include "tovre/io/filebuf.h"
 #include "tovre/io/stream.h"
 
 namespace core_test {
 
-// Little-endian bytes of the stored forms.
-std::string le32(std::int32_t v);
-std::string f32(float v);
-std::string u8(std::uint8_t v);
-// int32 length + bytes.
-std::string str(const std::string& text);
-std::string hex(const std::string& bytes);
+// Little-endian bytes of the stored forms (tests/common/stream_test_support.h).
+using varnok_test::f32;
+using varnok_test::hex;
+using varnok_test::le32;
+using varnok_test::str;
+using varnok_test::u8;
 
 // Output stream over memory, without a header (a bare body).
 struct MemOut {

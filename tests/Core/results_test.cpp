@@ -80,12 +80,36 @@ TEST(Results, RankingTrimmingAndTies) {
         EXPECT_EQ(full.add("t", line("new", c.added)), c.place) << c.added;
         EXPECT_EQ(values(full, "t"), c.after) << c.added;
     }
-    // Among equal values the line added earlier comes first.
-    ResultsManager ties(dir.path("ties.bin"), 10);
-    ties.add("t", line("first", 5));
-    ties.add("t", line("second", 5));
-    EXPECT_EQ(ties.entries("t", 10)[0].name, "first");
-    EXPECT_EQ(ties.entries("t", 10)[1].name, "second");
+}
+
+// Among equal values the line added earlier comes first, for times (smaller
+// is better) and scores (higher is better) alike, wherever the tie stands.
+TEST(Results, TiesKeepTheOrderTheyWereAddedIn) {
+    using Make = LevelResultPtr (*)(int);
+    const struct {
+        const char* kind;
+        Make make;
+        std::vector<int> added;
+        std::vector<std::string> ranked;  // names are "<value><letter>", letters in order of adding
+    } cases[] = {
+        {"time", [](int v) -> LevelResultPtr { return boost::make_shared<PlayResult>(v); }, {5, 5, 5},
+         {"5a", "5b", "5c"}},
+        {"time", [](int v) -> LevelResultPtr { return boost::make_shared<PlayResult>(v); }, {7, 3, 7, 1, 3},
+         {"1d", "3b", "3e", "7a", "7c"}},
+        {"score", [](int v) -> LevelResultPtr { return boost::make_shared<ScoreLevelResult>(v, std::array<std::uint8_t, 12>{}); },
+         {5, 5, 5}, {"5a", "5b", "5c"}},
+        {"score", [](int v) -> LevelResultPtr { return boost::make_shared<ScoreLevelResult>(v, std::array<std::uint8_t, 12>{}); },
+         {7, 3, 7, 9, 3}, {"9d", "7a", "7c", "3b", "3e"}},
+    };
+    for (const auto& c : cases) {
+        varnok_test::TempDir dir;
+        ResultsManager m(dir.path("ties.bin"), 10);
+        char letter = 'a';
+        for (int v : c.added) m.add("t", ResultEntry(std::to_string(v) + letter++, c.make(v)));
+        std::vector<std::string> names;
+        for (const auto& e : m.entries("t", 10)) names.push_back(e.name);
+        EXPECT_EQ(names, c.ranked) << c.kind;
+    }
 }
 
 TEST(Results, FileBytesAndReload) {

@@ -1,4 +1,4 @@
-// Small helpers for object-stream tests: little-endian integers as bytes,
+// Small helpers for object-stream tests: little-endian values as bytes,
 // and the bytes held by a memory buffer.
 //
 //     io::MemBuf buf;
@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <ios>
 #include <string>
 
@@ -19,6 +20,26 @@ inline std::string le32(std::int32_t v) {
     std::string s(4, '\0');
     for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
     return s;
+}
+
+// The four raw bytes of a float, one byte, a string as int32 length +
+// bytes, and bytes as hexadecimal pairs ("0A FF ") for readable failures.
+inline std::string f32(float v) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &v, 4);
+    return le32(static_cast<std::int32_t>(bits));
+}
+inline std::string u8(std::uint8_t v) { return std::string(1, static_cast<char>(v)); }
+inline std::string str(const std::string& text) { return le32(static_cast<std::int32_t>(text.size())) + text; }
+inline std::string hex(const std::string& bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out.push_back(digits[c >> 4]);
+        out.push_back(digits[c & 15]);
+        out.push_back(' ');
+    }
+    return out;
 }
 
 // Every byte the buffer holds.

@@ -233,6 +233,48 @@ TEST(PakRefusal, BadPacksAreRefusedAndMountNothing) {
   EXPECT_FALSE(pak.AddPack("/nonexistent/main.pak"));
 }
 
+// The stored bytes of a record, built by hand (not by the writer): an entry's
+// time stamp is two u32 words, the low word first; the reader and a search
+// give back exactly that FILETIME.
+TEST(PakFormat, EntryTimeIsReadLowWordFirst) {
+  std::vector<uint8_t> plain;
+  auto u32 = [&plain](uint32_t v) {
+    for (int i = 0; i < 4; ++i) plain.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  u32(Lark::kPakMagic);
+  u32(Lark::kPakVersion);
+  plain.push_back(0);  // flags
+  plain.push_back(5);
+  for (char c : std::string("t.txt")) plain.push_back(static_cast<uint8_t>(c));
+  u32(2);            // size
+  u32(0x89ABCDEFu);  // time, low word
+  u32(0x01D2E3F4u);  // time, high word
+  plain.push_back(Lark::kPakEndOfDirectory);
+  plain.push_back('o');
+  plain.push_back('k');
+  std::vector<uint8_t> stored;
+  for (uint8_t b : plain) stored.push_back(static_cast<uint8_t>(b ^ Lark::kPakScrambleKey));
+
+  PakInterface pak;
+  ASSERT_TRUE(pak.add_pack_memory("t.pak", stored.data(), stored.size()));
+  const Lark::PakEntry* e = pak.find_entry("T.TXT");
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->file_time, 0x01D2E3F489ABCDEFull);
+  EXPECT_EQ(e->size, 2);
+  Lark::PakFindData d;
+  Lark::PakSearch* search = pak.find_first("*.txt", &d);
+  ASSERT_NE(search, nullptr);
+  EXPECT_EQ(d.last_write_time, 0x01D2E3F489ABCDEFull);
+  EXPECT_EQ(d.creation_time, 0x01D2E3F489ABCDEFull);
+  EXPECT_EQ(d.last_access_time, 0x01D2E3F489ABCDEFull);
+  pak.find_close(search);
+  // The writer stores the same bytes.
+  std::vector<uint8_t> written;
+  std::string error;
+  ASSERT_TRUE(Lark::build_pack({{"t.txt", {'o', 'k'}, 0x01D2E3F489ABCDEFull}}, written, &error)) << error;
+  EXPECT_EQ(written, stored);
+}
+
 TEST(PakRefusal, OverlongNamesAreAbsent) {
   std::string long_name(300, 'a');
   PakInterface pak;
@@ -268,7 +310,7 @@ TEST(PakShims, ProcessInstanceIsInProcessAndShimsFallBackToStdio) {
 
 TEST(PakTool, WritesAPackTheLayerReads) {
   const std::string tool = std::string(VARNOK_BINARY_DIR) + "/tools/pakwrite";
-  if (!std::filesystem::exists(tool)) GTEST_SKIP() << "pakwrite not built";
+  ASSERT_TRUE(std::filesystem::exists(tool)) << tool;  // built before the tests (tests/CMakeLists.txt)
   varnok_test::TempDir src;
   src.write("Sounds/Game/a.txt", "sound");
   src.write("x.xml", "<x/>");

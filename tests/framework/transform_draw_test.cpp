@@ -27,7 +27,7 @@ Pixels changed(MemoryImage& image, uint32_t background) {
     return out;
 }
 
-// True when the rasteriser's fillers for textured 32-bit draws are there.
+// True when the fill table holds the filler for textured 32-bit draws.
 bool rasteriser_ready() {
     fill_triangle_variant_table();
     return raster_variant_table[16] != nullptr;
@@ -143,8 +143,7 @@ TEST_F(TransformDrawTest, RotatedDrawStaysInsideBothImages) {
 }
 
 TEST_F(TransformDrawTest, IdentityMatrixPlacesTheMiddleHalfAPixelUpLeft) {
-    if (!rasteriser_ready())
-        GTEST_SKIP() << "the triangle rasteriser's fillers are not in the framework yet";
+    ASSERT_TRUE(rasteriser_ready()) << "the fill table has no filler for textured 32-bit draws";
     MemoryImage src;
     set_pixels(src, 4, 4, {}, 0xFFFFFFFF);
     MemoryImage dest;
@@ -175,8 +174,7 @@ TEST_F(TransformDrawTest, IdentityMatrixPlacesTheMiddleHalfAPixelUpLeft) {
 }
 
 TEST_F(TransformDrawTest, TriangleListWithVertexColours) {
-    if (!rasteriser_ready())
-        GTEST_SKIP() << "the triangle rasteriser's fillers are not in the framework yet";
+    ASSERT_TRUE(rasteriser_ready()) << "the fill table has no filler for textured 32-bit draws";
     MemoryImage dest;
     set_pixels(dest, 16, 16, {}, 0xFF000000);
     TriVertex tri[1][3] = {{{0, 0, 0, 0, 0xFFFF0000}, {8, 0, 0, 0, 0xFFFF0000}, {0, 8, 0, 0, 0xFFFF0000}}};

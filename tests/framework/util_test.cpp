@@ -55,15 +55,19 @@ TEST(ParseWideDecimal, Table)
 
 namespace {
 
-TEST(GetDataFolder, CopiesTheSetting)
+TEST(GetDataFolder, IsTheSetFolderEndingInASeparator)
 {
     const std::string saved = Lark::data_folder_setting();
-    Lark::set_data_folder("");
-    const std::string empty_setting = Lark::data_folder_setting();
-    EXPECT_EQ(Lark::get_data_folder(), empty_setting);
-    Lark::set_data_folder("somewhere");
-    EXPECT_EQ(Lark::get_data_folder(), Lark::data_folder_setting());
-    EXPECT_NE(Lark::get_data_folder().find("somewhere"), std::string::npos);
+    struct { const char* set; const char* expected; } cases[] = {
+        {"", ""},  // the current folder
+        {"somewhere", "somewhere\\"},
+        {"somewhere/", "somewhere/"},
+        {"c:\\games\\varnok\\", "c:\\games\\varnok\\"},
+    };
+    for (const auto& c : cases) {
+        Lark::set_data_folder(c.set);
+        EXPECT_EQ(Lark::get_data_folder(), c.expected) << c.set;
+    }
     Lark::set_data_folder(saved);
 }
 

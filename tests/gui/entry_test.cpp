@@ -18,7 +18,8 @@ class ProgramEntry : public ::testing::Test {
 protected:
     void SetUp() override {
         fs::path program = fs::path(VARNOK_BINARY_DIR) / "varnok";
-        if (!fs::exists(program)) GTEST_SKIP() << "the program is not built";
+        // The test program's build depends on the program (tests/CMakeLists.txt).
+        ASSERT_TRUE(fs::exists(program)) << program;
         for (const char* folder : {"bin", "data", "home", "tmp", "cwd"}) fs::create_directories(dir_.path(folder));
         fs::copy_file(program, dir_.path("bin/varnok"));
     }

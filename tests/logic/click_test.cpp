@@ -3,6 +3,7 @@
 #include "logic/dynamic_obj.h"
 #include "logic/game.h"
 #include "logic/placed_objs.h"
+#include "tovre/larkui/config/config_document.h"
 #include "logic_test_support.h"
 #include "tests/common/temp_dir.h"
 
@@ -54,6 +55,23 @@ protected:
         return game->create_dyn_obj(r);
     }
 
+    // A differences level: two pictures side by side, 400 wide each.
+    boost::shared_ptr<lg::TasksListDifferences> differences_level(int32_t differences) {
+        game->set_geometry({lg::LevelWindow(0, 0, 400, 600), lg::LevelWindow(400, 0, 400, 600)}, {{800, 600}});
+        varnok_test::TempDir dir;
+        dir.write("d.xml", R"(<root><level><play_params play_mode="search_differences"><necessary_objects num="0"/></play_params>
+                           <window0 position="0;0" dimensions="400;600"/><window1 position="400;0" dimensions="400;600"/>
+                           </level></root>)");
+        {
+            varnok_test::ScopedCurrentFolder here(dir.path());
+            game->level_marking().load(*game, "d", true);
+        }
+        auto list = boost::shared_ptr<lg::TasksListDifferences>(new lg::TasksListDifferences(differences));
+        list->set_output_group(1);
+        game->set_tasks_list(list);
+        return list;
+    }
+
     boost::shared_ptr<lg::ObjsDataManager> manager;
     std::unique_ptr<RecordingCreator> creator;
     std::unique_ptr<lg::Game> game;
@@ -86,6 +104,35 @@ TEST_F(Clicks, BadClicksRiseDecayAndFoul) {
     // The last life lost makes the mission lost at its next check.
     game->reset_state();
     EXPECT_EQ(game->bad_clicks().error(), 0.0f);
+}
+
+// A bad click fouls when the error reaches the foul level ("at or above"),
+// not only when it passes it.
+TEST(BadClicks, FoulAtOrAboveTheLevel) {
+    auto& config = tovre::larkui::app_config();
+    const struct {
+        float click_error;
+        float foul_level;
+        std::vector<bool> fouls;  // per click
+    } cases[] = {
+        {2.5f, 5.0f, {false, true, true}},   // exactly at the level on the second click
+        {2.0f, 5.0f, {false, false, true}},  // 4 stays below, 6 passes it
+        {5.0f, 5.0f, {true, true}},          // the first click alone reaches it
+        {2.0f, 4.5f, {false, false, true}},  // 4 just below
+    };
+    for (const auto& c : cases) {
+        config.set_float("bad_clicks/@click_error", c.click_error);
+        config.set_float("bad_clicks/@error_for_foul", c.foul_level);
+        config.load_values();
+        lg::BadClicks clicks;
+        std::vector<bool> fouls;
+        for (std::size_t i = 0; i < c.fouls.size(); ++i) fouls.push_back(clicks.add_click_error());
+        EXPECT_EQ(fouls, c.fouls) << c.click_error << " towards " << c.foul_level;
+    }
+    // Back to the defaults for the tests after this one.
+    config.set_float("bad_clicks/@click_error", 2.0f);
+    config.set_float("bad_clicks/@error_for_foul", 5.0f);
+    config.load_values();
 }
 
 TEST_F(Clicks, FoulOnTheLastLifeLosesTheMission) {
@@ -184,18 +231,7 @@ TEST_F(Clicks, Pairs) {
 }
 
 TEST_F(Clicks, Differences) {
-    game->set_geometry({lg::LevelWindow(0, 0, 400, 600), lg::LevelWindow(400, 0, 400, 600)}, {{800, 600}});
-    varnok_test::TempDir dir;
-    dir.write("d.xml", R"(<root><level><play_params play_mode="search_differences"><necessary_objects num="0"/></play_params>
-                           <window0 position="0;0" dimensions="400;600"/><window1 position="400;0" dimensions="400;600"/>
-                           </level></root>)");
-    {
-        varnok_test::ScopedCurrentFolder here(dir.path());
-        game->level_marking().load(*game, "d", true);
-    }
-    auto list = boost::shared_ptr<lg::TasksListDifferences>(new lg::TasksListDifferences(2));
-    list->set_output_group(1);
-    game->set_tasks_list(list);
+    auto list = differences_level(2);
     auto left_only = place("cup", 100, 100, 0, 0);
     place("vase", 200, 200, 0, 0);
     place("vase", 200, 200, 0, 1);
@@ -216,6 +252,55 @@ TEST_F(Clicks, Differences) {
     EXPECT_TRUE(game->is_pending_removal(changed_right.get()));
     EXPECT_EQ(list->differences_left(), 0);
     click(900, 700);  // outside both pictures: never a bad click
+    EXPECT_EQ(creator->count(GameActionType::bad_click), 1);
+}
+
+// Differences clicks where the two probes find objects at different places
+// (objects are 20 wide: the left and right ones overlap the same click), or
+// the object is only in the other picture. Positions are in the picture.
+TEST_F(Clicks, DifferencesFoundAtDifferentPlacesOrOnlyInTheTwin) {
+    auto list = differences_level(4);
+    // Only in the right picture, clicked on the left: the right one is taken.
+    auto bell = place("bell", 100, 100, 0, 1);
+    // Left comb at 200, right brush at 206; the comb has no twin at its
+    // place: the comb is the difference, the brush stays.
+    auto comb = place("comb", 200, 250, 0, 0);
+    auto brush = place("brush", 206, 250, 0, 1);
+    // The pens are twins; the ink above the right pen, 6 further, has no
+    // twin: the ink is the difference, both pens stay.
+    auto pen_left = place("pen", 300, 400, 0, 0);
+    auto pen_right = place("pen", 300, 400, 0, 1);
+    auto ink = place("ink", 306, 400, 5, 1);
+    // Twins on both sides, found at different places: nothing to take.
+    auto cup_left = place("cup", 100, 520, 0, 0);
+    place("cup", 100, 520, 0, 1);
+    place("jug", 106, 520, 0, 0);
+    auto jug_right = place("jug", 106, 520, 5, 1);
+    game->update(0.01f);
+
+    click(100, 100);
+    EXPECT_TRUE(game->is_pending_removal(bell.get()));
+    EXPECT_EQ(list->differences_left(), 3);
+    EXPECT_EQ(creator->count(GameActionType::taken), 1);
+
+    click(200, 250);
+    EXPECT_TRUE(game->is_pending_removal(comb.get()));
+    EXPECT_FALSE(game->is_pending_removal(brush.get()));
+    EXPECT_EQ(list->differences_left(), 2);
+    EXPECT_EQ(creator->count(GameActionType::taken), 2);
+
+    click(300, 400);
+    EXPECT_TRUE(game->is_pending_removal(ink.get()));
+    EXPECT_FALSE(game->is_pending_removal(pen_left.get()));
+    EXPECT_FALSE(game->is_pending_removal(pen_right.get()));
+    EXPECT_EQ(list->differences_left(), 1);
+    EXPECT_EQ(creator->count(GameActionType::taken), 3);
+
+    click(100, 520);
+    EXPECT_FALSE(game->is_pending_removal(cup_left.get()));
+    EXPECT_FALSE(game->is_pending_removal(jug_right.get()));
+    EXPECT_EQ(list->differences_left(), 1);
+    EXPECT_EQ(creator->count(GameActionType::taken), 3);
     EXPECT_EQ(creator->count(GameActionType::bad_click), 1);
 }
 

@@ -14,6 +14,7 @@
 #include "logic/generation/necessary_objects_keys.h"
 #include "logic/generation/necessary_objects_titles.h"
 #include "logic_test_support.h"
+#include "tests/common/golden.h"
 #include "tovre/larkui/xml/xml_attribute_document.h"
 #include "tovre/random.h"
 
@@ -135,15 +136,7 @@ TEST_P(GenGolden, MatchesStoredGeneration) {
         EXPECT_TRUE(seen.insert({static_cast<int>(p.presentation.position.x), p.presentation.window_index}).second)
             << name << ": " << p.obj_name;
 
-    const std::string expected_path = fixture_path(name + ".expected");
-    if (std::getenv("VARNOK_UPDATE_GOLDEN")) {
-        std::ofstream(expected_path, std::ios::binary) << got;
-    }
-    std::ifstream in(expected_path, std::ios::binary);
-    ASSERT_TRUE(in) << "missing " << expected_path;
-    std::stringstream expected;
-    expected << in.rdbuf();
-    EXPECT_EQ(got, expected.str()) << name;
+    varnok_test::expect_golden(fixture_path(name + ".expected"), got);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, GenGolden,

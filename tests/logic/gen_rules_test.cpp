@@ -13,6 +13,8 @@
 #include "logic/logic_log.h"
 #include "logic/play_params.h"
 #include "logic_test_support.h"
+#include "tests/common/log_capture.h"
+#include "tests/common/temp_dir.h"
 #include "tovre/larkui/xml/xml_attribute_document.h"
 #include "tovre/random.h"
 
@@ -677,29 +679,42 @@ TEST(GenStreams, GeneratedListWithInconsistentSetsIsRefused) {
 }
 
 // The play parameters build the generator of the play mode and refuse the
-// level when its check fails or the mode is unknown.
+// level when its check fails or a mode is unknown; the failure report names
+// the function the error belongs to.
 TEST(GenCheck, PlayParamsRefuseTheLevel) {
     const auto m = catalogue({{"apple", "t_apple"}});
     struct Case {
         const char* xml;
-        const char* error;  // null: loads
+        const char* error;     // null: loads
+        const char* function;  // named in the failure report
     };
     const std::string refused = "\xce\xe1\xfa\xe5\xea\xf2\xfb \xe7\xe0\xe4\xe0\xed\xe8\xff - \xed\xe5 "
                                 "\xea\xee\xf0\xf0\xe5\xea\xf2\xed\xfb";
     const std::vector<Case> cases = {
-        {"<play_params play_mode=\"by_title\"><necessary_objects num=\"1\" obj0=\"t_apple\"/></play_params>", nullptr},
+        {"<play_params play_mode=\"by_title\"><necessary_objects num=\"1\" obj0=\"t_apple\"/></play_params>", nullptr,
+         nullptr},
         {"<play_params play_mode=\"by_title\"><necessary_objects num=\"1\" obj0=\"t_pear\"/></play_params>",
-         refused.c_str()},
-        {"<play_params play_mode=\"By_title\"><necessary_objects num=\"1\"/></play_params>", "Wrong play_mode: By_title"},
+         refused.c_str(), "tovre::varnok::logic::PlayParams::load"},
+        {"<play_params play_mode=\"By_title\"><necessary_objects num=\"1\"/></play_params>", "Wrong play_mode: By_title",
+         "tovre::varnok::logic::`anonymous-namespace'::play_mode_from_str"},
+        {"<play_params><necessary_objects num=\"1\"/></play_params>", "Wrong play_mode: ",
+         "tovre::varnok::logic::`anonymous-namespace'::play_mode_from_str"},
+        {"<play_params play_mode=\"by_image\" image_type=\"outline\"><necessary_objects num=\"1\"/></play_params>",
+         "Wrong image_type: outline", "tovre::varnok::logic::`anonymous-namespace'::image_type_from_str"},
+        {"<play_params play_mode=\"search_pairs\" task_mode=\"Titles\"><necessary_objects num=\"1\"/></play_params>",
+         "Wrong task_mode: Titles",
+         "tovre::varnok::logic::`anonymous-namespace'::search_pairs_task_mode_from_str"},
     };
+    varnok_test::TempDir dir;
     int n = 0;
     for (const auto& c : cases) {
-        const std::string path = std::string(VARNOK_BINARY_DIR) + "/gen_play_params_" + std::to_string(n++) + ".xml";
+        const std::string path = dir.path("play_params_" + std::to_string(n++) + ".xml");
         std::ofstream(path) << "<root><level>" << c.xml << "</level></root>";
         tovre::larkui::XmlAttributeDocument doc;
         ASSERT_TRUE(doc.load(path));
         lg::PlayParams params;
         LogCapture log;
+        varnok_test::LogCapture report;
         if (!c.error) {
             EXPECT_NO_THROW(params.load(m, doc, "level/play_params")) << c.xml;
             EXPECT_TRUE(dynamic_cast<lg::NecessaryObjectsTitles*>(params.necessary_objects().get()));
@@ -711,6 +726,8 @@ TEST(GenCheck, PlayParamsRefuseTheLevel) {
         } catch (const std::exception& e) {
             EXPECT_EQ(std::string(e.what()), c.error);
         }
+        EXPECT_NE(report.text().find(std::string(" : ") + c.function + " : \n"), std::string::npos)
+            << c.xml << "\n" << report.text();
     }
 }
 

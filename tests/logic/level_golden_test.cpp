@@ -16,6 +16,7 @@
 #include "logic/game.h"
 #include "level_tree.h"
 #include "logic_test_support.h"
+#include "tests/common/golden.h"
 #include "tests/common/temp_dir.h"
 #include "tovre/random.h"
 
@@ -41,12 +42,7 @@ TEST_P(LevelGolden, MatchesStoredLevel) {
                       core::describe_objects(again.game),
                   got);
     }
-    const std::string expected_path = kTree + "/expected/" + mode + ".txt";
-    if (std::getenv("VARNOK_UPDATE_GOLDEN")) {
-        std::ofstream(expected_path, std::ios::binary) << got;
-        return;
-    }
-    EXPECT_EQ(got, read_file(expected_path)) << mode;
+    varnok_test::expect_golden(kTree + "/expected/" + mode + ".txt", got);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, LevelGolden,

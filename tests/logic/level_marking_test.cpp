@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "logic/dynamic_obj.h"
 #include "logic/game.h"
 #include "logic/generation/necessary_objects.h"
 #include "logic/level_marking.h"
@@ -174,6 +175,67 @@ TEST_F(Levels, MarkingFileRoundTripAndMismatch) {
     dir.write("levels/m.xml", level_xml(kByTitle, dyn_obj(0, "a", {5, 1}) + dyn_obj(1, "b", {9, 3})));
     load("m");
     EXPECT_EQ(levels(), (std::vector<int32_t>{0, -2, 1, -1}));
+}
+
+// A ".dat" whose saved XML levels match the level but whose current levels
+// are fewer or more than the level's states does not fit the level: its
+// levels are not applied (the states keep their ranks), its places are.
+TEST_F(Levels, MarkingFileThatDoesNotFitTheLevel) {
+    dir.write("levels/f.xml", level_xml(kByTitle, dyn_obj(0, "a", {5, 1}) + dyn_obj(1, "b", {9, 2})));
+    const struct {
+        std::vector<int32_t> saved_xml;
+        std::vector<int32_t> saved_current;
+        std::vector<int32_t> expected;
+    } cases[] = {
+        {{5, 1, 9, 2}, {40, 41, 42, 43}, {40, 41, 42, 43}},   // fits: applied
+        {{5, 1, 9, 2}, {40, 41}, {2, 0, 3, 1}},               // too few: ranks stay
+        {{5, 1, 9, 2}, {40, 41, 42, 43, 44}, {2, 0, 3, 1}},   // too many: ranks stay
+        {{5, 1, 9}, {40, 41, 42}, {2, 0, 3, 1}},              // another level file, no places: unchanged
+    };
+    for (const auto& c : cases) {
+        dir.write("levels/f.dat", stream_bytes([&](tovre::io::OStream& out) {
+                      tovre::io::write_byte(out, 2);
+                      tovre::io::write_count(out, 1);
+                      lg::Place(lg::ObjPresentation(0, 0, {1, 2}, 50, true)).write(out);
+                      for (const auto* list : {&c.saved_xml, &c.saved_current}) {
+                          tovre::io::write_count(out, list->size());
+                          for (int32_t v : *list) tovre::io::write(out, v);
+                      }
+                  }));
+        load("f");
+        EXPECT_EQ(levels(), c.expected) << c.saved_current.size();
+        EXPECT_EQ(marking().places().size(), 1u);
+    }
+}
+
+// A dyn_obj's mini-game is taken only when both its type and its id are
+// given, and the game's object runs it.
+TEST_F(Levels, MiniGameRecords) {
+    const struct {
+        const char* element;
+        const char* type;
+        const char* id;
+    } cases[] = {
+        {R"(<mini_game type="pipe" id="p7"/>)", "pipe", "p7"},
+        {R"(<mini_game type="pipe"/>)", "", ""},
+        {R"(<mini_game id="p7"/>)", "", ""},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        dir.write("levels/g.xml",
+                  level_xml(kByTitle, std::string(R"(<dyn_obj0 id="safe"><name value="safe_data"/>)") + c.element +
+                                          R"(<state0 plane_index="0" position="1;2" level="0"><presentation file_name="s0.png"/></state0></dyn_obj0>)"));
+        load("g");
+        ASSERT_EQ(marking().dyn_objs().size(), 1u) << c.element;
+        EXPECT_EQ(marking().dyn_objs()[0].mini_game_type, c.type) << c.element;
+        EXPECT_EQ(marking().dyn_objs()[0].mini_game_id, c.id) << c.element;
+        game->create_level_objs();
+        ASSERT_EQ(game->objects().size(), 1u) << c.element;
+        auto safe = boost::dynamic_pointer_cast<lg::DynamicObj>(game->objects().front());
+        ASSERT_TRUE(safe) << c.element;
+        EXPECT_EQ(safe->mini_game_type(), c.type) << c.element;
+        EXPECT_EQ(safe->mini_game_id(), c.id) << c.element;
+    }
 }
 
 TEST_F(Levels, OlderMarkingFilesGivePlacesOnly) {

@@ -87,6 +87,14 @@ TEST(System, Utf8Validation) {
         {"\xd0\x9f\xd1\x80\xd0\xb8", true},        // Cyrillic in UTF-8
         {"\xe2\x82\xac", true},                    // euro sign
         {"\xf0\x9f\x98\x80", true},                // 4-byte form
+        {"\xf4\x8f\xbf\xbf", true},                // U+10FFFF, the last code point
+        {"\xf4\x90\x80\x80", false},               // U+110000, one past it
+        {"\xef\xbf\xbf", true},                    // U+FFFF
+        {"\xf0\x90\x80\x80", true},                // U+10000, the first 4-byte value
+        {"\xf0\x8f\xbf\xbf", false},               // U+FFFF as an overlong 4-byte form
+        {"\xed\x9f\xbf", true},                    // U+D7FF, just below the surrogates
+        {"\xee\x80\x80", true},                    // U+E000, just above them
+        {"\xed\xbf\xbf", false},                   // U+DFFF, the last surrogate
         {"\xcf\xf0\xe8\xe2\xe5\xf2", false},       // windows-1251
         {"\xc0\x80", false},                       // overlong
         {"\xed\xa0\x80", false},                   // surrogate

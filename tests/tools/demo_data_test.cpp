@@ -221,15 +221,16 @@ TEST_F(DemoCatalogue, LevelFilesCoverEveryPlayMode) {
 }
 
 // The committed tree is what the generator writes: run it into a temporary
-// folder and compare every file byte for byte (the levels' .dat files too
-// when the place tool is built).
+// folder and compare every file byte for byte (the levels' .dat files too,
+// which the place tool makes).
 TEST(DemoDataTree, IsWhatTheGeneratorWrites) {
     const std::string tool = std::string(VARNOK_BINARY_DIR) + "/tools/gen_demo_data";
     const std::string place_tool = std::string(VARNOK_BINARY_DIR) + "/tools/place_tool";
-    if (!std::filesystem::exists(tool)) GTEST_SKIP() << "build the gen_demo_data tool to run this check";
+    // Both are built before the tests (tests/CMakeLists.txt).
+    ASSERT_TRUE(std::filesystem::exists(tool)) << tool;
+    ASSERT_TRUE(std::filesystem::exists(place_tool)) << place_tool;
     varnok_test::TempDir dir;
-    std::string command = "'" + tool + "'";
-    if (std::filesystem::exists(place_tool)) command += " --place-tool '" + place_tool + "'";
+    const std::string command = "'" + tool + "' --place-tool '" + place_tool + "'";
     ASSERT_EQ(std::system((command + " '" + dir.path() + "' > /dev/null").c_str()), 0);
     const std::string written = dir.path("data");
     int files = 0;

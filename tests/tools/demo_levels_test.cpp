@@ -352,7 +352,7 @@ namespace {
 // is not built.
 std::string run_level(const std::string& level, const std::string& script, uint32_t seed) {
     const std::string runner = std::string(VARNOK_BINARY_DIR) + "/tools/level_runner";
-    if (!std::filesystem::exists(runner)) return {};
+    if (!std::filesystem::exists(runner)) return "the runner is missing: " + runner;
     varnok_test::TempDir dir;
     dir.write("script.txt", script);
     const std::string out = dir.path("out.txt");
@@ -378,14 +378,12 @@ TEST_P(DemoLevel, IsWonWithTheLevelRunner) {
     script += "click_obj key\nclick_obj #chest\nwait 0.5\nclick_obj #door\n";
     for (uint32_t seed : {1u, 5u}) {
         const std::string out = run_level(GetParam().name, script, seed);
-        if (out.empty()) GTEST_SKIP() << "build the level_runner tool to run this check";
         EXPECT_EQ(last_state(out).rfind("mission won", 0), 0u) << out;
     }
 }
 
 TEST(DemoLevelRunner, ThreeQuickMissesCostALife) {
     const std::string out = run_level("demo_by_title", "miss\nmiss\nmiss\n", 1);
-    if (out.empty()) GTEST_SKIP() << "build the level_runner tool to run this check";
     EXPECT_NE(out.find("action 6 life_lost"), std::string::npos) << out;
     EXPECT_EQ(last_state(out).rfind("mission running  lives 2", 0), 0u) << out;
 }

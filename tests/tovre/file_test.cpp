@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/fs.h"
+#include "tests/common/fresh_process.h"
 #include "tests/common/log_capture.h"
 #include "tests/common/temp_dir.h"
 #include "tovre/exception.h"
@@ -449,31 +450,26 @@ TEST_F(FolderSearch, AnOpenFileIsRefused) {
 
 TEST(FolderSearchDefaults, TheLogNeverGoesToASharedTemporaryFolder) {
     // With the user's folder unusable, the fallback is a new private folder
-    // (mode 0700, unpredictable name) below $TMPDIR, not a fixed name.
-    TempDir dir;
-    dir.write("not_a_folder", "file");
-    const char* old_xdg = std::getenv("XDG_DATA_HOME");
-    const char* old_tmp = std::getenv("TMPDIR");
-    const std::string saved_xdg = old_xdg ? old_xdg : "";
-    const std::string saved_tmp = old_tmp ? old_tmp : "";
-    setenv("XDG_DATA_HOME", dir.path("not_a_folder").c_str(), 1);
-    setenv("TMPDIR", dir.path().c_str(), 1);
-    tovre::set_search_folders(nullptr);
+    // (mode 0700, unpredictable name) below $TMPDIR, not a fixed name. The
+    // folder is made once per process: the check runs in a process of its
+    // own, where this is the first use.
+    varnok_test::expect_passes_in_fresh_process([] {
+        TempDir dir;
+        dir.write("not_a_folder", "file");
+        setenv("XDG_DATA_HOME", dir.path("not_a_folder").c_str(), 1);
+        setenv("TMPDIR", dir.path().c_str(), 1);
+        tovre::set_search_folders(nullptr);
 
-    File f;
-    const bool opened = tovre::open_file_in_folders(f, "fallback_probe.log", om::output | om::truncate);
-
-    if (old_xdg) setenv("XDG_DATA_HOME", saved_xdg.c_str(), 1); else unsetenv("XDG_DATA_HOME");
-    if (old_tmp) setenv("TMPDIR", saved_tmp.c_str(), 1); else unsetenv("TMPDIR");
-
-    ASSERT_TRUE(opened);
-    const stdfs::path opened_path(f.opened_name());
-    const stdfs::path folder = opened_path.parent_path();
-    EXPECT_EQ(opened_path.filename(), "fallback_probe.log");
-    EXPECT_EQ(folder.parent_path(), stdfs::path(dir.path()));
-    EXPECT_EQ(folder.filename().string().rfind("test_tovre-", 0), 0u) << folder;
-    EXPECT_GT(folder.filename().string().size(), std::string("test_tovre-").size() + 5);
-    EXPECT_EQ(stdfs::status(folder).permissions() & stdfs::perms::all, stdfs::perms::owner_all);
+        File f;
+        ASSERT_TRUE(tovre::open_file_in_folders(f, "fallback_probe.log", om::output | om::truncate));
+        const stdfs::path opened_path(f.opened_name());
+        const stdfs::path folder = opened_path.parent_path();
+        EXPECT_EQ(opened_path.filename(), "fallback_probe.log");
+        EXPECT_EQ(folder.parent_path(), stdfs::path(dir.path()));
+        EXPECT_EQ(folder.filename().string().rfind("test_tovre-", 0), 0u) << folder;
+        EXPECT_GT(folder.filename().string().size(), std::string("test_tovre-").size() + 5);
+        EXPECT_EQ(stdfs::status(folder).permissions() & stdfs::perms::all, stdfs::perms::owner_all);
+    });
 }
 
 // ---------------------------------------------------------------- folder tools

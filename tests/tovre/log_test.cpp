@@ -77,11 +77,14 @@ TEST(LogSettings, UnnamedChannelsFollowTheDefaultRecord) {
     std::string name = fresh_name("test.unnamed.peer");
     tovre::LogChannel named(name.c_str(), tovre::log_information);
     tovre::LogChannel unnamed(&tovre::process_log_stream, tovre::log_information);
-    tovre::log_settings_for("").lower(7, 0);  // the empty name's record is not the defaults
+    tovre::LogSettings& empty_name = tovre::log_settings_for("");
+    const tovre::LogSettings saved = empty_name;
+    empty_name.lower(7, 0);  // the empty name's record is not the defaults
     EXPECT_TRUE(unnamed.enabled(2, 0));
     tovre::default_log_settings().lower(4, 0);
     EXPECT_FALSE(unnamed.enabled(2, 0));
     EXPECT_TRUE(named.enabled(2, 0)) << "a named record keeps its own levels";
+    empty_name = saved;  // records live for the process
 }
 
 TEST(LogSettings, NewRecordsCopyTheDefaults) {

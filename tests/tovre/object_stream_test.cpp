@@ -647,24 +647,47 @@ TEST(ObjectStream, AnyIdentitiesResolveToTheirObjects) {
 }
 
 TEST(ObjectStream, NestingIsBounded) {
-    // 300 nodes each owning the next.
-    auto head = std::make_unique<Node>();
-    Node* tail = head.get();
-    for (int i = 0; i < 300; ++i) {
-        tail->next = std::make_unique<Node>();
-        tail = tail->next.get();
+    // A chain of nodes each owning the next, the last one owning a point:
+    // `bodies` object bodies open at once while the point is read. Up to
+    // IStream::max_depth they are read; one more is refused without leaving
+    // an object behind.
+    const struct {
+        int bodies;
+        bool read;
+    } cases[] = {{IStream::max_depth, true}, {IStream::max_depth + 1, false}, {301, false}};
+    for (const auto& c : cases) {
+        auto head = std::make_unique<Node>();
+        Node* tail = head.get();
+        for (int i = 2; i < c.bodies; ++i) {
+            tail->next = std::make_unique<Node>();
+            tail = tail->next.get();
+        }
+        tail->owned = std::make_unique<Point>(4, 5);
+        MemBuf buf;
+        OStream out(&buf);
+        out.write_header();
+        ASSERT_TRUE(io::write_object(out, head));
+        head.reset();
+        EXPECT_EQ(Node::alive, 0);
+        IStream in(&buf);
+        in.read_header();
+        std::unique_ptr<Node> back;
+        if (c.read) {
+            ASSERT_TRUE(io::read_object(in, back)) << c.bodies;
+            int depth = 1;
+            const Node* n = back.get();
+            for (; n->next; n = n->next.get()) ++depth;
+            ASSERT_TRUE(n->owned) << c.bodies;
+            EXPECT_EQ(depth + 1, c.bodies);
+            EXPECT_EQ(n->owned->y, 5);
+            EXPECT_TRUE(in.good());
+        } else {
+            EXPECT_THROW(io::read_object(in, back), tovre::io::Failure) << c.bodies;
+            EXPECT_FALSE(back);
+        }
+        back.reset();
+        EXPECT_EQ(Node::alive, 0) << c.bodies << ": nothing left behind";
     }
-    MemBuf buf;
-    OStream out(&buf);
-    out.write_header();
-    ASSERT_TRUE(io::write_object(out, head));
-    head.reset();
-    EXPECT_EQ(Node::alive, 0);
-    IStream in(&buf);
-    in.read_header();
-    std::unique_ptr<Node> back;
-    EXPECT_THROW(io::read_object(in, back), tovre::io::Failure);
-    EXPECT_EQ(Node::alive, 0);  // nothing left behind
 }
 
 // A rich stream, then every truncation of it.

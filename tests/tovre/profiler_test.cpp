@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "tests/common/fake_clock.h"
+#include "tests/common/fresh_process.h"
 #include "tests/common/temp_dir.h"
 
 namespace {
@@ -89,17 +90,29 @@ TEST_F(Profiler, ThresholdZeroListsEveryNodeAndHigherHidesSubtrees) {
     EXPECT_EQ(some.find("      A:"), std::string::npos) << some;
 }
 
+// A forced flag stays on its node for the life of the process (a reset
+// keeps it), so this runs in a process of its own.
 TEST_F(Profiler, ForcedNodesShowBelowHiddenOnes) {
-    {
-        tovre::ProfileScope main(kMain);
-        clock_.advance_counter(1000);
-        tovre::ProfileScope hidden(kHidden);
-        tovre::ProfileScope forced(kForced, true);
-        clock_.advance_counter(1);
-    }
-    std::string text = report(50.0f);
-    EXPECT_EQ(text.find("Hidden"), std::string::npos) << "the path to a forced node is walked, not listed";
-    EXPECT_NE(text.find("      Forced: 0.10%. time: 0.00. n: 1. average: 1.00\n"), std::string::npos) << text;
+    varnok_test::expect_passes_in_fresh_process([this] {
+        {
+            tovre::ProfileScope main(kMain);
+            clock_.advance_counter(1000);
+            tovre::ProfileScope hidden(kHidden);
+            tovre::ProfileScope forced(kForced, true);
+            clock_.advance_counter(1);
+        }
+        std::string text = report(50.0f);
+        EXPECT_EQ(text.find("Hidden"), std::string::npos) << "the path to a forced node is walked, not listed";
+        EXPECT_NE(text.find("      Forced: 0.10%. time: 0.00. n: 1. average: 1.00\n"), std::string::npos)
+            << text;
+        // After a reset the forced node is still listed, with no figures.
+        tovre::reset_profile();
+        {
+            tovre::ProfileScope main(kMain);
+            clock_.advance_counter(1000);
+        }
+        EXPECT_NE(report(50.0f).find("      Forced: 0.00%"), std::string::npos);
+    });
 }
 
 TEST_F(Profiler, RecursionMakesAGrandchild) {

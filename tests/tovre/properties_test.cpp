@@ -153,13 +153,24 @@ TEST(Properties, FailedSaveKeepsThePreviousFile) {
   GroupBinding g(manager, "g");
   g.value("a", "1");
   EXPECT_THROW(manager.save(dir.path("file_not_folder/p.bin")), std::exception);
-  manager.save(dir.path("p.bin"));
-  std::string before = dir.read("p.bin");
   // A target that cannot be replaced (a folder) loses nothing.
   dir.write("blocked.bin/keep", "k");
   manager.save(dir.path("blocked.bin"));
   EXPECT_EQ(dir.read("blocked.bin/keep"), "k");
-  EXPECT_EQ(dir.read("p.bin"), before);
+  // A saved file whose name is as long as a name can be: its temporary file
+  // (a longer name beside it) cannot be made, so the next save fails. The
+  // previous bytes must still be there, and no temporary file.
+  manager.save(dir.path("p.bin"));
+  const std::string before = dir.read("p.bin");
+  ASSERT_FALSE(before.empty());
+  const std::string longest = std::string(251, 'p') + ".bin";
+  dir.write(longest, before);
+  g.value("b", "2");
+  EXPECT_THROW(manager.save(dir.path(longest)), std::exception);
+  EXPECT_EQ(dir.read(longest), before);
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+  EXPECT_EQ(names.size(), 4u) << "file_not_folder, blocked.bin, p.bin and the long name only";
 }
 
 TEST(Properties, FlushThatFailsStaysDirty) {
