@@ -62,5 +62,7 @@ void write_campaign(Output& out);
 void write_fonts(Output& out);
 // Sound effects (WAV, AU, Ogg) and a music track (Ogg).
 void write_sounds(Output& out);
+// The resource manifest (resources.xml) and the pictures only it names.
+void write_resources(Output& out);
 
 }  // namespace demo

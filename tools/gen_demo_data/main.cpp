@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
     demo::write_campaign(out);
     demo::write_fonts(out);
     demo::write_sounds(out);
+    demo::write_resources(out);
     std::printf("%zu files written below %s\n", out.files.size(), root.c_str());
     return out.ok ? 0 : 1;
 }

@@ -1,0 +1,246 @@
+// Loading of resource groups: records become shared images with their
+// drawing options, sound ids in the sound manager, and fonts.
+#include <cstring>
+#include <memory>
+
+#include "framework/display/dd_image.h"
+#include "framework/font/image_font.h"
+#include "framework/font/font_data.h"
+#include "framework/font/sys_font.h"
+#include "framework/imagefile/image_files.h"
+#include "framework/paths.h"
+#include "framework/resource/resource_host.h"
+#include "framework/resource/resource_manager.h"
+#include "framework/sound/sound_manager.h"
+#include "framework/text/text_utils.h"
+
+namespace Lark {
+
+namespace {
+
+constexpr int32_t k_hint_min_subdivide = 1;
+constexpr int32_t k_hint_4444 = 4;
+constexpr int32_t k_hint_8888 = 8;
+
+}  // namespace
+
+void ResourceManager::start_loading_group(const std::string& group) {
+    clear_error();
+    current_group_ = group;
+    current_list_ = &groups_[group];
+    load_position_ = current_list_->begin();
+}
+
+bool ResourceManager::load_next_resource() {
+    if (!current_list_ || had_error_)
+        return false;
+    while (load_position_ != current_list_->end()) {
+        BaseRes* res = *load_position_++;
+        if (res->program_made)
+            continue;
+        switch (res->kind) {
+        case KIND_IMAGE: {
+            auto* image = static_cast<ImageRes*>(res);
+            if (!image->image.get_image())
+                return load_image_resource(image);
+            break;
+        }
+        case KIND_SOUND: {
+            auto* sound = static_cast<SoundRes*>(res);
+            if (sound->sound_id == -1)
+                return load_sound_resource(sound);
+            break;
+        }
+        case KIND_FONT: {
+            auto* font = static_cast<FontRes*>(res);
+            if (!font->font)
+                return load_font_resource(font);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+bool ResourceManager::load_group(const std::string& group) {
+    clear_error();
+    start_loading_group(group);
+    while (load_next_resource()) {
+    }
+    if (had_error_)
+        return false;
+    loaded_groups_.insert(group);
+    return true;
+}
+
+// ---------------------------------------------------------------- images
+
+bool ResourceManager::merge_alpha_image(ImageRes* res, MemoryImage* image) {
+    ImageLib::ImagePtr alpha = ImageLib::ImageByName(res->alpha_image, true);
+    if (!alpha)
+        return fail(format_text("Failed to load image: %s", res->alpha_image.c_str()));
+    if (alpha->width != image->get_width() || alpha->height != image->get_height())
+        return fail(format_text("AlphaImage size mismatch between %s and %s", res->path.c_str(),
+                                res->alpha_image.c_str()));
+    uint32_t* bits = image->get_bits();
+    if (!bits)
+        return fail(format_text("Failed to load image: %s", res->path.c_str()));
+    const size_t count = size_t(alpha->width) * size_t(alpha->height);
+    for (size_t i = 0; i < count; ++i)
+        bits[i] = (bits[i] & 0x00FFFFFF) | ((alpha->pixels[i] & 0xFF) << 24);
+    image->bits_changed();
+    return true;
+}
+
+bool ResourceManager::merge_alpha_grid(ImageRes* res, MemoryImage* image) {
+    ImageLib::ImagePtr grid = ImageLib::ImageByName(res->alpha_grid, true);
+    if (!grid)
+        return fail(format_text("Failed to load image: %s", res->alpha_grid.c_str()));
+    const int32_t cel_width = image->get_width() / res->cols;
+    const int32_t cel_height = image->get_height() / res->rows;
+    if (grid->width != cel_width || grid->height != cel_height)
+        return fail(format_text("GridAlphaImage size mismatch between %s and %s",
+                                res->path.c_str(), res->alpha_grid.c_str()));
+    uint32_t* bits = image->get_bits();
+    if (!bits)
+        return fail(format_text("Failed to load image: %s", res->path.c_str()));
+    const int32_t width = image->get_width();
+    for (int32_t row = 0; row < res->rows; ++row) {
+        for (int32_t col = 0; col < res->cols; ++col) {
+            for (int32_t y = 0; y < cel_height; ++y) {
+                uint32_t* line = bits + size_t(row * cel_height + y) * size_t(width) +
+                                 size_t(col * cel_width);
+                for (int32_t x = 0; x < cel_width; ++x)
+                    line[x] = (line[x] & 0x00FFFFFF) | ((grid->at(x, y) & 0xFF) << 24);
+            }
+        }
+    }
+    image->bits_changed();
+    return true;
+}
+
+bool ResourceManager::load_image_resource(ImageRes* res) {
+    bool is_new = false;
+    SharedImageHandle handle;
+    if (host_) {
+        ImageLib::set_alpha_color(res->alpha_color);
+        handle = host_->get_shared_image(res->path, res->variant, is_new);
+        ImageLib::set_alpha_color(0xFFFFFF);
+    }
+    auto* image = dynamic_cast<MemoryImage*>(handle.get_image());
+    if (!image)
+        return fail(format_text("Failed to load image: %s", res->path.c_str()));
+
+    if (is_new) {
+        if (!res->alpha_image.empty() && !merge_alpha_image(res, image))
+            return false;
+        if (!res->alpha_grid.empty() && !merge_alpha_grid(res, image))
+            return false;
+    }
+
+    image->commit_bits();
+    res->image = handle;
+    bool purge = res->no_bits;
+    auto* surface_image = dynamic_cast<DDImage*>(image);
+    if (res->dd_surface) {
+        image->commit_bits();
+        if (!image->has_alpha()) {
+            // Kept on its surface only: the pixels go when it is purged.
+            if (surface_image)
+                surface_image->generate_surface();
+            purge = true;
+        }
+    }
+    if (res->palettize) {
+        if (surface_image && surface_image->has_surface())
+            image->set_keep_palettized(true);
+        else
+            image->palettize();
+    }
+    int32_t hints = image->get_texture_hints();
+    if (res->a4r4g4b4)
+        hints |= k_hint_4444;
+    if (res->a8r8g8b8)
+        hints |= k_hint_8888;
+    if (res->min_subdivide)
+        hints |= k_hint_min_subdivide;
+    image->set_texture_hints(hints);
+    if (res->animation.anim_type != 0)
+        image->set_cel_animation(new CelAnimation(res->animation));
+    image->set_cel_layout(res->rows, res->cols);
+    if (purge)
+        image->purge_bits();
+    on_resource_loaded(res);
+    return true;
+}
+
+// ---------------------------------------------------------------- sounds
+
+bool ResourceManager::load_sound_resource(SoundRes* res) {
+    SoundManager* sounds = host_ ? host_->get_sound_manager() : nullptr;
+    const int id = sounds ? sounds->get_free_sound_id() : -1;
+    if (id < 0)
+        return fail("Out of free sound ids");
+    if (!sounds->load_sound(id, res->path))
+        return fail(format_text("Failed to load sound: %s", res->path.c_str()));
+    if (res->volume >= 0.0)
+        sounds->set_base_volume(id, res->volume);
+    if (res->pan != 0)
+        sounds->set_base_pan(id, res->pan);
+    res->sound_id = id;
+    on_resource_loaded(res);
+    return true;
+}
+
+// ---------------------------------------------------------------- fonts
+
+bool ResourceManager::load_font_resource(FontRes* res) {
+    static const std::string sys_prefix = "!sys:";
+    static const std::string ref_prefix = "!ref:";
+    std::unique_ptr<Font> font;
+    if (res->sys_font) {
+        const bool bold = res->bold && !is_windows_9x();
+        font = std::make_unique<SysFont>(res->path.substr(sys_prefix.size()), res->size, bold,
+                                         res->italic, res->underline);
+    } else if (!res->image_path.empty()) {
+        DDImage* image = host_ ? host_->load_image_file(res->image_path, true) : nullptr;
+        if (!image)
+            return fail(format_text("Failed to load image: %s", res->image_path.c_str()));
+        res->image.reset(image);
+        font = std::make_unique<ImageFont>(res->image, res->path);
+    } else if (res->path.rfind(ref_prefix, 0) != 0) {
+        font = std::make_unique<ImageFont>(res->path);
+    } else {
+        const std::string target = res->path.substr(ref_prefix.size());
+        Font* other = find_font(target);
+        if (!other)
+            return fail("Ref font not found: " + target);
+        font.reset(other->duplicate());
+    }
+
+    if (auto* image_font = dynamic_cast<ImageFont*>(font.get())) {
+        const auto& data = image_font->get_font_data();
+        if (!data || !data->is_loaded()) {
+            res->image.reset();
+            return fail(format_text("Failed to load font: %s", res->path.c_str()));
+        }
+        if (!res->tags.empty()) {
+            // The tag text is split in a string of its own: no length limit.
+            const char* separators = ", \r\n\t";
+            size_t start = res->tags.find_first_not_of(separators);
+            while (start != std::string::npos) {
+                const size_t end = res->tags.find_first_of(separators, start);
+                image_font->add_tag(res->tags.substr(start, end - start));
+                start = res->tags.find_first_not_of(separators, end);
+            }
+            image_font->ensure_prepared();
+        }
+    }
+    res->font = font.release();
+    on_resource_loaded(res);
+    return true;
+}
+
+}  // namespace Lark
