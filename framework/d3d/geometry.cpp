@@ -7,7 +7,7 @@ namespace Lark {
 
 namespace {
 
-float value_of(const Vertex& v, ClipValue which) {
+float value_of(const TLVertex& v, ClipValue which) {
     switch (which) {
     case ClipValue::X: return v.x;
     case ClipValue::Y: return v.y;
@@ -28,26 +28,16 @@ uint32_t lerp_colour(uint32_t a, uint32_t b, float t) {
     return out;
 }
 
-Vertex crossing(const Vertex& a, const Vertex& b, ClipValue which, float boundary) {
+TLVertex crossing(const TLVertex& a, const TLVertex& b, ClipValue which, float boundary) {
     const float va = value_of(a, which);
     const float t = (boundary - va) / (value_of(b, which) - va);
-    Vertex p = a;  // z, rhw and specular are a's
+    TLVertex p = a;  // z, rhw and specular are a's
     p.x = a.x + t * (b.x - a.x);
     p.y = a.y + t * (b.y - a.y);
     p.u = a.u + t * (b.u - a.u);
     p.v = a.v + t * (b.v - a.v);
     p.diffuse = lerp_colour(a.diffuse, b.diffuse, t);
     return p;
-}
-
-Vertex make_vertex(float x, float y, uint32_t colour, float u = 0.0f, float v = 0.0f) {
-    Vertex out;
-    out.x = x;
-    out.y = y;
-    out.diffuse = colour;
-    out.u = u;
-    out.v = v;
-    return out;
 }
 
 // Cuts in place, going through a scratch polygon.
@@ -84,10 +74,10 @@ void walk_pieces(const PieceLayout& layout, const IntRect& source, Visit&& visit
 
 }  // namespace
 
-void PolygonVertices::push_back(const Vertex& v) {
+void PolygonVertices::push_back(const TLVertex& v) {
     if (count_ == capacity_) {
         const int32_t grown = capacity_ * 2;
-        auto bigger = std::make_unique<Vertex[]>(size_t(grown));
+        auto bigger = std::make_unique<TLVertex[]>(size_t(grown));
         std::copy(data_, data_ + count_, bigger.get());
         heap_ = std::move(bigger);
         data_ = heap_.get();
@@ -101,14 +91,14 @@ void clip_polygon(const PolygonVertices& in, PolygonVertices& out, ClipValue val
     out.clear();
     const int32_t n = in.size();
     if (n == 0) return;
-    auto inside = [&](const Vertex& v) {
+    auto inside = [&](const TLVertex& v) {
         const float x = value_of(v, value);
         return lower_bound ? x >= boundary : x < boundary;
     };
-    const Vertex* a = &in[n - 1];
+    const TLVertex* a = &in[n - 1];
     bool a_in = inside(*a);
     for (int32_t i = 0; i < n; ++i) {
-        const Vertex& b = in[i];
+        const TLVertex& b = in[i];
         const bool b_in = inside(b);
         if (a_in && b_in) {
             out.push_back(b);
@@ -138,8 +128,8 @@ void clip_and_fan(GeometrySink& sink, PolygonVertices& polygon, const IntRect& c
 
 void emit_line(GeometrySink& sink, double x1, double y1, double x2, double y2, const Color& colour) {
     const uint32_t c = colour.to_argb();
-    const Vertex v[3] = {make_vertex(float(x1), float(y1), c), make_vertex(float(x2), float(y2), c),
-                         make_vertex(float(x2 + 0.5), float(y2 + 0.5), c)};
+    const TLVertex v[3] = {screen_vertex(float(x1), float(y1), c), screen_vertex(float(x2), float(y2), c),
+                         screen_vertex(float(x2 + 0.5), float(y2 + 0.5), c)};
     sink.draw(Primitive::LineStrip, kNoTexture, v, 3);
 }
 
@@ -147,7 +137,7 @@ void emit_rect(GeometrySink& sink, const IntRect& rect, const Color& colour) {
     const uint32_t c = colour.to_argb();
     const float l = float(rect.x) - 0.5f, t = float(rect.y) - 0.5f;
     const float r = float(rect.x + rect.width) - 0.5f, b = float(rect.y + rect.height) - 0.5f;
-    const Vertex v[4] = {make_vertex(l, t, c), make_vertex(l, b, c), make_vertex(r, t, c), make_vertex(r, b, c)};
+    const TLVertex v[4] = {screen_vertex(l, t, c), screen_vertex(l, b, c), screen_vertex(r, t, c), screen_vertex(r, b, c)};
     sink.draw(Primitive::TriangleStrip, kNoTexture, v, 4);
 }
 
@@ -157,7 +147,7 @@ void emit_polygon(GeometrySink& sink, const PolygonPoint* points, int32_t count,
     const uint32_t c = colour.to_argb();
     PolygonVertices polygon;
     for (int32_t i = 0; i < count; ++i)
-        polygon.push_back(make_vertex(float(points[i].x + tx), float(points[i].y + ty), c));
+        polygon.push_back(screen_vertex(float(points[i].x + tx), float(points[i].y + ty), c));
     if (clip) clip_and_fan(sink, polygon, *clip, kNoTexture);
     else send_fan(sink, polygon, kNoTexture);
 }
@@ -168,10 +158,10 @@ void emit_image_pieces(GeometrySink& sink, const PieceLayout& layout, float x, f
     walk_pieces(layout, source, [&](const PieceHit& hit, float ox, float oy) {
         const float dx = x + ox - 0.5f, dy = y + oy - 0.5f;
         const float w = float(hit.width), h = float(hit.height);
-        const Vertex v[4] = {make_vertex(dx, dy, c, hit.u_left, hit.v_top),
-                             make_vertex(dx, dy + h, c, hit.u_left, hit.v_bottom),
-                             make_vertex(dx + w, dy, c, hit.u_right, hit.v_top),
-                             make_vertex(dx + w, dy + h, c, hit.u_right, hit.v_bottom)};
+        const TLVertex v[4] = {screen_vertex(dx, dy, c, hit.u_left, hit.v_top),
+                             screen_vertex(dx, dy + h, c, hit.u_left, hit.v_bottom),
+                             screen_vertex(dx + w, dy, c, hit.u_right, hit.v_top),
+                             screen_vertex(dx + w, dy + h, c, hit.u_right, hit.v_bottom)};
         sink.draw(Primitive::TriangleStrip, hit.index, v, 4);
     });
 }
@@ -190,11 +180,11 @@ void emit_image_transformed(GeometrySink& sink, const PieceLayout& layout, const
         const float cy[4] = {py, py + h, py, py + h};
         const float cu[4] = {hit.u_left, hit.u_left, hit.u_right, hit.u_right};
         const float cv[4] = {hit.v_top, hit.v_bottom, hit.v_top, hit.v_bottom};
-        Vertex v[4];
+        TLVertex v[4];
         bool outside = false;
         for (int i = 0; i < 4; ++i) {
             const Vector2 p = matrix.transform_point(cx[i], cy[i]);
-            v[i] = make_vertex(p.x + tx - half, p.y + ty - half, c, cu[i], cv[i]);
+            v[i] = screen_vertex(p.x + tx - half, p.y + ty - half, c, cu[i], cv[i]);
             if (clip && (v[i].x < float(clip->x) || v[i].x >= float(clip->x + clip->width) ||
                          v[i].y < float(clip->y) || v[i].y >= float(clip->y + clip->height)))
                 outside = true;
@@ -214,12 +204,12 @@ void emit_triangle_list(GeometrySink& sink, const PieceLayout& layout, const Tri
     if (layout.pieces.empty() || count <= 0) return;
     const uint32_t call_colour = colour.to_argb();
     auto corner = [&](const TriVertex& t) {
-        return make_vertex(t.x + tx, t.y + ty, t.color ? t.color : call_colour, t.u * layout.extent_u,
+        return screen_vertex(t.x + tx, t.y + ty, t.color ? t.color : call_colour, t.u * layout.extent_u,
                            t.v * layout.extent_v);
     };
 
     if (layout.extent_u <= 1.0f && layout.extent_v <= 1.0f) {
-        Vertex batch[kTriangleBatch * 3];
+        TLVertex batch[kTriangleBatch * 3];
         for (int32_t first = 0; first < count; first += kTriangleBatch) {
             const int32_t n = std::min(kTriangleBatch, count - first);
             for (int32_t i = 0; i < n; ++i)
@@ -231,7 +221,7 @@ void emit_triangle_list(GeometrySink& sink, const PieceLayout& layout, const Tri
 
     PolygonVertices polygon, scratch;
     for (int32_t i = 0; i < count; ++i) {
-        Vertex tri[3];
+        TLVertex tri[3];
         float min_u = 0, max_u = 0, min_v = 0, max_v = 0;
         for (int k = 0; k < 3; ++k) {
             tri[k] = corner(triangles[i][k]);
@@ -250,8 +240,8 @@ void emit_triangle_list(GeometrySink& sink, const PieceLayout& layout, const Tri
                 const float su = col == layout.across - 1 ? float(layout.piece_width) / float(tex.width) : 1.0f;
                 const float sv = row == layout.down - 1 ? float(layout.piece_height) / float(tex.height) : 1.0f;
                 polygon.clear();
-                for (const Vertex& t : tri) {
-                    Vertex p = t;
+                for (const TLVertex& t : tri) {
+                    TLVertex p = t;
                     p.u = (p.u - float(col)) * su;
                     p.v = (p.v - float(row)) * sv;
                     polygon.push_back(p);
@@ -275,9 +265,9 @@ void emit_test_image(GeometrySink& sink, int32_t width, int32_t height, int32_t 
     for (int32_t py = 0; py < height; py += kTestPieceSize) {
         for (int32_t px = 0; px < width; px += kTestPieceSize) {
             const float X = float(x + px) - 0.5f, Y = float(y + py) - 0.5f;
-            const Vertex v[4] = {make_vertex(X, Y, c, 0.0f, 0.0f), make_vertex(X, Y + piece, c, 0.0f, extent),
-                                 make_vertex(X + piece, Y, c, extent, 0.0f),
-                                 make_vertex(X + piece, Y + piece, c, extent, extent)};
+            const TLVertex v[4] = {screen_vertex(X, Y, c, 0.0f, 0.0f), screen_vertex(X, Y + piece, c, 0.0f, extent),
+                                 screen_vertex(X + piece, Y, c, extent, 0.0f),
+                                 screen_vertex(X + piece, Y + piece, c, extent, extent)};
             sink.draw(Primitive::TriangleStrip, index++, v, 4);
         }
     }

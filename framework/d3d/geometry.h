@@ -17,7 +17,7 @@ namespace Lark {
 
 // A pre-transformed, lit vertex: position with reciprocal w, diffuse ARGB
 // colour, specular colour and one texture coordinate pair.
-struct Vertex {
+struct TLVertex {
     float x = 0.0f;
     float y = 0.0f;
     float z = 0.0f;
@@ -27,7 +27,17 @@ struct Vertex {
     float u = 0.0f;
     float v = 0.0f;
 };
-static_assert(sizeof(Vertex) == 32);
+static_assert(sizeof(TLVertex) == 32);
+
+constexpr TLVertex screen_vertex(float x, float y, uint32_t colour, float u = 0.0f, float v = 0.0f) {
+    TLVertex out;
+    out.x = x;
+    out.y = y;
+    out.diffuse = colour;
+    out.u = u;
+    out.v = v;
+    return out;
+}
 
 // A polygon being clipped: room for 100 vertices inside, a heap array that
 // doubles beyond that.
@@ -40,19 +50,19 @@ public:
     PolygonVertices& operator=(const PolygonVertices&) = delete;
 
     void clear() { count_ = 0; }
-    void push_back(const Vertex& v);
+    void push_back(const TLVertex& v);
     int32_t size() const { return count_; }
     int32_t capacity() const { return capacity_; }
     bool on_heap() const { return heap_ != nullptr; }
-    Vertex* data() { return data_; }
-    const Vertex* data() const { return data_; }
-    Vertex& operator[](int32_t i) { return data_[i]; }
-    const Vertex& operator[](int32_t i) const { return data_[i]; }
+    TLVertex* data() { return data_; }
+    const TLVertex* data() const { return data_; }
+    TLVertex& operator[](int32_t i) { return data_[i]; }
+    const TLVertex& operator[](int32_t i) const { return data_[i]; }
 
 private:
-    std::array<Vertex, kInlineCapacity> inline_{};
-    std::unique_ptr<Vertex[]> heap_;
-    Vertex* data_ = inline_.data();
+    std::array<TLVertex, kInlineCapacity> inline_{};
+    std::unique_ptr<TLVertex[]> heap_;
+    TLVertex* data_ = inline_.data();
     int32_t count_ = 0;
     int32_t capacity_ = kInlineCapacity;
 };
@@ -78,7 +88,7 @@ constexpr int32_t kNoTexture = -1;
 class GeometrySink {
 public:
     virtual ~GeometrySink() = default;
-    virtual void draw(Primitive primitive, int32_t piece, const Vertex* vertices, int32_t count) = 0;
+    virtual void draw(Primitive primitive, int32_t piece, const TLVertex* vertices, int32_t count) = 0;
 };
 
 struct PolygonPoint {

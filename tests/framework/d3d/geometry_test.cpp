@@ -15,24 +15,18 @@ namespace {
 struct Call {
     Primitive primitive;
     int32_t piece;
-    std::vector<Vertex> vertices;
+    std::vector<TLVertex> vertices;
 };
 
 struct RecordingSink : GeometrySink {
     std::vector<Call> calls;
-    void draw(Primitive primitive, int32_t piece, const Vertex* vertices, int32_t count) override {
-        calls.push_back({primitive, piece, std::vector<Vertex>(vertices, vertices + count)});
+    void draw(Primitive primitive, int32_t piece, const TLVertex* vertices, int32_t count) override {
+        calls.push_back({primitive, piece, std::vector<TLVertex>(vertices, vertices + count)});
     }
 };
 
-Vertex vtx(float x, float y, uint32_t colour = 0xFFFFFFFFu, float u = 0, float v = 0) {
-    Vertex out;
-    out.x = x;
-    out.y = y;
-    out.diffuse = colour;
-    out.u = u;
-    out.v = v;
-    return out;
+TLVertex vtx(float x, float y, uint32_t colour = 0xFFFFFFFFu, float u = 0, float v = 0) {
+    return screen_vertex(x, y, colour, u, v);
 }
 
 const TextureLimits kBigDevice = TextureLimits::from_device(1024, 1024, 1, 1, 8);
@@ -76,14 +70,14 @@ TEST(ClipPolygon, OneBoundary) {
     EXPECT_EQ(out.size(), 0);
     // Lower bounds include the boundary, upper bounds exclude it.
     PolygonVertices corner;
-    for (const Vertex& v : {vtx(0, 0), vtx(10, 0), vtx(0, 10)}) corner.push_back(v);
+    for (const TLVertex& v : {vtx(0, 0), vtx(10, 0), vtx(0, 10)}) corner.push_back(v);
     clip_polygon(corner, out, ClipValue::X, 0.0f, true);
     EXPECT_EQ(out.size(), 3);
     clip_polygon(corner, out, ClipValue::X, 0.0f, false);
     EXPECT_EQ(out.size(), 0);
     // Equal colours are copied, not interpolated.
     PolygonVertices tinted;
-    for (const Vertex& v : {vtx(0, 0, 0x80402010u), vtx(10, 0, 0x80402010u), vtx(0, 10, 0x80402010u)})
+    for (const TLVertex& v : {vtx(0, 0, 0x80402010u), vtx(10, 0, 0x80402010u), vtx(0, 10, 0x80402010u)})
         tinted.push_back(v);
     clip_polygon(tinted, out, ClipValue::Y, 4.0f, true);
     ASSERT_EQ(out.size(), 3);
@@ -93,13 +87,13 @@ TEST(ClipPolygon, OneBoundary) {
 TEST(ClipAndFan, CutsToTheRectOrDropsThePolygon) {
     RecordingSink sink;
     PolygonVertices tri;
-    for (const Vertex& v : {vtx(-10, 5), vtx(30, 5), vtx(10, 25)}) tri.push_back(v);
+    for (const TLVertex& v : {vtx(-10, 5), vtx(30, 5), vtx(10, 25)}) tri.push_back(v);
     clip_and_fan(sink, tri, IntRect(0, 0, 20, 20), 7);
     ASSERT_EQ(sink.calls.size(), 1u);
     EXPECT_EQ(sink.calls[0].primitive, Primitive::TriangleFan);
     EXPECT_EQ(sink.calls[0].piece, 7);
     EXPECT_GT(sink.calls[0].vertices.size(), 3u);
-    for (const Vertex& v : sink.calls[0].vertices) {
+    for (const TLVertex& v : sink.calls[0].vertices) {
         EXPECT_GE(v.x, 0.0f);
         EXPECT_LE(v.x, 20.0f);
         EXPECT_GE(v.y, 0.0f);
@@ -107,7 +101,7 @@ TEST(ClipAndFan, CutsToTheRectOrDropsThePolygon) {
     }
 
     PolygonVertices outside;
-    for (const Vertex& v : {vtx(30, 0), vtx(40, 0), vtx(35, 10)}) outside.push_back(v);
+    for (const TLVertex& v : {vtx(30, 0), vtx(40, 0), vtx(35, 10)}) outside.push_back(v);
     clip_and_fan(sink, outside, IntRect(0, 0, 20, 20), 7);
     EXPECT_EQ(sink.calls.size(), 1u);
 }
@@ -149,7 +143,7 @@ TEST(UntexturedPrimitives, LineRectAndPolygon) {
     const IntRect clip(105, 0, 100, 300);
     emit_polygon(sink, points, 4, &clip, opaque_white, 100, 200);
     ASSERT_EQ(sink.calls.size(), 2u);
-    for (const Vertex& v : sink.calls[1].vertices) EXPECT_GE(v.x, 105.0f);
+    for (const TLVertex& v : sink.calls[1].vertices) EXPECT_GE(v.x, 105.0f);
 }
 
 TEST(ImagePieces, TwoPiecesMeetWithoutAGap) {
@@ -213,7 +207,7 @@ TEST(ImageTransformed, ClipsOnlyQuadsThatLeaveTheRect) {
                            0, 0, false);
     ASSERT_EQ(sink.calls.size(), 1u);
     float min_x = 1e9f, min_u = 1e9f;
-    for (const Vertex& v : sink.calls[0].vertices) {
+    for (const TLVertex& v : sink.calls[0].vertices) {
         min_x = std::min(min_x, v.x);
         min_u = std::min(min_u, v.u);
     }
@@ -276,7 +270,7 @@ TEST(TriangleList, SplitsOverPieces) {
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(sink.calls[size_t(i)].primitive, Primitive::TriangleFan);
         bool meets = false;
-        for (const Vertex& v : sink.calls[size_t(i)].vertices) {
+        for (const TLVertex& v : sink.calls[size_t(i)].vertices) {
             EXPECT_GE(v.u, 0.0f);
             EXPECT_LE(v.u, 1.0f);
             EXPECT_GE(v.v, 0.0f);
