@@ -150,6 +150,11 @@ void ResultsManager::trim(const std::string& key) {
 }
 
 bool ResultsManager::save() {
+    if (save_blocked_) {
+        results_log().entry() << "The results are not saved: the damaged results file " << file_path_
+                              << " could not be kept aside." << std::endl;
+        return false;
+    }
     try {
         io::SaveStream out;
         if (!out.open(file_path_)) return false;
@@ -201,8 +206,15 @@ bool ResultsManager::load() {
     if (!ok) {
         // Keep the damaged file: the next save must not replace the only copy.
         const std::string aside = file_path_ + ".bad";
-        if (relocate_file(file_path_, aside))
+        if (relocate_file(file_path_, aside)) {
             results_log().entry() << "The damaged results file was kept as " << aside << std::endl;
+        } else {
+            save_blocked_ = true;
+            results_log().entry() << "The damaged results file " << file_path_
+                                  << " could not be kept aside; the results will not be saved over it." << std::endl;
+        }
+    } else {
+        save_blocked_ = false;
     }
     return ok;
 }

@@ -9,7 +9,8 @@
 // The file is written through a temporary file beside it and renamed into
 // place, so a failed save leaves the previous file. A file that fails to
 // load is moved aside as "<name>.bad" (the lines read before the damage stay
-// in memory), so the next save never overwrites the only copy.
+// in memory), so the next save never overwrites the only copy; when it
+// cannot be moved aside, saving is refused until a load succeeds.
 #pragma once
 
 #include <array>
@@ -118,10 +119,13 @@ public:
     // Drops the lines after the first `limit`.
     void trim(const std::string& key);
 
-    // Writes the file; false when writing failed (the old file then stays).
+    // Writes the file; false when writing failed (the old file then stays)
+    // or when a damaged file could not be kept aside (it stays untouched).
     bool save();
     // Reads the file; false when there is none or reading failed.
     bool load();
+    // Whether save() refuses because a damaged file could not be kept aside.
+    bool save_blocked() const { return save_blocked_; }
 
     const std::string& file_path() const { return file_path_; }
     std::int32_t limit() const { return limit_; }
@@ -133,6 +137,7 @@ private:
     std::string file_path_;
     std::int32_t limit_;
     std::map<std::string, Table> tables_;
+    bool save_blocked_ = false;
 };
 
 }  // namespace tovre::varnok::core

@@ -2,7 +2,9 @@
 // own leading byte, then the session's statistics content. Written through
 // a temporary file beside the target, renamed into place; a file that fails
 // to load keeps what was read before the damage and is moved aside as
-// "<name>.bad".
+// "<name>.bad"; when it cannot be moved aside, saving to that path is
+// refused (for the rest of the process, or until a load of it succeeds), so
+// the only copy is never replaced.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +17,9 @@ class SingleSession;
 // user folder + "saves\stats.dat".
 std::string stats_file_path();
 
-// False (logged) when the file could not be written; the previous file then
-// stays as it was.
+// False (logged) when the file could not be written, or when the path holds
+// a damaged file that could not be kept aside; the previous file then stays
+// as it was.
 bool save_stats_file(const SingleSession& session, const std::string& path, std::uint8_t leading);
 // False when there is no file or it is damaged. `leading` gets the
 // application's byte when it could be read.

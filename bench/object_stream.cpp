@@ -1,12 +1,27 @@
-// Object streams: writing and reading 100,000 small objects held by shared
-// references (every object written once in full and referenced once more),
-// against a plain memcpy of the same bytes in the same run.
+// Object streams against Boost.Serialization on the same object graph, in
+// one run: 100,000 small objects held by shared references, every object
+// written once in full and referenced once more (200,000 references), into
+// and out of the same in-memory buffer. A plain memcpy of the stream's bytes
+// gives the physical bound.
+//
+// Reading is timed up to the end of the stream (its tables included); the
+// objects read are torn down outside the timing, on both sides.
+//
+// Run with --benchmark_repetitions=15 --benchmark_enable_random_interleaving=true
+// and read the medians and the "min" rows (the best time of the repetitions,
+// which other load on the machine can only raise).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <boost/archive/binary_iarchive.hpp>
+#include <boost/archive/binary_oarchive.hpp>
+#include <boost/serialization/shared_ptr.hpp>
+#include <boost/shared_ptr.hpp>
 
 #include "tovre/factory.h"
 #include "tovre/io/filebuf.h"
@@ -18,6 +33,8 @@ namespace {
 namespace io = tovre::io;
 
 constexpr int object_count = 100000;
+
+// ---------------------------------------------------------------- ours
 
 struct Item : io::Object {
     std::int32_t id = 0;
@@ -81,7 +98,77 @@ const io::MemBuf& written() {
     return buf;
 }
 
-void BM_ObjectStreamWrite(benchmark::State& state) {
+// Checks what was read against what was written.
+template <class Ref>
+bool same_graph(const std::vector<Ref>& back) {
+    for (std::size_t i = 0; i < back.size(); i += 2) {
+        const auto* a = back[i].get();
+        const auto* b = back[i + 1].get();
+        const std::size_t k = i / 2;
+        if (!a || !b || b != back[(k / 2) * 2].get() || a->id != static_cast<std::int32_t>(k) ||
+            a->x != static_cast<float>(k) * 0.5f || a->flags != static_cast<std::uint8_t>(k))
+            return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- Boost
+
+struct BoostItem {
+    std::int32_t id = 0;
+    float x = 0, y = 0;
+    std::uint8_t flags = 0;
+    template <class Archive>
+    void serialize(Archive& ar, unsigned /*version*/) {
+        ar & id & x & y & flags;
+    }
+};
+
+std::vector<boost::shared_ptr<BoostItem>> make_boost_items() {
+    std::vector<boost::shared_ptr<BoostItem>> v;
+    v.reserve(object_count);
+    for (int i = 0; i < object_count; ++i) {
+        boost::shared_ptr<BoostItem> item(new BoostItem);
+        item->id = i;
+        item->x = static_cast<float>(i) * 0.5f;
+        item->y = -item->x;
+        item->flags = static_cast<std::uint8_t>(i);
+        v.push_back(item);
+    }
+    return v;
+}
+
+const std::vector<boost::shared_ptr<BoostItem>>& boost_items() {
+    static const auto all = make_boost_items();
+    return all;
+}
+
+void write_boost(std::streambuf& buf, const std::vector<boost::shared_ptr<BoostItem>>& v) {
+    boost::archive::binary_oarchive ar(buf);
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        ar << v[i];
+        ar << v[i / 2];
+    }
+}
+
+const io::MemBuf& boost_written() {
+    static io::MemBuf buf;
+    static const bool done = [] {
+        write_boost(buf, boost_items());
+        return true;
+    }();
+    (void)done;
+    return buf;
+}
+
+// ---------------------------------------------------------------- cases
+
+void set_bytes(benchmark::State& state, std::size_t bytes) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    state.counters["stream_bytes"] = static_cast<double>(bytes);
+}
+
+void BM_Write_Ours(benchmark::State& state) {
     const auto& all = items();
     std::size_t bytes = 0;
     for (auto _ : state) {
@@ -92,12 +179,22 @@ void BM_ObjectStreamWrite(benchmark::State& state) {
         bytes = buf.size();
         benchmark::DoNotOptimize(buf.data());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-    state.counters["stream_bytes"] = static_cast<double>(bytes);
+    set_bytes(state, bytes);
 }
-BENCHMARK(BM_ObjectStreamWrite)->Unit(benchmark::kMillisecond);
 
-void BM_ObjectStreamRead(benchmark::State& state) {
+void BM_Write_Boost(benchmark::State& state) {
+    const auto& all = boost_items();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        io::MemBuf buf;
+        write_boost(buf, all);
+        bytes = buf.size();
+        benchmark::DoNotOptimize(buf.data());
+    }
+    set_bytes(state, bytes);
+}
+
+void BM_Read_Ours(benchmark::State& state) {
     const io::MemBuf& source = written();
     const std::size_t bytes = source.size();
     io::MemBuf buf;
@@ -109,13 +206,35 @@ void BM_ObjectStreamRead(benchmark::State& state) {
             io::IStream in(&buf);
             in.read_header();
             for (auto& ref : back) io::read_shared_ref(in, ref);
-            if (!in.good() || back[3].get() != back[0].get()) state.SkipWithError("read failed");
+            if (!in.good()) state.SkipWithError("read failed");
         }
+        state.PauseTiming();
+        if (!same_graph(back)) state.SkipWithError("read a different graph");
         for (auto& ref : back) ref.release();
+        state.ResumeTiming();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    set_bytes(state, bytes);
 }
-BENCHMARK(BM_ObjectStreamRead)->Unit(benchmark::kMillisecond);
+
+void BM_Read_Boost(benchmark::State& state) {
+    const io::MemBuf& source = boost_written();
+    const std::size_t bytes = source.size();
+    io::MemBuf buf;
+    buf.sputn(source.data(), static_cast<std::streamsize>(bytes));
+    std::vector<boost::shared_ptr<BoostItem>> back(2 * object_count);
+    for (auto _ : state) {
+        buf.pubseekpos(0, std::ios_base::in);
+        {
+            boost::archive::binary_iarchive ar(buf);
+            for (auto& p : back) ar >> p;
+        }
+        state.PauseTiming();
+        if (!same_graph(back)) state.SkipWithError("read a different graph");
+        for (auto& p : back) p.reset();
+        state.ResumeTiming();
+    }
+    set_bytes(state, bytes);
+}
 
 // The physical bound: copying the same bytes.
 void BM_MemcpySameBytes(benchmark::State& state) {
@@ -127,8 +246,23 @@ void BM_MemcpySameBytes(benchmark::State& state) {
         benchmark::DoNotOptimize(target.data());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    set_bytes(state, bytes);
 }
-BENCHMARK(BM_MemcpySameBytes)->Unit(benchmark::kMillisecond);
+
+// Each case also reports "min": the best time of its repetitions.
+benchmark::internal::Benchmark* with_min(benchmark::internal::Benchmark* b) {
+    return b->Unit(benchmark::kMillisecond)->ComputeStatistics("min", [](const std::vector<double>& v) {
+        return *std::min_element(v.begin(), v.end());
+    });
+}
+
+const bool registered = [] {
+    with_min(benchmark::RegisterBenchmark("BM_Write_Ours", BM_Write_Ours));
+    with_min(benchmark::RegisterBenchmark("BM_Write_Boost", BM_Write_Boost));
+    with_min(benchmark::RegisterBenchmark("BM_Read_Ours", BM_Read_Ours));
+    with_min(benchmark::RegisterBenchmark("BM_Read_Boost", BM_Read_Boost));
+    with_min(benchmark::RegisterBenchmark("BM_MemcpySameBytes", BM_MemcpySameBytes));
+    return true;
+}();
 
 }  // namespace

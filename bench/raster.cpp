@@ -1,7 +1,9 @@
 // Software triangle rasteriser throughput, in megapixels per second of
 // covered destination pixels, for the fast fillers ("fast"), the plain
-// per-pixel model ("model") and, when built with pixman, pixman doing the
-// comparable transformed composite over the quad's bounding box ("pixman").
+// per-pixel model ("model") and, when built with pixman, pixman drawing the
+// same picture ("pixman"): a transformed PIXMAN_OP_OVER composite whose
+// destination is clipped to exactly the pixels the quad covers, so both
+// sides write the same pixels (pixman is handed the coverage for free).
 //
 // Run with --benchmark_repetitions=15 --benchmark_enable_random_interleaving=true
 // --benchmark_report_aggregates_only=true and read the "max" rows (the best
@@ -140,8 +142,7 @@ struct DrawCase {
     bool vertex_colours = false;
     bool as_triangles = false;  // a triangle list: each triangle alone, count 3
     uint32_t dest_fill = 0xFF204060;
-    // pixman stand-ins
-    bool pixman_over = false;
+    // pixman's draw alpha (a solid mask)
     int pixman_mask_alpha = 255;
 };
 
@@ -272,8 +273,15 @@ void run_pixman(benchmark::State& state, const DrawCase& d, const Format& f) {
     struct Job {
         pixman_transform_t t;
         int x0, y0, x1, y1;
+        pixman_region32_t covered;
     };
     std::vector<Job> jobs;
+    // Each quad's covered pixels, as the rasteriser's colour fill finds
+    // them, become the destination clip of its composite.
+    fill_triangle_variant_table();
+    Screen coverage(argb, 0);
+    const RasterRect clip{0, 0, screen_w, screen_h};
+    std::vector<pixman_box32_t> boxes;
     for (const Placement& p : d.placements) {
         // Destination point (absolute, pixel centres at +0.5) to source point.
         const double c = std::cos(p.angle) / p.scale, s = std::sin(p.angle) / p.scale;
@@ -292,19 +300,38 @@ void run_pixman(benchmark::State& state, const DrawCase& d, const Format& f) {
         }
         j.x0 = std::max(0, int(std::floor(minx))); j.y0 = std::max(0, int(std::floor(miny)));
         j.x1 = std::min(screen_w, int(std::ceil(maxx)) + 1); j.y1 = std::min(screen_h, int(std::ceil(maxy)) + 1);
-        if (j.x1 > j.x0 && j.y1 > j.y0) jobs.push_back(j);
+        if (j.x1 <= j.x0 || j.y1 <= j.y0) continue;
+        RasterVertex white[4];
+        quad_of(im, p, white, 0xFFFFFFFF);
+        rasterise_triangles(white, 4, nullptr, RasterColor{255, 255, 255, 255}, 0, clip, coverage.bytes.data(),
+                            coverage.pitch, 0x8888, false, true);
+        boxes.clear();
+        for (int y = j.y0; y < j.y1; ++y) {
+            uint8_t* row = coverage.bytes.data() + size_t(y) * size_t(coverage.pitch);
+            for (int x = j.x0; x < j.x1;) {
+                if (row[size_t(x) * 4 + 3] == 0) { ++x; continue; }
+                const int start = x;
+                while (x < j.x1 && row[size_t(x) * 4 + 3] != 0) std::memset(row + size_t(x++) * 4, 0, 4);
+                boxes.push_back({start, y, x, y + 1});
+            }
+        }
+        if (boxes.empty()) continue;
+        pixman_region32_init_rects(&j.covered, boxes.data(), int(boxes.size()));
+        jobs.push_back(j);
     }
-    const pixman_op_t op = d.pixman_over ? PIXMAN_OP_OVER : PIXMAN_OP_SRC;
+    const pixman_op_t op = PIXMAN_OP_OVER;
     for (auto _ : state) {
         state.PauseTiming();
         screen.bytes = pristine.bytes;
         state.ResumeTiming();
-        for (const Job& j : jobs) {
+        for (Job& j : jobs) {
             pixman_image_set_transform(src, &j.t);
+            pixman_image_set_clip_region32(dst, &j.covered);
             pixman_image_composite32(op, src, mask, dst, j.x0, j.y0, 0, 0, j.x0, j.y0, j.x1 - j.x0, j.y1 - j.y0);
         }
         benchmark::DoNotOptimize(screen.bytes.data());
     }
+    for (Job& j : jobs) pixman_region32_fini(&j.covered);
     if (mask) pixman_image_unref(mask);
     pixman_image_unref(src);
     pixman_image_unref(dst);
@@ -383,7 +410,6 @@ const bool registered = [] {
     d = {};
     d.image = &sprite256();
     d.placements = {{r30, 1, 400, 300}};
-    d.pixman_over = true;
     add("sprite", d, all, true);
 
     d.colour = {128, 255, 255, 255};
@@ -396,7 +422,6 @@ const bool registered = [] {
     d.image = &opaque256();
     d.placements = {{r30, 1.3, 400, 300}};
     d.smoothing = true;
-    d.pixman_over = true;
     add("smooth", d, all, true);
 
     d = {};
@@ -418,7 +443,6 @@ const bool registered = [] {
     d = {};
     d.image = &sprite32();
     d.placements = many_placements();
-    d.pixman_over = true;
     add("many", d, {argb}, true);
 
     d = {};

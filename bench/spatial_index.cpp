@@ -1,14 +1,20 @@
 // Picking in a level of 2,000 objects on three planes: the game's picking
 // index (objects_near, object_at) against a plain linear scan over the
-// object list (hit test of every object, then a sort by level) in the same
-// run, at the same random points.
+// object list that answers the same query (the window under the point, its
+// planes in order until one holds a hit, the same search box, the same
+// filters and the same ordering), in the same run, at the same random
+// points. Before timing, the scan's answers are checked against the index's
+// at every point.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
 #include "logic/game.h"
+#include "logic/logic_config.h"
+#include "logic/objs_data.h"
 #include "logic/placed_objs.h"
 #include "tovre/larkui/config/config_document.h"
 
@@ -101,26 +107,85 @@ struct Level {
         for (int i = 0; i < point_count; ++i) points.emplace_back(x(rng), y(rng));
     }
 
-    // The plain scan: every object's hit test at the point and at the
-    // corners of the search box, then the hits ordered front to back.
-    std::vector<lg::MaterialObjWeak> scan(const Point2f& p) const {
-        const float half = 2.5f;
-        const Point2f probes[5] = {p, {p.x - half, p.y - half}, {p.x + half, p.y + half}, {p.x - half, p.y + half},
-                                   {p.x + half, p.y - half}};
-        std::vector<lg::MaterialObjPtr> hits;
-        for (const auto& o : game.objects()) {
-            auto m = boost::static_pointer_cast<lg::MaterialObj>(o);
-            if (!m->presentation().visible || !m->shape()) continue;
-            for (const auto& q : probes)
-                if (m->shape()->contains(q)) {
-                    hits.push_back(m);
+    // The plain scan: the index's query answered by visiting every object
+    // of the level (exact: object_at's query, else objects_near's).
+    std::vector<lg::MaterialObjWeak> scan(const Point2f& point, bool exact) const {
+        std::vector<lg::MaterialObjWeak> out;
+        const int32_t w = game.window_at(point);
+        if (w < 0) return out;
+        const Point2f lp = game.window(w).to_window(point);
+        const float s = lg::config::objs_box_search_size();
+        const float half = s * 0.5f;
+        const RectF box{point.x - half, point.y - half, point.x - half + s, point.y - half + s};
+        const lg::ObjsDataManager* catalogue = game.objs_data_manager().get();
+        const auto planes = static_cast<int32_t>(game.planes().size());
+        for (int32_t i = 0; i < planes; ++i) {
+            const lg::Plane* plane = game.plane(i);
+            const Point2f pp = plane ? plane->to_plane(lp) : lp;
+            const RectF q = exact ? RectF{pp.x, pp.y, pp.x, pp.y} : RectF{pp.x - half, pp.y - half, pp.x - half + s, pp.y - half + s};
+            lg::MaterialObjPtr best;
+            std::vector<lg::MaterialObjPtr> near;
+            for (const auto& o : game.objects()) {
+                auto m = boost::dynamic_pointer_cast<lg::MaterialObj>(o);
+                if (!m || !m->game()) continue;
+                const lg::ObjPresentation& pr = m->presentation();
+                if (pr.window_index != w || pr.plane_index != i || !pr.visible || !m->shape()) continue;
+                const RectF r = m->plane_rect();
+                if (!(r.right > r.left) || !(r.bottom > r.top) || !std::isfinite(r.left) || !std::isfinite(r.top) ||
+                    !std::isfinite(r.right) || !std::isfinite(r.bottom))
+                    continue;
+                if (!(r.left < q.right && r.right > q.left && r.bottom > q.top && r.top < q.bottom)) continue;
+                const auto& shape = m->shape();
+                if (shape->contains(point)) {
+                    if (!best || best->presentation().level < pr.level) best = m;
+                    continue;
+                }
+                bool hit = !exact && (shape->contains({box.left, box.top}) || shape->contains({box.right, box.bottom}) ||
+                                      shape->contains({box.left, box.bottom}) || shape->contains({box.right, box.top}));
+                if (catalogue) {
+                    const auto pd = catalogue->find_presentation(m->presentation_name());
+                    if (pd && pd->take_by_box) {
+                        const RectF t = shape->trimmed_box();
+                        hit = hit || (t.right > box.left && t.left < box.right && t.bottom > box.top && t.top < box.bottom);
+                    }
+                }
+                if (hit) near.push_back(m);
+            }
+            if (exact) {
+                if (best) {
+                    out.push_back(best);
                     break;
                 }
+                continue;
+            }
+            std::vector<lg::MaterialObjPtr> seq;
+            if (best) seq.push_back(best);
+            for (const auto& c : near)
+                if (!best || c->presentation().level >= best->presentation().level) seq.push_back(c);
+            std::stable_sort(seq.begin(), seq.end(), [](const lg::MaterialObjPtr& a, const lg::MaterialObjPtr& b) {
+                return a->presentation().level > b->presentation().level;
+            });
+            out.insert(out.end(), seq.begin(), seq.end());
+            if (best) break;
         }
-        std::stable_sort(hits.begin(), hits.end(), [](const lg::MaterialObjPtr& a, const lg::MaterialObjPtr& b) {
-            return a->presentation().level > b->presentation().level;
-        });
-        return {hits.begin(), hits.end()};
+        return out;
+    }
+
+    // The scan gives the index's answers (the same objects; objects of one
+    // level may come in another order) at every point.
+    bool scan_agrees() {
+        for (const Point2f& p : points) {
+            auto keys = [](const std::vector<lg::MaterialObjWeak>& v) {
+                std::vector<std::pair<int32_t, const void*>> k;
+                for (const auto& w : v) k.emplace_back(w.lock()->presentation().level, w.lock().get());
+                std::sort(k.begin(), k.end());
+                return k;
+            };
+            if (keys(scan(p, false)) != keys(game.objects_near(p))) return false;
+            const auto at = scan(p, true);
+            if ((at.empty() ? nullptr : at.front().lock().get()) != game.object_at(p).get()) return false;
+        }
+        return true;
     }
 
     BenchCreator creator;
@@ -152,17 +217,31 @@ void BM_IndexObjectAt(benchmark::State& state) {
 }
 BENCHMARK(BM_IndexObjectAt);
 
-void BM_LinearScan(benchmark::State& state) {
+void BM_LinearScanNear(benchmark::State& state) {
     Level& l = level();
+    if (!l.scan_agrees()) {
+        state.SkipWithError("the scan answers another query than the index");
+        return;
+    }
     std::size_t i = 0, found = 0;
     for (auto _ : state) {
-        const auto r = l.scan(l.points[i++ % l.points.size()]);
+        const auto r = l.scan(l.points[i++ % l.points.size()], false);
         found += r.size();
         benchmark::DoNotOptimize(r.data());
     }
     state.counters["hits_per_pick"] = static_cast<double>(found) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_LinearScan);
+BENCHMARK(BM_LinearScanNear);
+
+void BM_LinearScanAt(benchmark::State& state) {
+    Level& l = level();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const auto r = l.scan(l.points[i++ % l.points.size()], true);
+        benchmark::DoNotOptimize(r.data());
+    }
+}
+BENCHMARK(BM_LinearScanAt);
 
 // The per-step refresh of an unchanged level.
 void BM_IndexRefreshUnchanged(benchmark::State& state) {

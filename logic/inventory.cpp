@@ -1,5 +1,7 @@
 #include "logic/inventory.h"
 
+#include <limits>
+
 #include "logic/game.h"
 #include "logic/objs_data.h"
 
@@ -28,7 +30,8 @@ bool Inventory::has_item_with_key(const std::string& key_name) const { return fi
 void Inventory::add_item(const std::string& key) {
     for (auto& item : items_) {
         if (item.first == key) {
-            ++item.second;
+            // A count at the largest value stays there.
+            if (item.second < std::numeric_limits<int32_t>::max()) ++item.second;
             return;
         }
     }
@@ -56,13 +59,18 @@ bool Inventory::remove_item_with_key(const std::string& key_name) {
     return true;
 }
 
-void Inventory::set_items(const std::vector<Item>& items) {
+bool Inventory::set_items(const std::vector<Item>& items) {
     items_.clear();
     for (const auto& item : items) {
         if (item.second < 1) continue;
         bool merged = false;
         for (auto& mine : items_) {
             if (mine.first == item.first) {
+                if (mine.second > std::numeric_limits<int32_t>::max() - item.second) {
+                    // No game gives that many of one item: the list is damaged.
+                    items_.clear();
+                    return false;
+                }
                 mine.second += item.second;
                 merged = true;
                 break;
@@ -70,6 +78,7 @@ void Inventory::set_items(const std::vector<Item>& items) {
         }
         if (!merged) items_.push_back(item);
     }
+    return true;
 }
 
 bool LightSourceNames::complete() const {
@@ -152,8 +161,9 @@ void Inventory::read(io::IStream& s) {
         Item item = read_item(s);
         if (s.good()) read_items.push_back(std::move(item));
     }
-    // Keys stay unique and counts positive whatever the file holds.
-    set_items(read_items);
+    // Keys stay unique and counts positive whatever the file holds; counts
+    // that cannot be summed mark the file as damaged.
+    if (!set_items(read_items)) s.set_state(io::Stream::failbit);
 }
 
 }  // namespace tovre::varnok::logic

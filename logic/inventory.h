@@ -27,17 +27,21 @@ public:
     bool has_item(const std::string& key) const;
     // Some item's object data carries the key name.
     bool has_item_with_key(const std::string& key_name) const;
+    // One more of the key; a count at the int32 limit stays there.
     void add_item(const std::string& key);
     bool remove_item(const std::string& key);
     bool remove_item_with_key(const std::string& key_name);
 
     const std::vector<Item>& items() const { return items_; }
     // Replaces the items (the player's starting items). Items with a count
-    // below 1 are dropped and repeated keys are merged.
-    void set_items(const std::vector<Item>& items);
+    // below 1 are dropped and repeated keys are merged. Repeated keys whose
+    // counts together pass the int32 limit are refused: false, and the
+    // inventory is left empty.
+    bool set_items(const std::vector<Item>& items);
     void clear() { items_.clear(); }
 
     void write(io::OStream& s) const;
+    // Fails the stream (raising per its mask) on counts set_items refuses.
     void read(io::IStream& s);
 
     // One item record: u8 0, key string, int32 count (also the layout of the

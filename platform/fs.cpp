@@ -203,7 +203,47 @@ std::string name_of(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Injected failures per operation (see inject_fault); `faults_armed` keeps
+// the calls without any at one relaxed load.
+struct Fault {
+    int error = 0;
+    int count = 0;
+    int skip = 0;
+};
+std::atomic<bool> faults_armed{false};
+std::mutex fault_mutex;
+Fault faults[4];
+
+// True (errno set) when this call of the operation is to fail.
+bool injected(FaultOp op) {
+    if (!faults_armed.load(std::memory_order_relaxed)) return false;
+    std::lock_guard<std::mutex> lock(fault_mutex);
+    Fault& f = faults[static_cast<int>(op)];
+    if (f.count <= 0) return false;
+    if (f.skip > 0) {
+        --f.skip;
+        return false;
+    }
+    --f.count;
+    errno = f.error;
+    return true;
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------- failure injection
+
+void inject_fault(FaultOp op, int error, int count, int skip) {
+    std::lock_guard<std::mutex> lock(fault_mutex);
+    faults[static_cast<int>(op)] = Fault{error, count, skip};
+    faults_armed.store(true, std::memory_order_relaxed);
+}
+
+void clear_faults() {
+    std::lock_guard<std::mutex> lock(fault_mutex);
+    for (Fault& f : faults) f = Fault{};
+    faults_armed.store(false, std::memory_order_relaxed);
+}
 
 // ---------------------------------------------------------------- paths
 
@@ -389,6 +429,12 @@ bool close_file(Handle handle) {
         errno = EBADF;
         return false;
     }
+    if (injected(FaultOp::close)) {
+        const int err = errno;
+        close(handle);
+        errno = err;
+        return false;
+    }
     return close(handle) == 0;
 }
 
@@ -401,6 +447,7 @@ std::int64_t read_file(Handle handle, void* buffer, std::size_t count) {
 }
 
 std::int64_t write_file(Handle handle, const void* buffer, std::size_t count) {
+    if (injected(FaultOp::write)) return -1;
     for (;;) {
         const ssize_t n = write(handle, buffer, count);
         if (n >= 0) return n;
@@ -429,7 +476,10 @@ bool resize_file(Handle handle, std::int64_t length) {
     }
 }
 
-bool sync_file(Handle handle) { return fsync(handle) == 0; }
+bool sync_file(Handle handle) {
+    if (injected(FaultOp::sync)) return false;
+    return fsync(handle) == 0;
+}
 
 // ---------------------------------------------------------------- status
 
@@ -615,6 +665,7 @@ bool rename_path(std::string_view from, std::string_view to) {
         errno = ENOENT;
         return false;
     }
+    if (injected(FaultOp::rename)) return false;
     if (rename(real_from.c_str(), real_to.c_str()) != 0) return false;
     forget_tree(real_from);
     forget_folder_of(real_to);

@@ -200,4 +200,16 @@ Handle create_unique_file(std::string_view folder, std::string_view prefix,
 // Flushes a folder's entries to the device (after a rename into it).
 bool sync_folder(std::string_view folder);
 
+// ---------------------------------------------------------------- failure injection
+
+// For tests of the code above this layer: failures the disk rarely gives on
+// demand (a full disk, an I/O error at flush or close, a rename across file
+// systems). After `skip` more successful calls of the operation, the next
+// `count` calls fail with last_error() == `error`. A failing write_file,
+// sync_file or rename_path does nothing; a failing close_file still closes
+// the handle, as close(2) does. Process-wide; clear_faults() ends them all.
+enum class FaultOp { write, sync, close, rename };
+void inject_fault(FaultOp op, int error, int count = 1, int skip = 0);
+void clear_faults();
+
 }  // namespace platform::fs

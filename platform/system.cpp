@@ -218,9 +218,60 @@ char32_t cp1251_to_unicode(unsigned char c) {
     return char32_t{0x0410} + (c - 0xC0);
 }
 
+char unicode_to_cp1251(char32_t c, char missing) {
+    if (c < 0x80) return static_cast<char>(c);
+    // 0x98 has no character (U+FFFD in the table).
+    if (c == 0xFFFD) return missing;
+    for (unsigned b = 0x80; b <= 0xFF; ++b)
+        if (cp1251_to_unicode(static_cast<unsigned char>(b)) == c) return static_cast<char>(b);
+    return missing;
+}
+
 std::string to_display_utf8(std::string_view text) {
     if (is_valid_utf8(text)) return std::string(text);
     return cp1251_to_utf8(text);
+}
+
+std::string utf8_to_cp1251(std::string_view text) {
+    std::string out;
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n;) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        std::size_t len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        char32_t value = len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+        bool valid = len != 0 && i + len <= n;
+        for (std::size_t k = 1; valid && k < len; ++k) {
+            unsigned char d = static_cast<unsigned char>(text[i + k]);
+            if ((d & 0xC0) != 0x80) valid = false;
+            value = (value << 6) | (d & 0x3F);
+        }
+        static constexpr char32_t minimum[5] = {0, 0, 0x80, 0x800, 0x10000};
+        if (valid && value < minimum[len]) valid = false;  // overlong forms
+        if (!valid) {
+            out += '?';
+            ++i;
+            continue;
+        }
+        i += len;
+        char mapped = '?';
+        if (value >= 0x0410 && value <= 0x044F) {
+            mapped = static_cast<char>(0xC0 + (value - 0x0410));
+        } else {
+            for (int k = 0; k < 64; ++k) {
+                if (cp1251_high[k] == value && value != 0xFFFD) {
+                    mapped = static_cast<char>(0x80 + k);
+                    break;
+                }
+            }
+        }
+        out += mapped;
+    }
+    return out;
 }
 
 }  // namespace platform

@@ -57,8 +57,14 @@ bool is_valid_utf8(std::string_view text);
 std::string cp1251_to_utf8(std::string_view text);
 // The Unicode character of one windows-1251 byte (0x98, unused, gives U+FFFD).
 char32_t cp1251_to_unicode(unsigned char c);
+// One Unicode character as its windows-1251 byte; `missing` for a character
+// the code page lacks.
+char unicode_to_cp1251(char32_t c, char missing = '?');
 // Text that is valid UTF-8 already is returned unchanged, anything else is
 // taken as windows-1251 and converted.
 std::string to_display_utf8(std::string_view text);
+// UTF-8 to windows-1251; characters windows-1251 cannot hold and malformed
+// sequences become '?'.
+std::string utf8_to_cp1251(std::string_view text);
 
 }  // namespace platform

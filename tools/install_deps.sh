@@ -9,7 +9,7 @@ PACKAGES=(
   libsdl2-dev libboost-dev zlib1g-dev libpng-dev libjpeg-dev
   libvorbisidec-dev libfreetype-dev fonts-dejavu-core libopenjp2-7-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
-  libvorbis-dev libboost-serialization-dev xvfb x11-utils xfonts-base
+  libvorbis-dev libboost-serialization-dev xvfb x11-utils xfonts-base python3
 )
 
 missing=()

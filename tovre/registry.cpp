@@ -107,6 +107,7 @@ bool BasicRegistry::read_object_header(IStream& in, ObjectHolder& holder, std::u
             holder.object = known->object;
             holder.kind = known->kind;
             holder.name_id = known->name_id;
+            holder.checked = known->checked;
             return false;
         }
     }
@@ -120,52 +121,71 @@ bool BasicRegistry::read_object_header(IStream& in, ObjectHolder& holder, std::u
 
 void BasicRegistry::remember_object(std::uint32_t identity, void* object, RecordKind kind, std::int32_t name_id) {
     if (identity == 1 || identity == 0) return;
-    const ReadEntry entry{object, name_id, kind};
-    if (identity < dense_read_.size()) {
+    ReadEntry entry{object, name_id, kind, true, 0, 0};
+    if (identity < dense_read_.capacity()) {
         if (!dense_read_[identity].present) ++dense_count_;
-        dense_read_[identity] = entry;
-        dense_read_[identity].present = true;
+        dense_read_.at_write(identity) = entry;
         return;
     }
     // Grow the dense table only as far as the records stored justify.
     const std::size_t stored = dense_count_ + objects_read_.size();
     if (identity < 2 * stored + 1024) {
-        dense_read_.resize(std::max<std::size_t>(identity + 1, dense_read_.size() * 2));
+        dense_read_.reserve(std::max<std::size_t>(identity + 1, dense_read_.capacity() * 2));
         // Entries of the hash table that now fall in the dense range move over.
         std::vector<std::uint32_t> moved;
         objects_read_.for_each([&](std::uint32_t id, ReadEntry& e) {
-            if (id < dense_read_.size()) {
-                dense_read_[id] = e;
-                dense_read_[id].present = true;
+            if (id < dense_read_.capacity()) {
+                dense_read_.at_write(id) = e;
                 ++dense_count_;
                 moved.push_back(id);
             }
         });
         for (std::uint32_t id : moved) objects_read_.erase(id);
-        dense_read_[identity] = entry;
-        dense_read_[identity].present = true;
+        dense_read_.at_write(identity) = entry;
         ++dense_count_;
         return;
     }
     objects_read_.assign(identity, entry);
 }
 
+void BasicRegistry::expect_input(std::int64_t bytes) {
+    // Every record that brings a new identity takes at least 8 bytes (its
+    // identity and its factory record); this system's writers number them
+    // from 2 up.
+    constexpr std::int64_t most = std::int64_t(1) << 22;
+    if (bytes <= 0) return;
+    dense_read_.reserve(static_cast<std::size_t>(std::min(bytes / 8 + 2, most)));
+}
+
 BasicRegistry::ReadEntry* BasicRegistry::find_read_(std::uint32_t identity) noexcept {
-    if (identity < dense_read_.size()) {
-        ReadEntry& e = dense_read_[identity];
-        return e.present ? &e : nullptr;
+    if (identity < dense_read_.capacity()) {
+        if (!dense_read_[identity].present) return nullptr;
+        return &dense_read_.at_write(identity);
     }
     return objects_read_.find(identity);
 }
 
 void BasicRegistry::forget_object(std::uint32_t identity) {
     if (identity == 1 || identity == 0) return;
-    if (identity < dense_read_.size()) {
+    if (identity < dense_read_.capacity()) {
         if (dense_read_[identity].present) --dense_count_;
-        dense_read_[identity] = ReadEntry{};
+        dense_read_.at_write(identity) = ReadEntry{};
         return;
     }
     objects_read_.erase(identity);
+}
+
+void BasicRegistry::mark_checked(std::uint32_t identity, std::uint16_t check) {
+    if (ReadEntry* known = identity > 1 ? find_read_(identity) : nullptr) known->checked = check;
+}
+
+std::uint32_t BasicRegistry::shared_slot(std::uint32_t identity) {
+    const ReadEntry* known = identity > 1 ? find_read_(identity) : nullptr;
+    return known ? known->shared : 0;
+}
+
+void BasicRegistry::set_shared_slot(std::uint32_t identity, std::uint32_t slot) {
+    if (ReadEntry* known = identity > 1 ? find_read_(identity) : nullptr) known->shared = slot;
 }
 
 void BasicRegistry::mark_owned(std::uint32_t identity) {

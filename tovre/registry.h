@@ -61,6 +61,7 @@ struct ObjectHolder {
     AbstractFactory* factory = nullptr;          // the caller's, else the stream's factory
     RecordKind kind = RecordKind::none;          // kind of a back-referenced record
     std::int32_t name_id = 0;                    // id of the stored class name (0: none)
+    std::uint16_t checked = 0;                   // type check the record passed (see mark_checked)
 };
 
 class Registry {
@@ -93,6 +94,15 @@ public:
     virtual void forget_object(std::uint32_t identity) = 0;
     // Marks a remembered object as handed to a single owner.
     virtual void mark_owned(std::uint32_t identity) = 0;
+    // Notes that a remembered object passed the stream's type check number
+    // `check` (1..65535), so that references to it need not look at it again.
+    virtual void mark_checked(std::uint32_t identity, std::uint16_t check) = 0;
+    // The slot of the shared table that a remembered record is bound to
+    // (0: none; see "tovre/io/stream_shared.h").
+    virtual std::uint32_t shared_slot(std::uint32_t identity) = 0;
+    virtual void set_shared_slot(std::uint32_t identity, std::uint32_t slot) = 0;
+    // Sizes the tables of records read for an input of `bytes` bytes.
+    virtual void expect_input(std::int64_t bytes) = 0;
 
     virtual bool write_factory(OStream& out, std::string_view type_name) = 0;
     // Reads a factory record; `name_id` receives the id of its name.
@@ -116,6 +126,10 @@ public:
                          std::int32_t name_id) override;
     void forget_object(std::uint32_t identity) override;
     void mark_owned(std::uint32_t identity) override;
+    void mark_checked(std::uint32_t identity, std::uint16_t check) override;
+    std::uint32_t shared_slot(std::uint32_t identity) override;
+    void set_shared_slot(std::uint32_t identity, std::uint32_t slot) override;
+    void expect_input(std::int64_t bytes) override;
     const std::string* factory_name(std::int32_t name_id) const override;
 
     // Number of class names read so far (the ids 1..count are valid).
@@ -138,7 +152,9 @@ private:
         void* object = nullptr;
         std::int32_t name_id = 0;
         RecordKind kind = RecordKind::none;
-        bool present = false;  // used by the dense table
+        bool present = false;     // used by the dense table
+        std::uint16_t checked = 0;  // the type check passed, 0: none
+        std::uint32_t shared = 0;  // slot of the shared table, 0: none
     };
     struct CachedName {
         std::string name;
@@ -157,7 +173,7 @@ private:
     // Identities read: those of this system's writers count up from 2 and
     // are kept by index; any others (bounded by the records stored) in a
     // hash table.
-    std::vector<ReadEntry> dense_read_;
+    detail::ZeroedArray<ReadEntry> dense_read_;
     std::size_t dense_count_ = 0;
     detail::FlatMap<std::uint32_t, ReadEntry> objects_read_;
     std::vector<AbstractFactory*> factories_read_;

@@ -2,6 +2,8 @@
 // a pointee and its count block.
 #include "tovre/shared_ref.h"
 
+#include <algorithm>
+
 #include "tovre/io/stream_log.h"
 #include "tovre/io/stream_shared.h"
 #include "tovre/registry.h"
@@ -15,34 +17,79 @@ SharedTable::~SharedTable() {
     // The count blocks first: SharedRef holds release their owner count
     // (an object nothing else owns dies here); boost and std holds only
     // keep the block, which goes now. Then the owning pointers.
-    std::vector<Block> blocks = std::move(blocks_);
-    blocks_.clear();
-    block_index_.clear();
-    objects_.clear();
-    for (Block& b : blocks) {
+    for (std::size_t i = 0; i < count_; ++i) {
+        const Block& b = blocks_[i];
         if (b.owner == SharedOwner::library) b.refs->release();
         else b.refs->release_weak();
     }
-    blocks.clear();
+    count_ = 0;
+    blocks_.clear();
+    boost_owners_.clear();
+    std_owners_.clear();
 }
 
-SharedTable::Block* SharedTable::find_block(PtrRefs* refs) {
-    const std::size_t* index = block_index_.find(refs);
-    return index ? &blocks_[*index] : nullptr;
+void SharedTable::expect_input(std::int64_t bytes) {
+    // A shared pointer takes at least 24 bytes: an object record and a
+    // count record of at least 12 bytes each.
+    constexpr std::int64_t most = std::int64_t(1) << 20;
+    if (bytes > 0) blocks_.reserve(static_cast<std::size_t>(std::min(bytes / 24 + 1, most)));
 }
 
-PtrRefs* SharedTable::block_of(const void* object) const {
-    PtrRefs* const* refs = objects_.find(object);
-    return refs ? *refs : nullptr;
+SharedTable::Block* SharedTable::find(Registry& registry, std::uint32_t identity, const void* record) {
+    std::uint32_t slot = 0;
+    if (identity > 1) {
+        slot = registry.shared_slot(identity);
+    } else if (!untracked_.empty()) {
+        const std::uint32_t* known = untracked_.find(record);
+        slot = known ? *known : 0;
+    }
+    if (slot == 0 || slot > count_) return nullptr;
+    return &blocks_.at_write(slot - 1);
 }
 
-SharedTable::Block& SharedTable::bind(PtrRefs* refs, const void* object, SharedOwner owner) {
-    blocks_.push_back(Block{refs, object, owner, {}, {}});
-    block_index_.assign(refs, blocks_.size() - 1);
-    objects_.assign(object, refs);
+void SharedTable::remember(Registry& registry, std::uint32_t identity, const void* record, std::uint32_t slot) {
+    if (identity > 1) registry.set_shared_slot(identity, slot);
+    else untracked_.assign(record, slot);
+}
+
+std::uint32_t SharedTable::bind(Registry& registry, PtrRefs* refs, std::uint32_t refs_identity, const void* object,
+                                std::uint32_t object_identity, SharedOwner owner) {
+    if (count_ == blocks_.capacity()) blocks_.reserve(std::max<std::size_t>(64, count_ * 2));
+    Block& b = blocks_.at_write(count_);
+    b = Block{refs, object, owner, 0};
+    ++count_;
+    const auto slot = static_cast<std::uint32_t>(count_);
+    remember(registry, object_identity, object, slot);
+    remember(registry, refs_identity, refs, slot);
     if (owner == SharedOwner::library) refs->add_ref();
     else refs->add_weak();
-    return blocks_.back();
+    return slot;
+}
+
+boost::shared_ptr<void> SharedTable::boost_owner(std::uint32_t slot) const {
+    if (slot == 0 || slot > count_) return {};
+    const Block& b = blocks_[slot - 1];
+    if (b.owner != SharedOwner::boost_ptr || b.owner_slot == 0) return {};
+    return boost_owners_[b.owner_slot - 1];
+}
+
+std::shared_ptr<void> SharedTable::std_owner(std::uint32_t slot) const {
+    if (slot == 0 || slot > count_) return {};
+    const Block& b = blocks_[slot - 1];
+    if (b.owner != SharedOwner::std_ptr || b.owner_slot == 0) return {};
+    return std_owners_[b.owner_slot - 1];
+}
+
+void SharedTable::set_boost_owner(std::uint32_t slot, boost::shared_ptr<void> owner) {
+    if (slot == 0 || slot > count_) return;
+    boost_owners_.push_back(std::move(owner));
+    blocks_.at_write(slot - 1).owner_slot = static_cast<std::uint32_t>(boost_owners_.size());
+}
+
+void SharedTable::set_std_owner(std::uint32_t slot, std::shared_ptr<void> owner) {
+    if (slot == 0 || slot > count_) return;
+    std_owners_.push_back(std::move(owner));
+    blocks_.at_write(slot - 1).owner_slot = static_cast<std::uint32_t>(std_owners_.size());
 }
 
 const void* SharedTable::count_key(const void* object) {
@@ -131,17 +178,18 @@ PtrRefs* read_shared_count(IStream& in, AbstractFactory& refs_factory, SharedOwn
         return nullptr;
     }
     SharedTable& table = in.shared_table();
+    Registry& registry = in.registry();
     if (block.created) {
-        if (table.is_bound(state.object)) {
+        if (table.is_bound(registry, state.identity, state.object)) {
             in.discard_new_object(block.identity, &refs_factory, refs);
             fail_shared(in, state, "Object shared through two different counts.");
             return nullptr;
         }
-        table.bind(refs, state.object, owner);
+        state.binding = table.bind(registry, refs, block.identity, state.object, state.identity, owner);
         return refs;
     }
-    SharedTable::Block* known = table.find_block(refs);
-    if (!known || known->object != state.object) {
+    SharedTable::Block* known = table.find(registry, block.identity, refs);
+    if (!known || known->refs != refs || known->object != state.object) {
         fail_shared(in, state, "Count shared by two different objects.");
         return nullptr;
     }
@@ -149,25 +197,24 @@ PtrRefs* read_shared_count(IStream& in, AbstractFactory& refs_factory, SharedOwn
         fail_shared(in, state, "Object shared through pointers of different kinds.");
         return nullptr;
     }
+    state.binding = table.slot_of(*known);
     return refs;
 }
 
-boost::shared_ptr<void> find_boost_owner(IStream& in, PtrRefs* refs) {
-    SharedTable::Block* block = in.shared_table().find_block(refs);
-    return block ? block->boost_owner : boost::shared_ptr<void>();
+boost::shared_ptr<void> find_boost_owner(IStream& in, const SharedRead& state) {
+    return in.shared_table().boost_owner(state.binding);
 }
 
-std::shared_ptr<void> find_std_owner(IStream& in, PtrRefs* refs) {
-    SharedTable::Block* block = in.shared_table().find_block(refs);
-    return block ? block->std_owner : std::shared_ptr<void>();
+std::shared_ptr<void> find_std_owner(IStream& in, const SharedRead& state) {
+    return in.shared_table().std_owner(state.binding);
 }
 
-void store_boost_owner(IStream& in, PtrRefs* refs, boost::shared_ptr<void> owner) {
-    if (SharedTable::Block* block = in.shared_table().find_block(refs)) block->boost_owner = std::move(owner);
+void store_boost_owner(IStream& in, const SharedRead& state, boost::shared_ptr<void> owner) {
+    in.shared_table().set_boost_owner(state.binding, std::move(owner));
 }
 
-void store_std_owner(IStream& in, PtrRefs* refs, std::shared_ptr<void> owner) {
-    if (SharedTable::Block* block = in.shared_table().find_block(refs)) block->std_owner = std::move(owner);
+void store_std_owner(IStream& in, const SharedRead& state, std::shared_ptr<void> owner) {
+    in.shared_table().set_std_owner(state.binding, std::move(owner));
 }
 
 }  // namespace detail

@@ -170,6 +170,7 @@ struct SharedRead {
     std::uint32_t identity = 0;
     AbstractFactory* factory = nullptr;  // the object's creator (for a new object)
     bool plain = false;
+    std::uint32_t binding = 0;  // slot of the count read and its object in the shared table, once checked
 };
 
 // Writes the pointee (object or plain block) and the count block keyed by `count_key`.
@@ -188,10 +189,10 @@ void read_shared_data(IStream& in, AbstractFactory& data_factory, std::string_vi
 PtrRefs* read_shared_count(IStream& in, AbstractFactory& refs_factory, SharedOwner owner, SharedRead& state);
 
 // The owner of an object already read through boost or std pointers.
-boost::shared_ptr<void> find_boost_owner(IStream& in, PtrRefs* refs);
-std::shared_ptr<void> find_std_owner(IStream& in, PtrRefs* refs);
-void store_boost_owner(IStream& in, PtrRefs* refs, boost::shared_ptr<void> owner);
-void store_std_owner(IStream& in, PtrRefs* refs, std::shared_ptr<void> owner);
+boost::shared_ptr<void> find_boost_owner(IStream& in, const SharedRead& state);
+std::shared_ptr<void> find_std_owner(IStream& in, const SharedRead& state);
+void store_boost_owner(IStream& in, const SharedRead& state, boost::shared_ptr<void> owner);
+void store_std_owner(IStream& in, const SharedRead& state, std::shared_ptr<void> owner);
 
 // Plain-data blocks: default-constructed T, destroyed with delete.
 template <class T>
@@ -204,9 +205,17 @@ public:
     std::size_t object_size() const noexcept override { return sizeof(T); }
 };
 
+// The pointee of a record that passed type_check<T>(): an Object that is a
+// T (or derived from it), or null.
 template <class T>
 T* as_pointee(void* object) {
-    return object ? dynamic_cast<T*>(static_cast<Object*>(object)) : nullptr;
+    if (!object) return nullptr;
+    Object* o = static_cast<Object*>(object);
+    // Without a virtual base on the way the cast needs no look at the object.
+    if constexpr (requires(Object* p) { static_cast<T*>(p); })
+        return static_cast<T*>(o);
+    else
+        return dynamic_cast<T*>(o);
 }
 
 }  // namespace detail
@@ -269,10 +278,10 @@ bool read_shared_ptr(IStream& in, boost::shared_ptr<T>& target) {
     RefsIoFactory<T> factory(object);
     PtrRefs* refs = detail::read_shared_count(in, factory, SharedOwner::boost_ptr, state);
     if (!refs) return in.good();
-    boost::shared_ptr<void> owner = detail::find_boost_owner(in, refs);
+    boost::shared_ptr<void> owner = detail::find_boost_owner(in, state);
     if (!owner) {
         boost::shared_ptr<T> created(object);
-        detail::store_boost_owner(in, refs, created);
+        detail::store_boost_owner(in, state, created);
         target = std::move(created);
     } else {
         target = boost::shared_ptr<T>(owner, object);
@@ -310,10 +319,10 @@ bool read_shared_ptr(IStream& in, std::shared_ptr<T>& target) {
     RefsIoFactory<T> factory(object);
     PtrRefs* refs = detail::read_shared_count(in, factory, SharedOwner::std_ptr, state);
     if (!refs) return in.good();
-    std::shared_ptr<void> owner = detail::find_std_owner(in, refs);
+    std::shared_ptr<void> owner = detail::find_std_owner(in, state);
     if (!owner) {
         std::shared_ptr<T> created(object);
-        detail::store_std_owner(in, refs, created);
+        detail::store_std_owner(in, state, created);
         target = std::move(created);
     } else {
         target = std::shared_ptr<T>(owner, object);

@@ -361,52 +361,52 @@ bool DDImage::palettize() {
 
 // ---------------------------------------------------------------- blitters
 
-bool DDImage::fill_rect_normal(const IntRect& rect, const Color& color) {
-    if (no_lock_)
+// The common steps of the fill and line blitters: nothing (and success) for
+// a surface that may not be locked, false when the lock is refused.
+template <typename Draw>
+bool DDImage::locked_blit(bool honour_no_lock, Draw draw) {
+    if (honour_no_lock && no_lock_)
         return true;
     if (!lock_surface())
         return false;
-    const IntRect r = rect.intersection(IntRect(0, 0, locked_.width, locked_.height));
-    if (r.width > 0 && r.height > 0)
-        blit::fill_normal(target_of(locked_, format()), r, clamp_color(color));
+    draw(target_of(locked_, format()));
     return unlock_surface();
+}
+
+bool DDImage::fill_rect_normal(const IntRect& rect, const Color& color) {
+    return locked_blit(true, [&](const blit::Target& t) {
+        const IntRect r = rect.intersection(IntRect(0, 0, t.width, t.height));
+        if (r.width > 0 && r.height > 0)
+            blit::fill_normal(t, r, clamp_color(color));
+    });
 }
 
 bool DDImage::fill_rect_additive(const IntRect& rect, const Color& color) {
-    if (no_lock_)
-        return true;
-    if (!lock_surface())
-        return false;
-    const IntRect r = rect.intersection(IntRect(0, 0, locked_.width, locked_.height));
-    if (r.width > 0 && r.height > 0)
-        blit::fill_additive(target_of(locked_, format()), r, clamp_color(color));
-    return unlock_surface();
+    return locked_blit(true, [&](const blit::Target& t) {
+        const IntRect r = rect.intersection(IntRect(0, 0, t.width, t.height));
+        if (r.width > 0 && r.height > 0)
+            blit::fill_additive(t, r, clamp_color(color));
+    });
 }
 
 bool DDImage::draw_line_normal(double x1, double y1, double x2, double y2, const Color& color) {
-    if (no_lock_)
-        return true;
-    if (!lock_surface())
-        return false;
-    blit::line_normal(target_of(locked_, format()), x1, y1, x2, y2, clamp_color(color));
-    return unlock_surface();
+    return locked_blit(true, [&](const blit::Target& t) {
+        blit::line_normal(t, x1, y1, x2, y2, clamp_color(color));
+    });
 }
 
 bool DDImage::draw_line_additive(double x1, double y1, double x2, double y2, const Color& color) {
-    if (no_lock_)
-        return true;
-    if (!lock_surface())
-        return false;
-    blit::line_additive(target_of(locked_, format()), x1, y1, x2, y2, clamp_color(color));
-    return unlock_surface();
+    return locked_blit(true, [&](const blit::Target& t) {
+        blit::line_additive(t, x1, y1, x2, y2, clamp_color(color));
+    });
 }
 
+// Locks even with the no-lock flag: only the 3D screen refuses the lock.
 bool DDImage::draw_line_smooth_normal(double x1, double y1, double x2, double y2,
                                       const Color& color) {
-    if (!lock_surface())
-        return false;
-    blit::line_smooth_normal(target_of(locked_, format()), x1, y1, x2, y2, clamp_color(color));
-    return unlock_surface();
+    return locked_blit(false, [&](const blit::Target& t) {
+        blit::line_smooth_normal(t, x1, y1, x2, y2, clamp_color(color));
+    });
 }
 
 MemoryImage* DDImage::begin_image_blit(Image* src) {

@@ -13,6 +13,10 @@
 #include "framework/graphics/memory_image.h"
 #include "platform/surface.h"
 
+namespace Lark::blit {
+struct Target;
+}
+
 namespace Lark {
 
 class DDInterface;
@@ -135,6 +139,8 @@ private:
     void stretch_members(MemoryImage* src, const IntRect& dest, const FloatRect& s,
                          const Color& color, int32_t draw_mode, bool mirrored);
     void log_lost(const char* what, bool& logged);
+    template <typename Draw>
+    bool locked_blit(bool honour_no_lock, Draw draw);
     template <typename OnSurface, typename InMemory>
     void raster_draw(Image* src, const IntRect& clip, OnSurface on_surface, InMemory in_memory);
 

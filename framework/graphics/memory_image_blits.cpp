@@ -5,10 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "framework/graphics/blend_rows.h"
 #include "framework/graphics/memory_image.h"
 #include "framework/graphics/pixel_math.h"
 
@@ -54,45 +51,6 @@ inline uint32_t over_white(uint32_t d, uint32_t s) {
     uint32_t g = (((s >> 8) & 255) * w + ((d >> 8) & 255) * iw) / 256;
     uint32_t b = (s & 255) * w / 256 + (d & 255) * iw / 256;
     return pack(n, r, g, b);
-}
-
-// Blends pixels of partial alpha (1..254) onto an opaque destination (the
-// fast path): red and green (S a + D (256 - a)) >> 8, blue the sum of two
-// truncated terms, alpha 255.
-inline void blend_partial_opaque(uint32_t* __restrict d, const uint32_t* __restrict s, int32_t n) {
-    int32_t k = 0;
-#if defined(__SSE2__)
-    // Four pixels at a time in 16-bit lanes; every product and the sum
-    // S a + D (256 - a) <= 255 * 256 fit in 16 unsigned bits.
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i c256 = _mm_set1_epi16(256);
-    const __m128i blue_lanes = _mm_set_epi16(0, 0, 0, -1, 0, 0, 0, -1);
-    const __m128i alpha_bits = _mm_set1_epi32(int32_t(0xFF000000u));
-    auto half = [&](__m128i sv, __m128i dv) {
-        __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sv, 0xFF), 0xFF);
-        __m128i sa = _mm_mullo_epi16(sv, a);
-        __m128i da = _mm_mullo_epi16(dv, _mm_sub_epi16(c256, a));
-        __m128i joint = _mm_srli_epi16(_mm_add_epi16(sa, da), 8);
-        __m128i split = _mm_add_epi16(_mm_srli_epi16(sa, 8), _mm_srli_epi16(da, 8));
-        return _mm_or_si128(_mm_and_si128(blue_lanes, split), _mm_andnot_si128(blue_lanes, joint));
-    };
-    for (; k + 4 <= n; k += 4) {
-        __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
-        __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k));
-        __m128i lo = half(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero));
-        __m128i hi = half(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k),
-                         _mm_or_si128(_mm_packus_epi16(lo, hi), alpha_bits));
-    }
-#endif
-    for (; k < n; ++k) {
-        uint32_t sv = s[k], dv = d[k];
-        uint32_t a = sv >> 24, ia = 256 - a;
-        uint32_t r = (((sv >> 16) & 255) * a + ((dv >> 16) & 255) * ia) >> 8;
-        uint32_t g = (((sv >> 8) & 255) * a + ((dv >> 8) & 255) * ia) >> 8;
-        uint32_t b = (((sv & 255) * a) >> 8) + (((dv & 255) * ia) >> 8);
-        d[k] = 0xFF000000u | (r << 16) | (g << 8) | b;
-    }
 }
 
 } // namespace
@@ -161,26 +119,11 @@ void MemoryImage::draw_image_normal(MemoryImage* src, int32_t x, int32_t y, cons
             bits_changed();
             return;
         }
-        const uint8_t* rl = src->get_rl_alpha_data();
-        for (int32_t j = 0; j < sr.height; ++j) {
-            const uint32_t* s = row_of(sr.y + j) + sr.x;
-            const uint8_t* runs = rl + size_t(sr.y + j) * size_t(src->width_) + size_t(sr.x);
-            uint32_t* d = dst + size_t(y + j) * size_t(width_) + size_t(x);
-            int32_t i = 0;
-            while (i < sr.width) {
-                int32_t run = std::min<int32_t>(runs[i], sr.width - i);
-                uint32_t a = s[i] >> 24;
-                if (a == 255) {
-                    // Runs longer than 255 are stored as several: copy them at once.
-                    while (i + run < sr.width && runs[i + run] != 0 && (s[i + run] >> 24) == 255)
-                        run += std::min<int32_t>(runs[i + run], sr.width - i - run);
-                    std::memcpy(d + i, s + i, size_t(run) * sizeof(uint32_t));
-                }
-                else if (a != 0)
-                    blend_partial_opaque(d + i, s + i, run);
-                i += run;
-            }
-        }
+        // Pixel by pixel: transparent ones skipped, opaque ones copied,
+        // the others blended.
+        const blend_detail::OverOpaqueRow over_opaque = blend_detail::blend_kernels().over_opaque;
+        for (int32_t j = 0; j < sr.height; ++j)
+            over_opaque(dst + size_t(y + j) * size_t(width_) + size_t(x), row_of(sr.y + j) + sr.x, sr.width);
         bits_changed();
         return;
     }

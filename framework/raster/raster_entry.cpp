@@ -86,10 +86,14 @@ inline bool outside(const RasterVertex& p, float bound) {
     else return p.y > bound;
 }
 
+// One channel at factor t (finite: see cross). The result stays in 0..255
+// whatever rounding does to t near its ends.
 inline uint32_t lerp_channel(uint32_t a, uint32_t b, int shift, float t) {
     const int ca = int((a >> shift) & 0xFF);
     const int cb = int((b >> shift) & 0xFF);
-    const float f = float(ca) + float(cb - ca) * t;
+    float f = float(ca) + float(cb - ca) * t;
+    if (!(f >= 0.0f)) f = 0.0f;
+    if (f > 255.0f) f = 255.0f;
     return uint32_t(int(f)) << shift;
 }
 
@@ -106,8 +110,12 @@ inline const RasterVertex* cross(const RasterVertex& a, const RasterVertex& b, f
     n.y = (b.y - a.y) * t + a.y;
     n.u = (b.u - a.u) * t + a.u;
     n.v = (b.v - a.v) * t + a.v;
-    n.colour = lerp_channel(a.colour, b.colour, 24, t) | lerp_channel(a.colour, b.colour, 16, t) |
-               lerp_channel(a.colour, b.colour, 8, t) | lerp_channel(a.colour, b.colour, 0, t);
+    // Edges of huge extent overflow the difference and give a factor that is
+    // not finite (such points are dropped after clipping); the colour then
+    // comes from the outside end, and no NaN reaches the integer conversion.
+    const float tc = std::isfinite(t) ? t : 0.0f;
+    n.colour = lerp_channel(a.colour, b.colour, 24, tc) | lerp_channel(a.colour, b.colour, 16, tc) |
+               lerp_channel(a.colour, b.colour, 8, tc) | lerp_channel(a.colour, b.colour, 0, tc);
     return &n;
 }
 

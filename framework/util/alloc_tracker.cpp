@@ -1,6 +1,7 @@
 #include "framework/util/alloc_tracker.h"
 
 #include "platform/fs.h"
+#include "platform/system.h"
 
 #include <cstdio>
 #include <ctime>
@@ -51,11 +52,36 @@ void AllocationTracker::set_report_path(const std::string& path)
     report_path_ = path;
 }
 
+namespace {
+
+// The default report file: next to the program's log in the user's folder.
+std::string default_report_path()
+{
+    const std::string user = platform::app_data_folder();
+    if (user.empty()) return "mem_leaks.txt";
+    const std::string& program = platform::program_name();
+    return user + "/" + (program.empty() ? std::string("_tovre") : program) + "/mem_leaks.txt";
+}
+
+}  // namespace
+
+std::string AllocationTracker::report_path() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return report_path_.empty() ? default_report_path() : report_path_;
+}
+
 std::string AllocationTracker::write_leak_report()
 {
     std::lock_guard<std::mutex> guard(lock_);
     if (!active_) return {};
-    std::FILE* file = std::fopen(platform::fs::resolve_path(report_path_).c_str(), "wt");
+    std::string path = report_path_;
+    if (path.empty()) {
+        path = default_report_path();
+        const size_t slash = path.rfind('/');
+        if (slash != std::string::npos) platform::fs::create_folders(path.substr(0, slash));
+    }
+    std::FILE* file = std::fopen(platform::fs::resolve_path(path).c_str(), "wt");
     if (file == nullptr) return {};
 
     std::string text;  // what goes to the file

@@ -27,9 +27,14 @@ public:
     void remove(const void* address);
     size_t count() const;
 
-    // Where the report goes; "mem_leaks.txt" in the current folder unless
-    // the application points it into the user folder.
+    // Where the report goes. By default "mem_leaks.txt" in the user's folder
+    // for this program, next to its log (<user data folder>/<program>/; the
+    // folder is created when the report is written), or in the current
+    // folder when the system gives no user folder. An empty path restores
+    // the default.
     void set_report_path(const std::string& path);
+    // The file the next report goes to.
+    std::string report_path() const;
     void set_report_at_exit(bool on) { report_at_exit_ = on; }
     bool tracking_active() const { return active_; }
 
@@ -40,7 +45,7 @@ public:
 private:
     mutable std::mutex lock_;
     std::map<uintptr_t, AllocationRecord> allocations_;
-    std::string report_path_ = "mem_leaks.txt";
+    std::string report_path_;  // empty: the default
     bool active_ = false;
     bool report_at_exit_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "framework/pak/pak_interface.h"
 #include "framework/text/text_utils.h"
+#include "platform/system.h"
 
 namespace Lark {
 
@@ -85,13 +86,29 @@ bool XMLParser::open(const std::string& name) {
 
 bool XMLParser::read_char_8bit(char16_t& c) { return read_byte_char(bytes_, c) == DecodeResult::ok; }
 
+namespace {
+
+// A decoded character as the internal windows-1251 byte ("?" for one the
+// code page lacks), so that "Ж" is not read as its low byte.
+char16_t as_cp1251(char16_t c) {
+  return static_cast<char16_t>(static_cast<unsigned char>(platform::unicode_to_cp1251(c)));
+}
+
+}  // namespace
+
 bool XMLParser::read_char_utf8(char16_t& c, bool& undecodable) {
   DecodeResult r = decode_utf8_char(bytes_, state_, c);
   undecodable = r == DecodeResult::malformed;
-  return r == DecodeResult::ok;
+  if (r != DecodeResult::ok) return false;
+  c = as_cp1251(c);
+  return true;
 }
 
-bool XMLParser::read_char_utf16(char16_t& c) { return decode_utf16_char(bytes_, state_, c) == DecodeResult::ok; }
+bool XMLParser::read_char_utf16(char16_t& c) {
+  if (decode_utf16_char(bytes_, state_, c) != DecodeResult::ok) return false;
+  c = as_cp1251(c);
+  return true;
+}
 
 XMLParser::Take XMLParser::take_char(char16_t& c) {
   if (!pushback_.empty()) {

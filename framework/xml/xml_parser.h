@@ -4,8 +4,10 @@
 // white space in text is normalised; a self-closing element comes back as a
 // start element followed by an end element. It never throws: a malformed
 // input ends the call with false and an error text. Files are read through
-// the pack-file layer (pack first, then disk). 8-bit files are windows-1251;
-// files beginning with a UTF-8 or UTF-16 byte-order mark are decoded.
+// the pack-file layer (pack first, then disk). 8-bit files are windows-1251
+// and read byte for byte; files beginning with a UTF-8 or UTF-16 byte-order
+// mark are decoded and their characters converted to windows-1251 (one the
+// code page lacks becomes "?").
 #pragma once
 
 #include <cstdint>
@@ -67,9 +69,9 @@ class XMLParser {
   int32_t line_number() const { return line_; }
   bool has_error() const { return has_error_; }
 
-  // The decoders: one character from the file. False at the end of the
-  // input; read_char_utf8 also answers false with undecodable set for a
-  // malformed sequence.
+  // The decoders: one character from the file, as a windows-1251 value
+  // (0..255). False at the end of the input; read_char_utf8 also answers
+  // false with undecodable set for a malformed sequence.
   bool read_char_8bit(char16_t& c);
   bool read_char_utf8(char16_t& c, bool& undecodable);
   bool read_char_utf16(char16_t& c);

@@ -47,6 +47,16 @@ void TempDir::write(std::string_view relative, std::string_view bytes) const {
     if (!out) ADD_FAILURE() << "cannot write " << p;
 }
 
+void TempDir::copy_tree(const std::string& folder) const {
+    for (const auto& e : stdfs::recursive_directory_iterator(folder)) {
+        if (!e.is_regular_file()) continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        write(stdfs::relative(e.path(), folder).generic_string(), bytes.str());
+    }
+}
+
 std::string TempDir::read(std::string_view relative) const {
     std::ifstream in(stdfs::path(path(relative)), std::ios::binary);
     if (!in) return std::string();

@@ -31,6 +31,8 @@ public:
     // The whole file's bytes; empty when it cannot be read.
     std::string read(std::string_view relative) const;
     bool exists(std::string_view relative) const;
+    // Copies every file below `folder` to the same place below this folder.
+    void copy_tree(const std::string& folder) const;
 
 private:
     std::string path_;

@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <cstdlib>
+
+#include "platform/system.h"
 
 namespace {
 
@@ -89,6 +92,56 @@ TEST_F(AllocationTrackerTest, ReportAtExitOnlyWhenAsked)
     Lark::AllocationTracker unwritable;
     unwritable.set_report_path((dir_ / "missing" / "x.txt").string());
     EXPECT_EQ(unwritable.write_leak_report(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The user data folder pointed at a temporary folder for one test.
+class ScopedDataHome {
+public:
+    explicit ScopedDataHome(const std::string& folder)
+    {
+        const char* old = std::getenv("XDG_DATA_HOME");
+        had_ = old != nullptr;
+        if (had_) old_ = old;
+        setenv("XDG_DATA_HOME", folder.c_str(), 1);
+    }
+    ~ScopedDataHome()
+    {
+        if (had_) setenv("XDG_DATA_HOME", old_.c_str(), 1);
+        else unsetenv("XDG_DATA_HOME");
+    }
+
+private:
+    bool had_ = false;
+    std::string old_;
+};
+
+TEST_F(AllocationTrackerTest, DefaultReportGoesToTheUserFolderNextToTheLog)
+{
+    const std::filesystem::path home = dir_ / "data_home";
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home);
+    ScopedDataHome data_home(home.string());
+    const std::string program = platform::program_name().empty() ? "_tovre" : platform::program_name();
+    const std::filesystem::path expected = home / program / "mem_leaks.txt";
+
+    Lark::AllocationTracker t;
+    EXPECT_EQ(t.report_path(), expected.string());
+    t.add(this, 5, "y.cpp", 7);
+    const std::string text = t.write_leak_report();
+    EXPECT_NE(text.find("y.cpp(7) : Leak 5 bytes\n"), std::string::npos);
+    EXPECT_EQ(read_file(expected), text);
+    EXPECT_FALSE(std::filesystem::exists("mem_leaks.txt"));
+
+    // A path set by the program wins; an empty one gives the default back.
+    t.set_report_path(path_.string());
+    EXPECT_EQ(t.report_path(), path_.string());
+    t.set_report_path("");
+    EXPECT_EQ(t.report_path(), expected.string());
+    t.remove(this);
 }
 
 }  // namespace

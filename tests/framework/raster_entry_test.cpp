@@ -442,6 +442,27 @@ TEST(RasterClip, NewVertexColourIsTruncated) {
     EXPECT_TRUE(found);
 }
 
+TEST(RasterClip, EdgesOfOverflowingExtentKeepTheirColour) {
+    // Finite vertices whose differences overflow: the left stage's new vertex
+    // gets x = inf * 0 = NaN, and the right stage's factor from it is NaN.
+    // Every vertex the clipper makes carries a colour of its edge's ends.
+    struct Case {
+        RasterVertex a, b, d;
+    };
+    const uint32_t colour = 0x11223344;
+    const Case cases[] = {
+        {vtx(-3e38f, 5, 0, 0, colour), vtx(3e38f, 5, 0, 0, colour), vtx(0, 50, 0, 0, colour)},
+        {vtx(5, -3e38f, 0, 0, colour), vtx(5, 3e38f, 0, 0, colour), vtx(50, 0, 0, 0, colour)},
+        {vtx(-3e38f, -3e38f, 0, 0, colour), vtx(3e38f, 1e38f, 0, 0, colour), vtx(1e38f, 3e38f, 0, 0, colour)},
+    };
+    for (const Case& k : cases) {
+        Clip c;
+        c.run(&k.a, &k.b, &k.d, 0, 99, 0, 99);
+        ASSERT_GT(c.ws.used, 0u);
+        for (unsigned i = 0; i < c.ws.used; ++i) EXPECT_EQ(colour, c.ws.pool[i].colour) << i;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Hostile input. Run under AddressSanitizer and UndefinedBehaviorSanitizer,
 // these also show that nothing reads or writes outside its buffers.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -81,12 +82,90 @@ const Case kCases[] = {
     {"illegal_control", "<a>\x01</a>", "S(|a|)!Illegal Character@1"},
     {"line_in_comment_and_quotes", "<a x=\"1\n2\"><!-- \n -->\n\n</b>", "S(|a|x=1\n2)!End 'b' Doesn't Match Start 'a'@5"},
     {"byte_text", "<a x=\"\xE9\xFF\"/>", "S(|a|x=\xE9\xFF)E(a|a)"},
-    {"utf8_bom", "\xEF\xBB\xBF<a x=\"\xC3\xA9\"/>", "S(|a|x=\xE9)E(a|a)"},
-    {"utf8_above_ff", "\xEF\xBB\xBF<a x=\"\xD0\x96\">\xD0\x96</a>", "S(|a|x=)T(a|\x16)E(a|a)"},
+    {"utf8_bom_char_not_in_code_page", "\xEF\xBB\xBF<a x=\"\xC3\xA9\"/>", "S(|a|x=?)E(a|a)"},
+    {"utf8_cyrillic", "\xEF\xBB\xBF<a x=\"\xD0\x96\">\xD0\x96</a>", "S(|a|x=\xC6)T(a|\xC6)E(a|a)"},
     {"utf8_malformed", "\xEF\xBB\xBF<a>\xC0\x80</a>", "S(|a|)!Illegal Character@1"},
-    {"utf16_le", std::string("\xFF\xFE<\0a\0 \0x\0=\0\"\0\xE9\0\"\0/\0>\0", 22), "S(|a|x=\xE9)E(a|a)"},
+    {"utf16_le", std::string("\xFF\xFE<\0a\0 \0x\0=\0\"\0\x16\x04\"\0/\0>\0", 22), "S(|a|x=\xC6)E(a|a)"},
     {"utf16_be", std::string("\xFE\xFF\0<\0a\0/\0>", 10), "S(|a|)E(a|a)"},
 };
+
+// A Cyrillic sentence with punctuation from the upper half of windows-1251,
+// one character the code page lacks and one above U+FFFF; "Ц" and "л" have
+// the low bytes of "&" and ";".
+const char32_t kSentence[] = {0x0426, 0x044B, 0x043F, 0x043B, 0x0451, 0x043D, 0x043E, 0x043A, 0x0020, 0x0438, 0x0020, 0x043B, 0x0438, 0x0441, 0x0430, 0x003A, 0x0020, 0x00AB, 0x0401, 0x0436, 0x00BB, 0x0020, 0x2014, 0x0020, 0x2116, 0x0035, 0x002C, 0x0020, 0x20AC, 0x0020, 0x4E2D, 0x0020, 0x1F600};
+const unsigned char kSentence1251[] = {0xD6, 0xFB, 0xEF, 0xEB, 0xB8, 0xED, 0xEE, 0xEA, 0x20, 0xE8, 0x20, 0xEB, 0xE8, 0xF1, 0xE0, 0x3A, 0x20, 0xAB, 0xA8, 0xE6, 0xBB, 0x20, 0x97, 0x20, 0xB9, 0x35, 0x2C, 0x20, 0x88, 0x20, 0x3F, 0x20, 0x3F};
+
+std::string utf8_of(const char32_t* text, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) {
+    const char32_t c = text[i];
+    if (c < 0x80) {
+      out += char(c);
+    } else if (c < 0x800) {
+      out += char(0xC0 | (c >> 6));
+      out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += char(0xE0 | (c >> 12));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    } else {
+      out += char(0xF0 | (c >> 18));
+      out += char(0x80 | ((c >> 12) & 0x3F));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::string utf16_of(const char32_t* text, size_t n, bool big_endian) {
+  std::string out;
+  const auto unit = [&](char16_t u) {
+    const char lo = char(u & 0xFF), hi = char(u >> 8);
+    out += big_endian ? hi : lo;
+    out += big_endian ? lo : hi;
+  };
+  for (size_t i = 0; i < n; ++i) {
+    const char32_t c = text[i];
+    if (c < 0x10000) {
+      unit(char16_t(c));
+    } else {
+      unit(char16_t(0xD800 + ((c - 0x10000) >> 10)));
+      unit(char16_t(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    }
+  }
+  return out;
+}
+
+std::u32string ascii32(const char* text) {
+  std::u32string out;
+  for (; *text; ++text) out += char32_t(*text);
+  return out;
+}
+
+TEST(XmlReader, MarkedFilesGiveCyrillicTextAsWindows1251) {
+  const std::u32string sentence(std::begin(kSentence), std::end(kSentence));
+  const std::u32string doc = ascii32("<a x=\"") + sentence + ascii32("\">") + sentence + ascii32("</a>");
+  const std::string cp1251(std::begin(kSentence1251), std::end(kSentence1251));
+  const std::string expected = "S(|a|x=" + cp1251 + ")T(a|" + cp1251 + ")E(a|a)";
+  struct File {
+    const char* name;
+    std::string bytes;
+  };
+  const File files[] = {
+      {"utf-8 with mark", "\xEF\xBB\xBF" + utf8_of(doc.data(), doc.size())},
+      {"utf-16 little-endian", std::string("\xFF\xFE") + utf16_of(doc.data(), doc.size(), false)},
+      {"utf-16 big-endian", std::string("\xFE\xFF") + utf16_of(doc.data(), doc.size(), true)},
+  };
+  varnok_test::TempDir dir;
+  for (const File& f : files) {
+    dir.write("t.xml", f.bytes);
+    EXPECT_EQ(read_all(dir.path("t.xml")), expected) << f.name;
+  }
+  // The same text stored in windows-1251 without a mark reads byte for byte.
+  dir.write("t.xml", "<a x=\"" + cp1251 + "\">" + cp1251 + "</a>");
+  EXPECT_EQ(read_all(dir.path("t.xml")), expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, XmlReaderCases, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -6,6 +6,12 @@
 // click, the tip) and saved again, as a resumed game would be. Every input
 // is read with the default exception mask and with mask 0.
 //
+// The level's files are read relative to the current folder, so the harness
+// makes a copy of the fixture tree the current folder while it builds the
+// fixture and while it handles an input, and gives the previous one back
+// before returning: libFuzzer's relative corpus and artifact paths keep
+// their meaning.
+//
 // With VARNOK_FUZZ_WRITE_SEEDS=<folder> set, the first run writes seed files
 // there: the bodies that Game::save writes for the running fixture level.
 #include <cstddef>
@@ -39,13 +45,6 @@ namespace core = tovre::varnok::core;
 const std::string kTree = std::string(VARNOK_FIXTURES_DIR) + "/logic/levels";
 const std::string kLevel = "data/levels/search_pairs";
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::string save_body(lg::Game& game) {
     std::stringbuf buf;
     io::OStream out(&buf);
@@ -54,17 +53,19 @@ std::string save_body(lg::Game& game) {
     return buf.str();
 }
 
-// The fixture tree copied into a temporary folder (the current folder from
-// then on), its catalogue read, the level's places written to its ".dat"
-// and the level started once.
+// The fixture tree copied into a temporary folder, its catalogue read, the
+// level's places written to its ".dat" and the level started once.
 struct Fixture {
     Fixture() {
+        // Named before the current folder changes: a relative name means
+        // the caller's folder.
+        const char* seeds = std::getenv("VARNOK_FUZZ_WRITE_SEEDS");
+        const std::string seed_folder = seeds ? fs::absolute(seeds).string() : std::string();
         // The application configuration at its defaults.
         tovre::larkui::app_config().clear();
         tovre::larkui::app_config().load_values();
-        for (const auto& e : fs::recursive_directory_iterator(kTree))
-            if (e.is_regular_file()) dir.write(fs::relative(e.path(), kTree).generic_string(), read_file(e.path()));
-        here = std::make_unique<varnok_test::ScopedCurrentFolder>(dir.path());
+        dir.copy_tree(kTree);
+        varnok_test::ScopedCurrentFolder here(dir.path());
         reader.read_all(false);
         {
             std::list<lg::Place> places;
@@ -85,7 +86,7 @@ struct Fixture {
         game.reset_state();
         game.start(*creator);
         game.update(0.032f);
-        if (const char* out = std::getenv("VARNOK_FUZZ_WRITE_SEEDS")) write_seeds(out);
+        if (!seed_folder.empty()) write_seeds(seed_folder);
         creator->game = nullptr;
     }
 
@@ -113,10 +114,19 @@ struct Fixture {
         game.update(0.032f);
         game.pause();
         put("played.sav", save_body(game));
+        // One item named twice with counts whose sum passes the int32 limit
+        // (written under two names, then one renamed in the bytes).
+        const auto items = game.inventory().items();
+        game.inventory().set_items({{"item_a", 2147483647}, {"item_b", 5}});
+        std::string twice = save_body(game);
+        const std::size_t at = twice.find("item_b");
+        if (at == std::string::npos) std::abort();
+        twice.replace(at, 6, "item_a");
+        put("inventory_overflow.sav", twice);
+        game.inventory().set_items(items);
     }
 
     varnok_test::TempDir dir;
-    std::unique_ptr<varnok_test::ScopedCurrentFolder> here;
     core::ObjsDataReader reader;
     std::unique_ptr<core::HeadlessGameCreator> creator;
     lg::Game game;
@@ -139,6 +149,7 @@ Fixture& fixture() {
 
 // Whether the body loaded (and was played on and saved again).
 bool load_one(Fixture& f, const uint8_t* data, size_t size, std::uint32_t mask) {
+    varnok_test::ScopedCurrentFolder here(f.dir.path());
     io::MemBuf buf;
     buf.sputn(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     io::IStream in(&buf);

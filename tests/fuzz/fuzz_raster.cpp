@@ -1,11 +1,17 @@
 // Fuzz harness for the software triangle rasteriser: the input gives the
 // destination format, the draw's flags and colour, a clip rectangle and a
 // vertex list whose floats are taken bit for bit (NaN, infinities, huge and
-// tiny values included). Every draw must stay inside the clip rectangle and
-// inside the destination's memory; anything else stops the run.
+// tiny values included). The draw is made with every filler set the
+// processor can run (base, AVX2, AVX-512) and with the reference model.
+// Every draw must stay inside the clip rectangle and inside the
+// destination's memory, and all of them must give the same bytes; anything
+// else stops the run.
 #include "framework/raster/raster.h"
+#include "framework/raster/raster_fillers.h"
+#include "framework/raster/raster_reference.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -35,11 +41,25 @@ struct Reader {
     }
 };
 
+// One table of fillers: its name and entries.
+struct NamedTable {
+    const char* name;
+    const Lark::RasterVariant* entries;
+};
+
+const std::vector<NamedTable>& tables() {
+    static const std::vector<NamedTable> all = [] {
+        std::vector<NamedTable> t;
+        for (const auto& set : Lark::raster_detail::runnable_filler_sets()) t.push_back({set.name, set.table->data()});
+        t.push_back({"model", Lark::raster_reference::table().data()});
+        return t;
+    }();
+    return all;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool filled = (Lark::fill_triangle_variant_table(), true);
-    (void)filled;
     Reader in{data, size};
     const uint32_t flags = in.u32();
     static const int32_t formats[4] = {0x8888, 0x888, 0x565, 0x555};
@@ -72,20 +92,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Lark::RasterTextureView view = Lark::RasterTextureView::scanned(texels, 5, 3);
 
     const int pitch = W * pixel_size + int((flags >> 8) & 3) * pixel_size;
-    std::vector<uint32_t> buffer(size_t(pitch) * H / 4 + 2 * Guard, Fill);
-    for (int i = 0; i < Guard; ++i) buffer[size_t(i)] = buffer[buffer.size() - 1 - size_t(i)] = GuardWord;
-    uint8_t* pixels = reinterpret_cast<uint8_t*>(buffer.data() + Guard);
+    std::vector<uint32_t> first;
+    for (const NamedTable& table : tables()) {
+        for (int i = 0; i < 128; ++i) Lark::raster_variant_table[i] = table.entries[i];
+        std::vector<uint32_t> buffer(size_t(pitch) * H / 4 + 2 * Guard, Fill);
+        for (int i = 0; i < Guard; ++i) buffer[size_t(i)] = buffer[buffer.size() - 1 - size_t(i)] = GuardWord;
+        uint8_t* pixels = reinterpret_cast<uint8_t*>(buffer.data() + Guard);
 
-    Lark::rasterise_triangles(v.data(), int32_t(v.size()), textured ? &view : nullptr, colour, 0, clip, pixels, pitch,
-                              format, smoothing, vertex_colours);
+        Lark::rasterise_triangles(v.data(), int32_t(v.size()), textured ? &view : nullptr, colour, 0, clip, pixels,
+                                  pitch, format, smoothing, vertex_colours);
 
-    for (int i = 0; i < Guard; ++i)
-        if (buffer[size_t(i)] != GuardWord || buffer[buffer.size() - 1 - size_t(i)] != GuardWord) std::abort();
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < pitch; ++x) {
-            const int column = x / pixel_size;
-            const bool inside = column >= cx && column < cx + cw && y >= cy && y < cy + ch;
-            if (!inside && pixels[size_t(y) * size_t(pitch) + size_t(x)] != 0x5A) std::abort();
+        for (int i = 0; i < Guard; ++i)
+            if (buffer[size_t(i)] != GuardWord || buffer[buffer.size() - 1 - size_t(i)] != GuardWord) {
+                std::fprintf(stderr, "fuzz_raster: %s wrote outside the destination\n", table.name);
+                std::abort();
+            }
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < pitch; ++x) {
+                const int column = x / pixel_size;
+                const bool inside = column >= cx && column < cx + cw && y >= cy && y < cy + ch;
+                if (!inside && pixels[size_t(y) * size_t(pitch) + size_t(x)] != 0x5A) {
+                    std::fprintf(stderr, "fuzz_raster: %s drew outside the clip at %d,%d\n", table.name, column, y);
+                    std::abort();
+                }
+            }
+        if (first.empty()) {
+            first = std::move(buffer);
+        } else if (buffer != first) {
+            std::fprintf(stderr, "fuzz_raster: %s and %s draw different pixels\n", tables().front().name,
+                         table.name);
+            std::abort();
         }
+    }
     return 0;
 }

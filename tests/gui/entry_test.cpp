@@ -24,14 +24,17 @@ protected:
         fs::copy_file(program, dir_.path("bin/varnok"));
     }
 
-    // Runs the copied program with its own user, temporary and current
-    // folders; answers the exit code.
-    int run(const std::string& cwd = "") {
-        std::string command = "cd '" + (cwd.empty() ? dir_.path("cwd") : cwd) + "' && XDG_DATA_HOME='" +
+    // Runs the copied program with its own user, temporary, runtime and
+    // current folders; once it has taken over the termination signal it is
+    // sent SIGTERM, as a desktop session ending would. Answers the exit code.
+    int run(const std::string& cwd = "", const std::string& arguments = "") {
+        std::string command = "cd '" + (cwd.empty() ? dir_.path("cwd") : cwd) + "' || exit 1; XDG_DATA_HOME='" +
                               dir_.path("data") + "' HOME='" + dir_.path("home") + "' TMPDIR='" +
-                              dir_.path("tmp") + "' SDL_VIDEODRIVER=dummy '" + dir_.path("bin/varnok") +
-                              "' >'" + dir_.path("out.txt") + "' 2>&1; echo $? >'" + dir_.path("rc.txt") + "'";
-        int status = std::system(command.c_str());
+                              dir_.path("tmp") + "' XDG_RUNTIME_DIR='" + dir_.path("tmp") +
+                              "' SDL_VIDEODRIVER=" + video_driver_ + " SDL_AUDIODRIVER=dummy '" + dir_.path("bin/varnok") + "' " +
+                              arguments + " >'" + dir_.path("out.txt") + "' 2>&1 & pid=$!; " + wait_for_signal_handler +
+                              "kill -TERM $pid 2>/dev/null; wait $pid; echo $? >'" + dir_.path("rc.txt") + "'";
+        int status = std::system(("bash -c \"" + escape(command) + "\"").c_str());
         EXPECT_EQ(status, 0) << command;
         std::ifstream rc(dir_.path("rc.txt"));
         int code = -1;
@@ -39,6 +42,22 @@ protected:
         fs::remove(dir_.path("rc.txt"));
         return code;
     }
+
+    // Waits (at most 20 s) until the process catches SIGTERM or has ended.
+    static constexpr const char* wait_for_signal_handler =
+        "for i in $(seq 1 400); do m=$(awk '/^SigCgt/{print $2}' /proc/$pid/status 2>/dev/null); "
+        "[ -z \"$m\" ] && break; [ $(( 0x$m & 0x4000 )) -ne 0 ] && break; sleep 0.05; done; sleep 0.3; ";
+
+    static std::string escape(const std::string& text) {
+        std::string out;
+        for (char c : text) {
+            if (c == '"' || c == '\\' || c == '$' || c == '`') out += '\\';
+            out += c;
+        }
+        return out;
+    }
+
+    std::string output() { return dir_.read("out.txt"); }
 
     // Every file below the tree apart from the program, its settings file
     // and the captured output.
@@ -48,12 +67,19 @@ protected:
             if (!entry.is_regular_file()) continue;
             std::string relative = fs::relative(entry.path(), dir_.path()).string();
             if (relative == "bin/varnok" || relative == "bin/varnok.log.ini" || relative == "out.txt") continue;
+            // The shell's own files: its settings, the user configuration
+            // and the single-instance lock.
+            if (relative == "data/Tovrenna54/Varnok/settings.reg" ||
+                relative == "data/Tovrenna54/Varnok/config/config_user.cfg.xml" ||
+                relative.rfind("tmp/VarnokMutex-", 0) == 0)
+                continue;
             files.insert(relative);
         }
         return files;
     }
 
     varnok_test::TempDir dir_;
+    std::string video_driver_ = "dummy";
 };
 
 TEST_F(ProgramEntry, LoggingOffWithoutSettingsFileWritesNothing) {
@@ -70,7 +96,7 @@ TEST_F(ProgramEntry, SettingsFileNextToTheProgramSwitchesTheLogOn) {
         {"[!]\n=*\n[*]\n=*\n", true},
         {"[!]\n=*\n", true},                      // the entry's channel was built before logging went off
         {"[Varnok.Main]\ni=*\n", false},          // the global switch stays off
-        {"[!]\n=*\n[Varnok.Main]\ni=-*\n", false},
+        {"[!]\n=*\n[Varnok.Main]\ni=-*\n", false},  // other channels may write; the entry's does not
     };
     for (const auto& c : cases) {
         dir_.write("bin/varnok.log.ini", c.ini);
@@ -79,9 +105,13 @@ TEST_F(ProgramEntry, SettingsFileNextToTheProgramSwitchesTheLogOn) {
         EXPECT_EQ(run(), 0) << c.ini;
         std::string log = dir_.read("data/varnok/varnok.log");
         if (c.logged) {
-            EXPECT_EQ(log, "[Varnok.Main] varnok started\n") << c.ini;
-        } else {
+            EXPECT_EQ(log.rfind("[Varnok.Main] varnok started\n", 0), 0u) << c.ini << log;
+            EXPECT_NE(log.find("[Varnok.Main] varnok ended\n"), std::string::npos) << c.ini << log;
+        } else if (log.empty()) {
             EXPECT_EQ(written_files(), std::set<std::string>{}) << c.ini;
+        } else {
+            EXPECT_EQ(log.find("[Varnok.Main]"), std::string::npos) << c.ini << log;
+            EXPECT_EQ(written_files(), std::set<std::string>{"data/varnok/varnok.log"}) << c.ini;
         }
     }
 }
@@ -117,6 +147,41 @@ TEST_F(ProgramEntry, UnwritableLogFoldersNeverStopTheProgram) {
     }
     EXPECT_EQ(run("/proc"), 0);
     EXPECT_EQ(dir_.read("data"), "");
+}
+
+TEST_F(ProgramEntry, TheShellKeepsItsSettingsAndEndsCleanlyOnSigterm) {
+    EXPECT_EQ(run(), 0);
+    std::string settings = dir_.read("data/Tovrenna54/Varnok/settings.reg");
+    EXPECT_EQ(settings.rfind("varnok-settings 1\n", 0), 0u) << settings;
+    // A clean end leaves "InProgress" at 0; the window was never placed.
+    EXPECT_NE(settings.find("dword InProgress 0\n"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("dword MusicVolume 85\n"), std::string::npos) << settings;
+    EXPECT_TRUE(dir_.exists("data/Tovrenna54/Varnok/config/config_user.cfg.xml"));
+    // A stored volume survives the next run.
+    dir_.write("data/Tovrenna54/Varnok/settings.reg", "varnok-settings 1\ndword MusicVolume 40\n");
+    EXPECT_EQ(run(), 0);
+    settings = dir_.read("data/Tovrenna54/Varnok/settings.reg");
+    EXPECT_NE(settings.find("dword MusicVolume 40\n"), std::string::npos) << settings;
+}
+
+TEST_F(ProgramEntry, AnUnknownSwitchEndsWithAFatalErrorAndANonZeroCode) {
+    EXPECT_EQ(run("", "-play -bogus"), 1);
+    EXPECT_NE(output().find("Invalid command line parameter: -bogus"), std::string::npos) << output();
+}
+
+TEST_F(ProgramEntry, ADamagedSettingsFileIsMovedAsideAndTheRunGoesOn) {
+    dir_.write("data/Tovrenna54/Varnok/settings.reg", std::string("\x01\xfe garbage", 10));
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(dir_.read("data/Tovrenna54/Varnok/settings.reg.bad"), std::string("\x01\xfe garbage", 10));
+    EXPECT_NE(dir_.read("data/Tovrenna54/Varnok/settings.reg").find("dword InProgress 0"), std::string::npos);
+}
+
+TEST_F(ProgramEntry, NoUsableDisplayIsAFatalErrorWithANonZeroCode) {
+    video_driver_ = "no_such_driver";
+    EXPECT_EQ(run(), 1);
+    EXPECT_NE(output().find("Failed to initialize DirectDraw: "), std::string::npos) << output();
+    // The run did not end in order: "InProgress" stays 1.
+    EXPECT_NE(dir_.read("data/Tovrenna54/Varnok/settings.reg").find("dword InProgress 1\n"), std::string::npos);
 }
 
 }  // namespace

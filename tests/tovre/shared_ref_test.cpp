@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>
@@ -380,3 +381,102 @@ TEST(SharedRef, CountFactoryRefusesCopies) {
 }
 
 }  // namespace
+
+namespace {
+
+// Writes n objects, each in full once and referenced once more (the
+// reference of object i points at object pick(i)), and reads them back.
+template <class Pick>
+void round_trip_many(int n, Pick pick) {
+    std::vector<SharedRef<Item>> objects;
+    for (int i = 0; i < n; ++i) objects.emplace_back(new Item(i * 3 + 1));
+    Out o;
+    for (int i = 0; i < n; ++i) {
+        ASSERT_TRUE(io::write_shared_ref(o.out, objects[static_cast<std::size_t>(i)]));
+        ASSERT_TRUE(io::write_shared_ref(o.out, objects[static_cast<std::size_t>(pick(i))]));
+    }
+    std::vector<SharedRef<Item>> back(2 * static_cast<std::size_t>(n));
+    {
+        In r(o.buf);
+        for (auto& ref : back) ASSERT_TRUE(io::read_shared_ref(r.in, ref));
+    }
+    for (int i = 0; i < n; ++i) {
+        const SharedRef<Item>& full = back[2 * static_cast<std::size_t>(i)];
+        ASSERT_TRUE(full);
+        ASSERT_EQ(full->value, i * 3 + 1) << i;
+        ASSERT_EQ(back[2 * static_cast<std::size_t>(i) + 1].get(), back[2 * static_cast<std::size_t>(pick(i))].get()) << i;
+    }
+}
+
+}  // namespace
+
+// The tables of a stream keep their storage for the next stream of the
+// thread: streams read one after another, with other sharing, each see
+// only their own records.
+TEST(SharedRef, StreamsOneAfterAnotherSeeOnlyTheirOwnRecords) {
+    round_trip_many(20000, [](int i) { return i / 2; });
+    round_trip_many(20000, [](int i) { return i / 2; });
+    round_trip_many(30000, [](int i) { return (i * 7) % (i + 1); });
+    round_trip_many(3, [](int i) { return 2 - i < i ? 2 - i : i; });
+    EXPECT_EQ(Item::alive, 0);
+}
+
+// Records written untracked (identity 1) have no identity to be found by:
+// each is a new object with its own count.
+TEST(SharedRef, UntrackedObjectsAndCountsReadAsNewObjects) {
+    const std::string bytes = Bytes().item(1, 7).count(1).item(1, 8).count(1).s;
+    MemBuf buf;
+    buf.sputn(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    SharedRef<Item> a, b;
+    {
+        In r(buf);
+        ASSERT_TRUE(io::read_shared_ref(r.in, a));
+        ASSERT_TRUE(io::read_shared_ref(r.in, b));
+        EXPECT_EQ(a.use_count(), 2);  // the stream holds one until it ends
+    }
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a.get(), b.get());
+    EXPECT_EQ(a->value, 7);
+    EXPECT_EQ(b->value, 8);
+    EXPECT_EQ(a.use_count(), 1);
+    a.release();
+    b.release();
+    EXPECT_EQ(Item::alive, 0);
+}
+
+// A reference that passed one type check is checked again for another:
+// an Item read as Item, then referenced as Special, is refused; a Special
+// read as Item comes back as Special.
+TEST(SharedRef, ReferencesAreCheckedForTheTypeTheyAskFor) {
+    Out o;
+    SharedRef<Item> plain(new Item(1));
+    SharedRef<Item> special(new Special);
+    for (int i = 0; i < 2; ++i) {
+        io::write_shared_ref(o.out, plain);
+        io::write_shared_ref(o.out, special);
+    }
+    {
+        In r(o.buf, 0);
+        SharedRef<Item> a, b;
+        SharedRef<Special> c, d;
+        ASSERT_TRUE(io::read_shared_ref(r.in, a));
+        ASSERT_TRUE(io::read_shared_ref(r.in, b));
+        EXPECT_FALSE(io::read_shared_ref(r.in, c));
+        EXPECT_FALSE(c);
+        EXPECT_TRUE(r.in.fail());
+    }
+    {
+        In r(o.buf, 0);
+        SharedRef<Item> a, b;
+        SharedRef<Special> c;
+        ASSERT_TRUE(io::read_shared_ref(r.in, a));
+        ASSERT_TRUE(io::read_shared_ref(r.in, b));
+        ASSERT_TRUE(io::read_shared_ref(r.in, a));  // plain again as Item
+        ASSERT_TRUE(io::read_shared_ref(r.in, c));
+        EXPECT_EQ(c.get(), b.get());
+        EXPECT_TRUE(r.in.good());
+    }
+    plain.release();
+    special.release();
+    EXPECT_EQ(Item::alive, 0);
+}

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
 #include <random>
 #include <unordered_map>
 
@@ -45,6 +48,60 @@ TEST(StreamMap, AgreesWithAStandardMap) {
         EXPECT_EQ(visited, model.size());
         flat.clear();
         EXPECT_EQ(flat.find(1), nullptr);
+    }
+}
+
+// Blocks handed back are zeroed where they were written and handed out
+// again; the store keeps no more than its bounds.
+TEST(StreamMap, StoreHandsBackZeroedBlocks) {
+    using tovre::io::detail::TableStore;
+    std::size_t got = 0;
+    auto* block = static_cast<unsigned char*>(TableStore::acquire(256 * 1024, got));
+    ASSERT_GE(got, 256u * 1024);
+    std::memset(block, 0xAB, 1000);
+    const std::size_t kept = TableStore::kept_bytes();
+    TableStore::release(block, got, 1000);
+    EXPECT_EQ(TableStore::kept_bytes(), kept + got);
+    // Taken from the store, not from the system.
+    std::size_t again = 0;
+    auto* reused = static_cast<unsigned char*>(TableStore::acquire(got, again));
+    ASSERT_GE(again, got);
+    EXPECT_EQ(TableStore::kept_bytes(), kept + got - again);
+    for (std::size_t i = 0; i < again; ++i) ASSERT_EQ(reused[i], 0) << i;
+    TableStore::release(reused, again, 0);
+
+    std::vector<std::pair<void*, std::size_t>> many;
+    for (std::size_t i = 0; i < TableStore::max_blocks + 4; ++i) {
+        std::size_t n = 0;
+        void* b = TableStore::acquire((i + 1) * 1024 * 1024, n);
+        many.emplace_back(b, n);
+    }
+    for (auto& [b, n] : many) TableStore::release(b, n, n);
+    EXPECT_LE(TableStore::kept_bytes(), TableStore::max_bytes);
+}
+
+// A map made after another (on the storage the first gave back) starts
+// empty, and so does an array.
+TEST(StreamMap, TablesMadeAfterOthersStartEmpty) {
+    for (int round = 0; round < 3; ++round) {
+        tovre::io::detail::FlatMap<std::uint32_t, std::int32_t> flat;
+        EXPECT_EQ(flat.find(5), nullptr);
+        flat.reserve(5000);
+        for (std::uint32_t k = 1; k <= 20000; ++k) {
+            ASSERT_EQ(flat.find(k), nullptr) << round << " " << k;
+            flat.assign(k, static_cast<std::int32_t>(k) + round);
+        }
+        EXPECT_EQ(flat.size(), 20000u);
+        EXPECT_EQ(*flat.find(777), 777 + round);
+
+        tovre::io::detail::ZeroedArray<std::uint64_t> array;
+        array.reserve(20000);
+        for (std::size_t i = 0; i < 20000; ++i) ASSERT_EQ(array[i], 0u) << round << " " << i;
+        for (std::size_t i = 0; i < 20000; i += 3) array.at_write(i) = i + 1;
+        array.reserve(50000);  // grows, keeping what it holds
+        EXPECT_EQ(array[19998], 19999u);
+        EXPECT_EQ(array[19999], 0u);
+        EXPECT_EQ(array[40000], 0u);
     }
 }
 

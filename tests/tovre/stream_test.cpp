@@ -272,6 +272,74 @@ TEST(Stream, FileStreamsRoundTrip) {
     EXPECT_TRUE(in.good());
 }
 
+// An object holding text and, when asked, a child in its body.
+struct Nest : io::Object {
+    std::string text;
+    std::unique_ptr<Nest> child;
+    void write(OStream& out) const override {
+        io::write(out, text);
+        io::write_object(out, child);
+    }
+    void read(IStream& in) override {
+        io::read(in, text);
+        io::read_object(in, child);
+    }
+};
+TOVRE_REGISTER_FACTORY(Nest, "class tovre::test::stream::Nest");
+
+// Body lengths are patched where the body is still in the buffer and by
+// seeking where the buffer has moved on: a file and memory get the same
+// bytes, and the lengths read back, whatever the sizes of nested bodies.
+TEST(Stream, NestedBodyLengthsAreTheSameInFilesAndMemory) {
+    struct Case {
+        std::size_t outer, inner, prefix;
+    } cases[] = {{0, 0, 0}, {10, 5000, 0}, {5000, 10, 0}, {4040, 30, 7}, {30, 4040, 3}, {70000, 70000, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.outer) + "/" + std::to_string(c.inner) + "/" + std::to_string(c.prefix));
+        Nest top;
+        top.text.assign(c.outer, 'o');
+        top.child = std::make_unique<Nest>();
+        top.child->text.assign(c.inner, 'i');
+        auto write_all = [&](OStream& out) {
+            for (std::size_t i = 0; i < c.prefix; ++i) io::write_byte(out, static_cast<std::uint8_t>(i));
+            io::write_object(out, &top);
+            io::write(out, "end");
+        };
+        TempDir dir;
+        const std::string path = dir.path("nest.dat");
+        {
+            io::OFStream out;
+            ASSERT_TRUE(io::open_for_writing(out, path, 48, 13));
+            write_all(out);
+            ASSERT_TRUE(out.close());
+        }
+        MemBuf buf;
+        {
+            OStream out(&buf);
+            out.write_header();
+            write_all(out);
+            ASSERT_TRUE(out.good());
+        }
+        ASSERT_EQ(dir.read("nest.dat"), contents(buf));
+        io::IFStream in(path, 8, 13);
+        for (std::size_t i = 0; i < c.prefix; ++i) {
+            std::uint8_t b = 0;
+            io::read(in, b);
+            EXPECT_EQ(b, i);
+        }
+        std::unique_ptr<Nest> back;
+        io::read_object(in, back);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->text, top.text);
+        ASSERT_NE(back->child, nullptr);
+        EXPECT_EQ(back->child->text, top.child->text);
+        std::string end;
+        io::read(in, end);
+        EXPECT_EQ(end, "end");
+        EXPECT_TRUE(in.good());
+    }
+}
+
 TEST(Stream, MissingFileFailsNamingTheFile) {
     TempDir dir;
     const std::string path = dir.path("nothing.dat");

@@ -160,6 +160,9 @@ BasicFileBuf::int_type BasicFileBuf::pbackfail(int_type c) {
 }
 
 int BasicFileBuf::sync() {
+    // Output that could not be written earlier is lost: never report the
+    // buffer as written out.
+    if (in_error_) return -1;
     if (in_output_ && !write_pending()) return -1;
     return 0;
 }
@@ -241,7 +244,7 @@ BasicFileBuf::pos_type BasicFileBuf::seekpos(pos_type pos, std::ios_base::openmo
 }
 
 BasicFileBuf* BasicFileBuf::close() {
-    bool ok = true;
+    bool ok = !in_error_;  // output lost earlier makes the close fail too
     if (in_output_) ok = write_pending();
     const bool was_open = is_open();
     const bool closed = was_open && file_->close_if_open();

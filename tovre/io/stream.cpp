@@ -57,6 +57,22 @@ U load_le(const unsigned char* in) {
 
 std::ios_base::openmode direction(bool input) { return input ? std::ios_base::in : std::ios_base::out; }
 
+// The get and put areas of any stream buffer, reached through pointers to
+// the members of a class derived from it: values that fit in the area are
+// copied in and out directly, without a virtual call per value.
+struct Areas : std::streambuf {
+    static char* get(std::streambuf& b) { return (b.*&Areas::gptr)(); }
+    static char* get_end(std::streambuf& b) { return (b.*&Areas::egptr)(); }
+    static void get_bump(std::streambuf& b, std::size_t n) { (b.*&Areas::gbump)(static_cast<int>(n)); }
+    static char* put_base(std::streambuf& b) { return (b.*&Areas::pbase)(); }
+    static char* put(std::streambuf& b) { return (b.*&Areas::pptr)(); }
+    static char* put_end(std::streambuf& b) { return (b.*&Areas::epptr)(); }
+    static void put_bump(std::streambuf& b, std::size_t n) { (b.*&Areas::pbump)(static_cast<int>(n)); }
+};
+
+// Values larger than this always go through the buffer's own functions.
+constexpr std::size_t direct_limit = 1 << 20;
+
 }  // namespace
 
 // ---------------------------------------------------------------- Stream
@@ -72,7 +88,10 @@ Stream::~Stream() {
 
 std::string Stream::description() const { return std::string(); }
 
-void Stream::drop_tables_() noexcept { shared_.reset(); }
+void Stream::drop_tables_() noexcept {
+    shared_.reset();
+    sized_ = false;
+}
 
 void Stream::init(std::streambuf* buffer, Registry* registry) {
     drop_tables_();
@@ -163,8 +182,20 @@ std::int64_t Stream::bytes_left() const noexcept {
 }
 
 detail::SharedTable& Stream::shared_table() {
-    if (!shared_) shared_ = std::make_unique<detail::SharedTable>();
+    if (!shared_) {
+        shared_ = std::make_unique<detail::SharedTable>();
+        if (input_) shared_->expect_input(bytes_left());
+    }
     return *shared_;
+}
+
+Registry& Stream::input_registry() {
+    Registry& reg = registry();
+    if (!sized_) {
+        sized_ = true;
+        reg.expect_input(bytes_left());
+    }
+    return reg;
 }
 
 void Stream::locate_(bool input) {
@@ -227,6 +258,15 @@ IStream::~IStream() {
 }
 
 bool IStream::read_bytes(void* data, std::size_t n) {
+    if (buffer_ && good() && n <= direct_limit) {
+        char* at = Areas::get(*buffer_);
+        if (at && static_cast<std::size_t>(Areas::get_end(*buffer_) - at) >= n) {
+            if (n) std::memcpy(data, at, n);
+            Areas::get_bump(*buffer_, n);
+            if (pos_ >= 0) pos_ += static_cast<std::int64_t>(n);
+            return true;
+        }
+    }
     if (!check_read_()) return false;
     if (n == 0) return true;
     std::streamsize got = buffer_->sgetn(static_cast<char*>(data), static_cast<std::streamsize>(n));
@@ -307,9 +347,18 @@ void IStream::wrong_type_(const std::string* stored, const std::type_info* expec
     set_state(failbit);
 }
 
+std::uint16_t IStream::check_number_(const TypeCheck& check) {
+    for (std::size_t i = checks_.size(); i-- > 0;)
+        if (checks_[i] == check.is_a) return static_cast<std::uint16_t>(i + 1);
+    if (checks_.size() >= 0xFFFF) return 0;
+    checks_.push_back(check.is_a);
+    return static_cast<std::uint16_t>(checks_.size());
+}
+
 void IStream::discard_new_object(std::uint32_t identity, AbstractFactory* factory, void* object) noexcept {
     if (!object) return;
-    if (shared_ && shared_->is_bound(object)) return;  // a shared pointer of this stream owns it
+    // A shared pointer of this stream owns it.
+    if (shared_ && registry_ && shared_->is_bound(*registry_, identity, object)) return;
     if (registry_) registry_->forget_object(identity);
     if (factory) factory->destroy(object);
 }
@@ -318,7 +367,7 @@ Object* IStream::read_object(AbstractFactory* factory) { return read_object_chec
 
 ObjectRead IStream::read_object_checked(AbstractFactory* factory, const TypeCheck& check) {
     ObjectRead result;
-    Registry& reg = registry();
+    Registry& reg = input_registry();
     if (depth_ >= max_depth) {
         if (!good()) {
             set_state(failbit);
@@ -349,7 +398,8 @@ ObjectRead IStream::read_object_checked(AbstractFactory* factory, const TypeChec
             return result;
         }
         Object* o = static_cast<Object*>(holder.object);
-        if (o && check.is_a && !check.is_a(o)) {
+        // An object that passed this check before is not looked at again.
+        if (o && check.is_a && (holder.checked == 0 || holder.checked != check_number_(check)) && !check.is_a(o)) {
             wrong_type_(reg.factory_name(holder.name_id), check.expected);
             return result;
         }
@@ -397,6 +447,8 @@ void IStream::read_body_(ObjectHolder& holder, std::uint32_t identity, const Typ
         return;
     }
     reg.remember_object(identity, o, RecordKind::object, holder.name_id);
+    if (check.is_a)
+        if (const std::uint16_t n = check_number_(check)) reg.mark_checked(identity, n);
     ++depth_;
     try {
         o->read(*this);
@@ -431,7 +483,7 @@ void* IStream::read_shared_block(AbstractFactory* factory) { return read_shared_
 
 BlockRead IStream::read_shared_block_checked(AbstractFactory* factory, std::string_view expected_name) {
     BlockRead result;
-    Registry& reg = registry();
+    Registry& reg = input_registry();
     ObjectHolder holder;
     holder.factory = factory;
     std::uint32_t identity = 0;
@@ -579,6 +631,15 @@ OStream::~OStream() = default;
 
 bool OStream::write_bytes(const void* data, std::size_t n) {
     if (n == 0) return true;
+    if (buffer_ && good() && n <= direct_limit) {
+        char* at = Areas::put(*buffer_);
+        if (at && static_cast<std::size_t>(Areas::put_end(*buffer_) - at) >= n) {
+            std::memcpy(at, data, n);
+            Areas::put_bump(*buffer_, n);
+            if (pos_ >= 0) pos_ += static_cast<std::int64_t>(n);
+            return true;
+        }
+    }
     if (!check_write_()) return false;
     std::streamsize put = buffer_->sputn(static_cast<const char*>(data), static_cast<std::streamsize>(n));
     if (put < 0) put = 0;
@@ -620,12 +681,27 @@ bool OStream::write_object(const Object* object, std::string_view type_name, boo
     write_body();
     if (!good()) return false;
     const std::int64_t p1 = tell();
-    if (p0 < 0 || p1 < 0 || !seek(p0)) {
+    if (p0 < 0 || p1 < 0) {
         set_state(incompletebit);
         return false;
     }
     const std::int64_t length = p1 - p0 - 4;
-    if (length > INT32_MAX || !write(*this, static_cast<std::int32_t>(length))) {
+    if (length > INT32_MAX) {
+        set_state(failbit);
+        return false;
+    }
+    // While the record is still in the put area the length goes straight
+    // there; otherwise the buffer seeks back to it and forth again.
+    if (Areas::put(*buffer_) - Areas::put_base(*buffer_) >= p1 - p0) {
+        unsigned char* at = reinterpret_cast<unsigned char*>(Areas::put(*buffer_) - (p1 - p0));
+        store_le(at, static_cast<std::uint32_t>(length));
+        return good();
+    }
+    if (!seek(p0)) {
+        set_state(incompletebit);
+        return false;
+    }
+    if (!write(*this, static_cast<std::int32_t>(length))) {
         set_state(failbit);
         return false;
     }
@@ -853,7 +929,7 @@ Object* read_owned_object(IStream& in, const TypeCheck& check) {
         in.set_state(Stream::failbit);
         return nullptr;
     }
-    if (in.shared_table().is_bound(r.object)) {
+    if (in.shared_table().is_bound(in.registry(), r.identity, r.object)) {
         // A shared pointer read inside its own body holds it already.
         detail::log_io_error("Object referenced again where it must have a single owner.");
         in.set_state(Stream::failbit);

@@ -77,9 +77,12 @@ struct TypeCheck {
     const std::type_info* expected = nullptr;       // the expected type, for the log
 };
 
+// An object of exactly type T (the common case) passes without a cast
+// through its class tree.
 template <class T>
 TypeCheck type_check() {
-    return TypeCheck{[](const Object* o) { return dynamic_cast<const T*>(o) != nullptr; }, &typeid(T)};
+    return TypeCheck{[](const Object* o) { return typeid(*o) == typeid(T) || dynamic_cast<const T*>(o) != nullptr; },
+                     &typeid(T)};
 }
 
 // Virtual base of every stream: buffer, registry, state, mask, options and
@@ -166,6 +169,8 @@ protected:
 
     // Learns the buffer's position (and, for input, its end).
     void locate_(bool input);
+    // The registry, its tables sized for the bytes left on first use.
+    Registry& input_registry();
     // A registry the stream does not own and that replaces the current one.
     void drop_tables_() noexcept;
     // Checks done before every primitive read; false when nothing may be read.
@@ -195,6 +200,7 @@ protected:
     int depth_ = 0;          // object bodies being read or written
     std::unique_ptr<detail::SharedTable> shared_;
     bool input_ = false;
+    bool sized_ = false;  // the registry's tables are sized for the input
 
     friend class IStream;
     friend class OStream;
@@ -261,6 +267,11 @@ private:
     void read_body_(ObjectHolder& holder, std::uint32_t identity, const TypeCheck& check, ObjectRead& result);
     // Fails the stream on a record of another type than asked for.
     void wrong_type_(const std::string* stored, const std::type_info* expected);
+    // The number (1..65535) of a type check in this stream, 0 when there
+    // are too many to number.
+    std::uint16_t check_number_(const TypeCheck& check);
+
+    std::vector<bool (*)(const Object*)> checks_;  // the type checks met, by number - 1
 
     std::unique_ptr<Registry1> legacy_registry_;
 };

@@ -1,0 +1,154 @@
+// The framework's settings under the application's registry key, kept in
+// the typed settings file (settings_store.h), and the values that
+// read_settings / write_settings move.
+#include <cstring>
+
+#include "framework/app/lark_app.h"
+#include "platform/system.h"
+#include "tovre/log.h"
+
+namespace Lark {
+
+namespace {
+
+const tovre::LogChannel settings_info("Lark.Settings", tovre::log_information);
+
+}  // namespace
+
+std::string LarkAppBase::settings_path() const {
+    return settings_file_path(platform::app_data_folder(), registry_key);
+}
+
+SettingsStore& LarkAppBase::settings_store() {
+    std::string path = settings_path();
+    if (!settings_ || settings_store_path_ != path) {
+        settings_ = std::make_unique<SettingsStore>();
+        settings_store_path_ = path;
+        if (!path.empty()) settings_->open(path);
+    }
+    return *settings_;
+}
+
+bool LarkAppBase::write_registry_value(const std::string& name, std::uint32_t type, const void* data,
+                                       std::uint32_t size) {
+    if (registry_key.empty()) return false;
+    bool result = false;
+    if (playing_ && recorder_ && recorder_->replay_write(result)) return result;
+    SettingsStore& store = settings_store();
+    if (store.path().empty()) {
+        if (recording_ && recorder_) recorder_->record_write(false);
+        return false;
+    }
+    SettingsValue value;
+    value.type = type;
+    value.data.assign(static_cast<const char*>(data), size);
+    // A value kept in memory counts as written even when the file could not
+    // be saved (that is logged); the run goes on with it.
+    store.write(name, value);
+    if (recording_ && recorder_) recorder_->record_write(true);
+    return true;
+}
+
+bool LarkAppBase::write_registry_string(const std::string& name, const std::string& value) {
+    return write_registry_value(name, reg_sz, value.data(), static_cast<std::uint32_t>(value.size()));
+}
+
+bool LarkAppBase::read_registry_value(const std::string& name, std::uint32_t& type, void* data,
+                                      std::uint32_t& size) {
+    if (registry_key.empty()) return false;
+    if (playing_ && recorder_) {
+        bool result = false;
+        std::string bytes;
+        if (recorder_->replay_read(result, type, bytes)) {
+            if (!result || bytes.size() > size) return false;
+            std::memcpy(data, bytes.data(), bytes.size());
+            size = static_cast<std::uint32_t>(bytes.size());
+            return true;
+        }
+    }
+    SettingsValue value;
+    bool found = settings_store().read(name, value) && value.data.size() <= size;
+    if (found) {
+        type = value.type;
+        std::memcpy(data, value.data.data(), value.data.size());
+        size = static_cast<std::uint32_t>(value.data.size());
+    }
+    if (recording_ && recorder_) recorder_->record_read(found, found ? type : 0, found ? value.data : std::string());
+    return found;
+}
+
+bool LarkAppBase::read_registry_bool(const std::string& name, bool& value) {
+    std::uint32_t type = 0;
+    unsigned char bytes[4] = {};
+    std::uint32_t size = 4;
+    if (!read_registry_value(name, type, bytes, size) || type != reg_dword || size != 4) return false;
+    value = (bytes[0] | bytes[1] | bytes[2] | bytes[3]) != 0;
+    return true;
+}
+
+void LarkAppBase::delete_registry_value(const std::string& name) {
+    if (registry_key.empty()) return;
+    settings_store().remove(name);
+}
+
+namespace {
+
+bool read_dword(LarkAppBase& app, const char* name, std::int32_t& out) {
+    std::uint32_t type = 0;
+    unsigned char bytes[4] = {};
+    std::uint32_t size = 4;
+    if (!app.read_registry_value(name, type, bytes, size) || type != reg_dword || size != 4) return false;
+    out = static_cast<std::int32_t>(bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) |
+                                    (static_cast<std::uint32_t>(bytes[3]) << 24));
+    return true;
+}
+
+void write_dword(LarkAppBase& app, const char* name, std::int32_t value) {
+    std::uint32_t v = static_cast<std::uint32_t>(value);
+    unsigned char bytes[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                              static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+    app.write_registry_value(name, reg_dword, bytes, 4);
+}
+
+}  // namespace
+
+void LarkAppBase::read_settings() {
+    settings_read_ = true;
+    std::string key = get_string("RegistryKey", "");
+    if (!key.empty()) registry_key = key;
+    if (registry_key.empty()) return;
+    if (settings_path().empty()) {
+        settings_info.entry() << "No user folder for the settings of \"" << registry_key
+                              << "\"; the defaults are used" << std::endl;
+        return;
+    }
+    std::int32_t v = 0;
+    if (read_dword(*this, "MusicVolume", v)) music_volume_ = v * 0.01;
+    if (read_dword(*this, "SfxVolume", v)) sfx_volume_ = v * 0.01;
+    if (read_dword(*this, "Muted", v)) mute_count_ = v;
+    if (read_dword(*this, "ScreenMode", v)) windowed_ = v == 0;
+    if (read_dword(*this, "PreferredX", v)) preferred_x_ = v;
+    if (read_dword(*this, "PreferredY", v)) preferred_y_ = v;
+    if (read_dword(*this, "CustomCursors", v)) {
+        custom_cursors_ = v != 0;
+        apply_cursor();
+    }
+    if (read_dword(*this, "WaitForVSync", v)) wait_for_vsync_ = v != 0;
+    read_dword(*this, "InProgress", v);
+    if (!screen_saver_mode_) write_dword(*this, "InProgress", 1);
+}
+
+void LarkAppBase::write_settings() {
+    if (registry_key.empty()) return;
+    write_dword(*this, "MusicVolume", static_cast<std::int32_t>(music_volume_ * 100));
+    write_dword(*this, "SfxVolume", static_cast<std::int32_t>(sfx_volume_ * 100));
+    write_dword(*this, "Muted", mute_count_ - automatic_mute_count_ > 0 ? 1 : 0);
+    write_dword(*this, "ScreenMode", windowed_ ? 0 : 1);
+    write_dword(*this, "PreferredX", preferred_x_);
+    write_dword(*this, "PreferredY", preferred_y_);
+    write_dword(*this, "CustomCursors", custom_cursors_ ? 1 : 0);
+    write_dword(*this, "InProgress", 0);
+    write_dword(*this, "WaitForVSync", wait_for_vsync_ ? 1 : 0);
+}
+
+}  // namespace Lark

@@ -1,0 +1,143 @@
+// The main window and its screen modes, cursors, and the hooks around
+// system message boxes.
+#include <algorithm>
+
+#include "framework/app/lark_app.h"
+#include "platform/clock.h"
+#include "platform/window.h"
+#include "tovre/log.h"
+
+namespace Lark {
+
+namespace {
+
+const tovre::LogChannel window_log("Lark.Window", tovre::log_information);
+
+}  // namespace
+
+void place_window(const platform::ScreenRect& work, int outer_width, int outer_height, int preferred_x,
+                  int preferred_y, int& x, int& y) {
+    if (preferred_x == -1 && preferred_y == -1) {
+        x = work.x + (work.width - outer_width) / 2;
+        y = work.y + static_cast<int>((work.height - outer_height) * 0.382);
+        return;
+    }
+    x = std::max(preferred_x, work.x + 4);
+    y = std::max(preferred_y, work.y + 4);
+    if (x + outer_width >= work.x + work.width - 4) x = work.x + work.width - outer_width - 4;
+    if (y + outer_height >= work.y + work.height - 4) y = work.y + work.height - outer_height - 4;
+}
+
+int LarkAppBase::init_display() { return 0; }
+
+void LarkAppBase::make_window() {
+    if (!use_desktop_window) return;
+    std::string error;
+    if (!platform::init_video(error)) {
+        show_fatal_error(get_string("FAILED_INIT_DIRECTDRAW", "Failed to initialize DirectDraw: ") + error);
+        exit_program(exit_fatal);
+    }
+    if (!window_made_) {
+        // An application as large as the desktop's free area cannot be shown
+        // in a window.
+        window_made_ = true;
+        platform::ScreenRect work;
+        if (windowed_ && platform::usable_desktop_area(work) && (width >= work.width || height >= work.height)) {
+            windowed_ = false;
+            forced_full_screen_ = true;
+        }
+    }
+    set_message_source(nullptr);
+    window_source_.reset();
+    if (!window_) window_ = std::make_unique<platform::Window>();
+    window_->destroy();
+    bool made;
+    if (windowed_) {
+        platform::ScreenRect work{0, 0, width + 8, height + 8};
+        platform::usable_desktop_area(work);
+        made = window_->create(window_title, width, height, 64, 64, false);
+        if (made) {
+            int top, left, bottom, right;
+            window_->border_sizes(top, left, bottom, right);
+            int x, y;
+            place_window(work, width + left + right, height + top + bottom, preferred_x_, preferred_y_, x, y);
+            window_->move(x + left, y + top);
+        }
+    } else {
+        made = window_->create(window_title, width, height, 0, 0, true);
+    }
+    if (!made) {
+        show_fatal_error(get_string("FAILED_INIT_DIRECTDRAW", "Failed to initialize DirectDraw: ") +
+                         "the window could not be made");
+        exit_program(exit_fatal);
+    }
+    window_source_ = std::make_unique<platform::WindowMessageSource>(*window_);
+    set_message_source(window_source_.get());
+
+    before_display_init();
+    int result = init_display();
+    if (result != 0) {
+        show_fatal_error(get_string("FAILED_INIT_DIRECTDRAW", "Failed to initialize DirectDraw: ") + "result " +
+                         std::to_string(result));
+        exit_program(exit_fatal);
+    }
+    if (widgets_) widgets_->set_window_mapping({0, 0, width, height}, {0, 0, width, height});
+    after_display_init();
+
+    last_size_minimised_ = false;
+    if (minimised_) {
+        if (mute_on_focus_loss_) unmute(true);
+        minimised_ = false;
+        update_focus_state();
+    }
+    if (widgets_) widgets_->mark_all_dirty();
+    window_log.entry() << "Window " << width << "x" << height << (windowed_ ? " windowed" : " full screen")
+                       << std::endl;
+}
+
+void LarkAppBase::switch_screen_mode(bool windowed, bool force) {
+    if (forced_full_screen_) windowed = false;
+    if (windowed == windowed_ && !force) return;
+    windowed_ = windowed;
+    make_window();
+    if (window_ && window_->is_open() && in_run_loop_) {
+        window_->show();
+        window_->raise();
+    }
+}
+
+void LarkAppBase::set_windowed(bool windowed) { switch_screen_mode(windowed, false); }
+
+void LarkAppBase::reapply_screen_mode() { switch_screen_mode(windowed_, true); }
+
+void LarkAppBase::set_cursor(int kind) {
+    cursor_kind_ = kind;
+    apply_cursor();
+}
+
+void LarkAppBase::enable_custom_cursors(bool on) {
+    custom_cursors_ = on;
+    apply_cursor();
+}
+
+void LarkAppBase::apply_cursor() {
+    if (!window_ || !window_->is_open()) return;
+    if (crashed_ || !mouse_in_window_) {
+        platform::set_system_cursor(0);
+        return;
+    }
+    // Cursor images (kind 12 and the custom cursors) are drawn by the
+    // display; the system cursor is hidden for them.
+    platform::set_system_cursor(cursor_kind_);
+}
+
+void LarkAppBase::begin_popup() {}
+
+void LarkAppBase::end_popup() {
+    time_bank = 0.0;
+    last_time = platform::ticks_ms();
+    reset_key_states();
+    if (widgets_) widgets_->release_down_widget();
+}
+
+}  // namespace Lark

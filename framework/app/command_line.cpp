@@ -1,0 +1,165 @@
+// The command line, the second-instance notice and the screen-saver idle
+// tracking.
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+#include "framework/app/lark_app.h"
+#include "framework/paths.h"
+#include "platform/instance_lock.h"
+#include "platform/signals.h"
+#include "tovre/log.h"
+
+namespace Lark {
+
+namespace {
+
+const tovre::LogChannel command_log("Lark.CommandLine", tovre::log_information);
+
+// The number a text starts with, as atoi reads it.
+int leading_number(const std::string& text) { return std::atoi(text.c_str()); }
+
+}  // namespace
+
+bool is_absolute_name(const std::string& name) {
+    if (!name.empty() && name[0] == '/') return true;
+    return name.size() >= 2 && (name[1] == ':' || (name.size() >= 3 && name[2] == '\\'));
+}
+
+int get_demo_file_number(const std::string& prefix, int limit, bool delete_oldest) {
+    std::set<int> numbers;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(".", error), end; !error && it != end; it.increment(error)) {
+        std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0) continue;
+        if (name.compare(name.size() - 4, 4, ".dmo") != 0) continue;
+        std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        numbers.insert(std::atoi(digits.c_str()));
+    }
+    if (numbers.empty()) return 0;
+    if (delete_oldest && static_cast<int>(numbers.size()) >= limit) {
+        std::filesystem::remove(prefix + std::to_string(*numbers.begin()) + ".dmo", error);
+    }
+    return *numbers.rbegin();
+}
+
+void LarkAppBase::set_command_line(int argc, const char* const* argv) {
+    // The arguments are joined back into one text as the desktop hands it
+    // over: the program name and every argument that holds a blank (or is
+    // empty) in double quotes.
+    std::string text;
+    for (int i = 0; i < argc; ++i) {
+        std::string argument = argv[i] ? argv[i] : "";
+        if (i > 0) text += ' ';
+        bool quote = i == 0 || argument.empty() || argument.find(' ') != std::string::npos;
+        text += quote ? "\"" + argument + "\"" : argument;
+    }
+    command_line_ = text;
+}
+
+void LarkAppBase::read_command_line() {
+    command_line_parsed_ = true;
+    const std::string& text = command_line_;
+    std::size_t blank = 0;
+    if (!text.empty() && text[0] == '"') {
+        std::size_t close = text.find('"', 1);
+        if (close == std::string::npos) return;
+        blank = close + 1;
+        if (blank >= text.size() || text[blank] != ' ') return;
+    } else {
+        blank = text.find(' ');
+        if (blank == std::string::npos) return;
+    }
+    parse_command_line(text.substr(blank + 1));
+}
+
+void LarkAppBase::parse_command_line(const std::string& text) {
+    std::string name;
+    std::string value;
+    bool in_quotes = false;
+    bool in_value = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        bool end_pair = false;
+        if (c == '"') {
+            in_quotes = !in_quotes;
+            if (!in_quotes) end_pair = true;
+        } else if (c == ' ') {
+            if (in_quotes) (in_value ? value : name) += c;
+            else end_pair = true;
+        } else if (c == '=') {
+            in_value = true;
+        } else {
+            (in_value ? value : name) += c;
+        }
+        if (end_pair || i + 1 == text.size()) {
+            if (!name.empty()) {
+                handle_switch(name, value);
+                name.clear();
+                value.clear();
+                in_value = false;
+            }
+        }
+    }
+}
+
+void LarkAppBase::handle_switch(const std::string& name, const std::string& value) {
+    command_log.entry() << "Switch \"" << name << "\" value \"" << value << "\"" << std::endl;
+    auto in_data_folder = [](const std::string& file) {
+        return is_absolute_name(file) ? file : data_folder_setting() + file;
+    };
+    if (name == "-play") {
+        playing_ = true;
+        recording_ = false;
+    } else if (name == "-record") {
+        recording_ = true;
+        playing_ = false;
+    } else if (name == "-recnum") {
+        int limit = leading_number(value);
+        if (limit <= 0) limit = 5;
+        int highest = get_demo_file_number(demo_prefix_, limit, true);
+        demo_file_name_ = in_data_folder(demo_prefix_ + std::to_string(highest + 1) + ".dmo");
+        recording_ = true;
+        playing_ = false;
+    } else if (name == "-playnum") {
+        int back = leading_number(value) - 1;
+        if (back < 0) back = 0;
+        int highest = get_demo_file_number(demo_prefix_, 0, false);
+        demo_file_name_ = in_data_folder(demo_prefix_ + std::to_string(highest - back) + ".dmo");
+        recording_ = false;
+        playing_ = true;
+    } else if (name == "-demofile") {
+        demo_file_name_ = in_data_folder(value);
+    } else if (name == "-crash") {
+        // The crash reporter takes this up once it runs; the shell only keeps
+        // the request.
+        crash_switch_ = true;
+    } else if (name == "-screensaver") {
+        screen_saver_mode_ = true;
+    } else if (name == "-changedir") {
+        working_directory = value;
+    } else {
+        show_fatal_error(get_string("INVALID_COMMANDLINE_PARAM", "Invalid command line parameter: ") + name);
+        exit_program(exit_fatal);
+    }
+}
+
+bool LarkAppBase::notify_running_instance() {
+    if (!single_instance_check_) return false;
+    long holder = instance_lock_ ? instance_lock_->holder_process_id() : 0;
+    bool told = platform::send_instance_notice(holder);
+    command_log.entry() << product_name << " is running already"
+                        << (told ? "; it was asked to come to the front" : "") << std::endl;
+    exit_program(exit_ok);
+}
+
+void LarkAppBase::check_screen_saver_idle(std::uint32_t) {
+    // This desktop offers no screen-saver time-out or idle time to the
+    // program: it is never idle, so updates and drawing never stop for it.
+    screen_saver_idle_ = false;
+}
+
+}  // namespace Lark

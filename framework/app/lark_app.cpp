@@ -1,0 +1,283 @@
+// Construction, initialisation, shutdown and destruction of the application
+// object, its string table, sound controls and message boxes.
+#include "framework/app/lark_app.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include "framework/paths.h"
+#include "framework/util/alloc_tracker.h"
+#include "framework/util/matrix.h"
+#include "platform/clock.h"
+#include "platform/instance_lock.h"
+#include "platform/message_box.h"
+#include "platform/signals.h"
+#include "platform/system.h"
+#include "platform/thread.h"
+#include "platform/window.h"
+#include "tovre/log.h"
+
+namespace Lark {
+
+namespace {
+
+std::atomic<LarkAppBase*> app_pointer{nullptr};
+std::atomic<LarkAppBase*> crash_app_pointer{nullptr};
+
+const tovre::LogChannel app_log("Lark.App", tovre::log_information);
+const tovre::LogChannel app_errors("Lark.App", tovre::log_error);
+
+}  // namespace
+
+LarkAppBase* the_app() { return app_pointer.load(); }
+LarkAppBase* crash_report_app() { return crash_app_pointer.load(); }
+
+LarkAppBase::LarkAppBase() {
+    app_pointer.store(this);
+    // The program file's folder is the working directory; there is no
+    // version resource on this system, so the product version starts empty
+    // (the game sets its own).
+    working_directory = platform::executable_folder();
+    load_tick_ = platform::ticks_ms();
+    last_present_time = load_tick_;
+    next_draw_time.store(load_tick_);
+    for (int i = 0; i < 512; ++i) saturation[i] = static_cast<unsigned char>(i < 256 ? i : 255);
+    strings_ = {
+        {"DIALOG_BUTTON_OK", "OK"},
+        {"DIALOG_BUTTON_CANCEL", "CANCEL"},
+        {"UPDATE_CHECK_TITLE", "Update Check"},
+        {"UPDATE_CHECK_BODY", "Checking if there are any updates available for this product ..."},
+        {"UP_TO_DATE_TITLE", "Up to Date"},
+        {"UP_TO_DATE_BODY", "There are no updates available for this product at this time."},
+        {"NEW_VERSION_TITLE", "New Version"},
+        {"NEW_VERSION_BODY",
+         "There is an update available for this product.  Would you like to visit the web site to download it?"},
+    };
+    crash_app_pointer.store(this);
+}
+
+LarkAppBase::~LarkAppBase() {
+    shutdown();
+    // The loading thread may still run its body; wait for it before the
+    // object goes.
+    if (loading_thread_.joinable()) loading_thread_.join();
+    if (cursor_thread_.joinable()) {
+        shutting_down_.store(true);
+        cursor_thread_.join();
+    }
+    for (auto& entry : dialogs_) {
+        if (widgets_) widgets_->remove_dialog_widget(entry.second);
+        delete entry.second;
+    }
+    dialogs_.clear();
+    dialog_list_.clear();
+    for (auto& entry : safe_deletes_) delete entry.second;
+    safe_deletes_.clear();
+    instance_lock_.reset();
+    set_message_source(nullptr);
+    window_source_.reset();
+    if (window_) {
+        window_.reset();
+        platform::quit_video();
+    }
+    LarkAppBase* self = this;
+    app_pointer.compare_exchange_strong(self, nullptr);
+    self = this;
+    crash_app_pointer.compare_exchange_strong(self, nullptr);
+}
+
+void LarkAppBase::on_button_pressed_clicks(int id, int) { on_button_pressed(id); }
+
+void LarkAppBase::on_dialog_button_pressed(int dialog_id, int button_id) {
+    if (button_id == 1000) on_button_pressed(dialog_id + 2000);
+    else if (button_id == 1001) on_button_pressed(dialog_id + 3000);
+}
+
+void LarkAppBase::on_dialog_button_released(int dialog_id, int button_id) {
+    if (button_id == 1000) on_button_released(dialog_id + 2000);
+    else if (button_id == 1001) on_button_released(dialog_id + 3000);
+}
+
+bool LarkAppBase::override_change_directory(const std::string&) { return false; }
+
+bool LarkAppBase::change_directory(const std::string& folder) {
+    std::error_code error;
+    std::filesystem::current_path(folder, error);
+    return !error;
+}
+
+void LarkAppBase::init() {
+    main_thread_ = std::this_thread::get_id();
+    main_thread_known_ = true;
+    main_thread_number_ = platform::current_thread_id();
+    if (shutting_down_.load()) return;
+    platform::install_signal_handlers();
+
+    before_init();
+    read_settings();
+
+    // The framework's data folder: the user's data folder, the company and
+    // the product.
+    std::string base = platform::app_data_folder();
+    if (!base.empty()) {
+        set_data_folder(base + "/" + (company_name.empty() ? "" : company_name + "/") + product_name + "/");
+        if (!is_absolute_name(demo_file_name_)) demo_file_name_ = data_folder_setting() + demo_file_name_;
+        allocation_tracker().set_report_path(data_folder_setting() + "mem_leaks.txt");
+    }
+
+    if (!command_line_parsed_) read_command_line();
+    if (screen_saver_mode_) single_instance_check_ = false;
+
+    if (!override_change_directory(working_directory) && !working_directory.empty()) {
+        if (!change_directory(working_directory))
+            app_errors.entry() << "Cannot make \"" << working_directory << "\" the current folder" << std::endl;
+    }
+
+    // Single instance: a lock named after the product.
+    notify_name_ = "Notify" + product_name;
+    mutex_name_ = product_name + "Mutex";
+    if (single_instance_check_) {
+        instance_lock_ = std::make_unique<platform::InstanceLock>();
+        auto result = instance_lock_->acquire(mutex_name_);
+        if (result == platform::InstanceLock::Result::held_elsewhere) {
+            notify_running_instance();
+        } else if (result == platform::InstanceLock::Result::failed) {
+            app_errors.entry() << "The single-instance lock \"" << instance_lock_->path()
+                               << "\" cannot be used; running without the check" << std::endl;
+        }
+    }
+
+    random_seed_ = platform::ticks_ms();
+    seed_random(random_seed_);
+    std::srand(platform::ticks_ms());
+
+    on_window_ready();
+    if (widgets_) widgets_->set_window_mapping({0, 0, width, height}, {0, 0, width, height});
+
+    set_sfx_volume(sfx_volume_);
+    set_music_volume(music_volume_);
+    if (screen_saver_mode_) apply_cursor();
+
+    on_init_done();
+    initialised_ = true;
+}
+
+void LarkAppBase::shutdown() {
+    if (main_thread_known_ && std::this_thread::get_id() != main_thread_) {
+        shutdown_requested_.store(true);
+        return;
+    }
+    if (shutting_down_.load()) return;
+    leave_loop_.store(true);
+    shutting_down_.store(true);
+    on_shutdown();
+    // The cursor thread ends when it sees shutting down.
+    if (cursor_thread_.joinable()) cursor_thread_.join();
+    if (audio_) audio_->stop_all_music();
+    if (window_) window_->hide();
+    if (settings_read_) write_settings();
+}
+
+void LarkAppBase::exit_program(int code) {
+    app_log.entry() << "Exiting with code " << code << std::endl;
+    std::fflush(nullptr);
+    std::exit(code);
+}
+
+std::string LarkAppBase::get_string(const std::string& key, const std::string& default_text) const {
+    auto it = strings_.find(key);
+    return it == strings_.end() ? default_text : it->second;
+}
+
+void LarkAppBase::set_string(const std::string& key, const std::string& text) { strings_[key] = text; }
+
+void LarkAppBase::set_demo_prefix(const std::string& prefix) {
+    demo_prefix_ = prefix;
+    demo_file_name_ = prefix + ".dmo";
+}
+
+void LarkAppBase::set_mouse_position(int x, int y) {
+    mouse_x_.store(x);
+    mouse_y_.store(y);
+}
+
+// ---- Sound controls ----
+
+void LarkAppBase::set_music_volume(double volume) {
+    music_volume_ = volume;
+    if (audio_) audio_->set_music_volume(mute_count_ > 0 ? 0.0 : volume);
+}
+
+void LarkAppBase::set_sfx_volume(double volume) {
+    sfx_volume_ = volume;
+    if (audio_) audio_->set_sfx_volume(mute_count_ > 0 ? 0.0 : volume);
+}
+
+void LarkAppBase::mute(bool automatic) {
+    ++mute_count_;
+    if (automatic) ++automatic_mute_count_;
+    set_music_volume(music_volume_);
+    set_sfx_volume(sfx_volume_);
+}
+
+void LarkAppBase::unmute(bool automatic) {
+    if (mute_count_ > 0) {
+        --mute_count_;
+        if (automatic) --automatic_mute_count_;
+    }
+    set_music_volume(music_volume_);
+    set_sfx_volume(sfx_volume_);
+}
+
+// ---- Message boxes ----
+
+int LarkAppBase::message_box(const std::string& text, const std::string& caption, int) {
+    if (screen_saver_mode_) {
+        log_error_to_file(text);
+        return 1;
+    }
+    platform::MessageBoxRequest request;
+    request.caption = caption;
+    request.text = text;
+    begin_popup();
+    platform::show_message_box(request);
+    end_popup();
+    return 1;
+}
+
+void LarkAppBase::show_fatal_error(const std::string& text) {
+    app_errors.entry() << "Fatal error: " << text << std::endl;
+    if (screen_saver_mode_) {
+        log_error_to_file(text);
+        return;
+    }
+    if (shutting_down_.load()) return;
+    platform::MessageBoxRequest request;
+    request.caption = get_string("FATAL_ERROR", "FATAL ERROR");
+    request.text = text;
+    begin_popup();
+    platform::show_message_box(request);
+    end_popup();
+}
+
+void LarkAppBase::log_error_to_file(const std::string& text) {
+    // "ScrError.txt" goes to the user's data folder of the framework (the
+    // current folder may be the read-only program folder).
+    std::string path = data_folder_setting() + "ScrError.txt";
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    std::FILE* file = std::fopen(path.c_str(), error_file_started_ ? "a+" : "w");
+    error_file_started_ = true;
+    if (!file) return;
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::fprintf(file, "%s %02d:%02d:%02d %u\n", text.c_str(), local.tm_hour, local.tm_min, local.tm_sec,
+                 platform::ticks_ms());
+    std::fclose(file);
+}
+
+}  // namespace Lark

@@ -1,0 +1,469 @@
+// The framework's application object: one per process, reachable through
+// Lark::the_app(). It keeps the framework's identity, settings and frame
+// timing, pumps the window messages, runs the main loop of fixed 10 ms logic
+// updates with a 200 ms time bank, keeps the safe-delete list, runs the
+// cursor and loading threads, reads the command line and the per-user
+// settings, and ends the run in order.
+//
+// Life of an application (the program entry does this):
+//     GameApp app;            // a class derived from LarkAppBase
+//     app.set_command_line(argc, argv);
+//     app.init();             // settings, command line, single instance
+//     app.make_window();      // the window (when a windowing layer is set)
+//     app.run();              // the loop, until the window closes or a
+//                             // termination signal arrives
+//     // destruction shuts down and writes the settings
+//
+// Time comes only from platform::ticks_ms() and sleeping goes through the
+// virtual sleep_ms(), so that tests drive the loop with a fake clock.
+// The subsystems the loop drives are reached through the interfaces of
+// app_services.h; none of them is owned here unless handed over.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/app/app_services.h"
+#include "framework/app/settings_store.h"
+#include "platform/messages.h"
+
+namespace platform {
+class InstanceLock;
+class Window;
+class WindowMessageSource;
+struct ScreenRect;
+}
+
+namespace Lark {
+
+class LarkAppBase;
+
+// The one application of the process; null before construction and after
+// destruction.
+LarkAppBase* the_app();
+// The copy that the crash reporter reads (set at the end of construction).
+LarkAppBase* crash_report_app();
+
+// Something whose deletion waits for a safe moment (add_safe_delete).
+class SafeDeletable {
+public:
+    virtual ~SafeDeletable() = default;
+};
+
+// Exit codes of the program.
+constexpr int exit_ok = 0;
+constexpr int exit_fatal = 1;
+
+class LarkAppBase {
+public:
+    LarkAppBase();
+    virtual ~LarkAppBase();
+    LarkAppBase(const LarkAppBase&) = delete;
+    LarkAppBase& operator=(const LarkAppBase&) = delete;
+
+    // ---- Button and dialog listener operations ----
+    virtual void on_button_pressed_clicks(int id, int clicks);
+    virtual void on_button_pressed(int /*id*/) {}
+    virtual void on_button_released(int /*id*/) {}
+    virtual void on_button_held(int /*id*/) {}
+    virtual void on_button_mouse_enter(int /*id*/) {}
+    virtual void on_button_mouse_leave(int /*id*/) {}
+    virtual void on_button_mouse_move(int /*id*/, int /*x*/, int /*y*/) {}
+    void on_dialog_button_pressed(int dialog_id, int button_id);
+    void on_dialog_button_released(int dialog_id, int button_id);
+
+    // ---- Life cycle ----
+    virtual void init();
+    virtual void shutdown();
+    virtual void before_init() {}
+    virtual void on_window_ready() {}
+    virtual void on_init_done() {}
+    virtual void on_shutdown() {}
+    virtual void on_loop_done() {}
+    virtual void on_loading_done() {}
+    virtual void load_resources() {}
+    virtual bool override_change_directory(const std::string& directory);
+    virtual void on_close_request() {}
+    virtual void on_focus_gained() {}
+    virtual void on_focus_lost() {}
+    // Ends the process with the code (never returns).
+    [[noreturn]] void exit_program(int code);
+
+    // ---- Main loop and frame timing ----
+    virtual void run();
+    virtual void run_loop();
+    virtual bool run_until_update();
+    virtual bool step(bool& updated);
+    virtual bool process_frame(bool may_sleep);
+    virtual bool run_update();
+    virtual void do_update();
+    virtual bool run_update_fraction(float fraction);
+    virtual bool draw_frame();
+    virtual void present_frame();
+    virtual void add_safe_delete(SafeDeletable* object);
+    virtual double get_loading_progress();
+    void process_safe_deletes();
+    void update_time_bank();
+    void start_loading_thread();
+    void wait_for_loading_thread();
+
+    // ---- Window procedure and input messages ----
+    // Takes one message from the window layer (the "window procedure").
+    virtual void window_procedure(const platform::WindowMessage& message);
+    // Handles the first queued message (all of them unless `one`); with
+    // `one`, answers whether more wait.
+    bool process_queued_messages(bool one);
+    void update_focus_state();
+    void reset_key_states();
+    virtual bool can_restore_window();
+    virtual bool eat_system_char(int character);
+    virtual bool intercept_key(int /*key*/, bool /*ctrl*/, bool /*alt*/) { return false; }
+    virtual bool debug_key_down(int /*key*/) { return false; }
+    // ---- Window and screen modes ----
+    // (Re)makes the main window for the wanted mode; a desktop without any
+    // usable display is a fatal error.
+    virtual void make_window();
+    virtual void switch_screen_mode(bool windowed, bool force);
+    virtual void set_windowed(bool windowed);
+    virtual void reapply_screen_mode();
+    // Display (re)initialisation for the current window: 0 on success. The
+    // display subsystem fills this in; without one there is nothing to set up.
+    virtual int init_display();
+    virtual void before_display_init() {}
+    virtual void after_display_init() {}
+    virtual void apply_cursor();
+    void set_cursor(int kind);
+    int get_cursor() const { return cursor_kind_; }
+    void enable_custom_cursors(bool on);
+    // Around a system message box.
+    virtual void begin_popup();
+    virtual void end_popup();
+    // The main window (null before make_window or without video).
+    platform::Window* main_window() const { return window_.get(); }
+    // Whether windows are made for real (false: the window layer is left
+    // out, as in unit tests of the loop).
+    bool use_desktop_window = true;
+    virtual void on_other_instance_notify(std::uint64_t wparam, std::int64_t lparam);
+
+    // ---- Settings ("registry") ----
+    virtual void read_settings();
+    virtual void write_settings();
+    bool write_registry_value(const std::string& name, std::uint32_t type, const void* data,
+                              std::uint32_t size);
+    bool write_registry_string(const std::string& name, const std::string& value);
+    // `size` is the buffer's size in, the value's size out.
+    bool read_registry_value(const std::string& name, std::uint32_t& type, void* data, std::uint32_t& size);
+    bool read_registry_bool(const std::string& name, bool& value);
+    void delete_registry_value(const std::string& name);
+    // The settings file the registry key names (empty when there is none).
+    std::string settings_path() const;
+
+    // ---- Command line, single instance, screen saver ----
+    // The process's arguments, turned into one command-line text.
+    void set_command_line(int argc, const char* const* argv);
+    void set_command_line_text(const std::string& text) { command_line_ = text; }
+    virtual void read_command_line();
+    virtual void parse_command_line(const std::string& text);
+    virtual void handle_switch(const std::string& name, const std::string& value);
+    virtual bool notify_running_instance();
+    virtual void log_error_to_file(const std::string& text);
+    void check_screen_saver_idle(std::uint32_t now);
+    // In screen-saver mode every message passes here first: true when it is
+    // handled (swallowed). Input that ends the saver queues a close.
+    bool screen_saver_filter(const platform::WindowMessage& message);
+    bool screen_saver_idle() const { return screen_saver_idle_; }
+
+    // ---- Dialogs ----
+    // A new dialog widget (the toolkit supplies it; null without one).
+    virtual ShellDialog* new_dialog(int id, bool modal, const std::string& header, const std::string& lines,
+                                    const std::string& footer, int button_mode);
+    virtual ShellDialog* do_dialog(int id, bool modal, const std::string& header, const std::string& lines,
+                                   const std::string& footer, int button_mode);
+    virtual ShellDialog* get_dialog(int id);
+    // Takes ownership.
+    virtual void add_dialog(ShellDialog* dialog);
+    virtual void add_dialog_with_id(int id, ShellDialog* dialog);
+    virtual bool kill_dialog(ShellDialog* dialog);
+    virtual bool kill_dialog_by_id(int id);
+    virtual bool remove_dialog(int id, bool remove_widget, bool delete_it);
+    virtual int get_dialog_count() { return static_cast<int>(dialogs_.size()); }
+    virtual void on_modal_dialog_added() {}
+    virtual void on_modal_dialog_removed() {}
+
+    // ---- Desktop services ----
+    void set_clipboard_text(const std::string& text);
+    std::string get_clipboard_text();
+    virtual bool open_url(const std::string& url, bool shut_down_after);
+    virtual void on_url_open_failed(const std::string& url);
+    virtual void on_url_opened(const std::string& url);
+    bool url_pending() const { return url_pending_; }
+    // The main thread's number as the crash information shows it.
+    void set_main_thread_number(std::uint64_t number) { main_thread_number_ = number; }
+    virtual void on_crash();
+    virtual std::string get_crash_info();
+    virtual std::string get_extra_crash_text() { return {}; }
+    virtual void add_crash_report_fields(std::map<std::string, std::string>& /*fields*/) {}
+
+    // ---- Message boxes ----
+    virtual int message_box(const std::string& text, const std::string& caption, int type);
+    virtual void show_fatal_error(const std::string& text);
+
+    // ---- Sound controls ----
+    virtual void set_music_volume(double volume);
+    virtual void set_sfx_volume(double volume);
+    virtual double get_music_volume() { return music_volume_; }
+    virtual double get_sfx_volume() { return sfx_volume_; }
+    virtual bool is_muted() { return mute_count_ > 0; }
+    virtual void mute(bool automatic);
+    virtual void unmute(bool automatic);
+
+    // ---- String table ----
+    std::string get_string(const std::string& key, const std::string& default_text) const;
+    void set_string(const std::string& key, const std::string& text);
+
+    // ---- Services of other subsystems (not owned unless said) ----
+    void set_widget_tree(WidgetTree* tree) { widgets_ = tree; }
+    WidgetTree* widget_tree() const { return widgets_; }
+    void set_frame_output(FrameOutput* output) { output_ = output; }
+    void set_audio(AudioControl* audio) { audio_ = audio; }
+    void set_settings_recorder(SettingsRecorder* recorder) { recorder_ = recorder; }
+    void set_message_source(platform::MessageSource* source) { messages_ = source; }
+
+    // ---- Identity and state ----
+    std::string company_name;
+    std::string product_name = "Product";
+    std::string window_title = "LarkApp";
+    std::string registry_key;
+    std::string product_version;
+    std::string working_directory;
+    std::string display_name;
+    int width = 640;
+    int height = 480;
+
+    bool windowed() const { return windowed_; }
+    void set_windowed_wanted(bool windowed) { windowed_ = windowed; }
+    bool forced_full_screen() const { return forced_full_screen_; }
+    int preferred_x() const { return preferred_x_; }
+    int preferred_y() const { return preferred_y_; }
+    bool custom_cursors() const { return custom_cursors_; }
+    bool wait_for_vsync() const { return wait_for_vsync_; }
+    int mute_count() const { return mute_count_; }
+    int automatic_mute_count() const { return automatic_mute_count_; }
+
+    bool initialised() const { return initialised_; }
+    bool shutting_down() const { return shutting_down_.load(); }
+    bool settings_read() const { return settings_read_; }
+    bool screen_saver_mode() const { return screen_saver_mode_; }
+    bool command_line_parsed() const { return command_line_parsed_; }
+    bool recording() const { return recording_; }
+    bool playing() const { return playing_; }
+    const std::string& demo_prefix() const { return demo_prefix_; }
+    const std::string& demo_file_name() const { return demo_file_name_; }
+    void set_demo_prefix(const std::string& prefix);
+    bool crash_switch() const { return crash_switch_; }
+    bool has_focus() const { return has_focus_; }
+    bool window_active() const { return window_active_; }
+    bool minimised() const { return minimised_; }
+    bool mouse_in_window() const { return mouse_in_window_; }
+    bool developer_keys() const { return developer_keys_; }
+    std::uint32_t random_seed() const { return random_seed_; }
+    const std::string& notify_name() const { return notify_name_; }
+    const std::string& mutex_name() const { return mutex_name_; }
+
+    // Frame timing.
+    int frame_period = 10;
+    double speed_multiplier = 1.0;
+    double time_bank = 0.0;
+    double update_fraction = 0.0;
+    std::uint32_t last_time = 0;
+    int frame_state = 0;
+    int frame_mode = 0;
+    int step_depth = 0;
+    int updates_in_a_row = 0;
+    bool paused = false;
+    bool vblank_timing_enabled = false;
+    bool vblank_timing_dropped = false;
+    std::atomic<int> refresh_rate{100};
+    bool draw_skipped = false;
+    bool updated_since_draw = true;
+    bool drawing = false;
+    bool cursor_changed = false;
+    bool allow_monitor_power_off = true;
+    std::uint32_t last_present_time = 0;
+    std::atomic<std::uint32_t> next_draw_time{0};
+    int update_count = 0;
+    int draw_count = 0;
+    int sleep_count = 0;
+    int present_count = 0;
+    int dirty_update_count = 0;
+    int draw_time = 0;
+    int last_blit_time = 0;
+    // Loading: the body of load_resources may set the two counts.
+    std::atomic<int> loading_total{0};
+    std::atomic<int> loading_done{0};
+    bool start_loading_thread_wanted = true;
+    bool loading_started() const { return loading_started_; }
+    bool loading_thread_done() const { return loading_thread_done_.load(); }
+    bool loading_complete() const { return loading_complete_; }
+    void set_loading_complete(bool complete) { loading_complete_ = complete; }
+    bool cursor_thread_running() const { return cursor_thread_running_.load(); }
+    // The mouse position the cursor thread reads (application coordinates).
+    void set_mouse_position(int x, int y);
+    int mouse_x() const { return mouse_x_.load(); }
+    int mouse_y() const { return mouse_y_.load(); }
+    bool in_run_loop() const { return in_run_loop_; }
+    bool leave_loop() const { return leave_loop_.load(); }
+    bool shutdown_requested() const { return shutdown_requested_.load(); }
+    // Fast-window counters of the too-fast check.
+    int fast_window_updates = 0;
+    int fast_windows = 0;
+    std::uint32_t fast_window_start = 0;
+
+    // Saturation table of additive drawing.
+    unsigned char saturation[512];
+
+    std::size_t queued_message_count() const { return queue_.size(); }
+    std::size_t safe_delete_count() const { return safe_deletes_.size(); }
+
+protected:
+    // Sleeps `ms` milliseconds of real time (tests advance a fake clock).
+    virtual void sleep_ms(int ms);
+    // Raises or lowers the calling thread's priority (no effect in tests).
+    virtual void raise_main_priority(bool above_normal);
+    // The process's current folder is made `folder`; false on failure.
+    virtual bool change_directory(const std::string& folder);
+    // Loading, as the loop completes it.
+    void complete_loading();
+    void too_fast_check(std::uint32_t start);
+    void dispatch_mouse(const platform::WindowMessage& message);
+
+    bool windowed_ = true;
+    bool forced_full_screen_ = false;
+    bool windowed_failed_ = false;
+    int preferred_x_ = -1;
+    int preferred_y_ = -1;
+    bool custom_cursors_ = false;
+    bool wait_for_vsync_ = false;
+    bool screen_saver_mode_ = false;
+    bool single_instance_check_ = true;
+    bool recording_ = false;
+    bool playing_ = false;
+    bool crash_switch_ = false;
+    bool window_active_ = true;
+    bool minimised_ = false;
+    bool last_size_minimised_ = false;
+    bool window_disabled_ = false;
+    bool has_focus_ = true;
+    bool mouse_in_window_ = false;
+    bool ctrl_down_ = false;
+    bool alt_down_ = false;
+    bool developer_keys_ = false;
+    bool mute_on_focus_loss_ = true;
+    bool crashed_ = false;
+    std::uint32_t last_input_time_ = 0;
+    std::uint32_t last_timer_tick_ = 0;
+    std::uint32_t timer_gap_start_ = 0;
+    std::uint32_t load_tick_ = 0;
+    std::uint32_t random_seed_ = 0;
+
+    double music_volume_ = 0.85;
+    double sfx_volume_ = 0.85;
+    int mute_count_ = 0;
+    int automatic_mute_count_ = 0;
+
+private:
+    void cursor_thread_body();
+    void write_run_statistics(std::uint32_t start);
+    SettingsStore& settings_store();
+
+    std::map<std::string, std::string> strings_;
+    std::string demo_prefix_ = "larkapp";
+    std::string demo_file_name_ = "larkapp.dmo";
+    std::string command_line_;
+    std::string notify_name_;
+    std::string mutex_name_;
+    bool command_line_parsed_ = false;
+    bool settings_read_ = false;
+    bool initialised_ = false;
+    bool in_run_loop_ = false;
+    std::atomic<bool> shutting_down_{false};
+    std::atomic<bool> leave_loop_{false};
+    std::atomic<bool> shutdown_requested_{false};
+    std::thread::id main_thread_;
+    std::uint64_t main_thread_number_ = 0;
+    bool main_thread_known_ = false;
+
+    bool loading_started_ = false;
+    bool loading_complete_ = false;
+    bool loading_running_ = false;
+    std::atomic<bool> loading_thread_done_{false};
+    std::thread loading_thread_;
+    std::atomic<bool> cursor_thread_running_{false};
+    std::thread cursor_thread_;
+    std::atomic<int> mouse_x_{0};
+    std::atomic<int> mouse_y_{0};
+    std::atomic<bool> cursor_needs_present_{false};
+    bool presentation_failed_ = false;
+    std::uint32_t last_recovery_time_ = 0;
+    std::uint32_t last_idle_check_ = 0;
+    bool screen_saver_idle_ = false;
+
+    struct ScreenSaverFilterState {
+        bool initialised = false;
+        bool closing = false;
+        int mouse_x = 0;
+        int mouse_y = 0;
+        int moves = 0;
+        std::uint32_t last_power_off = 0;
+    } saver_;
+
+    std::map<int, ShellDialog*> dialogs_;
+    std::vector<ShellDialog*> dialog_list_;
+    bool url_pending_ = false;
+    bool shut_down_after_url_ = false;
+    std::string url_;
+    std::uint32_t url_open_tick_ = 0;
+
+    std::list<std::pair<int, SafeDeletable*>> safe_deletes_;
+    std::vector<platform::WindowMessage> queue_;
+
+    WidgetTree* widgets_ = nullptr;
+    FrameOutput* output_ = nullptr;
+    AudioControl* audio_ = nullptr;
+    SettingsRecorder* recorder_ = nullptr;
+    platform::MessageSource* messages_ = nullptr;
+
+    std::unique_ptr<platform::Window> window_;
+    std::unique_ptr<platform::WindowMessageSource> window_source_;
+    bool window_made_ = false;
+    int cursor_kind_ = 0;
+
+    std::unique_ptr<SettingsStore> settings_;
+    std::string settings_store_path_;
+    std::unique_ptr<platform::InstanceLock> instance_lock_;
+    bool error_file_started_ = false;
+};
+
+// Where a windowed main window of the outer size goes in the work area: the
+// preferred position kept at least 4 pixels inside the area's edges, or,
+// when never placed (-1, -1), centred across and at 0.382 of the free
+// height down.
+void place_window(const platform::ScreenRect& work, int outer_width, int outer_height, int preferred_x,
+                  int preferred_y, int& x, int& y);
+
+// Numbered demo files "<prefix><N>.dmo" in the current folder: the highest N
+// found (0 when none); when delete_oldest is set and at least `limit` were
+// found, the lowest-numbered one is deleted.
+int get_demo_file_number(const std::string& prefix, int limit, bool delete_oldest);
+
+// A name is absolute when its second character is ':' or its third is '\',
+// or (here) when it begins with '/'.
+bool is_absolute_name(const std::string& name);
+
+}  // namespace Lark

@@ -1,0 +1,407 @@
+// The main loop: steps, frame decisions on the time bank, updates, drawing,
+// the safe-delete list and the cursor and loading threads.
+#include <cmath>
+#include <cstdio>
+#include <exception>
+
+#include "framework/app/lark_app.h"
+#include "framework/util/framework_util.h"
+#include "framework/util/profiler.h"
+#include "platform/clock.h"
+#include "platform/signals.h"
+#include "platform/thread.h"
+#include "platform/window.h"
+#include "tovre/log.h"
+#include "tovre/profiler.h"
+
+namespace Lark {
+
+namespace {
+
+const tovre::LogChannel loop_errors("Lark.Loop", tovre::log_error);
+
+const char update_section[] = "Update";
+const char draw_section[] = "Draw";
+
+}  // namespace
+
+void LarkAppBase::sleep_ms(int ms) {
+    if (ms > 0) platform::sleep_ms(static_cast<std::uint32_t>(ms));
+}
+
+void LarkAppBase::raise_main_priority(bool above_normal) {
+    platform::set_current_thread_priority(above_normal ? platform::ThreadPriority::above_normal
+                                                       : platform::ThreadPriority::normal);
+}
+
+void LarkAppBase::run() {
+    if (shutting_down_.load()) return;
+    if (!cursor_thread_running_.load()) {
+        cursor_thread_running_.store(true);
+        raise_main_priority(true);
+        cursor_thread_ = std::thread(&LarkAppBase::cursor_thread_body, this);
+    }
+    if (start_loading_thread_wanted) start_loading_thread();
+    if (window_ && window_->is_open()) {
+        window_->show();
+        window_->raise();
+    }
+    std::uint32_t start = platform::ticks_ms();
+    in_run_loop_ = true;
+    last_timer_tick_ = start;
+    last_input_time_ = start;
+    {
+        static const char loop_scope[] = "LarkAppBase::run_loop()";
+        tovre::ProfileScope scope(loop_scope);
+        run_loop();
+    }
+    process_safe_deletes();
+    in_run_loop_ = false;
+    wait_for_loading_thread();
+    write_run_statistics(start);
+    on_loop_done();
+    write_settings();
+}
+
+void LarkAppBase::write_run_statistics(std::uint32_t start) {
+    int seconds_ms = static_cast<int>(platform::ticks_elapsed(start, platform::ticks_ms()));
+    debug_print("Seconds       = %g\r\n", seconds_ms * 0.001);
+    debug_print("Sleep Count   = %d\r\n", sleep_count);
+    debug_print("Update Count  = %d\r\n", update_count);
+    debug_print("Draw Count    = %d\r\n", draw_count);
+    debug_print("Draw Time     = %d\r\n", draw_time);
+    debug_print("Screen Blt    = %d\r\n", last_blit_time);
+    if (draw_time + last_blit_time > 0)
+        debug_print("Avg FPS       = %d\r\n", draw_count * 1000 / (draw_time + last_blit_time));
+}
+
+void LarkAppBase::run_loop() {
+    while (!shutting_down_.load()) {
+        leave_loop_.store(false);
+        run_until_update();
+    }
+}
+
+bool LarkAppBase::run_until_update() {
+    for (;;) {
+        bool updated = false;
+        if (!step(updated)) return false;
+        if (updated) return true;
+    }
+}
+
+bool LarkAppBase::step(bool& updated) {
+    updated = false;
+    if (leave_loop_.load()) return false;
+    if (frame_state == 3) frame_state = 0;
+    ++step_depth;
+    if (frame_state == 0) {
+        // Termination signals and the other instance's notice arrive as the
+        // desktop's messages would.
+        if (platform::take_close_request()) {
+            platform::WindowMessage close;
+            close.message = platform::msg::close;
+            close.time = platform::ticks_ms();
+            window_procedure(close);
+        }
+        if (platform::take_instance_notice()) on_other_instance_notify(0, 0);
+        platform::WindowMessage message;
+        while (messages_ && !shutting_down_.load() && messages_->next_message(message)) window_procedure(message);
+        if (!process_queued_messages(true)) frame_state = 1;
+    } else if (frame_mode == 0) {
+        int before = update_count;
+        process_frame(true);
+        updated = update_count != before;
+    } else if (frame_mode == 2) {
+        sleep_ms(frame_period);
+        frame_state = 3;
+    } else {
+        frame_mode = 2;
+        run_update();
+        run_update_fraction(1.0f);
+        draw_frame();
+    }
+    --step_depth;
+    return true;
+}
+
+void LarkAppBase::too_fast_check(std::uint32_t start) {
+    if (++fast_window_updates < (frame_period + 999) / frame_period) return;
+    if (platform::ticks_elapsed(fast_window_start, start) <= 800) {
+        if (++fast_windows >= 3) vblank_timing_dropped = true;
+    } else {
+        fast_windows = 0;
+    }
+    fast_window_start = start;
+    fast_window_updates = 0;
+}
+
+bool LarkAppBase::process_frame(bool may_sleep) {
+    if (shutdown_requested_.exchange(false)) shutdown();
+    const bool vblank = !playing_ && vblank_timing_enabled && !draw_skipped && !vblank_timing_dropped && !windowed_;
+    double period;
+    double fraction_step;
+    if (vblank_timing_enabled) {
+        period = 1000.0 / refresh_rate / speed_multiplier;
+        fraction_step = 1000.0 / (frame_period * refresh_rate);
+    } else {
+        period = frame_period / speed_multiplier;
+        fraction_step = 1.0;
+    }
+    if (paused || speed_multiplier <= 0.0) {
+        process_safe_deletes();
+        return true;
+    }
+    const std::uint32_t start = platform::ticks_ms();
+    int slept = 0;
+    if (!vblank) update_time_bank();
+
+    bool decide_draw = true;
+    if (frame_state == 1) {
+        ++updates_in_a_row;
+        int limit = static_cast<int>(std::ceil(speed_multiplier * 10.0));
+        bool may_update = (updates_in_a_row < limit || !loading_complete_) &&
+                          (vblank ? (!updated_since_draw || time_bank >= static_cast<int>(period * 0.75))
+                                  : time_bank >= period);
+        if (may_update) {
+            if (!playing_ && speed_multiplier == 1.0) too_fast_check(start);
+            if (run_update()) frame_state = 2;
+            updated_since_draw = true;
+            decide_draw = false;
+        }
+    } else if (frame_state == 2) {
+        frame_state = 3;
+        update_fraction += fraction_step - 1.0;
+        process_safe_deletes();
+        while (update_fraction >= 1.0) {
+            ++updates_in_a_row;
+            if (!run_update()) break;
+            process_safe_deletes();
+            update_fraction -= 1.0;
+        }
+        run_update_fraction(static_cast<float>(fraction_step));
+        process_safe_deletes();
+        time_bank -= period;
+        if (vblank) {
+            time_bank -= 0.2;
+            if (time_bank < 0.0) time_bank = 0.0;
+        }
+        decide_draw = false;
+    }
+    if (decide_draw) {
+        frame_state = 3;
+        updates_in_a_row = 0;
+        if (updated_since_draw) {
+            draw_frame();
+        } else {
+            int ms = static_cast<int>(period - time_bank);
+            if (ms > 0) {
+                if (!may_sleep) return false;
+                ++sleep_count;
+                sleep_ms(ms);
+                slept = ms;
+            }
+        }
+    }
+    // While the loading thread works, the main thread leaves it time.
+    if (loading_running_) {
+        int used = static_cast<int>(platform::ticks_elapsed(start, platform::ticks_ms()));
+        int yield = (used - slept) * 2 - slept;
+        if (yield > 250) yield = 250;
+        if (yield > 0) {
+            if (!may_sleep) return false;
+            sleep_ms(yield);
+        }
+    }
+    process_safe_deletes();
+    return true;
+}
+
+void LarkAppBase::update_time_bank() {
+    std::uint32_t now = platform::ticks_ms();
+    if (last_time != 0) {
+        time_bank += platform::ticks_elapsed(last_time, now);
+        if (time_bank > 200.0) time_bank = 200.0;
+    }
+    last_time = now;
+}
+
+void LarkAppBase::complete_loading() {
+    raise_main_priority(false);
+    loading_complete_ = true;
+    loading_running_ = false;
+    on_loading_done();
+}
+
+bool LarkAppBase::run_update() {
+    if (screen_saver_idle_) return false;
+    if (loading_thread_done_.load() && !loading_complete_) complete_loading();
+    do_update();
+    return true;
+}
+
+void LarkAppBase::do_update() {
+    ++update_count;
+    SectionProfiler& sections = section_profiler();
+    sections.begin_section(update_section);
+    if (!minimised_ && widgets_ && widgets_->update_tree()) ++dirty_update_count;
+    if (audio_) audio_->update_music();
+    sections.end_section(update_section);
+}
+
+bool LarkAppBase::run_update_fraction(float fraction) {
+    if (vblank_timing_enabled && !minimised_ && widgets_) return widgets_->update_tree_partial(fraction);
+    return false;
+}
+
+bool LarkAppBase::draw_frame() {
+    if (presentation_failed_) {
+        present_frame();
+        updated_since_draw = false;
+        draw_skipped = true;
+        return false;
+    }
+    std::uint32_t now = platform::ticks_ms();
+    if (platform::ticks_elapsed(last_idle_check_, now) > 1000) {
+        last_idle_check_ = now;
+        check_screen_saver_idle(now);
+    }
+    if (!screen_saver_idle_) {
+        SectionProfiler& sections = section_profiler();
+        sections.begin_section(draw_section);
+        drawing = true;
+        bool changed = widgets_ && widgets_->paint_widgets();
+        drawing = false;
+        sections.end_section(draw_section);
+        std::uint32_t painted = platform::ticks_ms();
+        bool cursor_moved = cursor_needs_present_.exchange(false);
+        bool due = changed || platform::ticks_elapsed(last_present_time, now) >= 1000 || cursor_changed ||
+                   cursor_moved;
+        if (due && static_cast<std::int32_t>(now - next_draw_time.load()) >= 0) {
+            draw_skipped = false;
+            ++draw_count;
+            draw_time += static_cast<int>(platform::ticks_elapsed(now, painted));
+            if (wait_for_vsync_ && windowed_ && refresh_rate > 0) {
+                int refresh_period = 1000 / refresh_rate;
+                int since = static_cast<int>(platform::ticks_elapsed(last_present_time, platform::ticks_ms()));
+                if (since < refresh_period) sleep_ms(refresh_period - since);
+            }
+            std::uint32_t before = platform::ticks_ms();
+            last_present_time = before;
+            present_frame();
+            update_time_bank();
+            std::uint32_t after = platform::ticks_ms();
+            last_blit_time = static_cast<int>(platform::ticks_elapsed(before, after));
+            std::uint32_t next = after;
+            if (loading_started_ && !loading_thread_done_.load()) {
+                int duration = static_cast<int>(platform::ticks_elapsed(now, after));
+                if (duration < 15) duration = 15;
+                next = next_draw_time.load() + static_cast<std::uint32_t>(duration) + 35;
+                if (static_cast<std::int32_t>(next - after) < 0) next = after;
+            }
+            next_draw_time.store(next);
+            updated_since_draw = false;
+            cursor_changed = false;
+            return true;
+        }
+    }
+    draw_skipped = true;
+    updated_since_draw = false;
+    return false;
+}
+
+void LarkAppBase::present_frame() {
+    if (drawing || shutting_down_.load() || screen_saver_idle_) return;
+    if (output_) {
+        if (!output_->present()) {
+            presentation_failed_ = true;
+            std::uint32_t now = platform::ticks_ms();
+            bool may_recover = window_active_ ||
+                               (platform::ticks_elapsed(last_recovery_time_, now) > 1000 && windowed_);
+            if (may_recover && !minimised_ && !last_size_minimised_) {
+                last_recovery_time_ = now;
+                if (output_->recover()) {
+                    if (widgets_) widgets_->mark_all_dirty();
+                }
+            }
+        } else if (presentation_failed_) {
+            presentation_failed_ = false;
+            last_recovery_time_ = 0;
+        }
+    }
+    ++present_count;
+}
+
+void LarkAppBase::add_safe_delete(SafeDeletable* object) {
+    if (object) safe_deletes_.emplace_back(step_depth, object);
+}
+
+void LarkAppBase::process_safe_deletes() {
+    for (auto it = safe_deletes_.begin(); it != safe_deletes_.end();) {
+        if (it->first >= step_depth) {
+            SafeDeletable* object = it->second;
+            it = safe_deletes_.erase(it);
+            delete object;
+        } else {
+            ++it;
+        }
+    }
+}
+
+double LarkAppBase::get_loading_progress() {
+    if (loading_complete_) return 1.0;
+    if (!loading_started_) return 0.0;
+    int total = loading_total.load();
+    int done = loading_done.load();
+    if (total <= 0) return 0.0;
+    double progress = static_cast<double>(done) / total;
+    return progress > 1.0 ? 1.0 : progress;
+}
+
+void LarkAppBase::start_loading_thread() {
+    if (loading_started_) return;
+    loading_running_ = true;
+    raise_main_priority(true);
+    loading_started_ = true;
+    loading_thread_ = std::thread([this] {
+        try {
+            load_resources();
+        } catch (const std::exception& failure) {
+            loop_errors.entry() << "Resource loading failed: " << failure.what() << std::endl;
+        }
+        debug_print("Resource Loading Time: %d\r\n",
+                    static_cast<int>(platform::ticks_elapsed(load_tick_, platform::ticks_ms())));
+        loading_thread_done_.store(true);
+    });
+}
+
+void LarkAppBase::wait_for_loading_thread() {
+    while (loading_started_ && !loading_thread_done_.load()) platform::sleep_ms(20);
+    if (loading_thread_.joinable()) loading_thread_.join();
+}
+
+void LarkAppBase::cursor_thread_body() {
+    platform::set_current_thread_priority(platform::ThreadPriority::above_normal);
+    int last_x = 0;
+    int last_y = 0;
+    while (!shutting_down_.load()) {
+        int x = mouse_x_.load();
+        int y = mouse_y_.load();
+        if (x != last_x || y != last_y) {
+            // A moved mouse with no frame for longer than a refresh period
+            // (plus 5 ms) asks the main thread for a presentation, which
+            // draws the cursor at its new place.
+            std::uint32_t since = platform::ticks_ms() - next_draw_time.load();
+            int refresh = refresh_rate > 0 ? 1000 / refresh_rate : 10;
+            if (since > static_cast<std::uint32_t>(refresh + 5)) {
+                cursor_needs_present_.store(true);
+                last_x = x;
+                last_y = y;
+            }
+        }
+        platform::sleep_ms(10);
+    }
+    cursor_thread_running_.store(false);
+}
+
+}  // namespace Lark

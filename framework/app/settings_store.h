@@ -1,0 +1,68 @@
+// The framework's typed per-user settings file, standing in for the
+// registry: values of type DWORD, string or binary under value names that
+// may hold sub-key paths ("Test3D\RuntimeError"). Names compare without
+// regard to letter case, as registry names do. One file per application key:
+// <user data folder>/<registry key with '\' as '/'>/settings.reg.
+//
+// File format (text, one value a line):
+//     varnok-settings 1
+//     dword <name> <decimal 0..4294967295>
+//     sz <name> <hex bytes>
+//     binary <name> <hex bytes>
+// Names are written with '%XX' escapes for '%', blanks and bytes outside
+// printable ASCII. A file that does not follow the format is moved aside as
+// "settings.reg.bad" (logged) and the store starts empty. Every change is
+// saved at once through an atomic save; a failed save is logged and the
+// values stay in memory.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace Lark {
+
+constexpr std::uint32_t reg_sz = 1;
+constexpr std::uint32_t reg_binary = 3;
+constexpr std::uint32_t reg_dword = 4;
+
+struct SettingsValue {
+    std::uint32_t type = reg_dword;
+    std::string data;  // DWORD: 4 bytes little-endian
+};
+
+class SettingsStore {
+public:
+    // Reads `path`. A missing file gives an empty store; a damaged one is
+    // moved aside (see above). False when the file was damaged or unreadable.
+    bool open(const std::string& path);
+    const std::string& path() const { return path_; }
+
+    bool read(const std::string& name, SettingsValue& out) const;
+    // Stores the value and saves the file; false when the save failed (the
+    // value is kept in memory all the same).
+    bool write(const std::string& name, const SettingsValue& value);
+    // Removes the value and saves; false when it did not exist.
+    bool remove(const std::string& name);
+
+    std::size_t size() const { return values_.size(); }
+
+    // The file's text and its parser (tests, fuzzing).
+    std::string to_text() const;
+    static bool parse(const std::string& text, std::map<std::string, SettingsValue>& out);
+    static std::string format(const std::map<std::string, SettingsValue>& values);
+
+private:
+    static std::string fold(const std::string& name);
+    bool save() const;
+
+    std::string path_;
+    // Keyed by the case-folded name; the value keeps the name as written.
+    std::map<std::string, std::pair<std::string, SettingsValue>> values_;
+};
+
+// The settings file of an application registry key under a user data folder;
+// empty when the key is empty or unsafe as a path ("..", ".", empty parts).
+std::string settings_file_path(const std::string& data_folder, const std::string& registry_key);
+
+}  // namespace Lark

@@ -1,0 +1,435 @@
+// The desktop window and its input over SDL2 (see window.h).
+#include "platform/window.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include <SDL.h>
+
+#include "platform/system.h"
+
+namespace platform {
+
+namespace {
+
+SDL_Window* sdl(void* window) { return static_cast<SDL_Window*>(window); }
+
+}  // namespace
+
+bool init_video(std::string& error) {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+void quit_video() {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The last subsystem gone: SDL lets go of everything (its desktop bus
+    // connection too).
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+}
+
+bool usable_desktop_area(ScreenRect& out) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+    SDL_Rect rect;
+    if (SDL_GetDisplayUsableBounds(0, &rect) != 0 && SDL_GetDisplayBounds(0, &rect) != 0) return false;
+    out = {rect.x, rect.y, rect.w, rect.h};
+    return true;
+}
+
+Window::~Window() { destroy(); }
+
+bool Window::create(const std::string& title, int width, int height, int x, int y, bool full_screen) {
+    destroy();
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (full_screen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    std::string utf8 = to_display_utf8(title);
+    SDL_Window* window = SDL_CreateWindow(utf8.c_str(), full_screen ? 0 : x, full_screen ? 0 : y, width, height, flags);
+    if (!window) return false;
+    window_ = window;
+    full_screen_ = full_screen;
+    return true;
+}
+
+void Window::destroy() {
+    if (window_) SDL_DestroyWindow(sdl(window_));
+    window_ = nullptr;
+}
+
+NativeWindow* Window::native() const { return reinterpret_cast<NativeWindow*>(window_); }
+
+std::uint32_t Window::id() const { return window_ ? SDL_GetWindowID(sdl(window_)) : 0; }
+
+void Window::show() {
+    if (window_) SDL_ShowWindow(sdl(window_));
+}
+
+void Window::hide() {
+    if (window_) SDL_HideWindow(sdl(window_));
+}
+
+void Window::raise() {
+    if (!window_) return;
+    if (SDL_GetWindowFlags(sdl(window_)) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(sdl(window_));
+    SDL_RaiseWindow(sdl(window_));
+}
+
+void Window::set_title(const std::string& title) {
+    if (window_) SDL_SetWindowTitle(sdl(window_), to_display_utf8(title).c_str());
+}
+
+void Window::position(int& x, int& y) const {
+    x = y = 0;
+    if (window_) SDL_GetWindowPosition(sdl(window_), &x, &y);
+}
+
+void Window::client_size(int& width, int& height) const {
+    width = height = 0;
+    if (window_) SDL_GetWindowSize(sdl(window_), &width, &height);
+}
+
+void Window::border_sizes(int& top, int& left, int& bottom, int& right) const {
+    top = left = bottom = right = 0;
+    if (window_ && SDL_GetWindowBordersSize(sdl(window_), &top, &left, &bottom, &right) != 0)
+        top = left = bottom = right = 0;
+}
+
+void Window::move(int x, int y) {
+    if (window_) SDL_SetWindowPosition(sdl(window_), x, y);
+}
+
+// ---- Input translation ----
+
+int InputTranslator::virtual_key(int scancode) {
+    if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) return 'A' + (scancode - SDL_SCANCODE_A);
+    if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9) return '1' + (scancode - SDL_SCANCODE_1);
+    if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12) return 0x70 + (scancode - SDL_SCANCODE_F1);
+    if (scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_9) return 0x61 + (scancode - SDL_SCANCODE_KP_1);
+    switch (scancode) {
+        case SDL_SCANCODE_0: return '0';
+        case SDL_SCANCODE_KP_0: return 0x60;
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_KP_ENTER: return vk::enter;
+        case SDL_SCANCODE_ESCAPE: return vk::escape;
+        case SDL_SCANCODE_BACKSPACE: return vk::back;
+        case SDL_SCANCODE_TAB: return vk::tab;
+        case SDL_SCANCODE_SPACE: return 0x20;
+        case SDL_SCANCODE_LSHIFT:
+        case SDL_SCANCODE_RSHIFT: return vk::shift;
+        case SDL_SCANCODE_LCTRL:
+        case SDL_SCANCODE_RCTRL: return vk::control;
+        case SDL_SCANCODE_LALT:
+        case SDL_SCANCODE_RALT: return vk::alt;
+        case SDL_SCANCODE_PAUSE: return 0x13;
+        case SDL_SCANCODE_CAPSLOCK: return 0x14;
+        case SDL_SCANCODE_PAGEUP: return 0x21;
+        case SDL_SCANCODE_PAGEDOWN: return 0x22;
+        case SDL_SCANCODE_END: return 0x23;
+        case SDL_SCANCODE_HOME: return 0x24;
+        case SDL_SCANCODE_LEFT: return 0x25;
+        case SDL_SCANCODE_UP: return 0x26;
+        case SDL_SCANCODE_RIGHT: return 0x27;
+        case SDL_SCANCODE_DOWN: return 0x28;
+        case SDL_SCANCODE_PRINTSCREEN: return 0x2C;
+        case SDL_SCANCODE_INSERT: return 0x2D;
+        case SDL_SCANCODE_DELETE: return 0x2E;
+        case SDL_SCANCODE_KP_MULTIPLY: return 0x6A;
+        case SDL_SCANCODE_KP_PLUS: return 0x6B;
+        case SDL_SCANCODE_KP_MINUS: return 0x6D;
+        case SDL_SCANCODE_KP_PERIOD: return 0x6E;
+        case SDL_SCANCODE_KP_DIVIDE: return 0x6F;
+        case SDL_SCANCODE_NUMLOCKCLEAR: return 0x90;
+        case SDL_SCANCODE_SCROLLLOCK: return 0x91;
+        case SDL_SCANCODE_SEMICOLON: return 0xBA;
+        case SDL_SCANCODE_EQUALS: return 0xBB;
+        case SDL_SCANCODE_COMMA: return 0xBC;
+        case SDL_SCANCODE_MINUS: return 0xBD;
+        case SDL_SCANCODE_PERIOD: return 0xBE;
+        case SDL_SCANCODE_SLASH: return 0xBF;
+        case SDL_SCANCODE_GRAVE: return 0xC0;
+        case SDL_SCANCODE_LEFTBRACKET: return 0xDB;
+        case SDL_SCANCODE_BACKSLASH: return 0xDC;
+        case SDL_SCANCODE_RIGHTBRACKET: return 0xDD;
+        case SDL_SCANCODE_APOSTROPHE: return 0xDE;
+        default: return 0;
+    }
+}
+
+void InputTranslator::key(bool down, int scancode, bool repeat, bool alt_held, std::uint32_t time,
+                          std::vector<WindowMessage>& out) {
+    int key = virtual_key(scancode);
+    if (key == 0) return;
+    // Keys pressed with Alt held, Alt itself and F10 are system keys.
+    bool system = alt_held || key == vk::alt || key == vk::f10;
+    WindowMessage m;
+    m.message = down ? (system ? msg::system_key_down : msg::key_down) : (system ? msg::system_key_up : msg::key_up);
+    m.wparam = static_cast<std::uint64_t>(key);
+    m.lparam = (repeat ? (1ll << 30) : 0) | (down ? 0 : (1ll << 31)) | (alt_held ? (1ll << 29) : 0) | 1;
+    m.time = time;
+    out.push_back(m);
+    // The desktop makes characters of these keys; text input does not.
+    if (down && (key == vk::enter || key == vk::tab || key == vk::back || key == vk::escape)) {
+        WindowMessage c = m;
+        c.message = system ? msg::system_character : msg::character;
+        c.wparam = static_cast<std::uint64_t>(key);
+        out.push_back(c);
+    }
+}
+
+void InputTranslator::text(const std::string& utf8, bool alt_held, std::uint32_t time,
+                           std::vector<WindowMessage>& out) {
+    for (char byte : utf8_to_cp1251(utf8)) {
+        WindowMessage c;
+        c.message = alt_held ? msg::system_character : msg::character;
+        c.wparam = static_cast<unsigned char>(byte);
+        c.lparam = 1;
+        c.time = time;
+        out.push_back(c);
+    }
+}
+
+std::uint64_t InputTranslator::held_buttons() const {
+    return (buttons_[1] ? 0x01u : 0u) | (buttons_[3] ? 0x02u : 0u) | (buttons_[2] ? 0x10u : 0u);
+}
+
+void InputTranslator::button(bool down, int button, int x, int y, std::uint32_t time,
+                             std::vector<WindowMessage>& out) {
+    if (button < 1 || button > 3) return;
+    WindowMessage m;
+    m.lparam = make_point_param(x, y);
+    m.x = x;
+    m.y = y;
+    m.time = time;
+    if (down) {
+        bool is_double = !last_was_double_ && button == last_down_button_ &&
+                         time - last_down_time_ <= static_cast<std::uint32_t>(double_click_time) &&
+                         std::abs(x - last_down_x_) <= double_click_distance &&
+                         std::abs(y - last_down_y_) <= double_click_distance;
+        last_was_double_ = is_double;
+        last_down_button_ = button;
+        last_down_time_ = time;
+        last_down_x_ = x;
+        last_down_y_ = y;
+        buttons_[button] = true;
+        if (button == 1) m.message = is_double ? msg::left_button_double_click : msg::left_button_down;
+        else if (button == 3) m.message = is_double ? msg::right_button_double_click : msg::right_button_down;
+        else m.message = is_double ? msg::middle_button_double_click : msg::middle_button_down;
+    } else {
+        buttons_[button] = false;
+        m.message = button == 1 ? msg::left_button_up : button == 3 ? msg::right_button_up : msg::middle_button_up;
+    }
+    m.wparam = held_buttons();
+    out.push_back(m);
+}
+
+void InputTranslator::motion(int x, int y, std::uint32_t time, std::vector<WindowMessage>& out) {
+    WindowMessage m;
+    m.message = msg::mouse_move;
+    m.wparam = held_buttons();
+    m.lparam = make_point_param(x, y);
+    m.x = x;
+    m.y = y;
+    m.time = time;
+    out.push_back(m);
+}
+
+void InputTranslator::wheel(int steps, int x, int y, std::uint32_t time, std::vector<WindowMessage>& out) {
+    if (steps == 0) return;
+    WindowMessage m;
+    m.message = msg::mouse_wheel;
+    std::uint16_t delta = static_cast<std::uint16_t>(static_cast<std::int16_t>(steps * 120));
+    m.wparam = (static_cast<std::uint64_t>(delta) << 16) | held_buttons();
+    m.lparam = make_point_param(x, y);
+    m.x = x;
+    m.y = y;
+    m.time = time;
+    out.push_back(m);
+}
+
+// ---- The SDL message source ----
+
+bool WindowMessageSource::next_message(WindowMessage& out) {
+    if (pending_.empty()) pump();
+    if (pending_.empty()) return false;
+    out = pending_.front();
+    pending_.pop_front();
+    return true;
+}
+
+void WindowMessageSource::pump() {
+    std::vector<WindowMessage> out;
+    const std::uint32_t own_id = window_.id();
+    SDL_Event event;
+    while (out.empty() && SDL_PollEvent(&event)) {
+        std::uint32_t time = SDL_GetTicks();
+        bool alt = (SDL_GetModState() & KMOD_ALT) != 0;
+        switch (event.type) {
+            case SDL_QUIT: {
+                WindowMessage m;
+                m.message = msg::close;
+                m.time = time;
+                out.push_back(m);
+                break;
+            }
+            case SDL_WINDOWEVENT: {
+                if (event.window.windowID != own_id) break;
+                WindowMessage m;
+                m.time = time;
+                switch (event.window.event) {
+                    case SDL_WINDOWEVENT_CLOSE: m.message = msg::close; break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED: m.message = msg::activate_app; m.wparam = 1; break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST: m.message = msg::activate_app; m.wparam = 0; break;
+                    case SDL_WINDOWEVENT_MINIMIZED: m.message = msg::size; m.wparam = size_minimized; break;
+                    case SDL_WINDOWEVENT_MAXIMIZED: m.message = msg::size; m.wparam = size_maximized; break;
+                    case SDL_WINDOWEVENT_RESTORED: m.message = msg::size; m.wparam = size_restored; break;
+                    case SDL_WINDOWEVENT_MOVED:
+                        m.message = msg::move;
+                        m.lparam = make_point_param(event.window.data1, event.window.data2);
+                        break;
+                    case SDL_WINDOWEVENT_EXPOSED: m.message = msg::paint; break;
+                    default: break;
+                }
+                if (m.message) out.push_back(m);
+                break;
+            }
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                if (event.key.windowID != own_id) break;
+                translator_.key(event.type == SDL_KEYDOWN, event.key.keysym.scancode, event.key.repeat != 0, alt,
+                                time, out);
+                break;
+            case SDL_TEXTINPUT:
+                if (event.text.windowID != own_id) break;
+                translator_.text(event.text.text, alt, time, out);
+                break;
+            case SDL_MOUSEMOTION:
+                if (event.motion.windowID != own_id) break;
+                translator_.motion(event.motion.x, event.motion.y, time, out);
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                if (event.button.windowID != own_id) break;
+                int button = event.button.button == SDL_BUTTON_LEFT     ? 1
+                             : event.button.button == SDL_BUTTON_MIDDLE ? 2
+                             : event.button.button == SDL_BUTTON_RIGHT  ? 3
+                                                                        : 0;
+                translator_.button(event.type == SDL_MOUSEBUTTONDOWN, button, event.button.x, event.button.y, time,
+                                   out);
+                break;
+            }
+            case SDL_MOUSEWHEEL: {
+                if (event.wheel.windowID != own_id) break;
+                int x = 0, y = 0;
+                SDL_GetMouseState(&x, &y);
+                int steps = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+                translator_.wheel(steps, x, y, time, out);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    // The 10 ms timer: whether the cursor is inside the client area.
+    std::uint32_t now = SDL_GetTicks();
+    if (out.empty() && (!timer_started_ || now - last_timer_ >= 10)) {
+        timer_started_ = true;
+        last_timer_ = now;
+        WindowMessage m;
+        m.message = msg::timer;
+        m.wparam = 100;
+        m.time = now;
+        SDL_Window* focus = SDL_GetMouseFocus();
+        int x = 0, y = 0;
+        SDL_GetMouseState(&x, &y);
+        m.x = x;
+        m.y = y;
+        m.lparam = (focus && SDL_GetWindowID(focus) == own_id) ? 1 : 0;
+        out.push_back(m);
+    }
+    for (auto& m : out) pending_.push_back(m);
+}
+
+// ---- Cursors ----
+
+namespace {
+
+// 32 x 32 pictures of the two hand cursors: 'X' outline (black), '.' fill
+// (white), anything else transparent.
+const char* const pointing_hand[32] = {
+    "          XX                    ", "         X..X                   ", "         X..X                   ",
+    "         X..X                   ", "         X..X                   ", "         X..XXX                 ",
+    "         X..X..XXX              ", "         X..X..X..XX            ", "      XX X..X..X..X.X           ",
+    "     X..XX........X.X          ", "     X...X..........X           ", "      X.............X           ",
+    "      X.............X           ", "       X............X           ", "       X...........X            ",
+    "        X..........X            ", "        X.........X             ", "         X........X             ",
+    "         X........X             ", "         XXXXXXXXXX             ", "                                ",
+    "                                ", "                                ", "                                ",
+    "                                ", "                                ", "                                ",
+    "                                ", "                                ", "                                ",
+    "                                ", "                                "};
+const char* const open_hand[32] = {
+    "                                ", "                                ", "                                ",
+    "                                ", "                                ", "               XX               ",
+    "           XX X..X XX           ", "          X..XX..XX..X          ", "          X..XX..XX..X X        ",
+    "          X..XX..XX..XX.X       ", "        XXX..XX..XX..XX.X       ", "       X..X..XX..XX..X..X       ",
+    "       X..X.....X...X...X       ", "        X.X.............X       ", "        X...............X       ",
+    "         X..............X       ", "         X.............X        ", "          X............X        ",
+    "          X...........X         ", "           X..........X         ", "           X..........X         ",
+    "           XXXXXXXXXXXX         ", "                                ", "                                ",
+    "                                ", "                                ", "                                ",
+    "                                ", "                                ", "                                ",
+    "                                ", "                                "};
+
+SDL_Cursor* make_image_cursor(const char* const picture[32], int hot_x, int hot_y) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 32, 32, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return nullptr;
+    for (int y = 0; y < 32; ++y) {
+        Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + y * surface->pitch);
+        const std::size_t length = std::strlen(picture[y]);
+        for (int x = 0; x < 32; ++x) {
+            char c = static_cast<std::size_t>(x) < length ? picture[y][x] : ' ';
+            row[x] = c == 'X' ? 0xFF000000u : c == '.' ? 0xFFFFFFFFu : 0x00000000u;
+        }
+    }
+    SDL_Cursor* cursor = SDL_CreateColorCursor(surface, hot_x, hot_y);
+    SDL_FreeSurface(surface);
+    return cursor;
+}
+
+}  // namespace
+
+void set_system_cursor(int kind) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    static SDL_Cursor* cursors[13] = {};
+    if (kind == 11 || kind == 12) {
+        SDL_ShowCursor(SDL_DISABLE);
+        return;
+    }
+    if (kind < 0 || kind > 10) kind = 0;
+    if (!cursors[kind]) {
+        switch (kind) {
+            case 1: cursors[kind] = make_image_cursor(pointing_hand, 11, 4); break;
+            case 2: cursors[kind] = make_image_cursor(open_hand, 15, 10); break;
+            case 3: cursors[kind] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_IBEAM); break;
+            case 4: cursors[kind] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_NO); break;
+            case 5: cursors[kind] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_SIZEALL); break;
+            case 6: cursors[kind] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_SIZENESW); break;
+            case 7: cursors[kind] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_SIZENS); break;
+            case 8: cursors[kind] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_SIZENWSE); break;
+            case 9: cursors[kind] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_SIZEWE); break;
+            case 10: cursors[kind] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT); break;
+            default: cursors[kind] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW); break;
+        }
+    }
+    if (cursors[kind]) SDL_SetCursor(cursors[kind]);
+    SDL_ShowCursor(SDL_ENABLE);
+}
+
+void capture_mouse(bool on) {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE);
+}
+
+}  // namespace platform

@@ -1,0 +1,130 @@
+// The desktop window of the program and the input that reaches it: an SDL
+// window (windowed, or desktop full screen), the usable desktop area, and a
+// message source that turns SDL events into the framework's window messages
+// (messages.h): keys with virtual-key codes, characters as windows-1251
+// bytes, mouse moves, buttons with synthesised double clicks, the wheel in
+// units of 120, activation, minimise/restore/maximise, move, paint and close,
+// and a 10 ms timer message telling whether the cursor is inside. Lacks
+// window classes, an invisible second window and non-client messages; the
+// double-click time (500 ms) and distance (4 pixels) are the usual desktop
+// defaults, as the desktop's own are not available here.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/messages.h"
+#include "platform/native_window.h"
+
+namespace platform {
+
+struct ScreenRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// Starts SDL's video; false (with the reason) when no display can be used.
+bool init_video(std::string& error);
+// Ends SDL's video (after the last window went).
+void quit_video();
+// The part of the primary display not covered by panels; false without
+// video.
+bool usable_desktop_area(ScreenRect& out);
+
+class Window {
+public:
+    Window() = default;
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Creates the window hidden: a client area of width x height at (x, y)
+    // of the desktop, or desktop full screen. The title is windows-1251.
+    bool create(const std::string& title, int width, int height, int x, int y, bool full_screen);
+    void destroy();
+    bool is_open() const { return window_ != nullptr; }
+
+    // The handle for the platform's display code.
+    NativeWindow* native() const;
+    std::uint32_t id() const;
+
+    void show();
+    void hide();
+    void raise();
+    void set_title(const std::string& title);
+    bool full_screen() const { return full_screen_; }
+    // Position of the client area on the desktop.
+    void position(int& x, int& y) const;
+    void client_size(int& width, int& height) const;
+    // Sizes of the frame around the client area (0 when unknown).
+    void border_sizes(int& top, int& left, int& bottom, int& right) const;
+    void move(int x, int y);
+
+private:
+    void* window_ = nullptr;
+    bool full_screen_ = false;
+};
+
+// Turns input into window messages; pure (no SDL), so it can be tested.
+class InputTranslator {
+public:
+    // A key, by the USB HID scan code SDL reports (layout independent, as the
+    // desktop's virtual keys are for letters).
+    void key(bool down, int scancode, bool repeat, bool alt_held, std::uint32_t time,
+             std::vector<WindowMessage>& out);
+    // Text typed, in UTF-8: one character message per windows-1251 byte.
+    void text(const std::string& utf8, bool alt_held, std::uint32_t time, std::vector<WindowMessage>& out);
+    // button: 1 left, 2 middle, 3 right (SDL's numbering).
+    void button(bool down, int button, int x, int y, std::uint32_t time, std::vector<WindowMessage>& out);
+    void motion(int x, int y, std::uint32_t time, std::vector<WindowMessage>& out);
+    // steps: wheel notches, positive away from the user.
+    void wheel(int steps, int x, int y, std::uint32_t time, std::vector<WindowMessage>& out);
+
+    // The virtual-key code of a scan code (0 when it has none).
+    static int virtual_key(int scancode);
+
+    int double_click_time = 500;
+    int double_click_distance = 4;
+
+private:
+    std::uint64_t held_buttons() const;
+    int last_down_button_ = 0;
+    std::uint32_t last_down_time_ = 0;
+    int last_down_x_ = 0;
+    int last_down_y_ = 0;
+    bool last_was_double_ = false;
+    bool buttons_[4] = {};
+};
+
+// Message source over SDL's event queue for one window.
+class WindowMessageSource : public MessageSource {
+public:
+    explicit WindowMessageSource(Window& window) : window_(window) {}
+    bool next_message(WindowMessage& out) override;
+
+    InputTranslator& translator() { return translator_; }
+
+private:
+    void pump();
+
+    Window& window_;
+    InputTranslator translator_;
+    std::deque<WindowMessage> pending_;
+    std::uint32_t last_timer_ = 0;
+    bool timer_started_ = false;
+};
+
+// Cursor kinds as the framework numbers them: 0 arrow, 1 hand, 2 dragging,
+// 3 text, 4 no entry, 5 size all, 6 size NE-SW, 7 size N-S, 8 size NW-SE,
+// 9 size W-E, 10 wait, 11 none, 12 custom image (none from the system).
+void set_system_cursor(int kind);
+
+// Keeps mouse input coming to the window while a button is held outside it
+// (nothing without video).
+void capture_mouse(bool on);
+
+}  // namespace platform

@@ -1,0 +1,162 @@
+// Construction, initialisation, the run and the ordered shutdown of the
+// application, headless on the fake clock.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/message_box.h"
+#include "tests/framework/app/app_test_support.h"
+
+namespace {
+
+using app_test::ScopedEnv;
+using app_test::TestApp;
+
+class AppLifecycle : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Lark::set_data_folder("");
+        clock_.set_ms(1000);
+    }
+    void TearDown() override { Lark::set_data_folder(""); }
+
+    varnok_test::TempDir dir_;
+    ScopedEnv data_{"XDG_DATA_HOME", dir_.path("data")};
+    ScopedEnv runtime_{"XDG_RUNTIME_DIR", dir_.path()};
+    varnok_test::FakeClock clock_;
+    varnok_test::ScopedFakeClock scoped_{clock_};
+};
+
+// Records the order of the life-cycle calls and stops itself after a number
+// of updates, from another thread as a worker would.
+struct OrderApp : TestApp {
+    explicit OrderApp(varnok_test::FakeClock& c) : TestApp(c) {
+        registry_key = "Tovrenna54\\Varnok";
+        product_name = "Varnok";
+        company_name = "Tovrenna54";
+    }
+    void before_init() override { order += "before_init "; }
+    void on_window_ready() override { order += "window_ready "; }
+    void on_init_done() override { order += "init_done "; }
+    void on_loading_done() override { order += "loading_done "; }
+    void on_shutdown() override { order += "shutdown "; }
+    void on_loop_done() override { order += "loop_done "; }
+    void load_resources() override { order_loading = "loaded"; }
+    void do_update() override {
+        TestApp::do_update();
+        // Stops once loading has completed (the loading thread's timing is
+        // not on the fake clock).
+        if (stop_after > 0 && update_count >= stop_after && loading_complete() && stopped_at == 0) {
+            stopped_at = update_count;
+            std::thread([this] { shutdown(); }).join();
+        }
+    }
+    int stopped_at = 0;
+    std::string order;
+    std::string order_loading;
+    int stop_after = 50;
+};
+
+TEST_F(AppLifecycle, HeadlessRunInitialisesUpdatesAndShutsDownInOrder) {
+    {
+        OrderApp app(clock_);
+        EXPECT_EQ(Lark::the_app(), &app);
+        EXPECT_EQ(Lark::crash_report_app(), &app);
+        app.init();
+        EXPECT_TRUE(app.initialised());
+        EXPECT_TRUE(app.settings_read());
+        app.run();
+        EXPECT_EQ(app.order, "before_init window_ready init_done loading_done shutdown loop_done ");
+        EXPECT_EQ(app.order_loading, "loaded");
+        // The shutdown asked from another thread took effect at the next
+        // frame: not one update later.
+        EXPECT_GE(app.stopped_at, app.stop_after);
+        EXPECT_EQ(app.update_count, app.stopped_at);
+        EXPECT_TRUE(app.shutting_down());
+        EXPECT_FALSE(app.cursor_thread_running());
+        EXPECT_TRUE(app.loading_thread_done());
+        // A second shutdown and an init after it do nothing.
+        app.shutdown();
+        app.init();
+        EXPECT_EQ(app.order, "before_init window_ready init_done loading_done shutdown loop_done ");
+    }
+    EXPECT_EQ(Lark::the_app(), nullptr);
+    // The clean end left "InProgress" at 0.
+    Lark::SettingsStore store;
+    ASSERT_TRUE(store.open(dir_.path("data/Tovrenna54/Varnok/settings.reg")));
+    Lark::SettingsValue value;
+    ASSERT_TRUE(store.read("InProgress", value));
+    EXPECT_EQ(value.data, std::string("\0\0\0\0", 4));
+}
+
+TEST_F(AppLifecycle, ACloseMessageEndsTheRun) {
+    OrderApp app(clock_);
+    struct Script : platform::MessageSource {
+        explicit Script(OrderApp& a) : app(a) {}
+        bool next_message(platform::WindowMessage& out) override {
+            if (!app.loading_complete() || ++polls != 30) return false;
+            out.message = platform::msg::close;
+            return true;
+        }
+        OrderApp& app;
+        int polls = 0;
+    } script(app);
+    app.stop_after = -1;
+    app.set_message_source(&script);
+    app.init();
+    app.run();
+    EXPECT_TRUE(app.shutting_down());
+    EXPECT_GT(app.update_count, 0);
+    EXPECT_EQ(app.order, "before_init window_ready init_done loading_done shutdown loop_done ");
+}
+
+TEST_F(AppLifecycle, StringTableAndDialogButtons) {
+    TestApp app(clock_);
+    EXPECT_EQ(app.get_string("DIALOG_BUTTON_CANCEL", "x"), "CANCEL");
+    EXPECT_EQ(app.get_string("NEW_VERSION_TITLE", "x"), "New Version");
+    EXPECT_EQ(app.get_string("FATAL_ERROR", "FATAL ERROR"), "FATAL ERROR");
+    app.set_string("FATAL_ERROR", "Fehler");
+    EXPECT_EQ(app.get_string("FATAL_ERROR", "FATAL ERROR"), "Fehler");
+
+    struct Buttons : TestApp {
+        using TestApp::TestApp;
+        void on_button_pressed(int id) override { pressed.push_back(id); }
+        std::vector<int> pressed;
+    } buttons(clock_);
+    buttons.on_dialog_button_pressed(7, 1000);
+    buttons.on_dialog_button_pressed(7, 1001);
+    buttons.on_dialog_button_pressed(7, 1002);
+    buttons.on_button_pressed_clicks(42, 2);
+    EXPECT_EQ(buttons.pressed, (std::vector<int>{2007, 3007, 42}));
+}
+
+TEST_F(AppLifecycle, SaturationTableClampsTheUpperHalf) {
+    TestApp app(clock_);
+    EXPECT_EQ(app.saturation[0], 0);
+    EXPECT_EQ(app.saturation[255], 255);
+    EXPECT_EQ(app.saturation[256], 255);
+    EXPECT_EQ(app.saturation[511], 255);
+}
+
+TEST_F(AppLifecycle, SingleInstanceNamesFollowTheProduct) {
+    TestApp app(clock_);
+    app.init();
+    EXPECT_EQ(app.mutex_name(), "ProductMutex");
+    EXPECT_EQ(app.notify_name(), "NotifyProduct");
+}
+
+TEST_F(AppLifecycle, ASecondInstanceIsRefused) {
+    // The lock is held by this process; a child started from it (the death
+    // test) is a second instance and leaves with code 0.
+    TestApp first(clock_);
+    first.init();
+    EXPECT_EXIT(
+        {
+            TestApp second(clock_);
+            second.init();
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

@@ -1,0 +1,196 @@
+// The framework's settings in the per-user settings file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/common/log_capture.h"
+#include "tests/framework/app/app_test_support.h"
+
+namespace {
+
+using app_test::ScopedEnv;
+using app_test::TestApp;
+
+class AppSettings : public ::testing::Test {
+protected:
+    std::string settings_file() const { return dir_.path("data/Tovrenna54/Varnok/settings.reg"); }
+
+    struct App : TestApp {
+        explicit App(varnok_test::FakeClock& c) : TestApp(c) { registry_key = "Tovrenna54\\Varnok"; }
+    };
+
+    varnok_test::TempDir dir_;
+    ScopedEnv data_{"XDG_DATA_HOME", dir_.path("data")};
+    varnok_test::FakeClock clock_;
+    varnok_test::ScopedFakeClock scoped_{clock_};
+};
+
+TEST_F(AppSettings, MissingValuesGiveTheDefaults) {
+    App app(clock_);
+    app.read_settings();
+    EXPECT_DOUBLE_EQ(app.get_music_volume(), 0.85);
+    EXPECT_DOUBLE_EQ(app.get_sfx_volume(), 0.85);
+    EXPECT_EQ(app.mute_count(), 0);
+    EXPECT_TRUE(app.windowed());
+    EXPECT_EQ(app.preferred_x(), -1);
+    EXPECT_EQ(app.preferred_y(), -1);
+    EXPECT_FALSE(app.custom_cursors());
+    EXPECT_FALSE(app.wait_for_vsync());
+    // A run in progress is marked.
+    std::uint32_t type = 0, size = 4;
+    unsigned char bytes[4];
+    ASSERT_TRUE(app.read_registry_value("InProgress", type, bytes, size));
+    EXPECT_EQ(type, Lark::reg_dword);
+    EXPECT_EQ(bytes[0], 1);
+}
+
+TEST_F(AppSettings, ValuesSurviveARestartAndVolumesAreWholePercent) {
+    {
+        App app(clock_);
+        app.read_settings();
+        app.set_music_volume(0.857);
+        app.set_sfx_volume(0.3);
+        app.mute(false);
+        app.mute(true);  // automatic mutes are not kept
+        app.set_windowed_wanted(false);
+        app.window_procedure({platform::WindowId::main, platform::msg::move, 0, platform::make_point_param(-5, 70)});
+        app.set_windowed_wanted(true);
+        app.process_queued_messages(false);
+        app.set_windowed_wanted(false);
+        app.write_settings();
+    }
+    App again(clock_);
+    again.read_settings();
+    EXPECT_DOUBLE_EQ(again.get_music_volume(), 0.85);  // stored as 85
+    EXPECT_DOUBLE_EQ(again.get_sfx_volume(), 0.3);
+    EXPECT_EQ(again.mute_count(), 1);
+    EXPECT_FALSE(again.windowed());
+    EXPECT_EQ(again.preferred_x(), -5);
+    EXPECT_EQ(again.preferred_y(), 70);
+    // "Muted" = 1 at start: the first user unmute unmutes.
+    again.unmute(false);
+    EXPECT_FALSE(again.is_muted());
+}
+
+TEST_F(AppSettings, AValueOfAnotherTypeIsIgnored) {
+    {
+        App app(clock_);
+        EXPECT_TRUE(app.write_registry_string("MusicVolume", "50"));
+        unsigned char seven[4] = {7, 0, 0, 0};
+        EXPECT_TRUE(app.write_registry_value("SfxVolume", Lark::reg_binary, seven, 4));
+        unsigned char fifty[4] = {50, 0, 0, 0};
+        EXPECT_TRUE(app.write_registry_value("PreferredX", Lark::reg_dword, fifty, 4));
+    }
+    App app(clock_);
+    app.read_settings();
+    EXPECT_DOUBLE_EQ(app.get_music_volume(), 0.85);
+    EXPECT_DOUBLE_EQ(app.get_sfx_volume(), 0.85);
+    EXPECT_EQ(app.preferred_x(), 50);
+    bool flag = true;
+    EXPECT_FALSE(app.read_registry_bool("MusicVolume", flag));
+    EXPECT_TRUE(flag);
+}
+
+TEST_F(AppSettings, NamesWithSubKeysAndDeletes) {
+    App app(clock_);
+    EXPECT_TRUE(app.write_registry_string("Test3D\\RuntimeError", "no device"));
+    std::uint32_t type = 0, size = 64;
+    char text[64];
+    ASSERT_TRUE(app.read_registry_value("test3d\\runtimeerror", type, text, size));  // names ignore case
+    EXPECT_EQ(type, Lark::reg_sz);
+    EXPECT_EQ(std::string(text, size), "no device");
+    // A buffer too small is a failed read.
+    size = 3;
+    EXPECT_FALSE(app.read_registry_value("Test3D\\RuntimeError", type, text, size));
+    app.delete_registry_value("Test3D\\RuntimeError");
+    size = 64;
+    EXPECT_FALSE(app.read_registry_value("Test3D\\RuntimeError", type, text, size));
+}
+
+TEST_F(AppSettings, WithoutARegistryKeyNothingIsReadOrWritten) {
+    TestApp app(clock_);
+    app.read_settings();
+    EXPECT_TRUE(app.settings_read());
+    app.write_settings();
+    EXPECT_FALSE(app.write_registry_string("x", "y"));
+    EXPECT_FALSE(std::filesystem::exists(dir_.path("data")));
+}
+
+TEST_F(AppSettings, AnUnsafeRegistryKeyIsRefused) {
+    for (const char* key : {"..\\..\\etc", "a\\.\\b", "\\\\"}) {
+        EXPECT_EQ(Lark::settings_file_path(dir_.path("data"), key), "") << key;
+    }
+    EXPECT_EQ(Lark::settings_file_path("/x", "A\\B"), "/x/A/B/settings.reg");
+}
+
+TEST_F(AppSettings, BadSettingsFilesNeverStopTheProgram) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"random bytes", std::string("\x89\x00\xff\x13garbage\n\x01", 12)},
+        {"bad number", "varnok-settings 1\ndword MusicVolume 4294967296\n"},
+        {"odd hex", "varnok-settings 1\nsz Name abc\n"},
+        {"unknown type", "varnok-settings 1\nqword Name 1\n"},
+        {"no header", "dword MusicVolume 50\n"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(dir_.path("data"));
+        dir_.write("data/Tovrenna54/Varnok/settings.reg", c.bytes);
+        varnok_test::LogCapture log;
+        App app(clock_);
+        app.read_settings();
+        EXPECT_DOUBLE_EQ(app.get_music_volume(), 0.85) << c.name;
+        EXPECT_EQ(dir_.read("data/Tovrenna54/Varnok/settings.reg.bad"), c.bytes) << c.name;
+        EXPECT_NE(log.text().find("is damaged"), std::string::npos) << c.name << log.text();
+        // A fresh file replaced the damaged one.
+        Lark::SettingsStore store;
+        EXPECT_TRUE(store.open(settings_file())) << c.name;
+    }
+}
+
+TEST_F(AppSettings, UnwritableUserFoldersKeepTheDefaults) {
+    // The user's data folder is a file: nothing can be created below it.
+    dir_.write("data", "");
+    varnok_test::LogCapture log;
+    App app(clock_);
+    app.read_settings();
+    app.set_music_volume(0.5);
+    app.write_settings();
+    EXPECT_DOUBLE_EQ(app.get_music_volume(), 0.5);
+    EXPECT_NE(log.text().find("could not be saved"), std::string::npos) << log.text();
+}
+
+TEST_F(AppSettings, AReadOnlySettingsFileIsReadAndReplacedSafely) {
+    {
+        App app(clock_);
+        app.set_music_volume(0.4);
+        app.write_settings();
+    }
+    std::filesystem::permissions(settings_file(), std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    App app(clock_);
+    app.read_settings();
+    EXPECT_DOUBLE_EQ(app.get_music_volume(), 0.4);
+    app.set_music_volume(0.6);
+    app.write_settings();
+    App again(clock_);
+    again.read_settings();
+    EXPECT_DOUBLE_EQ(again.get_music_volume(), 0.6);
+}
+
+TEST_F(AppSettings, TheStoreTextRoundTrips) {
+    Lark::SettingsStore store;
+    ASSERT_TRUE(store.open(dir_.path("s/settings.reg")));
+    store.write("A b%c", {Lark::reg_sz, std::string("\xe6\0x", 3)});
+    store.write("Num", {Lark::reg_dword, std::string("\xff\xff\xff\xff", 4)});
+    store.write("Bin", {Lark::reg_binary, ""});
+    std::map<std::string, Lark::SettingsValue> parsed;
+    ASSERT_TRUE(Lark::SettingsStore::parse(store.to_text(), parsed));
+    ASSERT_EQ(parsed.size(), 3u);
+    EXPECT_EQ(parsed["A b%c"].data, std::string("\xe6\0x", 3));
+    EXPECT_EQ(parsed["Num"].data, std::string("\xff\xff\xff\xff", 4));
+    EXPECT_EQ(parsed["Bin"].type, Lark::reg_binary);
+}
+
+}  // namespace

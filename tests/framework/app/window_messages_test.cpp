@@ -1,0 +1,230 @@
+// Scripted window messages through the window procedure and the queued
+// message step.
+#include <gtest/gtest.h>
+
+#include "framework/util/profiler.h"
+#include "platform/window.h"
+#include "tests/framework/app/app_test_support.h"
+
+namespace {
+
+using app_test::TestApp;
+using platform::WindowMessage;
+using platform::WindowId;
+namespace msg = platform::msg;
+
+WindowMessage make(std::uint32_t message, std::uint64_t wparam = 0, std::int64_t lparam = 0) {
+    WindowMessage m;
+    m.message = message;
+    m.wparam = wparam;
+    m.lparam = lparam;
+    return m;
+}
+
+class WindowMessages : public ::testing::Test {
+protected:
+    varnok_test::FakeClock clock_;
+    varnok_test::ScopedFakeClock scoped_{clock_};
+};
+
+TEST_F(WindowMessages, TimersCoalesceAndNothingFollowsAClose) {
+    TestApp app(clock_);
+    app.window_procedure(make(msg::timer));
+    app.window_procedure(make(msg::timer));  // coalesced with the one before
+    app.window_procedure(make(msg::key_down, 'A'));
+    app.window_procedure(make(msg::timer));  // the last one is a key: queued
+    app.window_procedure(make(msg::display_change));
+    app.window_procedure(make(msg::system_colour_change));  // one change at a time
+    app.window_procedure(make(msg::close));
+    app.window_procedure(make(msg::key_down, 'B'));
+    app.window_procedure(make(msg::close));
+    EXPECT_EQ(app.queued_message_count(), 5u);
+    // Messages are handled one per call; the close ends the run.
+    EXPECT_TRUE(app.process_queued_messages(true));
+    EXPECT_FALSE(app.process_queued_messages(false));
+    EXPECT_TRUE(app.shutting_down());
+    EXPECT_EQ(app.tree.input, (std::vector<std::string>{"key 65"}));
+}
+
+TEST_F(WindowMessages, AltEnterSwitchesTheModeUnlessItIsForced) {
+    TestApp app(clock_);
+    ASSERT_TRUE(app.windowed());
+    app.window_procedure(make(msg::system_key_down, platform::vk::enter));
+    app.process_queued_messages(false);
+    EXPECT_FALSE(app.windowed());
+    app.window_procedure(make(msg::system_key_down, platform::vk::enter));
+    app.process_queued_messages(false);
+    EXPECT_TRUE(app.windowed());
+    // Alt+Enter goes no further than the mode switch; a plain Enter is a key.
+    app.window_procedure(make(msg::key_down, platform::vk::enter));
+    app.process_queued_messages(false);
+    EXPECT_TRUE(app.windowed());
+    EXPECT_EQ(app.tree.input, (std::vector<std::string>{"key 13"}));
+    // Maximising goes full screen.
+    app.window_procedure(make(msg::size, platform::size_maximized));
+    app.process_queued_messages(false);
+    EXPECT_FALSE(app.windowed());
+}
+
+TEST_F(WindowMessages, AnApplicationAsLargeAsTheDesktopIsForcedFullScreen) {
+    // The dummy video driver's desktop is 1024 x 768.
+    TestApp app(clock_);
+    app.use_desktop_window = true;
+    app.width = 1024;
+    app.height = 768;
+    app.make_window();
+    ASSERT_NE(app.main_window(), nullptr);
+    EXPECT_TRUE(app.main_window()->is_open());
+    EXPECT_FALSE(app.windowed());
+    EXPECT_TRUE(app.forced_full_screen());
+    EXPECT_TRUE(app.main_window()->full_screen());
+    app.window_procedure(make(msg::system_key_down, platform::vk::enter));
+    app.process_queued_messages(false);
+    EXPECT_FALSE(app.windowed());
+    app.set_windowed(true);
+    EXPECT_FALSE(app.windowed());
+}
+
+TEST_F(WindowMessages, LosingAndRegainingTheFocus) {
+    TestApp app(clock_);
+    app.window_procedure(make(msg::left_button_down, 1, platform::make_point_param(30, 40)));
+    app.window_procedure(make(msg::activate_app, 0));
+    app.process_queued_messages(false);
+    EXPECT_FALSE(app.has_focus());
+    EXPECT_EQ(app.mute_count(), 1);
+    EXPECT_EQ(app.automatic_mute_count(), 1);
+    EXPECT_EQ(app.tree.input, (std::vector<std::string>{"move 30,40", "press 1 30,40", "deactivated", "release all"}));
+    // Minimised while inactive: no second mute for the focus.
+    app.window_procedure(make(msg::size, platform::size_minimized));
+    app.process_queued_messages(false);
+    EXPECT_EQ(app.mute_count(), 2);  // minimising mutes once more
+    app.window_procedure(make(msg::size, platform::size_restored));
+    app.window_procedure(make(msg::activate_app, 1));
+    app.process_queued_messages(false);
+    EXPECT_TRUE(app.has_focus());
+    EXPECT_EQ(app.mute_count(), 0);
+    EXPECT_EQ(app.automatic_mute_count(), 0);
+    EXPECT_EQ(app.tree.input.back(), "activated");
+}
+
+TEST_F(WindowMessages, TheMouseLeavingTheWindowIsToldToTheTree) {
+    // A timer outside the run loop is skipped.
+    {
+        TestApp app(clock_);
+        app.window_procedure(make(msg::mouse_move, 0, platform::make_point_param(5, 6)));
+        app.window_procedure(make(msg::timer, 100, 0));
+        app.process_queued_messages(false);
+        EXPECT_TRUE(app.mouse_in_window());
+        EXPECT_EQ(app.tree.input, (std::vector<std::string>{"move 5,6"}));
+    }
+    // In the loop: the mouse moves in, a timer finds it outside, then the
+    // window is closed; one message arrives per pump (timers that arrive
+    // together coalesce).
+    struct Script : platform::MessageSource {
+        bool next_message(WindowMessage& out) override {
+            gave = !gave;
+            if (!gave || next >= messages.size()) return false;
+            out = messages[next++];
+            return true;
+        }
+        bool gave = false;
+        std::vector<WindowMessage> messages;
+        std::size_t next = 0;
+    } script;
+    WindowMessage outside = make(msg::timer, 100, 0);
+    outside.x = 900;
+    outside.y = -3;
+    script.messages = {make(msg::mouse_move, 0, platform::make_point_param(5, 6)), make(msg::timer, 100, 1), outside,
+                       make(msg::close)};
+    TestApp app(clock_);
+    app.start_loading_thread_wanted = false;
+    app.set_message_source(&script);
+    app.run();
+    EXPECT_FALSE(app.mouse_in_window());
+    EXPECT_EQ(app.mouse_x(), 5);
+    EXPECT_EQ(app.mouse_y(), 6);
+    EXPECT_EQ(app.tree.input, (std::vector<std::string>{"move 5,6", "left 900,-3"}));
+}
+
+TEST_F(WindowMessages, InputReachesTheTreeInApplicationTerms) {
+    TestApp app(clock_);
+    const WindowMessage script[] = {
+        make(msg::mouse_move, 0, platform::make_point_param(-2, 7)),
+        make(msg::left_button_double_click, 1, platform::make_point_param(1, 2)),
+        make(msg::right_button_down, 2, platform::make_point_param(1, 2)),
+        make(msg::right_button_up, 0, platform::make_point_param(1, 2)),
+        make(msg::middle_button_down, 0x10, platform::make_point_param(3, 4)),
+        make(msg::mouse_wheel, static_cast<std::uint64_t>(static_cast<std::uint16_t>(-240)) << 16,
+             platform::make_point_param(3, 4)),
+        make(msg::character, 0xE6),
+        make(msg::key_up, 'Q'),
+    };
+    for (const auto& m : script) app.window_procedure(m);
+    app.process_queued_messages(false);
+    EXPECT_EQ(app.tree.input, (std::vector<std::string>{"move -2,7", "move 1,2", "press 2 1,2", "move 1,2",
+                                                        "press -1 1,2", "move 1,2", "release -1 1,2", "move 3,4",
+                                                        "press 3 3,4", "wheel -2", "char 230", "keyup 81"}));
+}
+
+TEST_F(WindowMessages, CtrlAltDTogglesTheDeveloperKeys) {
+    TestApp app(clock_);
+    app.tree.keys[platform::vk::control] = true;
+    app.window_procedure(make(msg::key_down, 'D'));
+    app.process_queued_messages(false);
+    EXPECT_FALSE(app.developer_keys());
+    app.tree.keys[platform::vk::alt] = true;
+    app.window_procedure(make(msg::system_key_down, 'D'));
+    app.process_queued_messages(false);
+    EXPECT_TRUE(app.developer_keys());
+    EXPECT_TRUE(app.eat_system_char(13));
+    EXPECT_TRUE(app.eat_system_char('r'));
+    EXPECT_FALSE(app.eat_system_char('x'));
+}
+
+TEST_F(WindowMessages, ThePreferredPositionIsKeptInsideTheWorkArea) {
+    const platform::ScreenRect work{100, 30, 1600, 1000};
+    struct Case {
+        int preferred_x, preferred_y, x, y;
+    };
+    const Case cases[] = {
+        {-5000, -5000, 104, 34},
+        {500, 300, 500, 300},
+        {1500, 900, 1700 - 806 - 4, 1030 - 628 - 4},
+        {-1, -1, 100 + (1600 - 806) / 2, 30 + static_cast<int>((1000 - 628) * 0.382)},  // never placed
+    };
+    for (const auto& c : cases) {
+        int x = 0, y = 0;
+        Lark::place_window(work, 806, 628, c.preferred_x, c.preferred_y, x, y);
+        EXPECT_EQ(x, c.x) << c.preferred_x;
+        EXPECT_EQ(y, c.y) << c.preferred_y;
+    }
+}
+
+TEST_F(WindowMessages, UpdatesAndDrawsAreProfiledSections) {
+    TestApp app(clock_);
+    Lark::SectionProfiler& profiler = Lark::section_profiler();
+    profiler.start();
+    app.run_update();
+    app.run_update();
+    app.draw_frame();
+    profiler.stop();
+    const auto& sections = profiler.sections();
+    ASSERT_EQ(sections.count("Update"), 1u);
+    ASSERT_EQ(sections.count("Draw"), 1u);
+    EXPECT_EQ(sections.at("Update").call_count, 2);
+    EXPECT_EQ(sections.at("Draw").call_count, 1);
+    profiler.start(true);
+}
+
+TEST_F(WindowMessages, AltF4IsACloseRequest) {
+    TestApp app(clock_);
+    app.window_procedure(make(msg::system_key_down, platform::vk::f4));  // F4 without Alt
+    app.process_queued_messages(false);
+    EXPECT_FALSE(app.shutting_down());
+    app.window_procedure(make(msg::system_key_down, platform::vk::alt));
+    app.window_procedure(make(msg::system_key_down, platform::vk::f4));
+    app.process_queued_messages(false);
+    EXPECT_TRUE(app.shutting_down());
+}
+
+}  // namespace

@@ -1,0 +1,211 @@
+// Input translation into window messages, text conversion, the clipboard,
+// web addresses and the single-instance lock.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/desktop.h"
+#include "platform/instance_lock.h"
+#include "platform/system.h"
+#include "platform/window.h"
+#include "tests/common/temp_dir.h"
+
+namespace {
+
+using platform::WindowMessage;
+namespace msg = platform::msg;
+
+// USB HID scan codes, as SDL reports them.
+constexpr int scan_a = 4;
+constexpr int scan_d = 7;
+constexpr int scan_1 = 30;
+constexpr int scan_0 = 39;
+constexpr int scan_return = 40;
+constexpr int scan_escape = 41;
+constexpr int scan_backspace = 42;
+constexpr int scan_tab = 43;
+constexpr int scan_f10 = 67;
+constexpr int scan_left_alt = 226;
+
+std::string describe(const std::vector<WindowMessage>& messages) {
+    std::string out;
+    for (const auto& m : messages) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%04X:%llX ", m.message, static_cast<unsigned long long>(m.wparam));
+        out += line;
+    }
+    return out;
+}
+
+TEST(InputTranslator, TypedCyrillicArrivesAsWindows1251Bytes) {
+    platform::InputTranslator input;
+    std::vector<WindowMessage> out;
+    input.text("\xD0\xB6", false, 0, out);  // "ж" in UTF-8
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].message, msg::character);
+    EXPECT_EQ(out[0].wparam, 0xE6u);
+    out.clear();
+    input.text("A\xD0\x81\xE2\x82\xAC\xF0\x9F\x98\x80", false, 0, out);  // A, Ё, €, an emoji
+    EXPECT_EQ(describe(out), "0102:41 0102:A8 0102:88 0102:3F ");
+}
+
+TEST(InputTranslator, KeysGetVirtualKeyCodesAndSomeMakeCharacters) {
+    struct Case {
+        int scancode;
+        bool alt;
+        std::string down;
+    };
+    const Case cases[] = {
+        {scan_a, false, "0100:41 "},
+        {scan_d, true, "0104:44 "},  // with Alt held: a system key
+        {scan_1, false, "0100:31 "},
+        {scan_0, false, "0100:30 "},
+        {scan_return, false, "0100:D 0102:D "},
+        {scan_return, true, "0104:D 0106:D "},  // Alt+Enter: a system character the shell eats
+        {scan_escape, false, "0100:1B 0102:1B "},
+        {scan_backspace, false, "0100:8 0102:8 "},
+        {scan_tab, false, "0100:9 0102:9 "},
+        {scan_f10, false, "0104:79 "},
+        {scan_left_alt, false, "0104:12 "},
+    };
+    for (const auto& c : cases) {
+        platform::InputTranslator input;
+        std::vector<WindowMessage> out;
+        input.key(true, c.scancode, false, c.alt, 0, out);
+        EXPECT_EQ(describe(out), c.down) << c.scancode;
+        out.clear();
+        input.key(false, c.scancode, false, c.alt, 0, out);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_TRUE(out[0].message == msg::key_up || out[0].message == msg::system_key_up);
+    }
+}
+
+TEST(InputTranslator, DoubleClicksNeedTheSameButtonSoonAndClose) {
+    struct Case {
+        int button;
+        std::uint32_t gap;
+        int dx;
+        std::uint32_t second;
+    };
+    const Case cases[] = {
+        {1, 200, 0, msg::left_button_double_click},
+        {3, 500, 4, msg::right_button_double_click},
+        {1, 501, 0, msg::left_button_down},  // too late
+        {1, 100, 5, msg::left_button_down},  // too far
+        {2, 100, 0, msg::middle_button_double_click},
+    };
+    for (const auto& c : cases) {
+        platform::InputTranslator input;
+        std::vector<WindowMessage> out;
+        input.button(true, c.button, 10, 10, 1000, out);
+        input.button(false, c.button, 10, 10, 1010, out);
+        input.button(true, c.button, 10 + c.dx, 10, 1000 + c.gap, out);
+        ASSERT_EQ(out.size(), 3u);
+        EXPECT_EQ(out[2].message, c.second) << c.button << " " << c.gap << " " << c.dx;
+        EXPECT_EQ(platform::point_param_x(out[2].lparam), 10 + c.dx);
+    }
+    // A third click starts a new pair.
+    platform::InputTranslator input;
+    std::vector<WindowMessage> out;
+    for (int i = 0; i < 3; ++i) input.button(true, 1, 0, 0, 100 * i, out);
+    EXPECT_EQ(describe(out), "0201:1 0203:1 0201:1 ");
+    // A button held while another goes up shows in wparam.
+    out.clear();
+    input.button(true, 3, 0, 0, 5000, out);
+    input.button(false, 1, 0, 0, 5001, out);
+    EXPECT_EQ(out[1].message, msg::left_button_up);
+    EXPECT_EQ(out[1].wparam, 0x02u);
+}
+
+TEST(InputTranslator, TheWheelCountsInUnitsOf120) {
+    platform::InputTranslator input;
+    std::vector<WindowMessage> out;
+    input.wheel(1, 3, 4, 0, out);
+    input.wheel(-2, -3, 4, 0, out);
+    input.wheel(0, 0, 0, 0, out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(static_cast<std::int16_t>(out[0].wparam >> 16), 120);
+    EXPECT_EQ(static_cast<std::int16_t>(out[1].wparam >> 16), -240);
+    EXPECT_EQ(platform::point_param_x(out[1].lparam), -3);
+    EXPECT_EQ(platform::point_param_y(out[1].lparam), 4);
+}
+
+TEST(TextConversion, Windows1251RoundTripsThroughUtf8) {
+    std::string all;
+    for (int c = 1; c < 256; ++c)
+        if (c != 0x98) all += static_cast<char>(c);  // 0x98 is unassigned
+    EXPECT_EQ(platform::utf8_to_cp1251(platform::cp1251_to_utf8(all)), all);
+    EXPECT_EQ(platform::utf8_to_cp1251("\xD0"), "?");  // cut short
+    EXPECT_EQ(platform::utf8_to_cp1251("\xC0\x80x"), "??x");
+}
+
+class Desktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+        std::string error;
+        ASSERT_TRUE(platform::init_video(error)) << error;
+    }
+};
+
+TEST_F(Desktop, ClipboardKeepsCyrillicTextAndIsBounded) {
+    const std::string text = "\xCF\xF0\xE8\xE2\xE5\xF2, world";  // "Привет, world" in windows-1251
+    ASSERT_TRUE(platform::set_clipboard_text(text));
+    EXPECT_EQ(platform::get_clipboard_text(), text);
+    ASSERT_TRUE(platform::set_clipboard_text(std::string(platform::clipboard_text_limit + 100, '\xE6')));
+    EXPECT_EQ(platform::get_clipboard_text().size(), platform::clipboard_text_limit);
+}
+
+TEST_F(Desktop, OnlyWebAddressesAreOpened) {
+    struct Case {
+        const char* url;
+        bool openable;
+    };
+    const Case cases[] = {
+        {"http://example.com/", true},
+        {"HTTPS://example.com/a?b=c", true},
+        {"https://", false},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"mailto:a@b.c", false},
+        {"http://a b", false},
+        {"http://a\nb", false},
+        {"-http://a", false},
+        {"", false},
+        {"ftp://example.com", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::is_openable_url(c.url), c.openable) << c.url;
+    EXPECT_FALSE(platform::open_url("file:///etc/passwd"));
+}
+
+TEST_F(Desktop, AWindowIsMadeHiddenWithItsClientSize) {
+    platform::Window window;
+    ASSERT_TRUE(window.create("\xC2\xE0\xF0\xED\xEE\xEA", 800, 600, 10, 20, false));
+    EXPECT_NE(window.native(), nullptr);
+    int width = 0, height = 0;
+    window.client_size(width, height);
+    EXPECT_EQ(width, 800);
+    EXPECT_EQ(height, 600);
+    platform::ScreenRect work;
+    EXPECT_TRUE(platform::usable_desktop_area(work));
+    EXPECT_GT(work.width, 0);
+    window.destroy();
+    EXPECT_EQ(window.native(), nullptr);
+}
+
+TEST(InstanceLock, ASecondHolderIsRefusedUntilTheFirstReleases) {
+    varnok_test::TempDir dir;
+    ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+    platform::InstanceLock first, second;
+    EXPECT_EQ(first.acquire("Game/../Mutex"), platform::InstanceLock::Result::acquired);
+    EXPECT_EQ(first.path().rfind('/'), dir.path().size());  // no folder taken from the name
+    EXPECT_EQ(second.acquire("Game/../Mutex"), platform::InstanceLock::Result::held_elsewhere);
+    EXPECT_GT(second.holder_process_id(), 1);
+    first.release();
+    EXPECT_EQ(second.acquire("Game/../Mutex"), platform::InstanceLock::Result::acquired);
+    ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+}  // namespace

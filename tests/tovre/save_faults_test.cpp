@@ -1,0 +1,161 @@
+// Saves and moves under failures injected through the platform layer: the
+// atomic save helper at each step (write, flush, close, rename) and the file
+// move that keeps damaged files aside, including its copy fallback when the
+// rename crosses file systems.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/fs.h"
+#include "tests/common/temp_dir.h"
+#include "tovre/atomic_save.h"
+#include "tovre/file.h"
+#include "tovre/io/filebuf.h"
+#include "tovre/io/stream.h"
+#include "tovre/io/stream_file.h"
+
+namespace {
+
+namespace fs = platform::fs;
+using varnok_test::TempDir;
+
+struct FaultsCleared {
+    ~FaultsCleared() { fs::clear_faults(); }
+};
+
+// Names in a folder, hidden ones (the temporary files) included.
+std::vector<std::string> names_in(const std::string& folder) {
+    std::vector<fs::DirEntry> entries;
+    std::vector<std::string> out;
+    if (!fs::list_folder(folder, "*", entries)) return out;
+    for (const auto& e : entries) out.push_back(e.name);
+    return out;
+}
+
+struct StepCase {
+    const char* name;
+    fs::FaultOp op;
+    int error;
+    int skip;  // successful calls of the operation before the failing one
+};
+
+class AtomicSaveFaults : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(AtomicSaveFaults, AFailingStepKeepsThePreviousFileAndLeavesNothing) {
+    const StepCase& c = GetParam();
+    TempDir dir;
+    FaultsCleared cleared;
+    dir.write("saves/profiles.dat", "previous");
+    const std::string data(70000, 'n');
+    fs::inject_fault(c.op, c.error, 1, c.skip);
+    EXPECT_FALSE(tovre::save_file_atomically(dir.path("saves/profiles.dat"), data));
+    EXPECT_EQ(dir.read("saves/profiles.dat"), "previous");
+    EXPECT_EQ(names_in(dir.path("saves")), std::vector<std::string>{"profiles.dat"});
+    // The fault is used up: the next save goes through.
+    EXPECT_TRUE(tovre::save_file_atomically(dir.path("saves/profiles.dat"), data));
+    EXPECT_TRUE(dir.read("saves/profiles.dat") == data);  // (no dump of the bytes on failure)
+    EXPECT_EQ(names_in(dir.path("saves")), std::vector<std::string>{"profiles.dat"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, AtomicSaveFaults,
+    ::testing::Values(StepCase{"FirstWrite", fs::FaultOp::write, ENOSPC, 0},
+                      StepCase{"Flush", fs::FaultOp::sync, EIO, 0},
+                      StepCase{"Close", fs::FaultOp::close, EIO, 0},
+                      StepCase{"Rename", fs::FaultOp::rename, EACCES, 0},
+                      StepCase{"RenameAcrossFileSystems", fs::FaultOp::rename, EXDEV, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AtomicSaveFaultsStreaming, AWriteThatFailedInTheBufferIsNeverCommitted) {
+    TempDir dir;
+    FaultsCleared cleared;
+    dir.write("stats.dat", "previous");
+    tovre::AtomicSaveFile file;
+    ASSERT_TRUE(file.open(dir.path("stats.dat").c_str(), tovre::open_mode::output | tovre::open_mode::binary));
+    tovre::io::BasicFileBuf buf(&file, "stats.dat");
+    const std::string data(100000, 's');
+    fs::inject_fault(fs::FaultOp::write, ENOSPC, 1, 2);  // the third block
+    EXPECT_LT(buf.sputn(data.data(), static_cast<std::streamsize>(data.size())),
+              static_cast<std::streamsize>(data.size()));
+    // The buffer, asked later to write out or to close, must not call the
+    // output written.
+    EXPECT_EQ(buf.pubsync(), -1);
+    EXPECT_EQ(buf.close(), nullptr);
+    file.discard();
+    EXPECT_EQ(dir.read("stats.dat"), "previous");
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"stats.dat"});
+}
+
+TEST(AtomicSaveFaultsStreaming, TheSaveStreamRefusesToCommitAfterAFailure) {
+    struct Case {
+        const char* name;
+        fs::FaultOp op;
+        int error;
+        int skip;
+    };
+    const Case cases[] = {{"write", fs::FaultOp::write, ENOSPC, 1},
+                          {"flush", fs::FaultOp::sync, EIO, 0},
+                          {"close", fs::FaultOp::close, EIO, 0},
+                          {"rename", fs::FaultOp::rename, EIO, 0}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        FaultsCleared cleared;
+        dir.write("saves/results.bin", "previous");
+        tovre::io::SaveStream out;
+        ASSERT_TRUE(out.open(dir.path("saves/results.bin"), 0)) << c.name;
+        fs::inject_fault(c.op, c.error, 1, c.skip);
+        const std::string data(50000, 'r');
+        tovre::io::write(out, data);
+        EXPECT_FALSE(out.commit()) << c.name;
+        EXPECT_EQ(dir.read("saves/results.bin"), "previous") << c.name;
+        EXPECT_EQ(names_in(dir.path("saves")), std::vector<std::string>{"results.bin"}) << c.name;
+    }
+}
+
+TEST(RelocateFaults, AcrossFileSystemsTheFileIsCopiedThenRemoved) {
+    TempDir dir;
+    FaultsCleared cleared;
+    dir.write("saves/results.bin", "damaged bytes");
+    dir.write("saves/results.bin.bad", "an older damaged file");
+    fs::inject_fault(fs::FaultOp::rename, EXDEV, 1);  // only the direct rename
+    ASSERT_TRUE(tovre::relocate_file(dir.path("saves/results.bin"), dir.path("saves/results.bin.bad")));
+    EXPECT_EQ(dir.read("saves/results.bin.bad"), "damaged bytes");
+    EXPECT_EQ(names_in(dir.path("saves")), std::vector<std::string>{"results.bin.bad"});
+}
+
+TEST(RelocateFaults, AFailedFallbackKeepsBothFilesAsTheyWere) {
+    struct Case {
+        const char* name;
+        fs::FaultOp op;
+        int error;
+        int count;
+    };
+    // The direct rename is refused; or it crosses file systems and the
+    // fallback fails at its rename into place (here) or at the copy's
+    // writes (below).
+    const Case cases[] = {{"rename of the copy", fs::FaultOp::rename, EXDEV, 2},
+                          {"rename refused", fs::FaultOp::rename, EACCES, 1}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        FaultsCleared cleared;
+        dir.write("saves/stats.dat", "damaged bytes");
+        dir.write("saves/stats.dat.bad", "older");
+        fs::inject_fault(c.op, c.error, c.count);
+        EXPECT_FALSE(tovre::relocate_file(dir.path("saves/stats.dat"), dir.path("saves/stats.dat.bad"))) << c.name;
+        EXPECT_EQ(dir.read("saves/stats.dat"), "damaged bytes") << c.name;
+        EXPECT_EQ(dir.read("saves/stats.dat.bad"), "older") << c.name;
+        EXPECT_EQ(names_in(dir.path("saves")), (std::vector<std::string>{"stats.dat", "stats.dat.bad"})) << c.name;
+    }
+    TempDir dir;
+    FaultsCleared cleared;
+    dir.write("stats.dat", "damaged bytes");
+    fs::inject_fault(fs::FaultOp::rename, EXDEV, 1);
+    fs::inject_fault(fs::FaultOp::write, ENOSPC, 1);
+    EXPECT_FALSE(tovre::relocate_file(dir.path("stats.dat"), dir.path("stats.dat.bad")));
+    EXPECT_EQ(dir.read("stats.dat"), "damaged bytes");
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"stats.dat"});
+}
+
+}  // namespace
