@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "framework/demo/demo_recorder.h"
+#include "framework/demo/developer_aids.h"
 #include "framework/paths.h"
 #include "framework/util/alloc_tracker.h"
 #include "framework/util/matrix.h"
@@ -35,7 +37,7 @@ const tovre::LogChannel app_errors("Lark.App", tovre::log_error);
 LarkAppBase* the_app() { return app_pointer.load(); }
 LarkAppBase* crash_report_app() { return crash_app_pointer.load(); }
 
-LarkAppBase::LarkAppBase() {
+LarkAppBase::LarkAppBase() : demo_(std::make_unique<DemoRecorder>(update_count)) {
     app_pointer.store(this);
     // The program file's folder is the working directory; there is no
     // version resource on this system, so the product version starts empty
@@ -76,6 +78,7 @@ LarkAppBase::~LarkAppBase() {
     dialog_list_.clear();
     for (auto& entry : safe_deletes_) delete entry.second;
     safe_deletes_.clear();
+    write_demo_file();
     instance_lock_.reset();
     set_message_source(nullptr);
     window_source_.reset();
@@ -152,6 +155,7 @@ void LarkAppBase::init() {
 
     random_seed_ = platform::ticks_ms();
     seed_random(random_seed_);
+    demo_begin();
     std::srand(platform::ticks_ms());
 
     on_window_ready();
@@ -174,6 +178,7 @@ void LarkAppBase::shutdown() {
     leave_loop_.store(true);
     shutting_down_.store(true);
     on_shutdown();
+    demo_end_of_run();
     // The cursor thread ends when it sees shutting down.
     if (cursor_thread_.joinable()) cursor_thread_.join();
     if (audio_) audio_->stop_all_music();
