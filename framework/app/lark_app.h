@@ -521,7 +521,8 @@ private:
 void place_window(const platform::ScreenRect& work, int outer_width, int outer_height, int preferred_x,
                   int preferred_y, int& x, int& y);
 
-// Numbered demo files "<prefix><N>.dmo" in the current folder: the highest N
+// Numbered demo files "<prefix><N>.dmo" in the folder the prefix names (the
+// current folder when it names none): the highest N
 // found (0 when none); when delete_oldest is set and at least `limit` were
 // found, the lowest-numbered one is deleted.
 int get_demo_file_number(const std::string& prefix, int limit, bool delete_oldest);

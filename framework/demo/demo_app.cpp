@@ -148,7 +148,9 @@ void LarkAppBase::demo_play_input() {
     if (!playing_) return;
     DemoRecorder& demo = *demo_;
     DemoRecord record;
-    while (!shutting_down_.load() && demo.next_played_record(record) == DemoRecorder::Next::record) {
+    // After the recorded close come only the records of the shutdown.
+    while (!shutting_down_.load() && !demo.close_pending &&
+           demo.next_played_record(record) == DemoRecorder::Next::record) {
         if (record.input) {
             if (record.code == demo_record::relative_move) {
                 demo.mouse_x += record.x;
@@ -199,7 +201,9 @@ void LarkAppBase::demo_play_input() {
                 if (widgets_) widgets_->dispatch_wheel(record.value);
                 break;
             case demo_record::window_closed:
-                shutdown();
+                // The run closed its window while it waited for the next
+                // update: the replay shows this update's frame first too.
+                demo.close_pending = true;
                 break;
             case demo_record::mouse_entered:
                 mouse_in_window_ = true;
@@ -225,6 +229,10 @@ void LarkAppBase::demo_play_input() {
 
 bool LarkAppBase::demo_update_allowed() {
     DemoRecorder& demo = *demo_;
+    if (demo.close_pending) {
+        shutdown();
+        return false;
+    }
     if (loading_thread_done_.load() && !loading_complete_ && demo.loading_done_recorded) complete_loading();
     // A playback stopped on bad data holds the last frame; one the viewer
     // ended goes on until the program has shut down.

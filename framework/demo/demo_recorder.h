@@ -193,6 +193,8 @@ public:
     bool single_step = false;
     bool muted_for_jump = false;
     bool loading_done_recorded = false;
+    // The recorded close, carried out before the next update.
+    bool close_pending = false;
     // The replayed mouse position (while recording: the last recorded one).
     int mouse_x = 0;
     int mouse_y = 0;
