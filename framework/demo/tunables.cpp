@@ -175,8 +175,7 @@ TunableValue& TunableRegistry::register_tunable_site(const std::string& path, in
     entry.used = true;
     TunableSite& site = entry.sites[id];
     site.line = line;
-    // Records live until the process ends: sites keep references to them.
-    if (!site.value) site.value = new TunableValue();
+    if (!site.value) site.value = std::make_unique<TunableValue>();
     return *site.value;
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <type_traits>
 
@@ -44,7 +45,8 @@ struct TunableValue {
 // One registered site of a source file.
 struct TunableSite {
     int line = 0;
-    TunableValue* value = nullptr;
+    // Owned by the registry; sites keep a reference to it.
+    std::unique_ptr<TunableValue> value;
 };
 
 // The registered source files by path: whether a site of the file is in use,
