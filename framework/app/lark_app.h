@@ -167,6 +167,10 @@ public:
     bool read_registry_value(const std::string& name, std::uint32_t& type, void* data, std::uint32_t& size);
     bool read_registry_bool(const std::string& name, bool& value);
     void delete_registry_value(const std::string& name);
+    // A string setting read and written without the demo recorder (values
+    // of the demo tools themselves); false when there is none.
+    bool read_setting_unrecorded(const std::string& name, std::string& value);
+    void write_setting_unrecorded(const std::string& name, const std::string& value);
     // The settings file the registry key names (empty when there is none).
     std::string settings_path() const;
 
