@@ -95,6 +95,7 @@ LarkAppBase::~LarkAppBase() {
     // The resource manager and the shared images go before the display they
     // draw on, the sound and music back ends after it.
     resource_manager_.reset();
+    overlay_.reset();
     images_.delete_shared_images();
     if (output_ == display_output_.get()) output_ = nullptr;
     display_output_.reset();

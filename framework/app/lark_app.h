@@ -48,7 +48,6 @@ namespace Lark {
 class Buffer;
 class DemoRecorder;
 class DeveloperOverlay;
-class Image;
 class LarkAppBase;
 class AppCrashHooks;
 class AudioOutput;
@@ -316,6 +315,8 @@ public:
     void demo_begin();
     bool read_demo_file(std::string& error);
     void write_demo_file();
+    // Ends recording and playing: nothing more is recorded or replayed.
+    void stop_demo();
     // Replays the input records of the current update.
     void demo_play_input();
     // Data, strings and flags that may differ between runs: recorded while
@@ -344,7 +345,7 @@ public:
     DeveloperOverlay& developer_overlay();
     // The overlay step of a drawn frame: the overlay images are brought up
     // to date and drawn into the screen image (when there is one).
-    void draw_developer_overlay(Image* screen);
+    void draw_developer_overlay();
     // The screen as a PNG in the user's folder; the path, empty when none.
     virtual std::string save_screenshot();
     // Every image of the application with an HTML page in the user's folder.

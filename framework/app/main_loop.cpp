@@ -283,6 +283,11 @@ bool LarkAppBase::draw_frame() {
         sections.begin_section(draw_section);
         drawing = true;
         bool changed = widgets_ && widgets_->paint_widgets();
+        // The developer overlay is drawn over every frame while it is on.
+        if (overlay_on) {
+            draw_developer_overlay();
+            changed = true;
+        }
         drawing = false;
         sections.end_section(draw_section);
         std::uint32_t painted = platform::ticks_ms();

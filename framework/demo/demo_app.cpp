@@ -60,6 +60,13 @@ void LarkAppBase::write_demo_file() {
         demo_log.entry() << "The demo file \"" << demo_file_name() << "\" could not be written" << std::endl;
 }
 
+void LarkAppBase::stop_demo() {
+    demo_->stop();
+    recording_ = false;
+    playing_ = false;
+    if (recorder_ == demo_.get()) set_settings_recorder(nullptr);
+}
+
 void LarkAppBase::demo_end_of_run() {
     // What the sound key took away comes back before the settings are kept.
     if (playing_ && sound_toggled_) {

@@ -5,8 +5,13 @@
 #include "framework/demo/demo_recorder.h"
 #include "framework/demo/developer_aids.h"
 #include "framework/demo/tunables.h"
+#include "framework/display/dd_image.h"
+#include "framework/display/display.h"
 #include "framework/graphics/memory_image.h"
 #include "framework/paths.h"
+#include "framework/sound/sound_manager.h"
+#include "framework/text/text_utils.h"
+#include "framework/util/framework_util.h"
 #include "framework/util/profiler.h"
 #include "platform/clock.h"
 #include "tovre/log.h"
@@ -88,7 +93,7 @@ bool LarkAppBase::debug_key_down(int key) {
     }
 }
 
-void LarkAppBase::draw_developer_overlay(Image* screen) {
+void LarkAppBase::draw_developer_overlay() {
     if (!overlay_on) return;
     DeveloperOverlay& overlay = developer_overlay();
     if (overlay_mode == 0) overlay.draw_frame_rate();
@@ -97,14 +102,48 @@ void LarkAppBase::draw_developer_overlay(Image* screen) {
         std::int64_t remaining = static_cast<std::int64_t>(demo_->final_update_count() - update_count) * frame_period;
         overlay.draw_demo_time(remaining, speed_multiplier, platform::ticks_ms());
     }
-    if (screen) overlay.draw_onto(*screen, playing_);
+    if (display_ && display_->get_screen_image()) overlay.draw_onto(*display_->get_screen_image(), playing_);
 }
 
-std::string LarkAppBase::save_screenshot() { return {}; }
+std::string LarkAppBase::save_screenshot() {
+    DDImage* screen = display_ ? display_->get_screen_image() : nullptr;
+    if (!screen) return {};
+    // A copy reads the screen's pixels (converting its surface) and leaves
+    // the screen image as it was.
+    MemoryImage copy(*screen);
+    std::string path = write_screenshot(copy.get_bits(), copy.get_width(), copy.get_height(), get_data_folder());
+    // The time spent writing is not caught up.
+    time_bank = 0.0;
+    last_time = platform::ticks_ms();
+    if (!path.empty()) developer_log.entry() << "Screenshot " << path << std::endl;
+    return path;
+}
 
-std::string LarkAppBase::write_image_dump() { return {}; }
+std::string LarkAppBase::write_image_dump() {
+    const std::set<MemoryImage*>& set = images_.image_set();
+    std::vector<MemoryImage*> images(set.begin(), set.end());
+    std::string path = Lark::write_image_dump(images, get_data_folder());
+    developer_log.entry() << "Image dump " << path << std::endl;
+    time_bank = 0.0;
+    last_time = platform::ticks_ms();
+    return path;
+}
 
-void LarkAppBase::show_video_stats() {}
+void LarkAppBase::show_video_stats() {
+    // No video memory is reported by this display, and no 3D textures are
+    // made by it: those lines show 0.
+    const bool use_3d = display_ && display_->is_3d();
+    auto kb = [](std::int64_t bytes) { return ThousandsSeparated(static_cast<int>(bytes / 1024)); };
+    std::string text = format_text("3D-Mode is %s (3D is %s on this system)\r\n\r\n", use_3d ? "On" : "Off",
+                                   "Unsupported");
+    text += format_text("Num Images: %d\r\n", static_cast<int>(images_.image_count()));
+    text += format_text("Num Sounds: %d\r\n", sound_manager_ ? sound_manager_->get_loaded_sound_count() : 0);
+    text += "Video Memory: " + kb(0) + "/" + kb(0) + " KB\r\n";
+    text += "Texture Memory: " + kb(0) + " KB\r\n";
+    for (const char* format : {"A8R8G8B8", "A4R4G4B4", "R5G6B5", "Palette8"})
+        text += std::string(format) + ": 0 - " + kb(0) + " KB\r\n";
+    message_box(text, "Video Stats", 0);
+}
 
 bool LarkAppBase::reload_tunable_constants() {
     bool changed = tunable_registry().reload_tunable_constants(

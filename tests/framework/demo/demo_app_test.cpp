@@ -5,10 +5,15 @@
 
 #include <cstdio>
 #include <functional>
+#include <set>
 #include <vector>
 
 #include "framework/demo/demo_file.h"
 #include "framework/demo/demo_recorder.h"
+#include "framework/display/dd_image.h"
+#include "framework/display/display.h"
+#include "framework/graphics/graphics.h"
+#include "platform/presenter.h"
 #include "framework/paths.h"
 #include "platform/desktop.h"
 #include "platform/message_box.h"
@@ -62,6 +67,9 @@ struct SessionApp : TestApp {
         product_name = "DemoSession";
         product_version = "1.0";
         start_loading_thread_wanted = false;
+        no_sound = true;
+        width = 320;
+        height = 240;
     }
     void do_update() override {
         TestApp::do_update();
@@ -78,10 +86,19 @@ struct SessionApp : TestApp {
             for (char c : setting) state = mix(state, static_cast<unsigned char>(c));
         }
     }
+    // The picture: stripes whose colours and places come from the state.
     bool draw_frame() override {
-        std::size_t before = log.size();
+        if (Lark::DDInterface* screen = display()) {
+            Lark::Graphics g(screen->get_screen_image());
+            std::uint64_t bits = mix(state, static_cast<std::uint64_t>(update_count));
+            for (int stripe = 0; stripe < 8; ++stripe) {
+                g.set_color(Lark::Color(static_cast<std::uint32_t>(bits >> (stripe * 3)) & 0xFFFFFF, 255));
+                g.fill_rect(static_cast<int>((bits >> (stripe * 5)) % 200), stripe * 30, 120, 30);
+            }
+        }
+        int before = present_count;
         bool drawn = TestApp::draw_frame();
-        if (log.size() > before && log.back() == 'D') frames.push_back(mix(state, static_cast<std::uint64_t>(update_count)));
+        if (present_count > before && display()) frames.push_back(display()->presenter()->last_frame_hash());
         return drawn;
     }
     int message_box(const std::string& text, const std::string& caption, int) override {
@@ -147,6 +164,9 @@ protected:
     void start(SessionApp& app, const std::string& switches) {
         app.set_command_line_text("varnok " + switches);
         app.init();
+        // Frames go to the headless display, whose presenter hashes them.
+        app.set_frame_output(nullptr);
+        ASSERT_EQ(app.init_display_on(nullptr), 0);
         app.start_loading_thread();
         app.wait_for_loading_thread();
     }
@@ -190,6 +210,7 @@ TEST_F(DemoSession, ARecordedSessionPlaysBackUpdateForUpdate) {
     EXPECT_GT(recorded_updates, 300);
     EXPECT_GT(recorded_input.size(), 100u);
     EXPECT_GT(recorded_frames.size(), 100u);
+    EXPECT_GT(std::set<std::uint64_t>(recorded_frames.begin(), recorded_frames.end()).size(), 100u);
 
     // The world changed since: another setting, another time (another seed
     // were it not for the demo).

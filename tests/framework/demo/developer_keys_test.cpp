@@ -187,3 +187,132 @@ TEST_F(DeveloperKeys, PlaybackKeysSteerTheDemo) {
 }
 
 }  // namespace
+
+#include "framework/crash/app_hooks.h"
+#include "framework/demo/developer_aids.h"
+#include "framework/display/dd_image.h"
+#include "framework/display/display.h"
+#include "framework/graphics/graphics.h"
+#include "framework/graphics/memory_image.h"
+#include "framework/imagefile/image_files.h"
+#include "framework/paths.h"
+
+namespace {
+
+using app_test::ScopedEnv;
+
+// An application with the headless display as its frame output.
+struct ScreenApp : TestApp {
+    explicit ScreenApp(varnok_test::FakeClock& c) : TestApp(c) {
+        product_name = "KeysTest";
+        width = 160;
+        height = 120;
+        no_sound = true;
+        start_loading_thread_wanted = false;
+    }
+    void press(int key, std::initializer_list<int> held = {}) {
+        for (int h : held) tree.keys[h] = true;
+        WindowMessage m;
+        m.message = msg::key_down;
+        m.wparam = static_cast<std::uint64_t>(key);
+        window_procedure(m);
+        process_queued_messages(false);
+        for (int h : held) tree.keys[h] = false;
+    }
+};
+
+class DeveloperAidsInTheApp : public ::testing::Test {
+protected:
+    void SetUp() override { Lark::set_data_folder(""); }
+    void TearDown() override { Lark::set_data_folder(""); }
+    varnok_test::TempDir dir_;
+    ScopedEnv data_{"XDG_DATA_HOME", dir_.path("data")};
+    ScopedEnv runtime_{"XDG_RUNTIME_DIR", dir_.path()};
+    varnok_test::FakeClock clock_;
+    varnok_test::ScopedFakeClock scoped_{clock_};
+};
+
+TEST_F(DeveloperAidsInTheApp, TheOverlayIsDrawnIntoTheFrameAndAScreenshotIsThatFrame) {
+    ScreenApp app(clock_);
+    app.set_command_line_text("varnok");
+    app.init();
+    app.set_frame_output(nullptr);
+    ASSERT_EQ(app.init_display_on(nullptr), 0);
+    Lark::DDImage* screen = app.display()->get_screen_image();
+    {
+        Lark::Graphics g(screen);
+        g.set_color(Lark::Color(255, 0, 0));
+        g.fill_rect(0, 0, 160, 120);
+    }
+    app.press('D', {vk::control, vk::alt});
+    app.press(f3);
+    ASSERT_TRUE(app.overlay_on);
+    clock_.advance_ms(50);
+    app.draw_frame();
+
+    Lark::MemoryImage frame(*screen);
+    const std::uint32_t* bits = frame.get_bits();
+    ASSERT_NE(bits, nullptr);
+    // The overlay: 50 wide, 10 pixels from the right and bottom edges.
+    const int overlay_height = app.developer_overlay().overlay_image()->get_height();
+    const int left = 160 - 50 - 10, top = 120 - overlay_height - 10;
+    EXPECT_EQ(bits[5 * 160 + 5] & 0xF8F8F8, 0xF80000u);
+    EXPECT_EQ(bits[(top + overlay_height - 1) * 160 + left + 49] & 0xFFFFFF, 0u);  // the black box
+    EXPECT_EQ(bits[(top + overlay_height) * 160 + left] & 0xF8F8F8, 0xF80000u);     // below it
+    int lit = 0;
+    for (int y = top; y < top + overlay_height; ++y)
+        for (int x = left; x < left + 50; ++x) lit += (bits[y * 160 + x] & 0xFF00) != 0;
+    EXPECT_GT(lit, 5) << "the text \"FPS: 0\" in white";
+
+    app.press(f11);
+    const std::string shot = dir_.path("data/KeysTest/_screenshots/image1.png");
+    ImageLib::ImagePtr png = ImageLib::ReadPngFile(shot);
+    ASSERT_TRUE(png) << shot;
+    ASSERT_EQ(png->width, 160);
+    ASSERT_EQ(png->height, 120);
+    for (int i : {0, 5 * 160 + 5, (top + 2) * 160 + left + 3, 119 * 160 + 159})
+        EXPECT_EQ(png->pixels[static_cast<std::size_t>(i)] & 0xFFFFFF, bits[i] & 0xFFFFFF) << i;
+    app.press(f11);
+    EXPECT_TRUE(dir_.exists("data/KeysTest/_screenshots/image2.png"));
+
+    // Shift+F11: the dump of every image, the screen image among them.
+    app.press(f11, {vk::shift});
+    std::string page = dir_.read("data/KeysTest/_dump/imagelist.html");
+    EXPECT_NE(page.find("Total Image Allocation: "), std::string::npos);
+    EXPECT_NE(page.find("160 x 120<BR>"), std::string::npos);
+    EXPECT_TRUE(dir_.exists("data/KeysTest/_dump/img0000.png"));
+    EXPECT_TRUE(dir_.exists("data/KeysTest/_dump/thumb0000.jpg"));
+}
+
+TEST_F(DeveloperAidsInTheApp, TheCrashReporterWritesTheRecordingThroughTheApplication) {
+    std::string path = dir_.path("crash.dmo");
+    ScreenApp app(clock_);
+    app.product_version = "2.0";
+    app.set_command_line_text("varnok -record -demofile=" + path);
+    app.init();
+    Lark::ApplicationHooks* hooks = Lark::application_hooks();
+    ASSERT_NE(hooks, nullptr);
+    ASSERT_TRUE(hooks->demo_recording());
+    EXPECT_EQ(hooks->demo_file_path(), path);
+    app.update_count = 20;
+    hooks->demo_write_update_delta();
+    hooks->demo_buffer()->write_bits(0, 1);
+    hooks->demo_buffer()->write_bits(31, 5);
+    hooks->write_demo_file();
+    hooks->stop_demo();
+    EXPECT_FALSE(app.recording());
+    EXPECT_FALSE(hooks->demo_recording());
+
+    Lark::DemoFileContents contents;
+    std::string error;
+    ASSERT_TRUE(Lark::parse_demo_file(dir_.read("crash.dmo"), "2.0", contents, error)) << error;
+    EXPECT_EQ(contents.final_update_count, 20);
+    EXPECT_EQ(contents.seed, app.random_seed());
+    // Filler (15), then the end record at 20: delta 5, code 31.
+    ASSERT_EQ(contents.stream.size(), 3u);
+    EXPECT_EQ(static_cast<unsigned char>(contents.stream[0]), 0xEFu);
+    EXPECT_EQ(static_cast<unsigned char>(contents.stream[1]), 0x97u);
+    EXPECT_EQ(static_cast<unsigned char>(contents.stream[2]), 0x0Fu);
+}
+
+}  // namespace
