@@ -24,6 +24,7 @@
 namespace {
 
 using app_test::ScopedEnv;
+using app_test::make_message;
 using app_test::TestApp;
 using platform::WindowMessage;
 namespace msg = platform::msg;
@@ -45,13 +46,6 @@ private:
     std::size_t next_ = 0;
 };
 
-WindowMessage make(std::uint32_t message, std::uint64_t wparam = 0, std::int64_t lparam = 0) {
-    WindowMessage m;
-    m.message = message;
-    m.wparam = wparam;
-    m.lparam = lparam;
-    return m;
-}
 
 std::uint64_t mix(std::uint64_t hash, std::uint64_t value) { return (hash ^ value) * 1099511628211ull; }
 
@@ -135,23 +129,23 @@ protected:
         for (int i = 0; i < 40; ++i) {
             x += (i % 5) * 9 - 7;
             y += (i % 3) * 13 - 5;
-            s.push_back({t, make(msg::mouse_move, 0, platform::make_point_param(x, y))});
+            s.push_back({t, make_message(msg::mouse_move, 0, platform::make_point_param(x, y))});
             if (i % 6 == 2) {
-                s.push_back({t, make(msg::left_button_down, 1, platform::make_point_param(x, y))});
-                s.push_back({t + 30, make(msg::left_button_up, 0, platform::make_point_param(x, y))});
+                s.push_back({t, make_message(msg::left_button_down, 1, platform::make_point_param(x, y))});
+                s.push_back({t + 30, make_message(msg::left_button_up, 0, platform::make_point_param(x, y))});
             }
-            if (i % 9 == 4) s.push_back({t + 5, make(msg::right_button_double_click, 2, platform::make_point_param(x, y))});
+            if (i % 9 == 4) s.push_back({t + 5, make_message(msg::right_button_double_click, 2, platform::make_point_param(x, y))});
             t += 37;
         }
         for (int i = 0; i < 12; ++i) {
-            s.push_back({t, make(msg::key_down, 'A' + i)});
-            s.push_back({t, make(msg::character, 'a' + i)});
-            s.push_back({t + 20, make(msg::key_up, 'A' + i)});
+            s.push_back({t, make_message(msg::key_down, 'A' + i)});
+            s.push_back({t, make_message(msg::character, 'a' + i)});
+            s.push_back({t + 20, make_message(msg::key_up, 'A' + i)});
             t += 53;
         }
-        s.push_back({t, make(msg::mouse_wheel, static_cast<std::uint64_t>(static_cast<std::uint16_t>(-240)) << 16)});
-        s.push_back({t + 300, make(msg::mouse_wheel, 120ull << 16)});
-        s.push_back({t + 1000, make(msg::close)});
+        s.push_back({t, make_message(msg::mouse_wheel, static_cast<std::uint64_t>(static_cast<std::uint16_t>(-240)) << 16)});
+        s.push_back({t + 300, make_message(msg::mouse_wheel, 120ull << 16)});
+        s.push_back({t + 1000, make_message(msg::close)});
         std::stable_sort(s.begin(), s.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         return s;
     }

@@ -15,6 +15,15 @@ namespace vk = platform::vk;
 
 constexpr int f3 = 0x72, f10 = 0x79, f11 = 0x7A;
 
+// A key-down through the message step, with the modifiers held as the
+// widget tree's key states say.
+void press_key(TestApp& app, int key, std::initializer_list<int> held) {
+    for (int h : held) app.tree.keys[h] = true;
+    app.window_procedure(app_test::make_message(msg::key_down, static_cast<std::uint64_t>(key)));
+    app.process_queued_messages(false);
+    for (int h : held) app.tree.keys[h] = false;
+}
+
 struct KeysApp : TestApp {
     explicit KeysApp(varnok_test::FakeClock& c) : TestApp(c) {}
     using Lark::LarkAppBase::playing_;
@@ -29,16 +38,7 @@ struct KeysApp : TestApp {
     void show_video_stats() override { ++stats; }
     int show_jump_to_time() override { return ++jump_dialogs; }
     int show_marker_list() override { return ++marker_dialogs; }
-    // A key-down with the modifiers held as the widget tree's key states say.
-    void press(int key, std::initializer_list<int> held = {}) {
-        for (int h : held) tree.keys[h] = true;
-        WindowMessage m;
-        m.message = msg::key_down;
-        m.wparam = static_cast<std::uint64_t>(key);
-        window_procedure(m);
-        process_queued_messages(false);
-        for (int h : held) tree.keys[h] = false;
-    }
+    void press(int key, std::initializer_list<int> held = {}) { press_key(*this, key, held); }
     bool reached_widgets(int key) {
         std::string wanted = "key " + std::to_string(key);
         bool found = !tree.input.empty() && tree.input.back() == wanted;
@@ -210,15 +210,7 @@ struct ScreenApp : TestApp {
         no_sound = true;
         start_loading_thread_wanted = false;
     }
-    void press(int key, std::initializer_list<int> held = {}) {
-        for (int h : held) tree.keys[h] = true;
-        WindowMessage m;
-        m.message = msg::key_down;
-        m.wparam = static_cast<std::uint64_t>(key);
-        window_procedure(m);
-        process_queued_messages(false);
-        for (int h : held) tree.keys[h] = false;
-    }
+    void press(int key, std::initializer_list<int> held = {}) { press_key(*this, key, held); }
 };
 
 class DeveloperAidsInTheApp : public ::testing::Test {
