@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -336,6 +337,10 @@ public:
     // The demo navigation dialogs (playback keys J and L).
     virtual int show_jump_to_time();
     virtual int show_marker_list();
+    // Runs the modal loop of a navigation dialog until `done`: the game
+    // stands still, the viewer's input reaches the widgets, frames are drawn.
+    void run_demo_dialog(const std::function<bool()>& done);
+    bool demo_dialog_open() const { return demo_dialog_open_; }
 
     // ---- Developer keys, overlays and aids (framework/demo/developer_keys.cpp) ----
     // F3 shows the overlay; Shift+F3 cycles its mode (0 frame rate, 1 mouse
@@ -573,6 +578,7 @@ private:
     double saved_sfx_volume_ = 0.0;
     bool sound_toggled_ = false;
     bool jump_draw_time_taken_ = false;
+    bool demo_dialog_open_ = false;
     std::uint32_t last_jump_draw_ = 0;
     ImageServices images_;
     std::unique_ptr<ResourceManager> resource_manager_;

@@ -244,7 +244,8 @@ bool LarkAppBase::process_queued_messages(bool one) {
         const std::uint32_t m = message.message;
         const bool main = message.window == WindowId::main;
         if (recording_ && !shutting_down_.load()) demo_record_message(message);
-        if (!playing_) {
+        // While a demo plays only a navigation dialog takes the viewer's input.
+        if (!playing_ || demo_dialog_open_) {
             if (m == msg::move && main && windowed_) {
                 preferred_x_ = point_param_x(message.lparam);
                 preferred_y_ = point_param_y(message.lparam);

@@ -11,6 +11,7 @@
 #include "framework/util/matrix.h"
 #include "framework/util/read_source.h"
 #include "platform/clock.h"
+#include "platform/signals.h"
 #include "tovre/log.h"
 #include "tovre/random.h"
 
@@ -311,6 +312,7 @@ void LarkAppBase::toggle_sound() {
 }
 
 void LarkAppBase::demo_playback_key(const platform::WindowMessage& message) {
+    if (demo_dialog_open_) return;
     if (message.message == platform::msg::key_down) {
         debug_key_down(static_cast<int>(message.wparam));
         return;
@@ -345,6 +347,29 @@ void LarkAppBase::demo_playback_key(const platform::WindowMessage& message) {
         case 'S': case 's': toggle_sound(); break;
         default: break;
     }
+}
+
+void LarkAppBase::run_demo_dialog(const std::function<bool()>& done) {
+    const bool was_open = demo_dialog_open_;
+    demo_dialog_open_ = true;
+    platform::WindowMessage message;
+    while (!shutting_down_.load() && !done()) {
+        if (platform::take_close_request()) {
+            platform::WindowMessage close;
+            close.message = platform::msg::close;
+            window_procedure(close);
+        }
+        while (messages_ && !shutting_down_.load() && messages_->next_message(message)) window_procedure(message);
+        while (!shutting_down_.load() && process_queued_messages(true)) {
+        }
+        if (shutting_down_.load() || done()) break;
+        draw_frame();
+        sleep_ms(frame_period);
+    }
+    demo_dialog_open_ = was_open;
+    // The time the dialog was open is not caught up.
+    time_bank = 0.0;
+    last_time = platform::ticks_ms();
 }
 
 int LarkAppBase::show_jump_to_time() { return -1; }
