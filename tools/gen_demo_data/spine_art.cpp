@@ -38,6 +38,25 @@ void key_shape(Canvas& c, float x, float y, float s, const Paint& p) {
     c.rect(x + 36 * s, y, x + 40 * s, y + 7 * s, p);
 }
 
+struct LogoTitle {
+    Face face;
+    int size;
+    const char* text;
+    Paint paint;
+};
+struct LogoLine {
+    int size;
+    const char* text;
+    Rgba colour;
+};
+
+// The name under a logo's emblem (shadowed) and the small line under it.
+void logo_name(Canvas& c, const LogoTitle& title, const LogoLine& line) {
+    TextPainter(title.face, title.size).draw_shadowed(c, 400, 420, title.text, title.paint, rgb(0, 0, 0, 255));
+    TextPainter(Face::sans, line.size).draw_centred(c, 400, 420.0f + 20.0f + static_cast<float>(line.size), line.text,
+                                                    solid(line.colour));
+}
+
 void publisher_logos(Output& out) {
     {
         Canvas c = logo_card("logo/publisher.png");
@@ -47,10 +66,7 @@ void publisher_logos(Output& out) {
         c.ring(400, 230, 82, 80, solid(rgb(232, 192, 112, 120)));
         lamp_post(c, 400, 300, 110);
         glow(c, 400, 205, 40, rgb(255, 230, 170, 200));
-        const TextPainter title(Face::serif_bold, 64);
-        title.draw_shadowed(c, 400, 420, "TOVRENNA", gold(370, 425), rgb(0, 0, 0, 255));
-        const TextPainter small(Face::sans, 22);
-        small.draw_centred(c, 400, 462, "G  A  M  E  S", solid(rgb(200, 190, 230)));
+        logo_name(c, {Face::serif_bold, 64, "TOVRENNA", gold(370, 425)}, {22, "G  A  M  E  S", rgb(200, 190, 230)});
         out.png(c, "logo/publisher.png");
     }
     {
@@ -60,10 +76,7 @@ void publisher_logos(Output& out) {
         c.circle(400, 240, 80, radial({380, 220}, 90, rgb(255, 250, 225), rgb(210, 200, 170)));
         c.circle(430, 222, 74, solid(rgb(30, 26, 60)));
         c.polygon({{330, 250}, {360, 236}, {384, 246}, {404, 226}, {420, 232}, {392, 256}, {366, 246}}, solid(rgb(14, 12, 26)));
-        const TextPainter title(Face::serif_italic, 54);
-        title.draw_shadowed(c, 400, 420, "Nightjar Press", solid(kInk), rgb(0, 0, 0, 255));
-        const TextPainter small(Face::sans, 20);
-        small.draw_centred(c, 400, 460, "in association with", solid(rgb(170, 160, 210)));
+        logo_name(c, {Face::serif_italic, 54, "Nightjar Press", solid(kInk)}, {20, "in association with", rgb(170, 160, 210)});
         out.png(c, "logo/publisher2.png");
     }
 }
@@ -75,10 +88,7 @@ void developer_logos(Output& out) {
         c.circle(400, 230, 86, radial({400, 200}, 100, rgb(70, 56, 130), rgb(30, 24, 60)));
         c.ring(400, 230, 88, 82, gold(140, 320));
         key_shape(c, 352, 230, 2.4f, gold(200, 260));
-        const TextPainter title(Face::serif_bold, 58);
-        title.draw_shadowed(c, 400, 420, "Hollow Key", gold(375, 425), rgb(0, 0, 0, 255));
-        const TextPainter small(Face::sans, 22);
-        small.draw_centred(c, 400, 460, "S  T  U  D  I  O", solid(rgb(200, 190, 230)));
+        logo_name(c, {Face::serif_bold, 58, "Hollow Key", gold(375, 425)}, {22, "S  T  U  D  I  O", rgb(200, 190, 230)});
         out.png(c, "logo/developer.png");
     }
     {
