@@ -2,6 +2,7 @@
 
 #include <map>
 #include <sstream>
+#include <string_view>
 
 #include "framework/text/text_utils.h"
 #include "tovre/atomic_save.h"
@@ -48,6 +49,12 @@ std::string element_name(const std::string& piece) {
     return dot == std::string::npos ? piece : piece.substr(0, dot + 1);
 }
 
+bool writable_group(const std::string& path) {
+    for (const std::string& piece : split_group_path(path))
+        if (!is_property_file_name(piece)) return false;
+    return true;
+}
+
 void write_node(std::string& out, const std::string& piece, const TreeNode& node, int depth) {
     const std::string indent(size_t(depth) * 2, ' ');
     const std::string name = element_name(piece);
@@ -55,7 +62,8 @@ void write_node(std::string& out, const std::string& piece, const TreeNode& node
     if (node.group) {
         out += "\r\n";
         for (const auto& p : node.group->properties())
-            out += indent + "  " + p->name() + "=\"" + Lark::encode_xml_entities(p->value()) + "\"\r\n";
+            if (is_property_file_name(p->name()))
+                out += indent + "  " + p->name() + "=\"" + Lark::encode_xml_entities(p->value()) + "\"\r\n";
         out += indent;
     }
     if (node.children.empty()) {
@@ -115,12 +123,13 @@ LarkUiPropertyManager::~LarkUiPropertyManager() {
 std::string LarkUiPropertyManager::to_text() const {
     TreeNode root;
     for (const auto& [path, group] : groups()) {
-        TreeNode* at = &root;
-        for (const std::string& piece : split_group_path(path)) {
-            if (piece.empty()) continue;  // an empty element name could not be read back
-            at = &at->children[piece];
+        if (!writable_group(path)) {
+            property_log().entry() << "Property group '" << path << "' cannot be written" << std::endl;
+            continue;
         }
-        if (at != &root) at->group = group.get();
+        TreeNode* at = &root;
+        for (const std::string& piece : split_group_path(path)) at = &at->children[piece];
+        at->group = group.get();
     }
     std::string out = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n\r\n";
     for (const auto& [piece, node] : root.children) {
@@ -271,6 +280,16 @@ Lark::Color bind_color(LarkUiGroupBinding* binding, const std::string& name, con
                        const boost::shared_ptr<properties::PropertyValueUpdaterBase>& updater) {
     if (!binding || !binding->group()) return default_value;
     return parse_color(binding->value(name, format_color(default_value), updater));
+}
+
+bool is_property_file_name(const std::string& name) {
+    if (name.empty()) return false;
+    for (const char c : name) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u == 0x7F) return false;
+        if (std::string_view("<>&\"'=/?!").find(c) != std::string_view::npos) return false;
+    }
+    return true;
 }
 
 std::vector<std::string> split_group_path(const std::string& path) {

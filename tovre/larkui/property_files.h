@@ -123,6 +123,12 @@ math::Dimensions2<int> bind_pair(LarkUiGroupBinding* binding, const std::string&
 Lark::Color bind_color(LarkUiGroupBinding* binding, const std::string& name, const Lark::Color& default_value,
                        const boost::shared_ptr<properties::PropertyValueUpdaterBase>& updater = {});
 
+// Whether a group path piece or a property name can stand in the file as an
+// element or attribute name (not empty; no blanks, control characters or
+// any of < > & " ' = / ? !). Groups and properties with other names are
+// left out of the file (and logged): they could not be read back.
+bool is_property_file_name(const std::string& name);
+
 // Group paths split at '/'.
 std::vector<std::string> split_group_path(const std::string& path);
 // A path ending in '.' gets the next number of its per-path counter.

@@ -74,6 +74,17 @@ TEST(PropertyFileLayout, AGroupWithChildrenCarriesItsAttributesAndItsChildren) {
               "<menu\r\n  x=\"1\"\r\n>\r\n  <main\r\n    y=\"2\"\r\n  />\r\n</menu>\r\n\r\n");
 }
 
+TEST(PropertyFileLayout, NamesTheFileCannotHoldAreLeftOut) {
+    LarkUiPropertyManager m;
+    set(m, "menu/a b", "x", "1");
+    set(m, "menu//c", "x", "1");
+    set(m, "menu/ok", "bad=name", "1");
+    set(m, "menu/ok", "good", "2");
+    EXPECT_EQ(m.to_text(),
+              "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n\r\n"
+              "<menu>\r\n  <ok\r\n    good=\"2\"\r\n  />\r\n</menu>\r\n\r\n");
+}
+
 TEST(PropertyFileRoundTrip, SavedGroupsLoadBackWithEscapedTextsNumberedItemsAndNoDirtyFlag) {
     varnok_test::TempDir dir;
     const std::string file = dir.path("props.xml");
