@@ -64,5 +64,8 @@ void write_fonts(Output& out);
 void write_sounds(Output& out);
 // The resource manifest (resources.xml) and the pictures only it names.
 void write_resources(Output& out);
+// Skins, text table, language id, property files and the language folder of
+// the user interface (after write_sounds: it reuses two sounds).
+void write_skins(Output& out);
 
 }  // namespace demo

@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
     demo::write_fonts(out);
     demo::write_sounds(out);
     demo::write_resources(out);
+    demo::write_skins(out);
     std::printf("%zu files written below %s\n", out.files.size(), root.c_str());
     return out.ok ? 0 : 1;
 }
