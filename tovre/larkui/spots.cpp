@@ -221,7 +221,10 @@ void TextSpot::measure_lines() {
 void TextSpot::render(Lark::Graphics& g) {
     if (!font_ || text_.empty()) return;
     if (lines_.empty()) lay_out();
-    const Lark::IntRect clip(int(g.trans_x), int(g.trans_y), width(), height());
+    // The spot's own rectangle in destination coordinates. (Clipping at the
+    // translation alone, without the spot's corner, would cut the text of
+    // any spot not placed at its owner's origin.)
+    const Lark::IntRect clip(int(g.trans_x) + left(), int(g.trans_y) + top(), width(), height());
     Lark::Color faded = color_;
     faded.alpha = int(float(color_.alpha) * fade_factor_);
     int visible = visible_characters_;

@@ -210,7 +210,8 @@ TEST(TextSpots, TheTypingRevealDrawsVisibleThenFadedCharacters) {
     EXPECT_EQ(font.calls[0].text, "AVxyz");
     EXPECT_EQ(font.calls[1].text, "qrstu");
     EXPECT_EQ(font.calls[1].y, 7 + 10 + 14);
-    EXPECT_EQ(font.calls[0].clip.x, 3) << "the clip's corner is the translation";
+    EXPECT_EQ(font.calls[0].clip.x, 3 + 5) << "the clip is the spot's rectangle";
+    EXPECT_EQ(font.calls[0].clip.y, 4 + 7);
     EXPECT_EQ(font.calls[0].clip.width, 60);
 
     font.calls.clear();
