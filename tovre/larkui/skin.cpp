@@ -290,36 +290,24 @@ int Skin::int_value(const std::string& node, const std::string& attribute) {
     return truncate_to_int(float_value(node, attribute));
 }
 
-math::Point2<int> Skin::position(const std::string& node) {
+math::Point2<int> Skin::read_pair(const std::string& node, const std::string& attribute) {
     return read<math::Point2<int>>(
-        node, "position", [](const std::string& t) { return parse_pair(t); },
+        node, attribute, [](const std::string& t) { return parse_pair(t); },
         [](const std::string& t, std::string& stored) {
             const math::Point2<int> p = skin_pair(t);
             stored = format_pair(p);
             return p;
         });
 }
+
+math::Point2<int> Skin::position(const std::string& node) { return read_pair(node, "position"); }
 
 math::Dimensions2<int> Skin::dimensions(const std::string& node) {
-    return read<math::Dimensions2<int>>(
-        node, "dimensions", [](const std::string& t) { return parse_dimensions(t); },
-        [](const std::string& t, std::string& stored) {
-            const math::Point2<int> p = skin_pair(t);
-            const math::Dimensions2<int> d(p.x, p.y);
-            stored = format_pair(d);
-            return d;
-        });
+    const math::Point2<int> p = read_pair(node, "dimensions");
+    return {p.x, p.y};
 }
 
-math::Point2<int> Skin::offset(const std::string& node) {
-    return read<math::Point2<int>>(
-        node, "offset", [](const std::string& t) { return parse_pair(t); },
-        [](const std::string& t, std::string& stored) {
-            const math::Point2<int> p = skin_pair(t);
-            stored = format_pair(p);
-            return p;
-        });
-}
+math::Point2<int> Skin::offset(const std::string& node) { return read_pair(node, "offset"); }
 
 Lark::Color Skin::color(const std::string& node) {
     return read<Lark::Color>(

@@ -169,6 +169,8 @@ private:
     // skin text, which convert() turns into the value and the text to store.
     template <class T, class FromProperty, class FromSkin>
     T read(const std::string& node, const std::string& attribute, FromProperty from_property, FromSkin from_skin);
+    // An integer pair by the read rule (stored as "x; y").
+    math::Point2<int> read_pair(const std::string& node, const std::string& attribute);
 
     bool common_;
     Map attributes_;

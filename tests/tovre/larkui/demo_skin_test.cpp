@@ -12,13 +12,10 @@ namespace {
 using tovre::larkui::Skin;
 using tovre::math::Point2;
 
-class DemoSkin : public ::testing::Test {
+// The services over the repository's folder, with the game's file names.
+class DemoSkin : public larkui_test::UiServices {
 protected:
-    DemoSkin() : current(VARNOK_SOURCE_DIR) {
-        previous_host = Lark::get_image_host();
-        Lark::set_image_host(&host.images);
-        tovre::larkui::register_common_property_manager(&common);
-        tovre::larkui::register_language_property_manager(&language);
+    DemoSkin() : UiServices(VARNOK_SOURCE_DIR) {
         Skin::set_language("en");
         Skin::set_skin_file_name("data/skin_en.xml");
         Skin::set_text_table_file_name("data/en.xml");
@@ -26,29 +23,9 @@ protected:
         Skin::set_resources_file_name("data/resources.xml");
     }
     ~DemoSkin() override {
-        Skin::destroy_primary();
-        Skin::destroy_secondary();
-        tovre::larkui::register_common_property_manager(nullptr);
-        tovre::larkui::register_language_property_manager(nullptr);
         common.set_dirty(false);  // the committed files stay as they are
         language.set_dirty(false);
-        resources.reset();
-        host.images.release_free_shared_images();
-        Lark::set_image_host(previous_host);
-        Skin::set_skin_file_name("");
-        Skin::set_text_table_file_name("");
-        Skin::set_common_skin_file_name("");
-        Skin::set_resources_file_name("properties/resources.xml");
-        Skin::set_language("");
     }
-
-    varnok_test::ScopedCurrentFolder current;
-    Lark::ImageHost* previous_host = nullptr;
-    resource_test::TestHost host;
-    std::unique_ptr<tovre::larkui::ResourceManager> resources =
-        std::make_unique<tovre::larkui::ResourceManager>(&host);
-    tovre::larkui::LarkUiPropertyManager common;
-    tovre::larkui::LarkUiPropertyManager language;
 };
 
 TEST_F(DemoSkin, TheFirstScreensFindTheirValuesTextsPicturesAndFonts) {

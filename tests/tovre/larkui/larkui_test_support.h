@@ -16,15 +16,17 @@
 
 namespace larkui_test {
 
-class UiFixture : public ::testing::Test {
+// The services over a folder made current: image host, resource manager and
+// the two property managers; the skins and settings are put back afterwards.
+class UiServices : public ::testing::Test {
 protected:
-    UiFixture() : current(dir.path()) {
+    explicit UiServices(const std::string& folder) : current(folder) {
         previous_host = Lark::get_image_host();
         Lark::set_image_host(&host.images);
         tovre::larkui::register_common_property_manager(&common);
         tovre::larkui::register_language_property_manager(&language);
     }
-    ~UiFixture() override {
+    ~UiServices() override {
         tovre::larkui::Skin::destroy_primary();
         tovre::larkui::Skin::destroy_secondary();
         tovre::larkui::register_common_property_manager(nullptr);
@@ -41,14 +43,6 @@ protected:
         Skin::set_data_root("data/");
     }
 
-    // A 32-bit TGA of one colour.
-    void tga(const std::string& name, int w, int h, uint32_t argb) {
-        const std::vector<uint32_t> px(size_t(w * h), argb);
-        const auto bytes = imagefile_fixtures::make_tga(w, h, px);
-        dir.write(name, std::string(bytes.begin(), bytes.end()));
-    }
-
-    varnok_test::TempDir dir;
     varnok_test::ScopedCurrentFolder current;
     Lark::ImageHost* previous_host = nullptr;
     resource_test::TestHost host;
@@ -56,6 +50,25 @@ protected:
         std::make_unique<tovre::larkui::ResourceManager>(&host);
     tovre::larkui::LarkUiPropertyManager common;
     tovre::larkui::LarkUiPropertyManager language;
+};
+
+struct TempFolderHolder {
+    varnok_test::TempDir dir;
+};
+
+// The services over a new empty temporary folder.
+class UiFixture : private TempFolderHolder, public UiServices {
+protected:
+    UiFixture() : UiServices(dir.path()) {}
+
+    // A 32-bit TGA of one colour.
+    void tga(const std::string& name, int w, int h, uint32_t argb) {
+        const std::vector<uint32_t> px(size_t(w * h), argb);
+        const auto bytes = imagefile_fixtures::make_tga(w, h, px);
+        dir.write(name, std::string(bytes.begin(), bytes.end()));
+    }
+
+    using TempFolderHolder::dir;
 };
 
 }  // namespace larkui_test
