@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <vector>
 
+#include "platform/fs.h"
 #include "tests/common/temp_dir.h"
 #include "tovre/file.h"
 
@@ -137,6 +140,30 @@ TEST(PropertyFileSave, SavingKeepsThePreviousFileAsBak) {
     m.flush();
     EXPECT_EQ(dir.read("p.xml.bak"), first);
     EXPECT_NE(dir.read("p.xml").find("v=\"2\""), std::string::npos);
+}
+
+TEST(PropertyFileSave, AFailedSaveLeavesThePreviousFileWhole) {
+    namespace fs = platform::fs;
+    for (const auto& [op, error] : {std::pair{fs::FaultOp::write, ENOSPC}, std::pair{fs::FaultOp::sync, EIO},
+                                    std::pair{fs::FaultOp::rename, EXDEV}}) {
+        SCOPED_TRACE(int(op));
+        varnok_test::TempDir dir;
+        LarkUiPropertyManager m;
+        m.load_file(dir.path("p.xml"));
+        set(m, "a", "v", "1");
+        m.flush();
+        const std::string first = dir.read("p.xml");
+        ASSERT_FALSE(first.empty());
+        m.find_group("a")->find_property("v")->set_value("2");
+        fs::inject_fault(op, error, 1000);  // every step of the kind fails while saving
+        m.flush();
+        fs::clear_faults();
+        EXPECT_EQ(dir.read("p.xml"), first);
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"p.xml"}) << "no temporary file is left";
+    }
 }
 
 TEST(PropertyFileSave, TheDirtyRuleDecidesWhetherAnythingIsWritten) {
