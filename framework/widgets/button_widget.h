@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/font/font.h"
 #include "framework/widgets/widget.h"
 
 namespace Lark {
