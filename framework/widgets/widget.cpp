@@ -411,8 +411,14 @@ void Widget::set_input_disabled(bool disable) {
     disabled = disable;
     if (disable && manager) manager->forget_widget(this);
     invalidate();
-    if (!disable && manager && contains_point(manager->last_pointer_x, manager->last_pointer_y))
-        manager->update_hover(manager->last_pointer_x, manager->last_pointer_y);
+    // The pointer is compared with the widget's place on the screen (its
+    // absolute position), and only while it is in the window.
+    if (!disable && manager && manager->pointer_in_window) {
+        const WidgetPoint origin = absolute_position();
+        const int32_t px = manager->last_pointer_x - origin.x, py = manager->last_pointer_y - origin.y;
+        if (px >= 0 && px < width && py >= 0 && py < height)
+            manager->update_hover(manager->last_pointer_x, manager->last_pointer_y);
+    }
 }
 
 void Widget::set_app_cursor(int32_t kind) {

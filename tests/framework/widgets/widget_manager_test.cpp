@@ -95,6 +95,21 @@ TEST_F(ManagerTest, ADisabledWidgetIsNeverHoveredOrPressed) {
     EXPECT_EQ(log.take(), (Lines{"top leave", "top up 10,10 b0 c1"}));
     EXPECT_EQ(m.down_widget, nullptr);
     EXPECT_EQ(m.over_widget, nullptr);
+    m.dispatch_button_release(60, 60, 1);
+
+    // A child is compared with the pointer at its place on the screen: one
+    // at (0, 0) inside a parent far away does not start a hover at (5, 5).
+    Probe holder(&log, "holder", 300, 300, 50, 50), child(&log, "child", 0, 0, 10, 10);
+    m.attach_child(&holder);
+    child.set_input_disabled(true);
+    holder.attach_child(&child);
+    m.dispatch_cursor_move(5, 5);
+    m.dispatch_cursor_left_window(5, 5);  // and no hover starts while the pointer is outside
+    log.take();
+    child.set_input_disabled(false);
+    EXPECT_EQ(m.over_widget, nullptr);
+    EXPECT_TRUE(log.take().empty());
+    holder.detach_child(&child);
 }
 
 TEST_F(ManagerTest, ModalPushEndsHoverPressAndFocusBelowAndPopRestoresTheFocus) {
