@@ -259,3 +259,53 @@ TEST(Dialog, TheShellShowsItsMessageBoxesThroughTheWidgetManager) {
 }
 
 }  // namespace
+
+namespace {
+
+// A message source that hands out one message per pump.
+struct ScriptedInput : platform::MessageSource {
+    bool next_message(platform::WindowMessage& out) override {
+        gave = !gave;
+        if (!gave || next >= messages.size()) return false;
+        out = messages[next++];
+        return true;
+    }
+    void click(int x, int y) {
+        for (std::uint32_t code : {platform::msg::mouse_move, platform::msg::left_button_down, platform::msg::left_button_up}) {
+            platform::WindowMessage m;
+            m.message = code;
+            m.wparam = code == platform::msg::left_button_down ? 1 : 0;
+            m.lparam = platform::make_point_param(x, y);
+            messages.push_back(m);
+        }
+    }
+    bool gave = false;
+    std::vector<platform::WindowMessage> messages;
+    std::size_t next = 0;
+};
+
+TEST(Dialog, WaitingRunsTheApplicationUntilAButtonIsReleased) {
+    varnok_test::FakeClock clock;
+    varnok_test::ScopedFakeClock scoped(clock);
+    ReportingApp app(clock);
+    app.width = 800;
+    app.height = 600;
+    app.start_loading_thread_wanted = false;
+    Lark::WidgetManager m(&app);
+    widget_test::size_manager(m);
+    app.set_widget_tree(&m);
+    auto* box = dynamic_cast<Lark::Dialog*>(app.do_dialog(6, true, "Sure?", "", "", 2));
+    ASSERT_NE(box, nullptr);
+    const Lark::IntRect cancel = box->no_button->get_rect();
+    ScriptedInput input;
+    input.click(cancel.x + 5, cancel.y + 5);
+    app.set_message_source(&input);
+    EXPECT_EQ(box->wait_result(true), 1001);
+    EXPECT_EQ(app.get_dialog(6), nullptr);  // removed by the wait
+    EXPECT_TRUE(m.children.empty());
+    EXPECT_EQ(app.events, (Lines{"app pressed 3006", "app released 3006"}));
+    app.set_message_source(nullptr);
+    app.set_widget_tree(nullptr);
+}
+
+}  // namespace
