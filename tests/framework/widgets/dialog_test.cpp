@@ -309,3 +309,55 @@ TEST(Dialog, WaitingRunsTheApplicationUntilAButtonIsReleased) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ButtonTest, ASpriteSheetGivesTheLookOfEachState) {
+    Lark::MemoryImage sheet;
+    sheet.create(30, 10);
+    uint32_t* px = sheet.get_bits();
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 30; ++x) px[y * 30 + x] = x < 10 ? 0xFFFF0000u : x < 20 ? 0xFF00FF00u : 0xFF0000FFu;
+    sheet.bits_changed();
+    sheet.commit_bits();
+    button.button_image = &sheet;
+    button.normal_rect = Lark::IntRect(0, 0, 10, 10);
+    button.over_rect = Lark::IntRect(10, 0, 10, 10);
+    button.down_rect = Lark::IntRect(20, 0, 10, 10);
+    auto look = [&] {
+        Lark::MemoryImage target;
+        target.create(10, 10);
+        target.clear();
+        Lark::Graphics g(&target);
+        button.paint(g);
+        return target.get_bits()[5 * 10 + 5];
+    };
+    // Which cell shows: the channel that is (nearly) full.
+    auto cell = [&](uint32_t p) {
+        const uint32_t r = (p >> 16) & 0xFF, gr = (p >> 8) & 0xFF, b = p & 0xFF;
+        if (r > 250 && gr < 5 && b < 5) return "red";
+        if (gr > 250 && r < 5 && b < 5) return "green";
+        if (b > 250 && r < 5 && gr < 5) return "blue";
+        return "mixed";
+    };
+    EXPECT_STREQ(cell(look()), "red");
+    m.dispatch_cursor_move(110, 110);
+    EXPECT_STREQ(cell(look()), "green");
+    m.dispatch_button_press(110, 110, 1);
+    EXPECT_STREQ(cell(look()), "blue");
+    // Inverted: pressed shows the normal look (here the hovered one) and
+    // the resting button the pressed look.
+    button.inverted = true;
+    EXPECT_STREQ(cell(look()), "green");
+    m.dispatch_button_release(110, 110, 1);
+    m.dispatch_cursor_move(300, 300);
+    EXPECT_STREQ(cell(look()), "blue");
+    button.inverted = false;
+    // Half faded: the over look is drawn at half strength over the normal one.
+    button.over_alpha = 0.5;
+    const uint32_t mixed = look();
+    EXPECT_GT((mixed >> 8) & 0xFF, 100u);
+    EXPECT_GT((mixed >> 16) & 0xFF, 100u);
+}
+
+}  // namespace

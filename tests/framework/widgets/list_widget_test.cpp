@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "framework/font/image_font.h"
+#include "framework/graphics/graphics.h"
+#include "framework/graphics/memory_image.h"
 #include "framework/widgets/list_widget.h"
 #include "tests/framework/widgets/widget_test_support.h"
 
@@ -175,6 +177,41 @@ TEST(ListWidget, ChainedColumnsShareHoverScrollingAndRemoval) {
     EXPECT_EQ(b.line_texts, (Lines{"y2"}));
     EXPECT_EQ(a.optimal_width(), font.string_width("y") + 16);
     m.detach_all_children(false, false);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ListWidget, LinesArePlacedByTheFractionalScrollPosition) {
+    Lark::ImageFont font(kFont);
+    Lark::ListWidget list(1, &font, nullptr);
+    list.item_height = 20;
+    list.place(0, 0, 60, 108);
+    for (int i = 0; i < 8; ++i) list.add_line("l" + std::to_string(i), false);
+    list.scroll_position = 2.5;
+    Lark::MemoryImage image;
+    image.create(60, 108);
+    image.clear();
+    auto band_rows = [&](int selected) {
+        list.set_select(selected);
+        Lark::Graphics g(&image);
+        list.paint(g);
+        std::vector<int> rows;
+        for (int y = 0; y < 108; ++y)
+            if (image.get_bits()[y * 60 + 1] == 0xFF000080u) rows.push_back(y);
+        return rows;
+    };
+    // Line 2 starts at -6: its band shows from the inner top (4) to 13.
+    const std::vector<int> line2 = band_rows(2);
+    ASSERT_FALSE(line2.empty());
+    EXPECT_EQ(line2.front(), 4);
+    EXPECT_EQ(line2.back(), 13);
+    // Line 3 starts at 14.
+    const std::vector<int> line3 = band_rows(3);
+    ASSERT_FALSE(line3.empty());
+    EXPECT_EQ(line3.front(), 14);
+    EXPECT_EQ(line3.back(), 33);
 }
 
 }  // namespace
