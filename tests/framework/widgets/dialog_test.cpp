@@ -177,6 +177,14 @@ TEST(Dialog, ReleasedButtonsBecomeTheResult) {
     d.set_color(3, Lark::Color(1, 2, 3));
     EXPECT_EQ(d.yes_button->color(0), Lark::Color(1, 2, 3));
     EXPECT_EQ(d.no_button->color(0), Lark::Color(1, 2, 3));
+    // Brought to the front, the dialog takes its buttons along.
+    widget_test::Log log;
+    widget_test::Probe other(&log, "other", 0, 0, 10, 10);
+    m.attach_child(&other);
+    m.bring_to_front(&d);
+    EXPECT_EQ(std::vector<Lark::Widget*>(m.children.begin(), m.children.end()),
+              (std::vector<Lark::Widget*>{&other, &d, d.yes_button.get(), d.no_button.get()}));
+    m.detach_child(&other);
     m.detach_child(&d);
     EXPECT_FALSE(m.has_child(d.yes_button.get()));
     EXPECT_TRUE(m.children.empty());
