@@ -2,6 +2,7 @@
 
 #include "framework/app/lark_app.h"
 #include "framework/display/dd_image.h"
+#include "framework/display/display.h"
 #include "framework/graphics/graphics.h"
 
 namespace Lark {
@@ -66,6 +67,9 @@ bool WidgetManager::paint_widgets() {
         if (child->dirty) ++dirty_count;
     pending_overlays.clear();
     lowest_overlay_priority = INT_MAX;
+    // The application's screen image is the target once its display stands.
+    if (app && app->display() && app->display()->get_screen_image())
+        target_image = app->display()->get_screen_image();
 
     Graphics base(target_image);
     current_graphics = &base;
@@ -75,7 +79,7 @@ bool WidgetManager::paint_widgets() {
     if (dirty_count > 0) {
         Graphics top(base);
         top.translate(-dest_rect.x, -dest_rect.y);
-        const bool three_d = three_d_active;
+        const bool three_d = app ? app->is_3d_active() : three_d_active;
         walk_children([&](Widget* child) {
             if (child == base_modal_widget) state.is_above = true;
             if (!child->dirty || !child->visible) return;

@@ -110,7 +110,8 @@ public:
     int32_t last_input_update = 0;
     int32_t last_down_button = 0;
     int32_t default_flags = flag_update | flag_draw | flag_clip | flag_allow_mouse | flag_allow_focus;
-    // Whether the display draws through the 3D renderer (set by the display).
+    // Whether the display draws through the 3D renderer, for a manager
+    // without application (with one, the application answers).
     bool three_d_active = false;
     // Whether edit widgets accept characters 128..255.
     bool allow_extended_chars = true;

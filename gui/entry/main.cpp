@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "framework/app/lark_app.h"
+#include "framework/crash/crash_report.h"
 #include "framework/paths.h"
 #include "framework/widgets/widget_manager.h"
 #include "platform/signals.h"
@@ -62,6 +63,9 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A fault from here on writes a crash report (to the user's folder once
+    // the application knows it).
+    Lark::InstallCrashFilter();
     // Nothing is written to the log until its settings file raises levels.
     tovre::set_log_levels(tovre::log_all_categories, -2147483647);
     // A termination signal from here on ends the run in order.
@@ -72,6 +76,7 @@ int main(int argc, char** argv) {
         VarnokApp app;
         app.set_command_line(argc, argv);
         app.init();
+        if (!Lark::get_app_data_folder().empty()) Lark::set_crash_report_folder(Lark::get_app_data_folder());
         app.make_window();
         app.run();
         start_log.entry() << "varnok ended" << std::endl;
