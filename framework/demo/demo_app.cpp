@@ -372,8 +372,5 @@ void LarkAppBase::run_demo_dialog(const std::function<bool()>& done) {
     last_time = platform::ticks_ms();
 }
 
-int LarkAppBase::show_jump_to_time() { return -1; }
-
-int LarkAppBase::show_marker_list() { return -1; }
 
 }  // namespace Lark
