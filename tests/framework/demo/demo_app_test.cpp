@@ -13,6 +13,9 @@
 #include "framework/display/dd_image.h"
 #include "framework/display/display.h"
 #include "framework/graphics/graphics.h"
+#include "framework/widgets/button_widget.h"
+#include "framework/widgets/edit_widget.h"
+#include "framework/widgets/widget_manager.h"
 #include "platform/presenter.h"
 #include "framework/paths.h"
 #include "platform/desktop.h"
@@ -225,6 +228,114 @@ TEST_F(DemoSession, ARecordedSessionPlaysBackUpdateForUpdate) {
     for (std::size_t i = 0; i < std::min(player.frames.size(), recorded_frames.size()); ++i)
         ASSERT_EQ(player.frames[i], recorded_frames[i]) << "frame " << i;
     EXPECT_FALSE(player.demo().failed());
+}
+
+// The same with the toolkit's widgets: a button and an edit field that hover,
+// press, take the focus and text, painted into the display by the widget
+// manager.
+struct WidgetSessionApp : TestApp, Lark::ButtonListener {
+    explicit WidgetSessionApp(varnok_test::FakeClock& c)
+        : TestApp(c), manager(this), button(1, this), edit(2, nullptr) {
+        product_name = "DemoSession";
+        product_version = "1.0";
+        start_loading_thread_wanted = false;
+        no_sound = true;
+        width = 320;
+        height = 240;
+        manager.set_window_mapping({0, 0, 320, 240}, {0, 0, 320, 240});
+        set_widget_tree(&manager);
+        button.label = "Press";
+        button.place(20, 20, 100, 30);
+        edit.place(20, 80, 200, 24);
+        manager.attach_child(&button);
+        manager.attach_child(&edit);
+    }
+    ~WidgetSessionApp() override {
+        manager.detach_child(&button);
+        manager.detach_child(&edit);
+        set_widget_tree(nullptr);
+    }
+    void on_button_pressed(int32_t id) override { presses.push_back("pressed " + std::to_string(id) + " at " + std::to_string(update_count)); }
+    void on_button_released(int32_t id) override { presses.push_back("released " + std::to_string(id) + " at " + std::to_string(update_count)); }
+    bool draw_frame() override {
+        int before = present_count;
+        bool drawn = TestApp::draw_frame();
+        if (present_count > before && display()) frames.push_back(display()->presenter()->last_frame_hash());
+        return drawn;
+    }
+    void run_steps() {
+        bool updated = false;
+        for (int guard = 0; guard < 200000 && !shutting_down(); ++guard) step(updated);
+    }
+    Lark::WidgetManager manager;
+    Lark::ButtonWidget button;
+    Lark::EditWidget edit;
+    std::vector<std::string> presses;
+    std::vector<std::uint64_t> frames;
+};
+
+TEST_F(DemoSession, AToolkitSessionPlaysBackWithTheSameFrames) {
+    std::vector<std::pair<std::uint32_t, WindowMessage>> s;
+    auto at = [](int x, int y) { return platform::make_point_param(x, y); };
+    std::uint32_t t = 1020;
+    for (int i = 0; i < 12; ++i, t += 41) s.push_back({t, make_message(msg::mouse_move, 0, at(5 + i * 6, 10 + i * 3))});
+    for (int i = 0; i < 3; ++i, t += 250) {
+        s.push_back({t, make_message(msg::left_button_down, 1, at(60, 35))});
+        s.push_back({t + 90, make_message(msg::left_button_up, 0, at(60, 35))});
+    }
+    s.push_back({t, make_message(msg::mouse_move, 0, at(100, 90))});
+    s.push_back({t + 40, make_message(msg::left_button_down, 1, at(100, 90))});
+    s.push_back({t + 80, make_message(msg::left_button_up, 0, at(100, 90))});
+    t += 200;
+    for (char c : std::string("level 7")) {
+        s.push_back({t, make_message(msg::character, static_cast<unsigned char>(c))});
+        t += 67;
+    }
+    s.push_back({t, make_message(msg::key_down, 8)});  // backspace
+    s.push_back({t + 1000, make_message(msg::close)});
+
+    std::vector<std::string> presses;
+    std::vector<std::uint64_t> frames;
+    std::string text;
+    int updates = 0;
+    const std::string path = dir_.path("widgets.dmo");
+    {
+        WidgetSessionApp app(clock_);
+        ScriptedSource source(clock_, s);
+        app.set_message_source(&source);
+        app.set_command_line_text("varnok -record -demofile=" + path);
+        app.init();
+        app.set_frame_output(nullptr);
+        ASSERT_EQ(app.init_display_on(nullptr), 0);
+        app.start_loading_thread();
+        app.wait_for_loading_thread();
+        app.run_steps();
+        app.set_message_source(nullptr);
+        presses = app.presses;
+        frames = app.frames;
+        text = app.edit.text;
+        updates = app.update_count;
+    }
+    EXPECT_EQ(text, "level ");
+    EXPECT_EQ(presses.size(), 6u);
+    EXPECT_GT(updates, 250);
+    EXPECT_GT(std::set<std::uint64_t>(frames.begin(), frames.end()).size(), 5u);
+
+    WidgetSessionApp player(clock_);
+    player.set_command_line_text("varnok -play -demofile=" + path);
+    player.init();
+    player.set_frame_output(nullptr);
+    ASSERT_EQ(player.init_display_on(nullptr), 0);
+    player.start_loading_thread();
+    player.wait_for_loading_thread();
+    player.run_steps();
+    EXPECT_FALSE(player.demo().failed()) << player.demo().error();
+    EXPECT_EQ(player.edit.text, text);
+    EXPECT_EQ(player.presses, presses);
+    EXPECT_EQ(player.update_count, updates);
+    EXPECT_EQ(player.frames.size(), frames.size());
+    for (std::size_t i = 0; i < std::min(player.frames.size(), frames.size()); ++i)
+        ASSERT_EQ(player.frames[i], frames[i]) << "frame " << i;
 }
 
 TEST_F(DemoSession, TheClipboardIsRecordedAsEmpty) {
