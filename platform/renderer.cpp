@@ -2,6 +2,7 @@
 // Lacks: hardware renderers, 16-bit and palette textures.
 #include "platform/renderer.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <SDL.h>
@@ -19,6 +20,7 @@ public:
 namespace {
 
 SDL_Renderer* sdl(void* r) { return static_cast<SDL_Renderer*>(r); }
+
 
 SDL_BlendMode sdl_blend(RenderBlend b) {
     switch (b) {
@@ -111,8 +113,12 @@ RenderTexture* Renderer::create_texture(int32_t width, int32_t height, std::stri
         error = "texture size out of range";
         return nullptr;
     }
+    // SDL's software triangles spread texture coordinates 0..1 over the
+    // texels 0..size-1 (sampling the texel under each pixel centre); with
+    // one more column and row (copies of the last) the caller's texels
+    // 0..size-1 span 0..1 exactly, as texture coordinates mean.
     SDL_Texture* t = SDL_CreateTexture(sdl(renderer_), SDL_PIXELFORMAT_ARGB8888,
-                                       SDL_TEXTUREACCESS_STATIC, width, height);
+                                       SDL_TEXTUREACCESS_STATIC, width + 1, height + 1);
     if (!t) {
         fail(error, "SDL_CreateTexture");
         return nullptr;
@@ -138,7 +144,16 @@ bool Renderer::update_texture(RenderTexture* texture, const uint32_t* pixels, in
         error = "no texture";
         return false;
     }
-    if (SDL_UpdateTexture(texture->texture, nullptr, pixels, pitch) != 0)
+    const int32_t w = texture->width, h = texture->height;
+    std::vector<uint32_t> padded(size_t(w + 1) * size_t(h + 1));
+    for (int32_t y = 0; y <= h; ++y) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(
+            reinterpret_cast<const uint8_t*>(pixels) + size_t(std::min(y, h - 1)) * size_t(pitch));
+        uint32_t* out = padded.data() + size_t(y) * size_t(w + 1);
+        std::copy(row, row + w, out);
+        out[w] = row[w - 1];
+    }
+    if (SDL_UpdateTexture(texture->texture, nullptr, padded.data(), (w + 1) * 4) != 0)
         return fail(error, "SDL_UpdateTexture");
     return true;
 }
@@ -164,6 +179,28 @@ bool Renderer::draw_triangles(RenderTexture* texture, const RenderVertex* vertic
     if (SDL_RenderGeometry(r, texture ? texture->texture : nullptr, v.data(), vertex_count,
                            reinterpret_cast<const int*>(indices), index_count) != 0)
         return fail(error, "SDL_RenderGeometry");
+    return true;
+}
+
+bool Renderer::draw_textured_rect(RenderTexture* texture, int32_t sx, int32_t sy, int32_t sw,
+                                  int32_t sh, float dx, float dy, float dw, float dh,
+                                  uint32_t colour, bool mirror, std::string& error) {
+    if (!texture || sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0)
+        return true;
+    SDL_Texture* t = texture->texture;
+    const SDL_Color c = sdl_colour(colour);
+    SDL_SetTextureBlendMode(t, sdl_blend(blend_));
+    SDL_SetTextureScaleMode(t, linear_ ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    SDL_SetTextureColorMod(t, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(t, c.a);
+    const SDL_Rect from{sx, sy, sw, sh};
+    const SDL_FRect to{dx, dy, dw, dh};
+    const int r = SDL_RenderCopyExF(sdl(renderer_), t, &from, &to, 0.0, nullptr,
+                                    mirror ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+    SDL_SetTextureColorMod(t, 255, 255, 255);
+    SDL_SetTextureAlphaMod(t, 255);
+    if (r != 0)
+        return fail(error, "SDL_RenderCopyExF");
     return true;
 }
 

@@ -70,6 +70,14 @@ public:
     // is given.
     bool draw_triangles(RenderTexture* texture, const RenderVertex* vertices, int32_t vertex_count,
                         const int32_t* indices, int32_t index_count, std::string& error);
+    // Texels (sx, sy, sw, sh) of the texture copied onto the pixels
+    // (dx, dy, dw, dh) (edges in SDL's pixel units: a pixel spans x .. x + 1),
+    // stretched by point sampling or filtered, flipped left to right with
+    // mirror, modulated by the colour. Exact where triangles are not: SDL's
+    // software triangles spread texture coordinates slightly differently.
+    bool draw_textured_rect(RenderTexture* texture, int32_t sx, int32_t sy, int32_t sw, int32_t sh,
+                            float dx, float dy, float dw, float dh, uint32_t colour, bool mirror,
+                            std::string& error);
     // A connected line through the points in one colour.
     bool draw_line_strip(const RenderVertex* points, int32_t count, std::string& error);
     // Fills the whole target with the colour, blending nothing.

@@ -2,6 +2,7 @@
 #include "framework/d3d/d3d_interface.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "framework/app/lark_app.h"
@@ -114,6 +115,33 @@ private:
     const char* text_;
 };
 
+// A strip of four corners that is an upright rectangle of one colour is
+// copied as a rectangle of texels, which the device does exactly.
+bool D3DInterface::draw_as_rect(platform::RenderTexture* texture, const TexturePiece& piece,
+                                const TLVertex* v, const char* text) {
+    const uint32_t c = v[0].diffuse;
+    if (v[1].diffuse != c || v[2].diffuse != c || v[3].diffuse != c)
+        return false;
+    if (v[0].x != v[1].x || v[2].x != v[3].x || v[0].y != v[2].y || v[1].y != v[3].y ||
+        v[0].u != v[1].u || v[2].u != v[3].u || v[0].v != v[2].v || v[1].v != v[3].v)
+        return false;
+    const float dw = v[2].x - v[0].x, dh = v[1].y - v[0].y;
+    const float du = v[2].u - v[0].u, dv = v[1].v - v[0].v;
+    if (dh <= 0 || dv <= 0 || dw == 0 || du == 0)
+        return false;
+    const bool mirror = (dw < 0) != (du < 0);
+    const int32_t sx = int32_t(std::lround(std::min(v[0].u, v[2].u) * float(piece.width)));
+    const int32_t sy = int32_t(std::lround(v[0].v * float(piece.height)));
+    const int32_t sw = int32_t(std::lround(std::fabs(du) * float(piece.width)));
+    const int32_t sh = int32_t(std::lround(dv * float(piece.height)));
+    std::string reason;
+    check_d3d_result(renderer_->draw_textured_rect(texture, sx, sy, sw, sh,
+                                                   std::min(v[0].x, v[2].x) + 0.5f, v[0].y + 0.5f,
+                                                   std::fabs(dw), dh, c, mirror, reason),
+                     text, reason);
+    return true;
+}
+
 void D3DInterface::send(Primitive primitive, ImageTexturePieces* record, int32_t piece,
                         const TLVertex* vertices, int32_t count, const char* text) {
     if (!renderer_ || count <= 0)
@@ -126,6 +154,9 @@ void D3DInterface::send(Primitive primitive, ImageTexturePieces* record, int32_t
         if (!texture)
             return;
     }
+    if (texture && primitive == Primitive::TriangleStrip && count == 4 &&
+        draw_as_rect(texture, record->pieces[size_t(piece)], vertices, text))
+        return;
     std::vector<platform::RenderVertex> v(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
         v[size_t(i)] = {vertices[i].x, vertices[i].y, vertices[i].diffuse, vertices[i].u, vertices[i].v};

@@ -150,6 +150,8 @@ private:
     bool upload_piece(MemoryImage* image, ImageTexturePieces& record, TexturePiece& piece,
                       int32_t x, int32_t y);
     void release_record(ImageTexturePieces* record);
+    bool draw_as_rect(platform::RenderTexture* texture, const TexturePiece& piece,
+                      const TLVertex* vertices, const char* text);
     void send(Primitive primitive, ImageTexturePieces* record, int32_t piece,
               const TLVertex* vertices, int32_t count, const char* text);
 
