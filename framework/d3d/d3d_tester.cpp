@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 
@@ -203,11 +204,12 @@ public:
             error = "DXError - Lock Texture: " + reason;
             return;
         }
-        platform::RenderVertex rv[4];
-        for (int i = 0; i < 4; ++i)
-            rv[i] = {v[i].x, v[i].y, v[i].diffuse, v[i].u, v[i].v};
-        const int32_t idx[6] = {0, 1, 2, 2, 1, 3};
-        if (!renderer_.draw_triangles(texture_, rv, 4, idx, 6, reason))
+        // The strip is an upright rectangle of a whole 64 x 64 texture.
+        const float w = v[2].x - v[0].x, h = v[1].y - v[0].y;
+        const int32_t tw = int32_t(std::lround(v[2].u * kTestPieceSize));
+        const int32_t th = int32_t(std::lround(v[1].v * kTestPieceSize));
+        if (!renderer_.draw_textured_rect(texture_, 0, 0, tw, th, v[0].x + 0.5f, v[0].y + 0.5f, w, h,
+                                          v[0].diffuse, false, reason))
             error = "DXError - DrawPrimitive: " + reason;
     }
     std::string error;
