@@ -115,29 +115,64 @@ private:
     const char* text_;
 };
 
-// A strip of four corners that is an upright rectangle of one colour is
-// copied as a rectangle of texels, which the device does exactly.
+// Four corners of an upright rectangle of one colour, whose texture
+// coordinates follow x and y alone, are drawn as a copy of a rectangle of
+// texels: the pixels whose centres lie inside (as the pre-transformed
+// vertices mean), each showing the texel under its centre.
 bool D3DInterface::draw_as_rect(platform::RenderTexture* texture, const TexturePiece& piece,
                                 const TLVertex* v, const char* text) {
     const uint32_t c = v[0].diffuse;
-    if (v[1].diffuse != c || v[2].diffuse != c || v[3].diffuse != c)
+    float x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
+    for (int i = 1; i < 4; ++i) {
+        if (v[i].diffuse != c)
+            return false;
+        x0 = std::min(x0, v[i].x);
+        x1 = std::max(x1, v[i].x);
+        y0 = std::min(y0, v[i].y);
+        y1 = std::max(y1, v[i].y);
+    }
+    if (!(x1 > x0) || !(y1 > y0))
         return false;
-    if (v[0].x != v[1].x || v[2].x != v[3].x || v[0].y != v[2].y || v[1].y != v[3].y ||
-        v[0].u != v[1].u || v[2].u != v[3].u || v[0].v != v[2].v || v[1].v != v[3].v)
+    float u0 = 0, u1 = 0, v0 = 0, v1 = 0;
+    int corners = 0;
+    for (int i = 0; i < 4; ++i) {
+        const bool left = v[i].x == x0, right = v[i].x == x1, top = v[i].y == y0, bottom = v[i].y == y1;
+        if (!(left || right) || !(top || bottom))
+            return false;
+        corners |= 1 << ((right ? 1 : 0) + (bottom ? 2 : 0));
+        float& u = left ? u0 : u1;
+        float& w = top ? v0 : v1;
+        if (corners & (16 << ((right ? 1 : 0) + (bottom ? 2 : 0))))
+            return false;
+        // The first corner of a side fixes its coordinate; the others must agree.
+        if ((left ? (corners & 0x100) : (corners & 0x200)) && u != v[i].u)
+            return false;
+        if ((top ? (corners & 0x400) : (corners & 0x800)) && w != v[i].v)
+            return false;
+        u = v[i].u;
+        w = v[i].v;
+        corners |= (left ? 0x100 : 0x200) | (top ? 0x400 : 0x800);
+    }
+    if ((corners & 15) != 15 || !(v1 > v0) || u1 == u0)
         return false;
-    const float dw = v[2].x - v[0].x, dh = v[1].y - v[0].y;
-    const float du = v[2].u - v[0].u, dv = v[1].v - v[0].v;
-    if (dh <= 0 || dv <= 0 || dw == 0 || du == 0)
-        return false;
-    const bool mirror = (dw < 0) != (du < 0);
-    const int32_t sx = int32_t(std::lround(std::min(v[0].u, v[2].u) * float(piece.width)));
-    const int32_t sy = int32_t(std::lround(v[0].v * float(piece.height)));
-    const int32_t sw = int32_t(std::lround(std::fabs(du) * float(piece.width)));
-    const int32_t sh = int32_t(std::lround(dv * float(piece.height)));
+    // Pixels whose centres (integers) lie in [x0, x1) and [y0, y1).
+    const int32_t px0 = int32_t(std::ceil(x0)), px1 = int32_t(std::ceil(x1));
+    const int32_t py0 = int32_t(std::ceil(y0)), py1 = int32_t(std::ceil(y1));
+    if (px1 <= px0 || py1 <= py0)
+        return true;
+    const float tw = float(piece.width), th = float(piece.height);
+    const float su = (u1 - u0) * tw / (x1 - x0), sv = (v1 - v0) * th / (y1 - y0);
+    const float uc = (u0 + (float(px0) - x0) * (u1 - u0) / (x1 - x0)) * tw;
+    const float vc = (v0 + (float(py0) - y0) * (v1 - v0) / (y1 - y0)) * th;
+    const bool mirror = su < 0;
+    const int32_t sw = std::max(1, int32_t(std::lround(float(px1 - px0) * std::fabs(su))));
+    const int32_t sh = std::max(1, int32_t(std::lround(float(py1 - py0) * sv)));
+    const int32_t sy = int32_t(std::floor(vc + 1e-3f));
+    const int32_t sx = mirror ? int32_t(std::floor(uc + 1e-3f)) + 1 - sw : int32_t(std::floor(uc + 1e-3f));
     std::string reason;
-    check_d3d_result(renderer_->draw_textured_rect(texture, sx, sy, sw, sh,
-                                                   std::min(v[0].x, v[2].x) + 0.5f, v[0].y + 0.5f,
-                                                   std::fabs(dw), dh, c, mirror, reason),
+    check_d3d_result(renderer_->draw_textured_rect(texture, sx, sy, sw, sh, float(px0), float(py0),
+                                                   float(px1 - px0), float(py1 - py0), c, mirror,
+                                                   reason),
                      text, reason);
     return true;
 }
@@ -154,7 +189,8 @@ void D3DInterface::send(Primitive primitive, ImageTexturePieces* record, int32_t
         if (!texture)
             return;
     }
-    if (texture && primitive == Primitive::TriangleStrip && count == 4 &&
+    if (texture && (primitive == Primitive::TriangleStrip || primitive == Primitive::TriangleFan) &&
+        count == 4 &&
         draw_as_rect(texture, record->pieces[size_t(piece)], vertices, text))
         return;
     std::vector<platform::RenderVertex> v(static_cast<size_t>(count));

@@ -391,6 +391,19 @@ void DDInterface::convert_to_xrgb(const platform::LockedSurface& locked, uint32_
     }
 }
 
+void apply_stored_3d_switch(const bool* stored, DDInterface& display) {
+    if (!stored)
+        return;
+    DisplaySettings& s = display.settings();
+    if (s.want_3d) {
+        s.want_3d = false;
+        s.test_3d = true;
+    }
+    if (*stored)
+        s.test_3d = true;
+    display.set_3d(*stored);
+}
+
 bool DDInterface::run_3d_test(bool playing) {
     if (tester_ || !(settings_.want_3d || settings_.test_3d))
         return false;

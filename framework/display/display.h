@@ -69,6 +69,14 @@ struct DisplayLayout {
 DisplayLayout compute_display_layout(const DisplaySettings& settings, bool windowed, bool use_3d,
                                      int32_t desktop_width, int32_t desktop_height);
 
+class DDInterface;
+
+// The settings switch of 3D ("Is3D"), read when the display is made: when it
+// is stored, automatic 3D gives way to a test, a stored true asks for the
+// test, and the display's 3D flag takes the stored value (false: everything
+// is drawn in software). Null: nothing stored, nothing changes.
+void apply_stored_3d_switch(const bool* stored, DDInterface& display);
+
 class DDInterface {
 public:
     enum Result : int32_t {

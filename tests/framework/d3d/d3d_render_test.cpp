@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "framework/graphics/memory_image.h"
 #include "framework/imagefile/image_files.h"
 #include "framework/resource/image_services.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 
@@ -222,6 +224,162 @@ TEST_F(D3DScreen, SceneMatchesTheSoftwarePath) {
     EXPECT_EQ(wide->layout.across, 2);
     EXPECT_EQ(wide->format, Lark::TEXTURE_FORMAT_RGB565);
     EXPECT_EQ(D3DInterface::record_of(alpha_.get())->format, Lark::TEXTURE_FORMAT_ARGB8888);
+}
+
+// Mirrored, stretched, float-placed and rotated draws, masked spans and
+// lines on both screens; each compared where it was drawn.
+TEST_F(D3DScreen, OtherDrawsMatchTheSoftwarePath) {
+    soft_ = make_screen(false);
+    accel_ = make_screen(true);
+    ASSERT_TRUE(soft_ && accel_);
+    services_.set_display(accel_.get());
+    std::vector<uint8_t> mask(size_t(20) * 10);
+    for (size_t i = 0; i < mask.size(); ++i)
+        mask[i] = uint8_t(i * 7);
+    const Lark::ImageSpan spans[3] = {{200, 20, 20}, {201, 22, 15}, {205, 20, 18}};
+    struct Op {
+        const char* what;
+        IntRect area;
+        int tolerance;
+        std::function<void(Lark::DDImage&)> draw;
+    } ops[] = {
+        {"mirrored", IntRect(10, 10, 90, 60), 2, [&](Lark::DDImage& s) {
+             s.draw_image_mirrored(opaque_.get(), 10, 10, IntRect(0, 0, 90, 60), Color(0xFFFFFFFFu), 0);
+         }},
+        {"mirrored additive", IntRect(110, 10, 30, 30), 2, [&](Lark::DDImage& s) {
+             s.draw_image_mirrored(glow_.get(), 110, 10, IntRect(0, 0, 30, 30), Color(0xFFFFFFFFu), 1);
+         }},
+        {"stretched x2", IntRect(150, 10, 60, 60), 2, [&](Lark::DDImage& s) {
+             s.draw_image_stretched(glow_.get(), IntRect(150, 10, 60, 60), IntRect(0, 0, 30, 30),
+                                    IntRect(0, 0, kW, kH), Color(0xFFFFFFFFu), 0, true);
+         }},
+        // The software path samples bilinearly: its last row and column
+        // fade out, so the inside is compared.
+        {"float inside", IntRect(10, 80, 39, 39), 2, [&](Lark::DDImage& s) {
+             s.draw_image_at_float(alpha_.get(), 10.0f, 80.0f, IntRect(0, 0, 40, 40),
+                                   IntRect(0, 0, kW, kH), Color(0xFFFFFFFFu), 0);
+         }},
+        {"float clipped", IntRect(60, 80, 24, 38), 2, [&](Lark::DDImage& s) {
+             s.draw_image_at_float(alpha_.get(), 60.0f, 80.0f, IntRect(0, 0, 40, 40),
+                                   IntRect(60, 80, 25, 40), Color(0xFFFFFFFFu), 0);
+         }},
+        {"masked spans", IntRect(20, 200, 20, 2), 2, [&](Lark::DDImage& s) {
+             s.fill_spans_masked(spans, 3, Color(0xFF8000, 200), 0, mask.data(), 20, 200, 20, 0);
+         }},
+        {"line", IntRect(100, 220, 60, 1), 2, [&](Lark::DDImage& s) {
+             s.draw_line(100, 220, 159, 220, Color(0x00FF00u), 0);
+         }},
+    };
+    for (const Op& op : ops) {
+        for (DDInterface* d : {soft_.get(), accel_.get()}) {
+            d->get_screen_image()->fill_rect(IntRect(0, 0, kW, kH), Color(0x203040u), 0);
+            op.draw(*d->get_screen_image());
+        }
+        ASSERT_TRUE(accel_->present()) << op.what;
+        const std::vector<uint32_t> a = draw_surface_pixels(*soft_);
+        const std::vector<uint32_t> b = draw_surface_pixels(*accel_);
+        const ChannelDiff d = compare_in(a, b, op.area);
+        EXPECT_LE(d.max, op.tolerance) << op.what << " at " << d.x << "," << d.y;
+        // Something was drawn there.
+        EXPECT_NE(b[size_t((op.area.y + op.area.height / 2) * kW + op.area.x + op.area.width / 2)] &
+                      0xFFFFFF,
+                  0x203040u)
+            << op.what;
+    }
+    // Polygons have no software form; the 3D screen fills them.
+    const Lark::TriVertex tri[3] = {{10, 10, 0, 0, 0}, {50, 10, 0, 0, 0}, {10, 50, 0, 0, 0}};
+    EXPECT_FALSE(soft_->get_screen_image()->fill_polygon_3d(tri, 3, IntRect(0, 0, kW, kH),
+                                                             Color(0xFF0000u), 0, 0, 0, false));
+    EXPECT_TRUE(accel_->get_screen_image()->fill_polygon_3d(tri, 3, IntRect(0, 0, kW, kH),
+                                                             Color(0xFF0000u), 0, 100, 100, false));
+    ASSERT_TRUE(accel_->present());
+    const std::vector<uint32_t> b = draw_surface_pixels(*accel_);
+    EXPECT_EQ(b[size_t(115 * kW + 115)] & 0xFFFFFF, 0xFF0000u);
+    EXPECT_NE(b[size_t(145 * kW + 145)] & 0xFFFFFF, 0xFF0000u);
+}
+
+// A failed accelerated call turns 3D off at the next presentation; the
+// screen then draws in software.
+TEST_F(D3DScreen, RuntimeErrorTurnsThreeDOff) {
+    accel_ = make_screen(true);
+    ASSERT_TRUE(accel_);
+    accel_->d3d()->check_d3d_result(false, "DrawPrimitive (Tri) 1", "lost");
+    ASSERT_EQ(written_.size(), 1u);
+    EXPECT_FALSE(accel_->present());
+    EXPECT_FALSE(accel_->is_3d());
+    D3DInterface::clear_runtime_error();
+    accel_->get_screen_image()->fill_rect(IntRect(0, 0, 4, 4), Color(0xFFFFFFu), 0);
+    EXPECT_TRUE(accel_->present());
+    EXPECT_GE(draw_surface_pixels(*accel_)[0] & 0xFFFFFF, 0xFEFEFEu);
+}
+
+// The settings switch: "Is3D" stored false turns 3D off, and the screen
+// image draws in software; stored true asks for the test; nothing stored
+// leaves the settings alone.
+TEST_F(D3DScreen, SettingsSwitch) {
+    struct Case {
+        const char* what;
+        int stored;  // -1 none, 0 false, 1 true
+        bool want_before;
+        bool want_after, test_after, three_d;
+    } cases[] = {
+        {"off", 0, true, false, true, false},
+        {"on", 1, false, false, true, true},
+        {"none", -1, true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        auto dev = std::make_unique<display_test::ScriptedDevice>();
+        Lark::DisplaySettings s;
+        s.width = 64;
+        s.height = 32;
+        s.want_3d = c.want_before;
+        DDInterface d(s, std::move(dev));
+        const bool value = c.stored == 1;
+        Lark::apply_stored_3d_switch(c.stored < 0 ? nullptr : &value, d);
+        EXPECT_EQ(d.settings().want_3d, c.want_after) << c.what;
+        EXPECT_EQ(d.settings().test_3d, c.test_after) << c.what;
+        EXPECT_EQ(d.is_3d(), c.three_d) << c.what;
+        ASSERT_EQ(d.init(nullptr, true), DDInterface::RESULT_OK);
+        EXPECT_EQ(d.d3d()->is_initialised(), c.three_d) << c.what;
+        if (!c.three_d) {
+            // Software: the screen image's surface takes the fill at once.
+            d.get_screen_image()->fill_rect(IntRect(0, 0, 4, 4), Color(0x00FF00u), 0);
+            EXPECT_GE(draw_surface_pixels(d)[0] & 0xFFFFFF, 0x00FE00u) << c.what;
+            EXPECT_FALSE(d.d3d()->scene_open());
+        }
+    }
+}
+
+// The display runs the test once, when 3D or its test is wanted, and
+// switches 3D on only for a wanted 3D that passed without a warning.
+TEST_F(D3DScreen, DisplayRunsTheTest) {
+    varnok_test::TempDir dir;
+    varnok_test::ScopedCurrentFolder cwd(dir.path());
+    dir.write("vhw.dat", "software\n");
+    struct Case {
+        bool want, test;
+        bool ran, three_d;
+    } cases[] = {{false, false, false, false}, {true, false, true, true}, {false, true, true, false}};
+    for (const Case& c : cases) {
+        auto dev = std::make_unique<display_test::ScriptedDevice>();
+        Lark::DisplaySettings s;
+        s.want_3d = c.want;
+        s.test_3d = c.test;
+        DDInterface d(s, std::move(dev));
+        EXPECT_EQ(d.run_3d_test(), c.ran) << c.want << c.test;
+        EXPECT_EQ(d.is_3d(), c.three_d) << c.want << c.test;
+        EXPECT_FALSE(d.run_3d_test());  // once only
+        if (c.ran) {
+            EXPECT_EQ(d.tester()->failure_reason, "");
+            EXPECT_EQ(d.tester()->renders, 5);
+        }
+    }
+    // During demo playback nothing is rendered.
+    Lark::DisplaySettings s;
+    s.want_3d = true;
+    DDInterface d(s, std::make_unique<display_test::ScriptedDevice>());
+    EXPECT_TRUE(d.run_3d_test(true));
+    EXPECT_EQ(d.tester()->renders, 0);
 }
 
 }  // namespace
