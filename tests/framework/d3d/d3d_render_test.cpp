@@ -17,6 +17,7 @@
 #include "framework/graphics/image.h"
 #include "framework/graphics/memory_image.h"
 #include "framework/imagefile/image_files.h"
+#include "framework/raster/raster.h"
 #include "framework/resource/image_services.h"
 #include "tests/common/temp_dir.h"
 
@@ -114,6 +115,7 @@ class D3DScreen : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "dummy", 0);
+        Lark::fill_triangle_variant_table();  // the software triangles, as the application sets them up
         previous_ = Lark::get_image_host();
         Lark::set_image_host(&services_);
         D3DInterface::set_runtime_error_writer([this](const std::string& t) { written_.push_back(t); });
@@ -133,6 +135,8 @@ protected:
         });
         opaque_->set_texture_hints(Lark::TEXTURE_HINT_NO_565);
         glow_->set_texture_hints(Lark::TEXTURE_HINT_NO_565);
+        plain_ = sprite(30, 30, false, [](int, int) { return 0xFF30C060u; });
+        plain_->set_texture_hints(Lark::TEXTURE_HINT_NO_565);
         wide_ = sprite(300, 40, false, [](int x, int y) {
             return 0xFF000000u | uint32_t((x * 255) / 299) << 16 | uint32_t(y * 6) << 8 | 0x80u;
         });
@@ -145,6 +149,7 @@ protected:
         alpha_.reset();
         glow_.reset();
         wide_.reset();
+        plain_.reset();
         services_.set_display(nullptr);
         Lark::set_image_host(previous_);
         D3DInterface::set_runtime_error_writer(nullptr);
@@ -172,7 +177,7 @@ protected:
     Lark::ImageServices services_;
     Lark::ImageHost* previous_ = nullptr;
     std::vector<std::string> written_;
-    std::unique_ptr<MemoryImage> opaque_, alpha_, glow_, wide_;
+    std::unique_ptr<MemoryImage> opaque_, alpha_, glow_, wide_, plain_;
     std::unique_ptr<DDInterface> soft_, accel_;
 };
 
@@ -265,6 +270,19 @@ TEST_F(D3DScreen, OtherDrawsMatchTheSoftwarePath) {
          }},
         {"masked spans", IntRect(20, 200, 20, 2), 2, [&](Lark::DDImage& s) {
              s.fill_spans_masked(spans, 3, Color(0xFF8000, 200), 0, mask.data(), 20, 200, 20, 0);
+         }},
+        // A textured triangle list and a rotation go through the device's
+        // triangles; on a plain-coloured picture only coverage and colour
+        // count (the inside: edge pixels may fall either way).
+        {"triangles", IntRect(205, 105, 20, 8), 2, [&](Lark::DDImage& s) {
+             const Lark::TriVertex tris[2][3] = {{{200, 100, 0, 0, 0}, {240, 100, 1, 0, 0}, {200, 130, 0, 1, 0}},
+                                                 {{240, 100, 1, 0, 0}, {240, 130, 1, 1, 0}, {200, 130, 0, 1, 0}}};
+             s.draw_image_triangles(plain_.get(), tris, 2, IntRect(0, 0, kW, kH), Color(0xFFFFFFFFu), 0,
+                                    0, 0, false);
+         }},
+        {"rotated", IntRect(258, 108, 14, 14), 3, [&](Lark::DDImage& s) {
+             s.draw_image_rotated(plain_.get(), 250, 100, IntRect(0, 0, 30, 30), IntRect(0, 0, kW, kH),
+                                  Color(0xFFFFFFFFu), 0, 0.5, 15, 15);
          }},
         {"line", IntRect(100, 220, 60, 1), 2, [&](Lark::DDImage& s) {
              s.draw_line(100, 220, 159, 220, Color(0x00FF00u), 0);
