@@ -65,4 +65,9 @@ void write_sounds(Output& out);
 // The resource manifest (resources.xml) and the pictures only it names.
 void write_resources(Output& out);
 
+// Pictures of the logo, loading, dialog and control screens, and the cursors.
+void write_spine_art(Output& out);
+// The main menu background, its scenery pictures, brackets and credits.
+void write_menu_art(Output& out);
+
 }  // namespace demo
