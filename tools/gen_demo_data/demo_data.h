@@ -64,6 +64,9 @@ void write_fonts(Output& out);
 void write_sounds(Output& out);
 // The resource manifest (resources.xml) and the pictures only it names.
 void write_resources(Output& out);
+// Skins, text table, language id, property files and the language folder of
+// the user interface (after write_sounds: it reuses two sounds).
+void write_skins(Output& out);
 
 // Pictures of the logo, loading, dialog and control screens, and the cursors.
 void write_spine_art(Output& out);
