@@ -195,6 +195,8 @@ public:
     // of the demo tools themselves); false when there is none.
     bool read_setting_unrecorded(const std::string& name, std::string& value);
     void write_setting_unrecorded(const std::string& name, const std::string& value);
+    bool read_setting_value_unrecorded(const std::string& name, SettingsValue& value);
+    void write_setting_value_unrecorded(const std::string& name, const SettingsValue& value);
     // The settings file the registry key names (empty when there is none).
     std::string settings_path() const;
 

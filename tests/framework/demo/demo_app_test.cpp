@@ -338,6 +338,53 @@ TEST_F(DemoSession, AToolkitSessionPlaysBackWithTheSameFrames) {
         ASSERT_EQ(player.frames[i], frames[i]) << "frame " << i;
 }
 
+// An application whose display asks for the 3D test.
+struct TestingApp : SessionApp {
+    explicit TestingApp(varnok_test::FakeClock& c) : SessionApp(c) {}
+    Lark::DisplaySettings display_settings() override {
+        Lark::DisplaySettings settings = SessionApp::display_settings();
+        settings.test_3d = true;
+        return settings;
+    }
+};
+
+TEST_F(DemoSession, TheSettingsReadsAndThe3DTestOfTheDisplayAreReplayed) {
+    const std::string path = dir_.path("display.dmo");
+    {
+        TestingApp app(clock_);
+        start(app, "-record -demofile=" + path);
+    }
+    Lark::DemoFileContents contents;
+    std::string error;
+    ASSERT_TRUE(Lark::parse_demo_file(dir_.read("display.dmo"), "1.0", contents, error)) << error;
+    // The first records: the "Is3D" read (code 11), then the test's failure
+    // and warning texts and its new-verdict flag (three code 18 records).
+    int updates = 0;
+    Lark::DemoRecorder reader(updates);
+    reader.start_playing(contents);
+    std::vector<int> codes;
+    for (int i = 0; i < 4 && reader.read_record_header(); ++i) {
+        codes.push_back(reader.record_code());
+        reader.consume_record();
+        Lark::Buffer& stream = reader.stream();
+        // Skip the body: a settings read's found bit, type, size and bytes;
+        // a data block's size and bytes.
+        if (reader.record_code() == Lark::demo_record::settings_read) {
+            if (!stream.read_bits(1, false)) continue;
+            stream.read_long();
+        }
+        const int size = stream.read_long();
+        for (int b = 0; b < size; ++b) stream.read_byte();
+    }
+    EXPECT_EQ(codes, (std::vector<int>{11, 18, 18, 18}));
+
+    // Played back, the display takes the recorded outcome in step.
+    TestingApp player(clock_);
+    start(player, "-play -demofile=" + path);
+    EXPECT_FALSE(player.demo().failed()) << player.demo().error();
+    EXPECT_TRUE(player.boxes.empty());
+}
+
 TEST_F(DemoSession, TheClipboardIsRecordedAsEmpty) {
     ScopedEnv video{"SDL_VIDEODRIVER", "dummy"};
     std::string error;
