@@ -297,8 +297,11 @@ bool Presenter::show() {
     }
     SDL_Rect to{int(off_x + dest_.x * scale), int(off_y + dest_.y * scale),
                 int(dest_.width * scale), int(dest_.height * scale)};
+    // The bars around the picture are cleared to black; a picture that
+    // covers the whole output needs no clearing (one full-frame pass less).
+    const bool covers = to.x <= 0 && to.y <= 0 && to.x + to.w >= out_w && to.y + to.h >= out_h;
     SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
-    if (SDL_RenderClear(s.renderer) != 0 || SDL_RenderCopy(s.renderer, s.texture, nullptr, &to) != 0)
+    if ((!covers && SDL_RenderClear(s.renderer) != 0) || SDL_RenderCopy(s.renderer, s.texture, nullptr, &to) != 0)
         return false;
     SDL_RenderPresent(s.renderer);
     return true;

@@ -90,6 +90,12 @@ public:
     virtual bool recover() = 0;
     // The display's refresh rate in Hz.
     virtual int refresh_rate() const = 0;
+    // Shows the last frame again with the cursor at its new place (only the
+    // mouse moved since); false when nothing was shown.
+    virtual bool present_cursor_moved() { return present(); }
+    // The mouse's position in application coordinates, for a cursor the
+    // display draws; any thread.
+    virtual void move_cursor(int /*x*/, int /*y*/) {}
 };
 
 // Sound effects and music as the shell controls them.

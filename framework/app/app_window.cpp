@@ -28,8 +28,6 @@ void place_window(const platform::ScreenRect& work, int outer_width, int outer_h
     if (y + outer_height >= work.y + work.height - 4) y = work.y + work.height - outer_height - 4;
 }
 
-int LarkAppBase::init_display() { return 0; }
-
 void LarkAppBase::make_window() {
     if (!use_desktop_window) return;
     std::string error;
@@ -50,6 +48,8 @@ void LarkAppBase::make_window() {
     set_message_source(nullptr);
     window_source_.reset();
     if (!window_) window_ = std::make_unique<platform::Window>();
+    // The display's presenter draws into the old window: it goes first.
+    release_display();
     window_->destroy();
     bool made;
     if (windowed_) {
@@ -77,8 +77,8 @@ void LarkAppBase::make_window() {
     before_display_init();
     int result = init_display();
     if (result != 0) {
-        show_fatal_error(get_string("FAILED_INIT_DIRECTDRAW", "Failed to initialize DirectDraw: ") + "result " +
-                         std::to_string(result));
+        std::string reason = display_error_.empty() ? "result " + std::to_string(result) : display_error_;
+        show_fatal_error(get_string("FAILED_INIT_DIRECTDRAW", "Failed to initialize DirectDraw: ") + reason);
         exit_program(exit_fatal);
     }
     if (widgets_) widgets_->set_window_mapping({0, 0, width, height}, {0, 0, width, height});

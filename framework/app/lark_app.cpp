@@ -8,7 +8,14 @@
 #include <filesystem>
 #include <system_error>
 
+#include "framework/app/app_crash_hooks.h"
+#include "framework/app/app_display.h"
+#include "framework/display/display.h"
 #include "framework/paths.h"
+#include "framework/resource/resource_manager.h"
+#include "framework/sound/audio_output.h"
+#include "framework/sound/music.h"
+#include "framework/sound/sound_manager.h"
 #include "framework/util/alloc_tracker.h"
 #include "framework/util/matrix.h"
 #include "platform/clock.h"
@@ -56,6 +63,11 @@ LarkAppBase::LarkAppBase() {
         {"NEW_VERSION_BODY",
          "There is an update available for this product.  Would you like to visit the web site to download it?"},
     };
+    // Every memory image registers with the application's image services.
+    set_image_host(&images_);
+    resource_manager_ = std::make_unique<ResourceManager>(this);
+    crash_hooks_ = std::make_unique<AppCrashHooks>(*this);
+    set_application_hooks(crash_hooks_.get());
     crash_app_pointer.store(this);
 }
 
@@ -77,6 +89,18 @@ LarkAppBase::~LarkAppBase() {
     for (auto& entry : safe_deletes_) delete entry.second;
     safe_deletes_.clear();
     instance_lock_.reset();
+    // The resource manager and the shared images go before the display they
+    // draw on, the sound and music back ends after it.
+    resource_manager_.reset();
+    images_.delete_shared_images();
+    if (output_ == display_output_.get()) output_ = nullptr;
+    display_output_.reset();
+    images_.set_display(nullptr);
+    display_.reset();
+    music_.reset();
+    sound_manager_.reset();
+    audio_output_.reset();
+    if (application_hooks() == crash_hooks_.get()) set_application_hooks(nullptr);
     set_message_source(nullptr);
     window_source_.reset();
     if (window_) {
@@ -87,6 +111,7 @@ LarkAppBase::~LarkAppBase() {
     app_pointer.compare_exchange_strong(self, nullptr);
     self = this;
     crash_app_pointer.compare_exchange_strong(self, nullptr);
+    if (get_image_host() == &images_) set_image_host(nullptr);
 }
 
 void LarkAppBase::on_button_pressed_clicks(int id, int) { on_button_pressed(id); }
@@ -157,6 +182,7 @@ void LarkAppBase::init() {
     on_window_ready();
     if (widgets_) widgets_->set_window_mapping({0, 0, width, height}, {0, 0, width, height});
 
+    init_sound();
     set_sfx_volume(sfx_volume_);
     set_music_volume(music_volume_);
     if (screen_saver_mode_) apply_cursor();
@@ -177,6 +203,7 @@ void LarkAppBase::shutdown() {
     // The cursor thread ends when it sees shutting down.
     if (cursor_thread_.joinable()) cursor_thread_.join();
     if (audio_) audio_->stop_all_music();
+    if (music_) music_->stop_all_music();
     if (window_) window_->hide();
     if (settings_read_) write_settings();
 }
@@ -202,18 +229,75 @@ void LarkAppBase::set_demo_prefix(const std::string& prefix) {
 void LarkAppBase::set_mouse_position(int x, int y) {
     mouse_x_.store(x);
     mouse_y_.store(y);
+    if (output_) output_->move_cursor(x, y);
 }
 
 // ---- Sound controls ----
 
 void LarkAppBase::set_music_volume(double volume) {
     music_volume_ = volume;
-    if (audio_) audio_->set_music_volume(mute_count_ > 0 ? 0.0 : volume);
+    const double sent = mute_count_ > 0 ? 0.0 : volume;
+    if (music_) music_->set_volume(sent);
+    if (audio_) audio_->set_music_volume(sent);
 }
 
 void LarkAppBase::set_sfx_volume(double volume) {
     sfx_volume_ = volume;
-    if (audio_) audio_->set_sfx_volume(mute_count_ > 0 ? 0.0 : volume);
+    const double sent = mute_count_ > 0 ? 0.0 : volume;
+    if (sound_manager_) sound_manager_->set_volume(sent);
+    if (audio_) audio_->set_sfx_volume(sent);
+}
+
+void LarkAppBase::play_sample(int id) {
+    if (!sound_manager_) return;
+    if (SoundInstance* instance = sound_manager_->get_sound_instance(id)) instance->play(false, true);
+}
+
+void LarkAppBase::play_sample_with_pan(int id, int pan) {
+    if (!sound_manager_) return;
+    if (SoundInstance* instance = sound_manager_->get_sound_instance(id)) {
+        instance->set_pan(pan);
+        instance->play(false, true);
+    }
+}
+
+double LarkAppBase::get_mixer_volume() { return sound_manager_ ? sound_manager_->get_mixer_volume() : 0.0; }
+
+void LarkAppBase::set_mixer_volume(double volume) {
+    sfx_volume_ = volume;
+    if (sound_manager_) sound_manager_->set_mixer_volume(volume);
+}
+
+std::unique_ptr<MusicInterface> LarkAppBase::create_music_interface() {
+    return Lark::create_music_interface(no_sound || !audio_output_ ? nullptr : &audio_output_->mixer(), use_fmod);
+}
+
+void LarkAppBase::init_sound() {
+    if (!no_sound && !audio_output_) {
+        audio_output_ = std::make_unique<AudioOutput>();
+        audio_output_->open();
+    }
+    platform::audio::Mixer* mixer = no_sound ? nullptr : &audio_output_->mixer();
+    if (!sound_manager_) sound_manager_ = std::make_unique<DSoundManager>(mixer, use_fmod);
+    if (!music_) music_ = create_music_interface();
+}
+
+void LarkAppBase::set_sound_manager(std::unique_ptr<SoundManager> manager) {
+    sound_manager_ = std::move(manager);
+    set_sfx_volume(sfx_volume_);
+}
+
+// ---- Resources ----
+
+void LarkAppBase::set_resource_manager(std::unique_ptr<ResourceManager> manager) {
+    resource_manager_ = std::move(manager);
+}
+
+void LarkAppBase::load_resource_group_or_exit(const std::string& group) {
+    if (resource_manager_ && resource_manager_->load_group(group)) return;
+    std::string error = resource_manager_ ? resource_manager_->get_error_text() : "no resource manager";
+    show_fatal_error(error);
+    exit_program(exit_fatal);
 }
 
 void LarkAppBase::mute(bool automatic) {

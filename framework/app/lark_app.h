@@ -31,9 +31,12 @@
 
 #include "framework/app/app_services.h"
 #include "framework/app/settings_store.h"
+#include "framework/resource/image_services.h"
+#include "framework/resource/resource_host.h"
 #include "platform/messages.h"
 
 namespace platform {
+struct NativeWindow;
 class InstanceLock;
 class Window;
 class WindowMessageSource;
@@ -43,6 +46,14 @@ struct ScreenRect;
 namespace Lark {
 
 class LarkAppBase;
+class AppCrashHooks;
+class AudioOutput;
+class DDInterface;
+class DisplayFrameOutput;
+class MusicInterface;
+class ResourceManager;
+class SoundManager;
+struct DisplaySettings;
 
 // The one application of the process; null before construction and after
 // destruction.
@@ -60,7 +71,7 @@ public:
 constexpr int exit_ok = 0;
 constexpr int exit_fatal = 1;
 
-class LarkAppBase {
+class LarkAppBase : public ResourceHost {
 public:
     LarkAppBase();
     virtual ~LarkAppBase();
@@ -132,9 +143,22 @@ public:
     virtual void switch_screen_mode(bool windowed, bool force);
     virtual void set_windowed(bool windowed);
     virtual void reapply_screen_mode();
-    // Display (re)initialisation for the current window: 0 on success. The
-    // display subsystem fills this in; without one there is nothing to set up.
+    // Display (re)initialisation for the current main window (headless
+    // without one): 0 on success.
     virtual int init_display();
+    // Makes the display (once) and initialises it on the window (null:
+    // headless); 0 on success, else the display's result code, with its text
+    // in display_error().
+    int init_display_on(platform::NativeWindow* window);
+    // What the display is made with: the application's size and modes.
+    virtual DisplaySettings display_settings();
+    DDInterface* display() const { return display_.get(); }
+    // Lets go of the window's surfaces and presenter (before the window goes).
+    void release_display();
+    const std::string& display_error() const { return display_error_; }
+    // Handed to the display with its settings.
+    int fullscreen_depth = 16;
+    bool page_flipping = true;
     virtual void before_display_init() {}
     virtual void after_display_init() {}
     virtual void apply_cursor();
@@ -222,6 +246,46 @@ public:
     virtual bool is_muted() { return mute_count_ > 0; }
     virtual void mute(bool automatic);
     virtual void unmute(bool automatic);
+    // One-shot sounds: played once and released at their end.
+    virtual void play_sample(int id);
+    virtual void play_sample_with_pan(int id, int pan);
+    // The system wave-out volume (through the sound manager).
+    virtual double get_mixer_volume();
+    virtual void set_mixer_volume(double volume);
+    // The music back end for this application's sound settings (silent with
+    // no sound).
+    virtual std::unique_ptr<MusicInterface> create_music_interface();
+    // Makes the audio output, the sound manager and the music back end when
+    // there are none yet (init calls it).
+    void init_sound();
+    // Replaces the sound manager (tests; the application owns it).
+    void set_sound_manager(std::unique_ptr<SoundManager> manager);
+    MusicInterface* music() const { return music_.get(); }
+    bool no_sound = false;
+    bool use_fmod = false;
+
+    // ---- Images and resources ----
+    ImageServices& images() { return images_; }
+    ResourceManager* resource_manager() const { return resource_manager_.get(); }
+    void set_resource_manager(std::unique_ptr<ResourceManager> manager);
+    // Loads a resource group; on failure shows the manager's error text as a
+    // fatal error and ends the program.
+    virtual void load_resource_group_or_exit(const std::string& group);
+    void release_free_shared_images() { images_.release_free_shared_images(); }
+    void purge_all_images() { images_.purge_all_images(); }
+    // ResourceHost, forwarded to the image services and the sound manager.
+    bool is_3d_active() const override { return images_.is_3d_active(); }
+    SharedImageHandle get_shared_image(const std::string& path, const std::string& variant, bool& is_new) override {
+        return images_.get_shared_image(path, variant, is_new);
+    }
+    DDImage* load_image_file(const std::string& path, bool commit_bits) override {
+        return images_.load_image_file(path, commit_bits);
+    }
+    SoundManager* get_sound_manager() override { return sound_manager_.get(); }
+
+    // ---- Crash reporting ----
+    // The application as the crash reporter sees it.
+    AppCrashHooks& crash_hooks() { return *crash_hooks_; }
 
     // ---- String table ----
     std::string get_string(const std::string& key, const std::string& default_text) const;
@@ -341,6 +405,9 @@ protected:
     // Loading, as the loop completes it.
     void complete_loading();
     void too_fast_check(std::uint32_t start);
+    // Asks the next frame to show the cursor at its new place (the cursor
+    // thread, when the mouse moved and no frame came for a while).
+    void request_cursor_present() { cursor_needs_present_.store(true); }
     void dispatch_mouse(const platform::WindowMessage& message);
 
     bool windowed_ = true;
@@ -438,6 +505,17 @@ private:
     AudioControl* audio_ = nullptr;
     SettingsRecorder* recorder_ = nullptr;
     platform::MessageSource* messages_ = nullptr;
+
+    ImageServices images_;
+    std::unique_ptr<ResourceManager> resource_manager_;
+    std::unique_ptr<DDInterface> display_;
+    std::unique_ptr<DisplayFrameOutput> display_output_;
+    std::string display_error_;
+    bool present_cursor_only_ = false;
+    std::unique_ptr<AudioOutput> audio_output_;
+    std::unique_ptr<SoundManager> sound_manager_;
+    std::unique_ptr<MusicInterface> music_;
+    std::unique_ptr<AppCrashHooks> crash_hooks_;
 
     std::unique_ptr<platform::Window> window_;
     std::unique_ptr<platform::WindowMessageSource> window_source_;

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "framework/app/lark_app.h"
+#include "framework/sound/music.h"
 #include "framework/util/framework_util.h"
 #include "framework/util/profiler.h"
 #include "platform/clock.h"
@@ -246,6 +247,8 @@ void LarkAppBase::do_update() {
     sections.begin_section(update_section);
     if (!minimised_ && widgets_ && widgets_->update_tree()) ++dirty_update_count;
     if (audio_) audio_->update_music();
+    if (music_) music_->update();
+    release_free_shared_images();
     sections.end_section(update_section);
 }
 
@@ -287,8 +290,13 @@ bool LarkAppBase::draw_frame() {
                 if (since < refresh_period) sleep_ms(refresh_period - since);
             }
             std::uint32_t before = platform::ticks_ms();
+            // Nothing but the mouse moved: the last frame is shown again
+            // with the cursor at its new place.
+            present_cursor_only_ = cursor_moved && !changed && !cursor_changed &&
+                                   platform::ticks_elapsed(last_present_time, now) < 1000;
             last_present_time = before;
             present_frame();
+            present_cursor_only_ = false;
             update_time_bank();
             std::uint32_t after = platform::ticks_ms();
             last_blit_time = static_cast<int>(platform::ticks_elapsed(before, after));
@@ -313,7 +321,8 @@ bool LarkAppBase::draw_frame() {
 void LarkAppBase::present_frame() {
     if (drawing || shutting_down_.load() || screen_saver_idle_) return;
     if (output_) {
-        if (!output_->present()) {
+        bool shown = present_cursor_only_ && output_->present_cursor_moved();
+        if (!shown && !output_->present()) {
             presentation_failed_ = true;
             std::uint32_t now = platform::ticks_ms();
             bool may_recover = window_active_ ||
@@ -394,7 +403,7 @@ void LarkAppBase::cursor_thread_body() {
             std::uint32_t since = platform::ticks_ms() - next_draw_time.load();
             int refresh = refresh_rate > 0 ? 1000 / refresh_rate : 10;
             if (since > static_cast<std::uint32_t>(refresh + 5)) {
-                cursor_needs_present_.store(true);
+                request_cursor_present();
                 last_x = x;
                 last_y = y;
             }

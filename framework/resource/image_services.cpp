@@ -32,7 +32,9 @@ private:
 
 ImageServices::ImageServices(DDInterface* display) : display_(display) {}
 
-ImageServices::~ImageServices() {
+ImageServices::~ImageServices() { delete_shared_images(); }
+
+void ImageServices::delete_shared_images() {
     std::vector<Image*> images;
     {
         DisplayLock lock(display_);

@@ -64,6 +64,8 @@ public:
                                        bool& is_new);
     // Deletes the shared images no handle refers to any more, when asked for.
     void release_free_shared_images();
+    // Deletes every shared image, in use or not (the application's end).
+    void delete_shared_images();
     size_t shared_image_count() const { return shared_images_.size(); }
 
 private:

@@ -6,6 +6,10 @@
 #include <ostream>
 
 #include "framework/app/lark_app.h"
+#include "framework/crash/crash_report.h"
+#include "framework/display/dd_image.h"
+#include "framework/display/display.h"
+#include "framework/graphics/graphics.h"
 #include "framework/paths.h"
 #include "platform/signals.h"
 #include "platform/system.h"
@@ -21,7 +25,7 @@ namespace {
 const tovre::LogChannel start_log("Varnok.Main", tovre::log_information);
 
 // Until the screens exist the widget tree is an empty one: nothing to
-// update, one empty frame to show.
+// update, and a frame cleared to black whenever everything is marked dirty.
 class EmptyWidgetTree : public Lark::WidgetTree {
 public:
     bool update_tree() override { return false; }
@@ -29,6 +33,7 @@ public:
     bool paint_widgets() override {
         bool first = dirty_;
         dirty_ = false;
+        if (first) clear_screen();
         return first;
     }
     void mark_all_dirty() override { dirty_ = true; }
@@ -60,6 +65,16 @@ public:
     void pop_modal_widget(Lark::ShellDialog*) override {}
 
 private:
+    static void clear_screen() {
+        Lark::LarkAppBase* app = Lark::the_app();
+        Lark::DDInterface* display = app ? app->display() : nullptr;
+        Lark::DDImage* screen = display ? display->get_screen_image() : nullptr;
+        if (!screen) return;
+        Lark::Graphics g(screen);
+        g.set_color(Lark::Color(0, 0, 0));
+        g.fill_rect(0, 0, screen->get_width(), screen->get_height());
+    }
+
     bool dirty_ = true;
     bool keys_[255] = {};
 };
@@ -105,6 +120,9 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A fault from here on writes a crash report (to the user's folder once
+    // the application knows it).
+    Lark::InstallCrashFilter();
     // Nothing is written to the log until its settings file raises levels.
     tovre::set_log_levels(tovre::log_all_categories, -2147483647);
     // A termination signal from here on ends the run in order.
@@ -115,6 +133,7 @@ int main(int argc, char** argv) {
         VarnokApp app;
         app.set_command_line(argc, argv);
         app.init();
+        if (!Lark::get_app_data_folder().empty()) Lark::set_crash_report_folder(Lark::get_app_data_folder());
         app.make_window();
         app.run();
         start_log.entry() << "varnok ended" << std::endl;

@@ -1,0 +1,66 @@
+// The application's display: made with the application's settings, brought
+// up on each (re)made window, and used as the loop's frame output.
+#include "framework/app/app_display.h"
+
+#include "framework/app/lark_app.h"
+#include "framework/display/display.h"
+#include "platform/window.h"
+#include "tovre/log.h"
+
+namespace Lark {
+
+namespace {
+
+const tovre::LogChannel display_errors("Lark.Window", tovre::log_error);
+
+}  // namespace
+
+bool DisplayFrameOutput::present() { return display_.present(); }
+
+bool DisplayFrameOutput::recover() { return app_.init_display() == 0; }
+
+int DisplayFrameOutput::refresh_rate() const { return display_.refresh_rate(); }
+
+bool DisplayFrameOutput::present_cursor_moved() { return display_.present_cursor_moved(); }
+
+void DisplayFrameOutput::move_cursor(int x, int y) { display_.move_cursor(x, y); }
+
+DisplaySettings LarkAppBase::display_settings() {
+    DisplaySettings settings;
+    settings.width = width;
+    settings.height = height;
+    settings.fullscreen_depth = fullscreen_depth;
+    settings.page_flip = page_flipping;
+    return settings;
+}
+
+int LarkAppBase::init_display() { return init_display_on(window_ ? window_->native() : nullptr); }
+
+int LarkAppBase::init_display_on(platform::NativeWindow* window) {
+    if (!display_) {
+        display_ = std::make_unique<DDInterface>(display_settings());
+        images_.set_display(display_.get());
+        display_output_ = std::make_unique<DisplayFrameOutput>(*this, *display_);
+        // A frame output handed in earlier (tests, tools) stays in charge.
+        if (!output_) output_ = display_output_.get();
+    }
+    images_.delete_all_native_alpha();
+    int result = display_->init(window, windowed_);
+    if (result != 0) {
+        display_error_ = display_->error_text();
+        if (windowed_) windowed_failed_ = true;
+        display_errors.entry() << "Display initialisation failed: " << DDInterface::result_to_text(result) << " "
+                               << display_error_ << std::endl;
+        return result;
+    }
+    display_error_.clear();
+    refresh_rate.store(display_->refresh_rate());
+    images_.purge_all_images();
+    return 0;
+}
+
+void LarkAppBase::release_display() {
+    if (display_) display_->release_all();
+}
+
+}  // namespace Lark
