@@ -4,6 +4,7 @@
 
 #include "Core/core_config.h"
 #include "tovre/exception.h"
+#include "tovre/file.h"
 #include "tovre/larkui/xml/xml_attribute_document.h"
 #include "tovre/log.h"
 
@@ -30,18 +31,10 @@ const LogChannel& campaign_log() {
 }
 
 // A level name from the campaign file becomes part of a path below the
-// levels folder: no absolute path, no drive, no ".." component.
+// levels folder: no absolute path, no drive, no ".." component. Empty means
+// "no level"; a ':' is refused anywhere.
 bool is_safe_level_name(const std::string& name) {
-    if (!name.empty() && (name[0] == '/' || name[0] == '\\')) return false;
-    if (name.find(':') != std::string::npos) return false;
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        std::size_t end = name.find_first_of("/\\", start);
-        if (end == std::string::npos) end = name.size();
-        if (name.compare(start, end - start, "..") == 0 && end - start == 2) return false;
-        start = end + 1;
-    }
-    return true;
+    return name.find(':') == std::string::npos && tovre::is_safe_path_name(name, {.allow_empty = true});
 }
 
 // Takes the level name at key; an unsafe one is refused (logged) and leaves

@@ -58,18 +58,7 @@ std::string LevelMarking::base_name(const std::string& name) {
     return cut == std::string::npos ? name : name.substr(cut + 1);
 }
 
-bool LevelMarking::valid_level_name(const std::string& name) {
-    if (name.empty() || name.find('\0') != std::string::npos) return false;
-    if (name.front() == '/' || name.front() == '\\') return false;
-    if (name.size() >= 2 && name[1] == ':') return false;
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        const std::size_t end = std::min(name.find_first_of("/\\", start), name.size());
-        if (name.compare(start, end - start, "..") == 0 && end - start == 2) return false;
-        start = end + 1;
-    }
-    return true;
-}
+bool LevelMarking::valid_level_name(const std::string& name) { return is_safe_path_name(name); }
 
 void LevelMarking::clear() {
     m_windows.clear();

@@ -197,6 +197,17 @@ PathParts split_path(std::string_view path);
 PathBuffer join_path(std::string_view folder, std::string_view name,
                      std::string_view extension = {});
 
+// A name taken from outside data (a level, a sound, a resource entry) that
+// becomes part of a path. Refused always: a ".." step (both "/" and "\"
+// separate steps; "a..b" is a plain name), and a NUL byte. Refused unless the
+// rules allow it: an empty name, and a rooted one (a leading separator or a
+// drive, "x:...").
+struct PathNameRules {
+    bool allow_empty = false;
+    bool allow_rooted = false;
+};
+bool is_safe_path_name(std::string_view name, PathNameRules rules = {});
+
 // Special folders. Each writes into the buffer and returns its length (0 when
 // the system cannot give it or it does not fit).
 std::int32_t module_file_path(PathBuffer& path);   // the program's executable

@@ -12,6 +12,22 @@ namespace tovre {
 
 namespace fs = platform::fs;
 
+// ---------------------------------------------------------------- names
+
+bool is_safe_path_name(std::string_view name, PathNameRules rules) {
+    if (name.empty()) return rules.allow_empty;
+    if (name.find('\0') != std::string_view::npos) return false;
+    const bool rooted = name.front() == '/' || name.front() == '\\' || (name.size() >= 2 && name[1] == ':');
+    if (rooted && !rules.allow_rooted) return false;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        const std::size_t end = std::min(name.find_first_of("/\\", start), name.size());
+        if (name.substr(start, end - start) == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------- PathBuffer
 
 bool PathBuffer::assign(const char* text) {

@@ -63,6 +63,16 @@ public:
     }
     // One more observer.
     void add_weak() noexcept { weak_.fetch_add(1, std::memory_order_relaxed); }
+
+    // The same for a block that no other thread can see yet (one just made
+    // while reading a stream): plain stores, no locked instructions.
+    void add_ref_unshared() noexcept {
+        strong_.store(strong_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        weak_.store(weak_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
+    void add_weak_unshared() noexcept {
+        weak_.store(weak_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
 };
 
 // A count block that owns one object and deletes it with D.

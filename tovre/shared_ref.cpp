@@ -61,8 +61,9 @@ std::uint32_t SharedTable::bind(Registry& registry, PtrRefs* refs, std::uint32_t
     const auto slot = static_cast<std::uint32_t>(count_);
     remember(registry, object_identity, object, slot);
     remember(registry, refs_identity, refs, slot);
-    if (owner == SharedOwner::library) refs->add_ref();
-    else refs->add_weak();
+    // The block was made by this read and nobody else holds it yet.
+    if (owner == SharedOwner::library) refs->add_ref_unshared();
+    else refs->add_weak_unshared();
     return slot;
 }
 
@@ -186,6 +187,7 @@ PtrRefs* read_shared_count(IStream& in, AbstractFactory& refs_factory, SharedOwn
             return nullptr;
         }
         state.binding = table.bind(registry, refs, block.identity, state.object, state.identity, owner);
+        state.fresh_refs = true;
         return refs;
     }
     SharedTable::Block* known = table.find(registry, block.identity, refs);

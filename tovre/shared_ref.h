@@ -105,6 +105,15 @@ public:
         refs_ = refs;
     }
 
+    // assign(object, refs) for an empty reference and a count block that no
+    // other thread can see yet (one just read from a stream).
+    void adopt_unshared(T* object, PtrRefs* refs) noexcept {
+        release();
+        refs->add_ref_unshared();
+        object_ = object;
+        refs_ = refs;
+    }
+
     void swap(SharedRef& other) noexcept {
         std::swap(object_, other.object_);
         std::swap(refs_, other.refs_);
@@ -171,6 +180,7 @@ struct SharedRead {
     AbstractFactory* factory = nullptr;  // the object's creator (for a new object)
     bool plain = false;
     std::uint32_t binding = 0;  // slot of the count read and its object in the shared table, once checked
+    bool fresh_refs = false;    // the count block was made by this read: no other thread holds it
 };
 
 // Writes the pointee (object or plain block) and the count block keyed by `count_key`.
@@ -235,7 +245,8 @@ bool read_shared_ref(IStream& in, SharedRef<T>& ref) {
     T* object = detail::as_pointee<T>(state.object);
     RefsIoFactory<T> factory(object);
     PtrRefs* refs = detail::read_shared_count(in, factory, SharedOwner::library, state);
-    if (refs) ref.assign(object, refs);
+    if (refs && state.fresh_refs) ref.adopt_unshared(object, refs);
+    else if (refs) ref.assign(object, refs);
     return in.good();
 }
 
@@ -257,7 +268,8 @@ bool read_shared_data_ref(IStream& in, SharedRef<T>& ref, std::string_view type_
     T* object = static_cast<T*>(state.object);
     RefsIoFactory<T> factory(object);
     PtrRefs* refs = detail::read_shared_count(in, factory, SharedOwner::library, state);
-    if (refs) ref.assign(object, refs);
+    if (refs && state.fresh_refs) ref.adopt_unshared(object, refs);
+    else if (refs) ref.assign(object, refs);
     return in.good();
 }
 

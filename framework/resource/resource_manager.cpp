@@ -15,6 +15,7 @@
 #include "framework/sound/sound_manager.h"
 #include "framework/text/text_utils.h"
 #include "framework/xml/xml_parser.h"
+#include "tovre/file.h"
 
 namespace Lark {
 
@@ -97,12 +98,8 @@ bool ResourceManager::fail(const std::string& text) {
 }
 
 bool ResourceManager::check_path(const std::string& path) {
-    // The sound layer's name check refuses empty names and ".." steps; a path
-    // from a manifest must also stay relative to the program's folder.
-    const bool absolute = !path.empty() && (path[0] == '/' || path[0] == '\\' ||
-                                            (path.size() >= 2 && path[1] == ':'));
-    if (absolute || !is_valid_sound_name(path))
-        return fail("Invalid resource path: " + path);
+    // A path from a manifest stays relative to the program's folder.
+    if (!tovre::is_safe_path_name(path)) return fail("Invalid resource path: " + path);
     return true;
 }
 

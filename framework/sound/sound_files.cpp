@@ -12,6 +12,7 @@
 #include "framework/util/read_source.h"
 #include "platform/fs.h"
 #include "tovre/atomic_save.h"
+#include "tovre/file.h"
 #include "tovre/log.h"
 
 namespace Lark {
@@ -105,14 +106,7 @@ void put_tag(std::vector<std::uint8_t>& out, const char* t) { out.insert(out.end
 // ---------------------------------------------------------------- names
 
 bool is_valid_sound_name(const std::string& name) {
-    if (name.empty() || name.find('\0') != std::string::npos) return false;
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        const std::size_t end = std::min(name.find_first_of("/\\", start), name.size());
-        if (end - start == 2 && name.compare(start, 2, "..") == 0) return false;
-        start = end + 1;
-    }
-    return true;
+    return tovre::is_safe_path_name(name, {.allow_empty = false, .allow_rooted = true});
 }
 
 std::string sound_cache_path(const std::string& name) {

@@ -268,6 +268,43 @@ TEST(JoinPath, Table) {
     EXPECT_EQ(tovre::join_path("", "b", ".c").str(), "b.c");
 }
 
+TEST(SafePathName, Table) {
+    struct Case {
+        std::string name;
+        bool strict;       // default rules
+        bool empty_ok;     // empty allowed
+        bool rooted_ok;    // rooted allowed
+    };
+    const Case cases[] = {
+        {"levels/a", true, true, true},
+        {"levels\\a\\b.xml", true, true, true},
+        {"a..b\\c", true, true, true},           // dots inside a name
+        {"...", true, true, true},
+        {".", true, true, true},
+        {"a/.../b", true, true, true},
+        {"..", false, false, false},
+        {"../a", false, false, false},
+        {"a\\..", false, false, false},
+        {"a\\..\\b", false, false, false},
+        {"a/../b", false, false, false},
+        {"a/..\\b", false, false, false},
+        {"/../a", false, false, false},
+        {"", false, true, false},
+        {std::string("a\0b", 3), false, false, false},
+        {"/abs", false, false, true},
+        {"\\abs", false, false, true},
+        {"c:\\x", false, false, true},
+        {"c:", false, false, true},
+        {"ab:c", true, true, true},              // a colon past the drive place
+        {"a/", true, true, true},                // an empty last step
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(tovre::is_safe_path_name(c.name), c.strict) << c.name;
+        EXPECT_EQ(tovre::is_safe_path_name(c.name, {.allow_empty = true}), c.empty_ok) << c.name;
+        EXPECT_EQ(tovre::is_safe_path_name(c.name, {.allow_rooted = true}), c.rooted_ok) << c.name;
+    }
+}
+
 TEST(PathBuffer, RefusesWhatDoesNotFit) {
     tovre::PathBuffer p;
     EXPECT_TRUE(p.assign(std::string(250, 'a')));

@@ -115,11 +115,13 @@ TEST(SharedRef, CopiesComeBackSharingOneCount) {
     EXPECT_EQ(x.get(), y.get());
     EXPECT_EQ(x.refs(), y.refs());
     EXPECT_EQ(x.use_count(), 2);
+    EXPECT_EQ(x.refs()->weak_count(), 2);  // the stream's own hold is gone
     EXPECT_EQ(x->value, 42);
     Item* object = x.get();
     x.release();
     EXPECT_EQ(y.get(), object);  // still alive
     EXPECT_EQ(y.use_count(), 1);
+    EXPECT_EQ(y.refs()->weak_count(), 1);
     EXPECT_EQ(Item::alive, 2);   // the original and the copy read back
 }
 
