@@ -8,26 +8,9 @@
 #include <string_view>
 #include <utility>
 
+#include "tovre/math/point2.h"
+
 namespace tovre::math {
-
-template <class T>
-struct Point2 {
-    T x{};
-    T y{};
-
-    constexpr Point2() = default;
-    constexpr Point2(T x_, T y_) : x(x_), y(y_) {}
-
-    constexpr Point2 operator+(const Point2& o) const { return {x + o.x, y + o.y}; }
-    constexpr Point2 operator-(const Point2& o) const { return {x - o.x, y - o.y}; }
-    constexpr Point2 operator*(T s) const { return {x * s, y * s}; }
-    constexpr Point2& operator+=(const Point2& o) { x += o.x; y += o.y; return *this; }
-    constexpr Point2& operator-=(const Point2& o) { x -= o.x; y -= o.y; return *this; }
-    constexpr bool operator==(const Point2& o) const { return x == o.x && y == o.y; }
-    constexpr bool operator!=(const Point2& o) const { return !(*this == o); }
-};
-
-using Point2f = Point2<float>;
 
 inline float dot(const Point2f& a, const Point2f& b) { return a.x * b.x + a.y * b.y; }
 inline float cross(const Point2f& a, const Point2f& b) { return a.x * b.y - a.y * b.x; }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "framework/app/lark_app.h"
+#include "framework/widgets/dialog.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"
 #include "platform/window.h"
@@ -20,8 +21,11 @@ struct DialogDeletion : SafeDeletable {
 
 }  // namespace
 
-ShellDialog* LarkAppBase::new_dialog(int, bool, const std::string&, const std::string&, const std::string&, int) {
-    return nullptr;
+ShellDialog* LarkAppBase::new_dialog(int id, bool modal, const std::string& header, const std::string& lines,
+                                     const std::string& footer, int button_mode) {
+    auto* dialog = new Dialog(nullptr, nullptr, id, modal, header, lines, footer, button_mode);
+    dialog->dialog_listener = app_dialog_listener();
+    return dialog;
 }
 
 ShellDialog* LarkAppBase::do_dialog(int id, bool modal, const std::string& header, const std::string& lines,

@@ -7,10 +7,8 @@
 
 #include "framework/app/lark_app.h"
 #include "framework/crash/crash_report.h"
-#include "framework/display/dd_image.h"
-#include "framework/display/display.h"
-#include "framework/graphics/graphics.h"
 #include "framework/paths.h"
+#include "framework/widgets/widget_manager.h"
 #include "platform/signals.h"
 #include "platform/system.h"
 #include "tovre/exception.h"
@@ -24,67 +22,12 @@ namespace {
 // program: a settings file that only opens the global switch lets it write.
 const tovre::LogChannel start_log("Varnok.Main", tovre::log_information);
 
-// Until the screens exist the widget tree is an empty one: nothing to
-// update, and a frame cleared to black whenever everything is marked dirty.
-class EmptyWidgetTree : public Lark::WidgetTree {
-public:
-    bool update_tree() override { return false; }
-    bool update_tree_partial(float) override { return false; }
-    bool paint_widgets() override {
-        bool first = dirty_;
-        dirty_ = false;
-        if (first) clear_screen();
-        return first;
-    }
-    void mark_all_dirty() override { dirty_ = true; }
-    void on_system_colors_changed() override {}
-    void set_window_mapping(const Lark::AppRect&, const Lark::AppRect&) override {}
-    void window_to_app_point(int&, int&) const override {}
-    void dispatch_cursor_move(int, int) override {}
-    void dispatch_cursor_left_window(int, int) override {}
-    void dispatch_button_press(int, int, int) override {}
-    void dispatch_button_release(int, int, int) override {}
-    void dispatch_key_press(int key) override {
-        if (key >= 0 && key < 255) keys_[key] = true;
-    }
-    void dispatch_key_release(int key) override {
-        if (key >= 0 && key < 255) keys_[key] = false;
-    }
-    void dispatch_char(int) override {}
-    void dispatch_wheel(int) override {}
-    void dispatch_app_activated() override {}
-    void dispatch_app_deactivated() override { clear_key_states(); }
-    int release_down_widget() override { return 0; }
-    bool key_down(int key) const override { return key >= 0 && key < 255 && keys_[key]; }
-    void clear_key_states() override {
-        for (bool& key : keys_) key = false;
-    }
-    void add_dialog_widget(Lark::ShellDialog*) override {}
-    void remove_dialog_widget(Lark::ShellDialog*) override {}
-    void push_modal_widget(Lark::ShellDialog*) override {}
-    void pop_modal_widget(Lark::ShellDialog*) override {}
-
-private:
-    static void clear_screen() {
-        Lark::LarkAppBase* app = Lark::the_app();
-        Lark::DDInterface* display = app ? app->display() : nullptr;
-        Lark::DDImage* screen = display ? display->get_screen_image() : nullptr;
-        if (!screen) return;
-        Lark::Graphics g(screen);
-        g.set_color(Lark::Color(0, 0, 0));
-        g.fill_rect(0, 0, screen->get_width(), screen->get_height());
-    }
-
-    bool dirty_ = true;
-    bool keys_[255] = {};
-};
-
 // The game's identity on the application shell, and its configuration
 // files: the application's next to the program, the user's in the user
 // folder (the program's copy is the user's first one).
 class VarnokApp : public Lark::LarkAppBase {
 public:
-    VarnokApp() {
+    VarnokApp() : widgets_(this) {
         Lark::set_app_data_subfolder("/Tovrenna54/Varnok/");
         company_name = "Tovrenna54";
         product_name = "Varnok";
@@ -113,7 +56,7 @@ public:
     }
 
 private:
-    EmptyWidgetTree widgets_;
+    Lark::WidgetManager widgets_;
     std::string user_config_file_;
 };
 

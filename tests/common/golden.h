@@ -8,10 +8,16 @@
 // difference (git diff) and run again without the variable.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace varnok_test {
 
 void expect_golden(const std::string& path, const std::string& got);
+
+// The same for a picture: ARGB pixels (0xAARRGGBB, rows top to bottom)
+// compared with a PNG file; VARNOK_UPDATE_GOLDEN=1 rewrites the PNG.
+void expect_golden_png(const std::string& path, int32_t width, int32_t height, const std::vector<uint32_t>& pixels);
 
 }  // namespace varnok_test

@@ -64,5 +64,13 @@ void write_fonts(Output& out);
 void write_sounds(Output& out);
 // The resource manifest (resources.xml) and the pictures only it names.
 void write_resources(Output& out);
+// Skins, text table, language id, property files and the language folder of
+// the user interface (after write_sounds: it reuses two sounds).
+void write_skins(Output& out);
+
+// Pictures of the logo, loading, dialog and control screens, and the cursors.
+void write_spine_art(Output& out);
+// The main menu background, its scenery pictures, brackets and credits.
+void write_menu_art(Output& out);
 
 }  // namespace demo

@@ -72,6 +72,9 @@ int main(int argc, char** argv) {
     demo::write_fonts(out);
     demo::write_sounds(out);
     demo::write_resources(out);
+    demo::write_spine_art(out);
+    demo::write_menu_art(out);
+    demo::write_skins(out);
     std::printf("%zu files written below %s\n", out.files.size(), root.c_str());
     return out.ok ? 0 : 1;
 }

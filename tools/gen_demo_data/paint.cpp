@@ -48,6 +48,44 @@ Paint radial(Pt centre, float radius, Rgba c0, Rgba c1) {
     };
 }
 
+namespace {
+
+float lattice(int x, int y, int seed) {
+    uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u +
+                 static_cast<uint32_t>(seed) * 2246822519u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    h ^= h >> 16;
+    return static_cast<float>(h & 0xFFFFu) / 65535.0f;
+}
+
+}  // namespace
+
+float noise(float x, float y, int seed, int period) {
+    const float fx = std::floor(x), fy = std::floor(y);
+    int x0 = static_cast<int>(fx), x1 = x0 + 1;
+    const int y0 = static_cast<int>(fy);
+    if (period > 0) {
+        x0 = ((x0 % period) + period) % period;
+        x1 = ((x1 % period) + period) % period;
+    }
+    auto smooth = [](float t) { return t * t * (3 - 2 * t); };
+    const float tx = smooth(x - fx), ty = smooth(y - fy);
+    const float a = lattice(x0, y0, seed) + (lattice(x1, y0, seed) - lattice(x0, y0, seed)) * tx;
+    const float b = lattice(x0, y0 + 1, seed) + (lattice(x1, y0 + 1, seed) - lattice(x0, y0 + 1, seed)) * tx;
+    return a + (b - a) * ty;
+}
+
+float fractal_noise(float x, float y, int seed, int period) {
+    float sum = 0, amp = 0.5f, total = 0;
+    for (int o = 0; o < 4; ++o) {
+        const int f = 1 << o;
+        sum += amp * noise(x * static_cast<float>(f), y * static_cast<float>(f), seed + o, period * f);
+        total += amp;
+        amp *= 0.5f;
+    }
+    return sum / total;
+}
+
 Canvas::Canvas(int w, int h) : image_(w, h) {
     std::fill(image_.pixels.begin(), image_.pixels.end(), 0u);
 }
@@ -202,6 +240,33 @@ Canvas Canvas::scaled(int w, int h) const {
                                   static_cast<uint32_t>(clamp255(b / a));
         }
     return out;
+}
+
+void Canvas::shade(const Paint& p) {
+    for (int y = 0; y < height(); ++y)
+        for (int x = 0; x < width(); ++x) blend(x, y, p(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f), 1.0f);
+}
+
+Canvas Canvas::opaque() const {
+    Canvas out(*this);
+    for (uint32_t& px : out.image_.pixels) px |= 0xFF000000u;
+    return out;
+}
+
+Canvas Canvas::alpha_companion() const {
+    Canvas out(width(), height());
+    for (size_t i = 0; i < image_.pixels.size(); ++i) {
+        const uint32_t a = image_.pixels[i] >> 24;
+        out.image_.pixels[i] = 0xFF000000u | (a << 16) | (a << 8) | a;
+    }
+    return out;
+}
+
+void Canvas::fade(float f) {
+    for (uint32_t& px : image_.pixels) {
+        const uint32_t a = static_cast<uint32_t>(clamp255(static_cast<float>(px >> 24) * f));
+        px = (px & 0x00FFFFFFu) | (a << 24);
+    }
 }
 
 bool Canvas::write_png(const std::string& path) const { return ImageLib::WritePngFile(path, image_); }

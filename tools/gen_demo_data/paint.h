@@ -34,6 +34,12 @@ Paint linear(Pt p0, Rgba c0, Pt p1, Rgba c1);
 // Radial gradient from c0 at the centre to c1 at the radius and beyond.
 Paint radial(Pt centre, float radius, Rgba c0, Rgba c1);
 
+// Smooth value noise in 0..1, deterministic for a seed; `period` (> 0) makes
+// it repeat every `period` units along x (for looping animations).
+float noise(float x, float y, int seed, int period = 0);
+// Sum of four octaves of noise (0..1), same period rule.
+float fractal_noise(float x, float y, int seed, int period = 0);
+
 class Canvas {
 public:
     Canvas(int w, int h);
@@ -63,8 +69,19 @@ public:
 
     bool write_png(const std::string& path) const;
 
-private:
+    // Blends c over one pixel with the given coverage (0..1); outside: nothing.
     void blend(int x, int y, const Rgba& c, float coverage);
+    // Blends the paint over every pixel (one sample per pixel: for
+    // full-picture gradients and textures, where edges need no smoothing).
+    void shade(const Paint& p);
+    // The picture with every pixel made opaque (colour kept).
+    Canvas opaque() const;
+    // The alpha as an opaque grey picture: the "_name" alpha companion.
+    Canvas alpha_companion() const;
+    // Multiplies every pixel's alpha by f (0..1).
+    void fade(float f);
+
+private:
     ImageLib::Image image_;
 };
 

@@ -1,7 +1,7 @@
 // The resource manifest (data/resources.xml) and the small pictures only it
 // uses: the loading screen's progress bar with its alpha image, a button of
-// four states over a one-state alpha grid, an animated sparkle strip, and a
-// publisher logo whose alpha comes from its "_name" companion file. Sounds
+// four states over a one-state alpha grid and an animated sparkle strip (the
+// publisher logo it names is painted with the menu art). Sounds
 // and the bitmap font are the ones write_sounds and write_fonts make.
 #include <cmath>
 
@@ -48,17 +48,6 @@ void sparkle_strip(Output& out) {
         strip.circle(float(i * 16) + 8, 8, r, radial({float(i * 16) + 8, 8}, r, rgb(255, 255, 220), rgb(255, 200, 80, 0)));
     }
     out.png(strip, "gui/effects/sparkle.png");
-}
-
-// The publisher logo, opaque, and its alpha companion "_publisher.png".
-void logo_pictures(Output& out) {
-    Canvas logo(96, 48);
-    logo.rect(0, 0, 96, 48, linear({0, 0}, rgb(30, 60, 120), {96, 48}, rgb(200, 220, 255)));
-    out.png(logo, "gui/logo/publisher.png");
-    Canvas alpha(96, 48);
-    alpha.rect(0, 0, 96, 48, solid(rgb(0, 0, 0)));
-    alpha.ellipse(48, 24, 46, 22, solid(rgb(255, 255, 255)));
-    out.png(alpha, "gui/logo/_publisher.png");
 }
 
 XmlNode manifest() {
@@ -118,7 +107,6 @@ void write_resources(Output& out) {
     progress_pictures(out);
     button_pictures(out);
     sparkle_strip(out);
-    logo_pictures(out);
     out.text("resources.xml", xml_text(manifest()));
 }
 
