@@ -2,6 +2,7 @@
 // input while a demo plays.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "framework/demo/demo_file.h"
@@ -23,6 +24,12 @@ namespace msg = platform::msg;
 // is used up (to look at the dialog the messages led to).
 struct ScriptedInput : platform::MessageSource {
     bool next_message(platform::WindowMessage& out) override {
+        if (next >= messages.size() && then) {
+            // Once, when the messages are used up (the dialog is open then).
+            auto more = std::move(then);
+            then = nullptr;
+            more(*this);
+        }
         if (next >= messages.size()) return false;
         out = messages[next++];
         return true;
@@ -42,6 +49,7 @@ struct ScriptedInput : platform::MessageSource {
     }
     std::vector<platform::WindowMessage> messages;
     std::size_t next = 0;
+    std::function<void(ScriptedInput&)> then;
 };
 
 struct ViewerApp : TestApp {
@@ -115,31 +123,13 @@ TEST_F(DemoDialogs, CancelLeavesTheJumpTargetAlone) {
     input.type("5");
     // The Cancel button is looked up once the dialog is open, after the
     // typed text.
-    struct ClickCancel : platform::MessageSource {
-        ViewerApp* app;
-        ScriptedInput* typed;
-        bool clicked = false;
-        std::vector<platform::WindowMessage> pending;
-        bool next_message(platform::WindowMessage& out) override {
-            if (typed->next_message(out)) return true;
-            if (!clicked) {
-                clicked = true;
-                auto* dialog = dynamic_cast<Lark::Dialog*>(app->get_dialog(0x7D31));
-                if (!dialog || !dialog->no_button) return false;
-                const Lark::IntRect r = dialog->no_button->get_rect();
-                ScriptedInput click;
-                click.click(r.x + 5, r.y + 5, false);
-                pending = click.messages;
-            }
-            if (pending.empty()) return false;
-            out = pending.front();
-            pending.erase(pending.begin());
-            return true;
-        }
-    } source;
-    source.app = &app;
-    source.typed = &input;
-    app.set_message_source(&source);
+    input.then = [&app](ScriptedInput& more) {
+        auto* dialog = dynamic_cast<Lark::Dialog*>(app.get_dialog(0x7D31));
+        if (!dialog || !dialog->no_button) return;
+        const Lark::IntRect r = dialog->no_button->get_rect();
+        more.click(r.x + 5, r.y + 5, false);
+    };
+    app.set_message_source(&input);
     app.demo().jump_target = 1234;
     EXPECT_EQ(app.show_jump_to_time(), 2);
     EXPECT_EQ(app.demo().jump_target, 1234);
@@ -150,36 +140,22 @@ TEST_F(DemoDialogs, CancelLeavesTheJumpTargetAlone) {
 
 TEST_F(DemoDialogs, TheMarkerListShowsTheMarkersAheadAndADoubleClickJumps) {
     ViewerApp app(clock_);
-    struct DoubleClickSecond : platform::MessageSource {
-        ViewerApp* app;
-        std::vector<std::string> lines;
-        std::vector<platform::WindowMessage> pending;
-        bool looked = false;
-        bool next_message(platform::WindowMessage& out) override {
-            if (!looked) {
-                looked = true;
-                auto* dialog = dynamic_cast<Lark::Dialog*>(app->get_dialog(0x7D30));
-                if (!dialog || dialog->children.empty()) return false;
-                auto* list = dynamic_cast<Lark::ListWidget*>(dialog->children.front());
-                if (!list) return false;
-                for (int i = 0; i < list->line_count(); ++i) lines.push_back(list->line_text(i));
-                // The second line: one line height below the first.
-                const Lark::WidgetPoint at = list->absolute_position();
-                const int line_height = list->optimal_height() / std::max(1, list->line_count());
-                ScriptedInput click;
-                click.click(at.x + 10, at.y + line_height + line_height / 2, true);
-                pending = click.messages;
-            }
-            if (pending.empty()) return false;
-            out = pending.front();
-            pending.erase(pending.begin());
-            return true;
-        }
-    } source;
-    source.app = &app;
-    app.set_message_source(&source);
+    ScriptedInput input;
+    std::vector<std::string> lines;
+    input.then = [&app, &lines](ScriptedInput& more) {
+        auto* dialog = dynamic_cast<Lark::Dialog*>(app.get_dialog(0x7D30));
+        if (!dialog || dialog->children.empty()) return;
+        auto* list = dynamic_cast<Lark::ListWidget*>(dialog->children.front());
+        if (!list) return;
+        for (int i = 0; i < list->line_count(); ++i) lines.push_back(list->line_text(i));
+        // The second line: one line height below the first.
+        const Lark::WidgetPoint at = list->absolute_position();
+        const int line_height = list->optimal_height() / std::max(1, list->line_count());
+        more.click(at.x + 10, at.y + line_height + line_height / 2, true);
+    };
+    app.set_message_source(&input);
     EXPECT_EQ(app.show_marker_list(), 1);
-    EXPECT_EQ(source.lines, (std::vector<std::string>{"cellar (00:01:30)", "tower (00:00:50)"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"cellar (00:01:30)", "tower (00:00:50)"}));
     EXPECT_EQ(app.demo().jump_target, 95000);
     EXPECT_EQ(app.updates_run, 0);
     EXPECT_EQ(app.get_dialog(0x7D30), nullptr);
