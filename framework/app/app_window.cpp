@@ -83,6 +83,7 @@ void LarkAppBase::make_window() {
     }
     if (widgets_) widgets_->set_window_mapping({0, 0, width, height}, {0, 0, width, height});
     after_display_init();
+    note_display_mode();
 
     last_size_minimised_ = false;
     if (minimised_) {
