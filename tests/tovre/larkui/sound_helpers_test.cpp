@@ -1,0 +1,309 @@
+// Sounds by path and the music playlist, over a fake sound manager and a
+// fake music interface inside a bare application.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "framework/app/lark_app.h"
+#include "framework/paths.h"
+#include "framework/sound/music.h"
+#include "framework/sound/sound_files.h"
+#include "framework/sound/sound_manager.h"
+#include "tests/common/temp_dir.h"
+#include "tovre/file.h"
+#include "tovre/larkui/playlist.h"
+#include "tovre/larkui/sound_helpers.h"
+#include "tovre/random.h"
+
+namespace {
+
+using tovre::larkui::MusicPlaylist;
+
+struct FakeInstance : Lark::SoundInstance {
+    std::string name;
+    bool playing = false;
+    bool looping = false;
+    bool released = false;
+    void release() override { released = true, playing = false; }
+    void set_base_volume(double) override {}
+    void set_base_pan(int) override {}
+    void adjust_pitch(double) override {}
+    void set_volume(double) override {}
+    void set_pan(int) override {}
+    bool play(bool loop, bool) override { return looping = loop, playing = true; }
+    void stop() override { playing = false; }
+    bool is_playing() override { return playing; }
+    bool is_released() override { return released; }
+    double get_volume() override { return 1; }
+};
+
+// Loads a name when "<name>.wav" or its cache file exists on disk.
+struct FakeSounds : Lark::SoundManager {
+    std::vector<std::string> ids;
+    std::vector<std::unique_ptr<FakeInstance>> instances;
+    bool is_initialized() override { return true; }
+    int find_sound_id(const std::string& name) override {
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            if (ids[i] == name) return int(i);
+        const std::string cache = Lark::sound_cache_path(name);
+        if (!tovre::file_exists(name + ".wav") && (cache.empty() || !tovre::file_exists(cache))) return -1;
+        ids.push_back(name);
+        return int(ids.size()) - 1;
+    }
+    bool load_sound(int, const std::string&) override { return false; }
+    void release_sound(int) override {}
+    void set_volume(double) override {}
+    bool set_base_volume(int, double) override { return false; }
+    bool set_base_pan(int, int) override { return false; }
+    Lark::SoundInstance* get_sound_instance(int id) override {
+        if (id < 0 || id >= int(ids.size())) return nullptr;
+        instances.push_back(std::make_unique<FakeInstance>());
+        instances.back()->name = ids[std::size_t(id)];
+        return instances.back().get();
+    }
+    void release_sounds() override {}
+    void release_instances() override {}
+    double get_mixer_volume() override { return 1; }
+    void set_mixer_volume(double) override {}
+    void update() override {}
+    void set_cooperative_window(void*, bool) override {}
+    void stop_all_instances() override {}
+    int get_free_sound_id() override { return 0; }
+    int get_loaded_sound_count() override { return int(ids.size()); }
+};
+
+// Records every call; a track plays from its fade-in until `end` is called,
+// unless its path is in `broken`.
+struct FakeMusic : Lark::MusicInterface {
+    std::vector<std::string> calls;
+    std::map<int, std::string> loaded;
+    std::set<int> playing;
+    std::set<std::string> broken;
+    bool load_music(int id, const std::string& path) override {
+        calls.push_back("load " + std::to_string(id) + " " + path);
+        loaded[id] = path;
+        return !broken.count(path);
+    }
+    void unload_music(int id) override { calls.push_back("unload " + std::to_string(id)); }
+    void fade_in(int id, int offset, double speed, bool once) override {
+        calls.push_back("in " + loaded[id] + " " + std::to_string(offset) + " " + std::to_string(speed).substr(0, 5) +
+                        (once ? " once" : " loop"));
+        if (!broken.count(loaded[id])) playing.insert(id);
+    }
+    void fade_out(int id, bool stop, double speed) override {
+        calls.push_back("out " + loaded[id] + (stop ? " stop " : " keep ") + std::to_string(speed).substr(0, 5));
+    }
+    bool is_playing(int id) override { return playing.count(id) > 0; }
+    void end(const std::string& path) {
+        for (auto& [id, p] : loaded)
+            if (p == path) playing.erase(id);
+    }
+};
+
+class TestApp : public Lark::LarkAppBase {
+public:
+    FakeMusic* fake_music = nullptr;
+    std::unique_ptr<Lark::MusicInterface> create_music_interface() override {
+        auto m = std::make_unique<FakeMusic>();
+        fake_music = m.get();
+        return m;
+    }
+};
+
+class SoundFixture : public ::testing::Test {
+protected:
+    SoundFixture() : current(dir.path()) {
+        Lark::set_data_folder(dir.path("user"));
+        app.no_sound = true;
+        auto s = std::make_unique<FakeSounds>();
+        sounds = s.get();
+        app.set_sound_manager(std::move(s));
+        app.init_sound();
+        music = app.fake_music;
+    }
+    ~SoundFixture() override {
+        tovre::larkui::stop_all_sounds();
+        Lark::set_data_folder("");
+    }
+
+    varnok_test::TempDir dir;
+    varnok_test::ScopedCurrentFolder current;
+    TestApp app;
+    FakeSounds* sounds = nullptr;
+    FakeMusic* music = nullptr;
+};
+
+TEST_F(SoundFixture, HandlesCountFromOneAndAreNeverReused) {
+    dir.write("sounds/click.wav", "x");
+    const int first = tovre::larkui::play_sound("sounds/click.ogg", true);
+    const int second = tovre::larkui::play_sound("sounds/click.wav", false);
+    EXPECT_GE(first, 1);
+    EXPECT_EQ(second, first + 1);
+    // The sound manager was asked for the name with "\" and no extension.
+    ASSERT_EQ(sounds->ids.size(), 1u);
+    EXPECT_EQ(sounds->ids[0], "sounds\\click");
+    EXPECT_TRUE(sounds->instances[0]->looping);
+    EXPECT_FALSE(sounds->instances[1]->looping);
+
+    tovre::larkui::stop_sound(first);
+    EXPECT_TRUE(sounds->instances[0]->released);
+    EXPECT_FALSE(sounds->instances[1]->released);
+    tovre::larkui::stop_sound(first);  // no longer there: nothing happens
+    const int third = tovre::larkui::play_sound("sounds/click", false);
+    EXPECT_EQ(third, second + 1);
+    // Finished sounds are swept from the table by the next play.
+    sounds->instances[1]->playing = false;
+    EXPECT_EQ(tovre::larkui::playing_sound_count(), 2u);
+    tovre::larkui::play_sound("sounds/click", false);
+    EXPECT_TRUE(sounds->instances[1]->released);
+    EXPECT_EQ(tovre::larkui::playing_sound_count(), 2u);
+}
+
+TEST_F(SoundFixture, AMissingSoundWritesASilentPlaceholderIntoTheUserCacheOnce) {
+    EXPECT_EQ(tovre::larkui::play_sound("sounds/x.ogg", false), 0);
+    const std::string cache = Lark::sound_cache_path("sounds\\x");
+    ASSERT_FALSE(cache.empty());
+    EXPECT_EQ(cache.rfind(dir.path("user"), 0), 0u) << cache;
+    const std::vector<std::uint8_t> expected = {
+        'R', 'I', 'F', 'F', 42, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 18, 0, 0, 0, 1, 0, 1, 0, 0x22,
+        0x56, 0, 0, 0x44, 0xAC, 0, 0, 2, 0, 16, 0, 0, 0, 'd', 'a', 't', 'a', 4, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(tovre::larkui::placeholder_sound_file(), expected);
+    std::string relative = cache.substr(dir.path().size() + 1);
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    const std::string written = dir.read(relative);
+    EXPECT_EQ(std::vector<std::uint8_t>(written.begin(), written.end()), expected);
+    EXPECT_FALSE(dir.exists("sounds/x.wav"));  // the data tree is left alone
+    // The second call finds the placeholder and plays it.
+    EXPECT_GE(tovre::larkui::play_sound("sounds/x.ogg", false), 1);
+    // A name that climbs out of its folder writes nothing anywhere.
+    EXPECT_EQ(tovre::larkui::play_sound("../escape.ogg", false), 0);
+    EXPECT_TRUE(Lark::sound_cache_path("..\\escape").empty());
+}
+
+TEST_F(SoundFixture, MusicIdsComeFromAGrowingCounter) {
+    const int a = tovre::larkui::load_music_file("m/a.ogg");
+    const int b = tovre::larkui::load_music_file("m/b.ogg");
+    EXPECT_EQ(b, a + 1);
+    EXPECT_EQ(music->loaded[a], "m/a.ogg");
+}
+
+TEST_F(SoundFixture, PlaylistFilesKeepEveryLineUpToAnOverlongOne) {
+    dir.write("list.txt", "a.ogg\r\n\nb.ogg\n" + std::string(1024, 'x') + "\nc.ogg");
+    MusicPlaylist list;
+    ASSERT_TRUE(list.load("list.txt"));
+    EXPECT_EQ(list.tracks(), (std::vector<std::string>{"a.ogg", "", "b.ogg"}));
+    dir.write("last.txt", "a.ogg\nb.ogg");
+    ASSERT_TRUE(list.load("last.txt"));
+    EXPECT_EQ(list.tracks(), (std::vector<std::string>{"a.ogg", "b.ogg"}));
+    // A file that cannot be opened changes nothing.
+    EXPECT_FALSE(list.load("missing.txt"));
+    EXPECT_EQ(list.file_name(), "last.txt");
+    EXPECT_EQ(list.tracks().size(), 2u);
+}
+
+TEST_F(SoundFixture, SequentialPlaylistWrapsWithFadesAndSkipsAnEmptyEntry) {
+    dir.write("list.txt", "a.ogg\n\nb.ogg\n");
+    MusicPlaylist list;
+    ASSERT_TRUE(list.load("list.txt"));
+    list.set_fade_in_speed(0.01);
+    list.set_fade_out_speed(0.02);
+    list.update();  // stopped: nothing
+    EXPECT_TRUE(music->calls.empty());
+    music->broken.insert("");
+    list.start();
+    EXPECT_EQ(list.current_index(), 0);
+    list.update();  // still playing
+    EXPECT_EQ(list.current_index(), 0);
+    music->end("a.ogg");
+    list.update();  // a ended: the empty entry starts and fails
+    EXPECT_EQ(list.current_index(), 1);
+    list.update();  // it is skipped
+    EXPECT_EQ(list.current_index(), 2);
+    music->end("b.ogg");
+    list.update();  // wraps to the first track
+    EXPECT_EQ(list.current_index(), 0);
+    ASSERT_GE(music->calls.size(), 2u);
+    EXPECT_EQ(music->calls[0].substr(music->calls[0].size() - 6), " a.ogg");
+    EXPECT_EQ(music->calls[1], "in a.ogg 0 0.010 once");
+    // Every change of track faded the previous one out, stopping at silence.
+    int outs = 0;
+    for (const std::string& c : music->calls)
+        if (c.rfind("out ", 0) == 0) {
+            ++outs;
+            EXPECT_NE(c.find(" stop 0.020"), std::string::npos) << c;
+        }
+    EXPECT_EQ(outs, 3);
+    // Faded tracks leave the fading list and are unloaded once they stopped.
+    ASSERT_EQ(list.fading().size(), 1u);
+    const int b = list.fading().front();
+    list.update();
+    EXPECT_EQ(list.fading().size(), 0u);
+    EXPECT_EQ(music->calls.back(), "unload " + std::to_string(b));
+    // stop fades out the current track and a new start begins again at the first.
+    list.stop();
+    EXPECT_EQ(music->calls.back(), "out a.ogg stop 0.020");
+    EXPECT_EQ(list.current_index(), -1);
+    list.stop();  // nothing plays: only the index
+    EXPECT_EQ(music->calls.back(), "out a.ogg stop 0.020");
+    list.start();
+    EXPECT_EQ(list.current_index(), 0);
+}
+
+TEST_F(SoundFixture, OneTrackReplaysAndRandomOrderDrawsFromTheGenerator) {
+    dir.write("one.txt", "a.ogg");
+    MusicPlaylist list;
+    ASSERT_TRUE(list.load("one.txt"));
+    list.start();
+    const int first = list.current_music();
+    music->end("a.ogg");
+    list.update();
+    EXPECT_EQ(list.current_index(), 0);
+    EXPECT_NE(list.current_music(), first);
+
+    dir.write("five.txt", "0\n1\n2\n3\n4\n");
+    MusicPlaylist random;
+    ASSERT_TRUE(random.load("five.txt"));
+    random.set_random(MusicPlaylist::order_random);
+    tovre::srand(7);
+    std::vector<int> expected;
+    for (int i = 0; i < 4; ++i) expected.push_back(tovre::rand() % 5);
+    tovre::srand(7);
+    std::vector<int> got;
+    random.start();
+    got.push_back(random.current_index());
+    for (int i = 0; i < 3; ++i) {
+        music->end(std::to_string(random.current_index()));
+        random.update();
+        got.push_back(random.current_index());
+    }
+    EXPECT_EQ(got, expected);
+
+    // Any other order plays nothing new.
+    MusicPlaylist other;
+    ASSERT_TRUE(other.load("five.txt"));
+    other.set_random(2);
+    other.start();
+    EXPECT_EQ(other.current_music(), -1);
+}
+
+TEST_F(SoundFixture, APlaylistWhoseTracksAllFailStopsAfterOneRound) {
+    dir.write("bad.txt", "x.ogg\ny.ogg\n");
+    music->broken = {"x.ogg", "y.ogg"};
+    MusicPlaylist list;
+    ASSERT_TRUE(list.load("bad.txt"));
+    list.start();
+    list.update();
+    EXPECT_TRUE(list.active());
+    list.update();
+    EXPECT_FALSE(list.active());
+    const std::size_t calls = music->calls.size();
+    for (int i = 0; i < 10; ++i) list.update();
+    EXPECT_EQ(music->calls.size(), calls);
+}
+
+}  // namespace
