@@ -24,6 +24,7 @@
 #include <string>
 
 #include "framework/app/lark_app.h"
+#include "tovre/larkui/input_event.h"
 #include "tovre/larkui/property_files.h"
 
 namespace tovre::screens {
@@ -82,10 +83,6 @@ struct QueuedMessage {
     std::uint64_t wparam = 0;
     std::int64_t lparam = 0;
 };
-
-// Message codes of the mouse tracking that the desktop sends.
-constexpr std::uint32_t message_mouse_hover = 0x2A1;
-constexpr std::uint32_t message_mouse_leave = 0x2A3;
 
 class App : public Lark::LarkAppBase {
 public:
