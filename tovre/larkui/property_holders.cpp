@@ -5,6 +5,7 @@
 
 #include "framework/graphics/graphics.h"
 #include "framework/widgets/widget.h"
+#include "tovre/larkui/controls.h"
 #include "tovre/properties/property_manager.h"
 
 namespace tovre::larkui {
@@ -98,6 +99,29 @@ math::Point2<int> PropertyControlHolder::screen_position() const {
 }
 
 bool PropertyControlHolder::is_active() const { return !held_.active || held_.active(); }
+
+ControlRectangleHolder::ControlRectangleHolder(Control& control, const std::string& group_path)
+    : RectanglePropertyHolderBase(group_path, false), control_(control) {}
+
+ControlRectangleHolder::~ControlRectangleHolder() = default;
+
+math::Point2<int> ControlRectangleHolder::position() const {
+    return parse_pair(text("position", format_pair(control_.position())));
+}
+
+math::Dimensions2<int> ControlRectangleHolder::dimensions() const { return control_.dimensions(); }
+
+void ControlRectangleHolder::set_position(const math::Point2<int>& point) { set_text("position", format_pair(point)); }
+
+void ControlRectangleHolder::set_dimensions(const math::Dimensions2<int>& size) {
+    set_text("dimensions", format_pair(size));
+}
+
+math::Point2<int> ControlRectangleHolder::screen_position() const { return control_.absolute_position(); }
+
+bool ControlRectangleHolder::is_active() const {
+    return control_.is_tunable() && control_.is_shown() && control_.is_on_top_screen();
+}
 
 // ---------------------------------------------------------------- the overlay
 

@@ -97,6 +97,28 @@ private:
     HeldRectangle held_;
 };
 
+class Control;
+
+// The overlay's view of a control whose "position" and "dimensions" live in
+// the language property manager (the control binds its own updaters): its
+// position from the property, its size the control's, active while the
+// control is tunable, shown and on the top screen.
+class ControlRectangleHolder : public RectanglePropertyHolderBase {
+public:
+    ControlRectangleHolder(Control& control, const std::string& group_path);
+    ~ControlRectangleHolder() override;
+
+    math::Point2<int> position() const override;
+    math::Dimensions2<int> dimensions() const override;
+    void set_position(const math::Point2<int>& point) override;
+    void set_dimensions(const math::Dimensions2<int>& size) override;
+    math::Point2<int> screen_position() const override;
+    bool is_active() const override;
+
+private:
+    Control& control_;
+};
+
 class LarkUiVisualHoldersManager {
 public:
     LarkUiVisualHoldersManager();
