@@ -148,7 +148,18 @@ void App::init() {
     if (user_name.empty()) user_name = Lark::get_file_name(platform::executable_path(), true);
     if (user_name.empty()) user_name = "config";
     user_config_file_ = user_config_path(user_name);
-    load_configuration_files(app_config_file_, user_config_file_, shipped_user_file);
+    // The application file is read only: missing keys take their defaults
+    // in memory and the program's folder is never written.
+    ConfigDocument& app = app_config();
+    if (!app.load(app_config_file_)) app_log().entry() << "Cannot load application configuration file" << std::endl;
+    app.load_values();
+    // The user file: the user's own, else the shipped defaults; always saved
+    // to the user's folder (a first run copies the defaults there).
+    ConfigDocument& user = user_config();
+    if (!user.load(user_config_file_) && !user.load(shipped_user_file))
+        app_log().entry() << "Cannot load user configuration file" << std::endl;
+    user.load_values();
+    user.save(user_config_file_);
 
     step_ = step_from_seconds(config_dt.value());
     developer_keys_ = config_debug_keys.value();

@@ -134,6 +134,9 @@ public:
     const std::string& user_config_file() const { return user_config_file_; }
 
 protected:
+    // Drops the screen system (a derived application whose widget manager
+    // goes before this part does calls it first).
+    void destroy_screen_system() { screen_system_.reset(); }
     // The program's folder (with a final separator); empty when unknown.
     virtual std::string program_folder() const;
     // The user's configuration file for a name (the product folder's

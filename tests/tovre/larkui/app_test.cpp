@@ -145,10 +145,10 @@ TEST_F(UiAppTest, AFirstRunCopiesTheShippedUserDefaultsIntoTheUserFolder) {
     tovre::larkui::ConfigDocument copy;
     ASSERT_TRUE(copy.load(app->user_config_file()));
     EXPECT_EQ(copy.get_int("sound/@volume", 0), 77);
-    // The application file gained the missing keys with their defaults.
-    tovre::larkui::ConfigDocument written;
-    ASSERT_TRUE(written.load(app->app_config_file()));
-    EXPECT_EQ(written.get_string("app/@dt", ""), "0.032");
+    // The application file is never written (the program's folder stays
+    // as it is); its missing keys take their defaults.
+    EXPECT_FALSE(dir.exists("prog/config/config.cfg.xml"));
+    EXPECT_EQ(tovre::larkui::app_config().get_string("app/@dt", ""), "0.032");
     EXPECT_EQ(app->step_ms(), 33u);
     ASSERT_NE(app->screen_system(), nullptr);
     // The user's own file wins over the shipped one from then on.
