@@ -220,3 +220,19 @@ TEST_F(SoundFixture, APlaylistWhoseTracksAllFailStopsAfterOneRound) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SoundFixture, TheDemoPlaylistNamesMusicThatExists) {
+    tovre::larkui::MusicPlaylist list;
+    ASSERT_TRUE(list.load(std::string(VARNOK_SOURCE_DIR) + "/data/music/playlist.txt"));
+    ASSERT_EQ(list.tracks().size(), 2u);
+    for (const std::string& track : list.tracks())
+        EXPECT_TRUE(tovre::file_exists(std::string(VARNOK_SOURCE_DIR) + "/" + track)) << track;
+    list.start();
+    music->end(list.tracks()[0]);
+    list.update();
+    EXPECT_EQ(list.current_index(), 1);
+}
+
+}  // namespace
