@@ -11,9 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "tovre/larkui/controls.h"
-
 #include "framework/graphics/color.h"
+#include "tovre/larkui/controls.h"
 
 namespace Lark {
 class Font;
