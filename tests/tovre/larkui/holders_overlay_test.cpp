@@ -1,6 +1,9 @@
 // Dragging a real control in the holders overlay.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "framework/imagefile/image_files.h"
 #include "tests/tovre/larkui/ui_test_support.h"
 #include "tovre/larkui/buttons.h"
 #include "tovre/larkui/property_files.h"
@@ -32,8 +35,10 @@ protected:
 };
 
 TEST_F(HoldersOverlay, DraggingAButtonByFiveAndMinusThreeMovesItAndStoresThePosition) {
+    tga("ok.tga", 8, 4, [](int, int) { return 0xFF2040C0u; });
     make_skin(R"(<main position="0; 0" dimensions="800; 600"><ok position="100; 50" dimensions="40; 20"/></main>
-                 <other position="0; 0" dimensions="800; 600"/>)");
+                 <other position="0; 0" dimensions="800; 600"/>)",
+              "", R"(<Image id="menu/main/ok/normal" path="ok.tga"/>)");
     ScreenSystem screens(&widgets, manager.get());
     BasicScreen screen(screens, "menu/main");
     screens.queue_push_screen(&screen);
@@ -60,14 +65,22 @@ TEST_F(HoldersOverlay, DraggingAButtonByFiveAndMinusThreeMovesItAndStoresThePosi
     fill(picture, 200, 100, 0xFF000000u);
     {
         Lark::Graphics g(&picture);
+        ok.draw_to(g, 105, 47);
         w.paint(g);
     }
     EXPECT_EQ(at(picture, 105, 47), 0xFFFF0000u);
     EXPECT_EQ(at(picture, 144, 66), 0xFFFF0000u);
     EXPECT_EQ(at(picture, 145, 67), 0xFF000000u);
-    const std::uint32_t inside = at(picture, 120, 55) & 0xFF;
-    EXPECT_GT(inside, 0x40u);
-    EXPECT_LT(inside, 0x50u);
+    EXPECT_EQ(at(picture, 104, 60), 0xFF000000u);
+    // Inside: the button's blue under a faint white.
+    const std::uint32_t inside = at(picture, 120, 55);
+    EXPECT_GT(inside & 0xFF, 0xC0u);
+    EXPECT_GT((inside >> 16) & 0xFF, 0x20u);
+    if (const char* file = std::getenv("VARNOK_HOLDERS_PICTURE")) {
+        ImageLib::Image shot(200, 100);
+        for (int i = 0; i < 200 * 100; ++i) shot.pixels[std::size_t(i)] = picture.get_bits()[i] | 0xFF000000u;
+        EXPECT_TRUE(ImageLib::WritePngFile(file, shot));
+    }
     overlay.hide();
     EXPECT_EQ(overlay.widget().parent, nullptr);
 

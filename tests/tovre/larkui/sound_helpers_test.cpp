@@ -26,19 +26,10 @@ namespace {
 using tovre::larkui::MusicPlaylist;
 using sound_test::FakeMusic;
 using sound_test::FakeSounds;
-using sound_test::TestApp;
 
 class SoundFixture : public ::testing::Test {
 protected:
-    SoundFixture() : current(dir.path()) {
-        Lark::set_data_folder(dir.path("user"));
-        app.no_sound = true;
-        auto s = std::make_unique<FakeSounds>();
-        sounds = s.get();
-        app.set_sound_manager(std::move(s));
-        app.init_sound();
-        music = app.fake_music;
-    }
+    SoundFixture() : current(dir.path()) { Lark::set_data_folder(dir.path("user")); }
     ~SoundFixture() override {
         tovre::larkui::stop_all_sounds();
         Lark::set_data_folder("");
@@ -46,9 +37,9 @@ protected:
 
     varnok_test::TempDir dir;
     varnok_test::ScopedCurrentFolder current;
-    TestApp app;
-    FakeSounds* sounds = nullptr;
-    FakeMusic* music = nullptr;
+    sound_test::SoundApp sound;
+    FakeSounds* sounds = sound.sounds;
+    FakeMusic* music = sound.music;
 };
 
 TEST_F(SoundFixture, HandlesCountFromOneAndAreNeverReused) {
