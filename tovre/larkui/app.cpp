@@ -128,6 +128,11 @@ App::~App() {
     if (language_property_manager() == &language_) register_language_property_manager(nullptr);
 }
 
+void App::destroy_screen_system() {
+    holders_->hide();
+    screen_system_.reset();
+}
+
 std::string App::program_folder() const { return PathManager::process_path(); }
 
 std::string App::user_config_path(const std::string& name) const {

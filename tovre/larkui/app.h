@@ -134,9 +134,10 @@ public:
     const std::string& user_config_file() const { return user_config_file_; }
 
 protected:
-    // Drops the screen system (a derived application whose widget manager
-    // goes before this part does calls it first).
-    void destroy_screen_system() { screen_system_.reset(); }
+    // Takes the holders overlay out of the widget manager and drops the
+    // screen system (a derived application whose widget manager goes before
+    // this part does calls it first).
+    void destroy_screen_system();
     // The program's folder (with a final separator); empty when unknown.
     virtual std::string program_folder() const;
     // The user's configuration file for a name (the product folder's
