@@ -48,7 +48,9 @@ TEST_F(LogoFader, AFadeInTakesSixtyOneDrawnStepsOfThirtyThreeMilliseconds) {
         screens->calculate();
         ++steps;
         draw(logos);
-        if (steps == 1) EXPECT_EQ(logos.phase(), LogoFaderScreen::fading_in);
+        if (steps == 1) {
+            EXPECT_EQ(logos.phase(), LogoFaderScreen::fading_in);
+        }
         if (steps == 30) {
             // Half faded in over the black background.
             const std::uint32_t grey = at(frame, 1, 1) & 0xFF;

@@ -57,7 +57,9 @@ TEST_F(Wrappers, TheScrollBarIsMadeOnceWhenLinesNoLongerFitAndGoesOnClear) {
             bar = list.scroll_bar();
             made_at = i;
         }
-        if (bar) EXPECT_EQ(list.scroll_bar(), bar) << "made once";
+        if (bar) {
+            EXPECT_EQ(list.scroll_bar(), bar) << "made once";
+        }
     }
     ASSERT_NE(bar, nullptr);
     EXPECT_GT(list.optimal_height(), list.height);
