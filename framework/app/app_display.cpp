@@ -40,6 +40,13 @@ int LarkAppBase::init_display_on(platform::NativeWindow* window) {
     if (!display_) {
         display_ = std::make_unique<DDInterface>(display_settings());
         images_.set_display(display_.get());
+        // 3D: the stored switch ("Is3D"; false keeps everything in
+        // software), then the 3D test once when asked for. The switch is
+        // kept: nothing asks at exit yet whether to store it again.
+        bool is_3d = false;
+        const bool stored = read_registry_bool("Is3D", is_3d);
+        apply_stored_3d_switch(stored ? &is_3d : nullptr, *display_);
+        display_->run_3d_test(playing_);
         display_output_ = std::make_unique<DisplayFrameOutput>(*this, *display_);
         // A frame output handed in earlier (tests, tools) stays in charge.
         if (!output_) output_ = display_output_.get();

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "framework/d3d/d3d_interface.h"
 #include "framework/display/blit_kernels.h"
 #include "framework/display/display.h"
 #include "framework/graphics/pixel_math.h"
@@ -513,15 +514,30 @@ void DDImage::draw_image_mirrored_additive(Image* src, int32_t x, int32_t y, con
 
 // ---------------------------------------------------------------- routing
 
-bool DDImage::fill_polygon_3d(const TriVertex*, int32_t, const IntRect&, const Color&, int32_t,
-                              float, float, bool) {
-    // Only the 3D renderer fills polygons; there is none to hand them to here.
-    return false;
+D3DInterface* DDImage::screen_d3d() const {
+    return is_3d_screen() ? display_->d3d() : nullptr;
+}
+
+bool DDImage::fill_polygon_3d(const TriVertex* vertices, int32_t count, const IntRect& clip,
+                              const Color& color, int32_t draw_mode, float x_offset, float y_offset,
+                              bool) {
+    // Only the 3D renderer fills polygons.
+    D3DInterface* d3d = screen_d3d();
+    if (!d3d || !vertices)
+        return false;
+    std::vector<PolygonPoint> points(static_cast<size_t>(std::max(count, 0)));
+    for (size_t i = 0; i < points.size(); ++i)
+        points[i] = {trunc_i32(vertices[i].x), trunc_i32(vertices[i].y)};
+    d3d->fill_polygon(points.data(), count, &clip, color, draw_mode, trunc_i32(x_offset),
+                      trunc_i32(y_offset));
+    return true;
 }
 
 void DDImage::fill_rect(const IntRect& rect, const Color& color, int32_t draw_mode) {
-    if (is_3d_screen())
+    if (D3DInterface* d3d = screen_d3d()) {
+        d3d->fill_rect(rect, color, draw_mode);
         return;
+    }
     commit_bits();
     if (memory_route(false, true)) {
         MemoryImage::fill_rect(rect, color, draw_mode);
@@ -544,8 +560,10 @@ void DDImage::clear_rect(const IntRect& rect) {
 
 void DDImage::draw_line(double x1, double y1, double x2, double y2, const Color& color,
                         int32_t draw_mode) {
-    if (is_3d_screen())
+    if (D3DInterface* d3d = screen_d3d()) {
+        d3d->draw_line(x1, y1, x2, y2, color, draw_mode);
         return;
+    }
     if (memory_route(true, true)) {
         MemoryImage::draw_line(x1, y1, x2, y2, color, draw_mode);
         return;
@@ -572,8 +590,10 @@ void DDImage::draw_line(double x1, double y1, double x2, double y2, const Color&
 
 void DDImage::draw_line_smooth(double x1, double y1, double x2, double y2, const Color& color,
                                int32_t draw_mode) {
-    if (is_3d_screen())
+    if (D3DInterface* d3d = screen_d3d()) {
+        d3d->draw_line(x1, y1, x2, y2, color, draw_mode);
         return;
+    }
     if (memory_route(true, true)) {
         MemoryImage::draw_line_smooth(x1, y1, x2, y2, color, draw_mode);
         return;
@@ -595,8 +615,12 @@ void DDImage::draw_line_smooth(double x1, double y1, double x2, double y2, const
 void DDImage::fill_spans_masked(const ImageSpan* spans, int32_t count, const Color& color,
                                 int32_t draw_mode, const uint8_t* mask, int32_t mask_x,
                                 int32_t mask_y, int32_t mask_stride, int32_t unused) {
-    if (count <= 0 || is_3d_screen())
+    if (count <= 0)
         return;
+    if (is_3d_screen()) {
+        spans_through_image(spans, count, color, draw_mode, mask, mask_x, mask_y, mask_stride, unused);
+        return;
+    }
     // An image with alpha can have no surface: its pixels take the spans.
     if (has_alpha()) {
         MemoryImage::fill_spans_masked(spans, count, color, draw_mode, mask, mask_x, mask_y,
@@ -620,8 +644,11 @@ void DDImage::draw_image(Image* src, int32_t x, int32_t y, const IntRect& src_re
         return;
     src->set_drawn_from(true);
     commit_bits();
-    if (is_3d_screen())
+    if (D3DInterface* d3d = screen_d3d()) {
+        d3d->draw_image(dynamic_cast<MemoryImage*>(src), float(x), float(y), sr, color, draw_mode,
+                        false);
         return;
+    }
     if (memory_route(false, true)) {
         MemoryImage::draw_image(src, x, y, sr, color, draw_mode);
         return;
@@ -641,8 +668,13 @@ void DDImage::draw_image(Image* src, int32_t x, int32_t y, const IntRect& src_re
 void DDImage::draw_image_mirrored(Image* src, int32_t x, int32_t y, const IntRect& src_rect,
                                   const Color& color, int32_t draw_mode) {
     commit_bits();
-    if (!src || is_3d_screen())
+    if (!src)
         return;
+    if (D3DInterface* d3d = screen_d3d()) {
+        d3d->draw_image_mirrored(dynamic_cast<MemoryImage*>(src), float(x), float(y), src_rect, color,
+                                 draw_mode, false);
+        return;
+    }
     if (draw_mode == DRAWMODE_NORMAL)
         draw_image_mirrored_normal(src, x, y, src_rect, color);
     else if (draw_mode == DRAWMODE_ADDITIVE)
@@ -658,8 +690,20 @@ void DDImage::draw_image_at_float(Image* src, float x, float y, const IntRect& s
     if (!src)
         return;
     src->set_drawn_from(true);
-    if (is_3d_screen())
+    if (D3DInterface* d3d = screen_d3d()) {
+        // Wholly inside the clip: the plain draw; partly: the clipping one.
+        const double l = std::max<double>(x, clip.x), t = std::max<double>(y, clip.y);
+        const double r = std::min<double>(double(x) + src_rect.width, double(clip.x) + clip.width);
+        const double b = std::min<double>(double(y) + src_rect.height, double(clip.y) + clip.height);
+        auto* image = dynamic_cast<MemoryImage*>(src);
+        if (r <= l || b <= t)
+            return;
+        if (l == x && t == y && r == double(x) + src_rect.width && b == double(y) + src_rect.height)
+            d3d->draw_image(image, x, y, src_rect, color, draw_mode, true);
+        else
+            d3d->draw_image_translated(image, x, y, src_rect, clip, color, draw_mode);
         return;
+    }
     draw_image_rotated(src, x, y, src_rect, clip, color, draw_mode, 0.0, 0.0f, 0.0f);
 }
 
@@ -670,7 +714,12 @@ void DDImage::draw_image_rotated(Image* src_image, float px, float py, const Int
         return;
     src_image->set_drawn_from(true);
     commit_bits();
-    if (no_lock_ || is_3d_screen())
+    if (D3DInterface* d3d = screen_d3d()) {
+        d3d->draw_image_rotated(dynamic_cast<MemoryImage*>(src_image), px, py, src_rect, clip, color,
+                                draw_mode, angle, cx, cy);
+        return;
+    }
+    if (no_lock_)
         return;
     if (memory_route(false, true)) {
         MemoryImage::draw_image_rotated(src_image, px, py, src_rect, clip, color, draw_mode, angle,
@@ -727,8 +776,11 @@ void DDImage::draw_image_stretched(Image* src_image, const IntRect& dest_rect,
         return;
     src_image->set_drawn_from(true);
     commit_bits();
-    if (is_3d_screen())
+    if (D3DInterface* d3d = screen_d3d()) {
+        d3d->draw_image_stretched(dynamic_cast<MemoryImage*>(src_image), dest_rect, src_rect, clip,
+                                  color, draw_mode, quick, false);
         return;
+    }
     IntRect cd;
     FloatRect cs;
     const IntRect c = clip.intersection(IntRect(0, 0, get_width(), get_height()));
@@ -779,13 +831,16 @@ void DDImage::draw_image_stretched(Image* src_image, const IntRect& dest_rect,
 
 void DDImage::draw_image_stretched_mirrored(Image* src_image, const IntRect& dest,
                                             const IntRect& src_rect, const IntRect& clip,
-                                            const Color& color, int32_t draw_mode, bool) {
+                                            const Color& color, int32_t draw_mode, bool quick) {
     if (!src_image)
         return;
     src_image->set_drawn_from(true);
     commit_bits();
-    if (is_3d_screen())
+    if (D3DInterface* d3d = screen_d3d()) {
+        d3d->draw_image_stretched(dynamic_cast<MemoryImage*>(src_image), dest, src_rect, clip, color,
+                                  draw_mode, quick, true);
         return;
+    }
     auto* src = dynamic_cast<MemoryImage*>(src_image);
     if (!src)
         return;
@@ -806,14 +861,16 @@ void DDImage::draw_image_stretched_mirrored(Image* src_image, const IntRect& des
 // The rasteriser's part of the matrix and triangle draws: on the locked
 // surface in its format code (32-bit, 565 or 555; other layouts have none).
 // An image with alpha can have no surface: its pixels take the draw.
-template <typename OnSurface, typename InMemory>
-void DDImage::raster_draw(Image* src_image, const IntRect& clip, OnSurface on_surface,
+template <typename On3D, typename OnSurface, typename InMemory>
+void DDImage::raster_draw(Image* src_image, const IntRect& clip, On3D on_3d, OnSurface on_surface,
                           InMemory in_memory) {
     if (!src_image)
         return;
     src_image->set_drawn_from(true);
-    if (is_3d_screen())
+    if (D3DInterface* d3d = screen_d3d()) {
+        on_3d(d3d, dynamic_cast<MemoryImage*>(src_image));
         return;
+    }
     if (has_alpha()) {
         in_memory();
         return;
@@ -833,6 +890,11 @@ void DDImage::draw_image_matrix(Image* src_image, float x, float y, const Matrix
                                 const IntRect& src_rect, bool smooth) {
     raster_draw(
         src_image, clip,
+        [&](D3DInterface* d3d, MemoryImage* src) {
+            // The source's centre lands on the matrix's origin, as in software.
+            d3d->draw_image_transformed(src, &clip, color, draw_mode, src_rect, matrix, smooth, x, y,
+                                        true);
+        },
         [&](MemoryImage* src, const IntRect& c, int32_t code) {
             MemoryImage::draw_quad_matrix(src, x, y, matrix, c, color, draw_mode, src_rect, smooth,
                                           locked_.pixels, locked_.pitch, code);
@@ -848,6 +910,9 @@ void DDImage::draw_image_triangles(Image* src_image, const TriVertex (*triangles
                                    float x, float y, bool smooth) {
     raster_draw(
         src_image, clip,
+        [&](D3DInterface* d3d, MemoryImage* src) {
+            d3d->draw_triangle_list(triangles, count, color, draw_mode, src, x, y, smooth);
+        },
         [&](MemoryImage* src, const IntRect& c, int32_t code) {
             MemoryImage::draw_triangle_list(src, triangles, count, c, color, draw_mode, x, y, smooth,
                                             locked_.pixels, locked_.pitch, code);
@@ -856,6 +921,36 @@ void DDImage::draw_image_triangles(Image* src_image, const TriVertex (*triangles
             MemoryImage::draw_image_triangles(src_image, triangles, count, clip, color, draw_mode, x,
                                               y, smooth);
         });
+}
+
+// The 3D screen has no lockable surface: the spans are filled into an image
+// of their bounding box, which is then drawn. The spans are moved in a copy:
+// the caller's list stays as it was.
+void DDImage::spans_through_image(const ImageSpan* spans, int32_t count, const Color& color,
+                                  int32_t draw_mode, const uint8_t* mask, int32_t mask_x,
+                                  int32_t mask_y, int32_t mask_stride, int32_t unused) {
+    std::vector<ImageSpan> moved(spans, spans + count);
+    int32_t x0 = spans[0].x, y0 = spans[0].y, x1 = spans[0].x + spans[0].width - 1, y1 = spans[0].y;
+    for (int32_t i = 1; i < count; ++i) {
+        x0 = std::min(x0, spans[i].x);
+        y0 = std::min(y0, spans[i].y);
+        x1 = std::max(x1, spans[i].x + spans[i].width - 1);
+        y1 = std::max(y1, spans[i].y);
+    }
+    if (x1 < x0 || y1 < y0)
+        return;
+    for (int32_t i = 0; i < count; ++i) {
+        moved[i].x -= x0;
+        moved[i].y -= y0;
+    }
+    MemoryImage temp;
+    temp.set_bits(nullptr, x1 - x0 + 1, y1 - y0 + 1, false);
+    temp.set_image_mode(true, true);
+    temp.bits_changed();
+    temp.fill_spans_masked(moved.data(), count, color, draw_mode, mask, mask_x - x0, mask_y - y0,
+                           mask_stride, unused);
+    draw_image(&temp, x0, y0, IntRect(0, 0, temp.get_width(), temp.get_height()), opaque_white,
+               draw_mode);
 }
 
 }  // namespace Lark

@@ -19,6 +19,7 @@ struct Target;
 
 namespace Lark {
 
+class D3DInterface;
 class DDInterface;
 struct DisplayFormat;
 
@@ -141,8 +142,14 @@ private:
     void log_lost(const char* what, bool& logged);
     template <typename Draw>
     bool locked_blit(bool honour_no_lock, Draw draw);
-    template <typename OnSurface, typename InMemory>
-    void raster_draw(Image* src, const IntRect& clip, OnSurface on_surface, InMemory in_memory);
+    template <typename On3D, typename OnSurface, typename InMemory>
+    void raster_draw(Image* src, const IntRect& clip, On3D on_3d, OnSurface on_surface,
+                     InMemory in_memory);
+    // The renderer when this is the 3D screen image, else null.
+    D3DInterface* screen_d3d() const;
+    void spans_through_image(const ImageSpan* spans, int32_t count, const Color& color,
+                             int32_t draw_mode, const uint8_t* mask, int32_t mask_x, int32_t mask_y,
+                             int32_t mask_stride, int32_t unused);
 
     DDInterface* display_ = nullptr;
     std::shared_ptr<platform::Surface> surface_;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "framework/d3d/d3d_interface.h"
+#include "framework/d3d/d3d_tester.h"
 #include "framework/display/dd_image.h"
 #include "framework/util/dx_error.h"
 #include "tovre/log.h"
@@ -85,7 +87,10 @@ DisplayLayout compute_display_layout(const DisplaySettings& s, bool windowed, bo
 }
 
 DDInterface::DDInterface(const DisplaySettings& settings, std::unique_ptr<DisplayDevice> device)
-    : settings_(settings), device_(device ? std::move(device) : make_platform_display_device()) {}
+    : settings_(settings), device_(device ? std::move(device) : make_platform_display_device()),
+      d3d_(std::make_unique<D3DInterface>()) {
+    d3d_->set_lock(&lock_);
+}
 
 DDInterface::~DDInterface() {
     release_all();
@@ -120,6 +125,8 @@ bool DDInterface::check_result(uint32_t result, const char* operation) {
 void DDInterface::release_all() {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     initialised_ = false;
+    if (d3d_)
+        d3d_->release_all();
     screen_image_.reset();
     draw_.reset();
     back_.reset();
@@ -223,7 +230,12 @@ int32_t DDInterface::init(platform::NativeWindow* window, bool windowed) {
 
     if (use_3d_) {
         std::string error;
-        if (!device_->start_3d(error)) {
+        bool started = device_->start_3d(error);
+        if (started && !d3d_->init_on_surface(draw_)) {
+            error = D3DInterface::runtime_error();
+            started = false;
+        }
+        if (!started) {
             error_text_ = "3D init error: " + error;
             display_log().entry() << error_text_ << std::endl;
             return RESULT_3D_FAIL;
@@ -322,6 +334,15 @@ bool DDInterface::present(const IntRect*) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     if (!initialised_ || !presenter_)
         return false;
+    if (use_3d_) {
+        // A failed accelerated draw turns 3D off; otherwise the scene's
+        // draws land in the draw surface now.
+        if (!D3DInterface::runtime_error().empty()) {
+            use_3d_ = false;
+            return false;
+        }
+        d3d_->end_scene();
+    }
     platform::Surface* from = video_memory_screen_ && back_ ? back_.get() : draw_.get();
     if (!from)
         return false;
@@ -379,6 +400,49 @@ void DDInterface::convert_to_xrgb(const platform::LockedSurface& locked, uint32_
     } else {
         convert_rows<uint32_t>(locked, out, [&f](uint32_t p) { return f.to_argb(p); });
     }
+}
+
+void apply_stored_3d_switch(const bool* stored, DDInterface& display) {
+    if (!stored)
+        return;
+    DisplaySettings& s = display.settings();
+    if (s.want_3d) {
+        s.want_3d = false;
+        s.test_3d = true;
+    }
+    if (*stored)
+        s.test_3d = true;
+    display.set_3d(*stored);
+}
+
+bool DDInterface::run_3d_test(bool playing) {
+    if (tester_ || !(settings_.want_3d || settings_.test_3d))
+        return false;
+    tester_ = std::make_unique<D3DTester>();
+    tester_->minimum_video_memory = settings_.min_video_memory;
+    tester_->recommended_video_memory = settings_.recommended_video_memory;
+    std::unique_ptr<VerdictSettings> verdicts = app_verdict_settings();
+    {
+        // The adapter is the renderer a draw surface gets.
+        std::shared_ptr<platform::Surface> probe;
+        std::string name = "none";
+        if (platform::Surface::create(1, 1, platform::PixelFormat::xrgb8888(),
+                                      platform::SurfaceMemory::system, probe) == platform::SURFACE_OK) {
+            std::string error;
+            if (auto r = platform::Renderer::create_on_surface(probe, error))
+                name = r->name();
+        }
+        const AdapterIdentity adapter =
+            AdapterIdentity::of_renderer(name, settings_.width, settings_.height, 32);
+        tester_->test(adapter, verdicts.get(), playing);
+    }
+    if (settings_.want_3d && tester_->failure_reason.empty() && tester_->warning.empty())
+        use_3d_ = true;
+    if (!tester_->failure_reason.empty())
+        use_3d_ = false;
+    if (tester_->new_verdict && !(tester_->failure_reason.empty() && tester_->warning.empty()))
+        use_3d_ = false;
+    return true;
 }
 
 }  // namespace Lark

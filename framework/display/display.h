@@ -28,6 +28,8 @@
 
 namespace Lark {
 
+class D3DInterface;
+class D3DTester;
 class DDImage;
 class MemoryImage;
 
@@ -40,6 +42,12 @@ struct DisplaySettings {
     AspectRatio fixed_aspect_ratio{4, 3};
     bool stretch_aspect = false;
     bool page_flip = true;
+    // 3D: wanted (switched on when the test passes), the test asked for,
+    // and the test's video-memory limits in megabytes.
+    bool want_3d = false;
+    bool test_3d = false;
+    uint32_t min_video_memory = 6;
+    uint32_t recommended_video_memory = 14;
 };
 
 // Where the draw buffer lands on the display (the letterbox computation).
@@ -60,6 +68,14 @@ struct DisplayLayout {
 // display. Without 3D full screen never letterboxes.
 DisplayLayout compute_display_layout(const DisplaySettings& settings, bool windowed, bool use_3d,
                                      int32_t desktop_width, int32_t desktop_height);
+
+class DDInterface;
+
+// The settings switch of 3D ("Is3D"), read when the display is made: when it
+// is stored, automatic 3D gives way to a test, a stored true asks for the
+// test, and the display's 3D flag takes the stored value (false: everything
+// is drawn in software). Null: nothing stored, nothing changes.
+void apply_stored_3d_switch(const bool* stored, DDInterface& display);
 
 class DDInterface {
 public:
@@ -139,6 +155,13 @@ public:
     bool is_windowed() const { return windowed_; }
     bool is_3d() const { return use_3d_; }
     void set_3d(bool on) { use_3d_ = on; }
+    // The accelerated renderer (made with the display; drawing only while 3D is on).
+    D3DInterface* d3d() const { return d3d_.get(); }
+    // Runs the 3D test once when 3D or its test is wanted and sets the 3D
+    // flag from the outcome; true when the test was made now. `playing`: a
+    // demo is played back (nothing is rendered, the demo gives the outcome).
+    bool run_3d_test(bool playing = false);
+    D3DTester* tester() const { return tester_.get(); }
     platform::Surface* primary_surface() const { return primary_.get(); }
     platform::Surface* back_surface() const { return back_.get(); }
     platform::Surface* draw_surface() const { return draw_.get(); }
@@ -175,6 +198,8 @@ private:
     std::atomic<uint64_t> cursor_pos_{0};
     uint64_t shown_cursor_pos_ = 0;
     std::string error_text_;
+    std::unique_ptr<D3DInterface> d3d_;
+    std::unique_ptr<D3DTester> tester_;
 };
 
 }  // namespace Lark

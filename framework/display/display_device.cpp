@@ -50,9 +50,9 @@ void DisplayDevice::place_window(platform::NativeWindow* window, int32_t x, int3
     platform::place_window_client(window, x, y, width, height);
 }
 
-bool DisplayDevice::start_3d(std::string& error) {
-    error = "no Direct3D renderer in this build";
-    return false;
+bool DisplayDevice::start_3d(std::string&) {
+    // The display makes its renderer on the draw surface itself.
+    return true;
 }
 
 std::unique_ptr<DisplayDevice> make_platform_display_device() {

@@ -33,7 +33,8 @@ public:
     virtual void client_origin(platform::NativeWindow* window, int32_t& x, int32_t& y);
     virtual void place_window(platform::NativeWindow* window, int32_t x, int32_t y, int32_t width,
                               int32_t height);
-    // False with a reason when 3D drawing cannot start.
+    // False with a reason when 3D drawing cannot start (the display then
+    // makes its renderer on the draw surface).
     virtual bool start_3d(std::string& error);
 };
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "framework/d3d/d3d_interface.h"
 #include "framework/display/dd_image.h"
 #include "framework/display/display.h"
 #include "framework/display/display_format.h"
@@ -61,9 +62,13 @@ void ImageServices::remove_memory_image(MemoryImage* image) {
     remove_image_texture(image);
 }
 
-void ImageServices::remove_image_texture(MemoryImage*) {
-    // The display keeps no textures of its own yet: the 3D renderer frees an
-    // image's texture through the image (delete_texture).
+void ImageServices::remove_image_texture(MemoryImage* image) {
+    if (display_ && display_->d3d())
+        display_->d3d()->remove_image_texture(image);
+}
+
+bool ImageServices::read_texture_into_bits(MemoryImage* image, uint32_t* pixels) {
+    return display_ && display_->d3d() && display_->d3d()->read_texture_into_bits(image, pixels);
 }
 
 bool ImageServices::is_3d_active() const { return display_ && display_->is_3d(); }

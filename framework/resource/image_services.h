@@ -40,6 +40,7 @@ public:
     void add_memory_image(MemoryImage* image) override;
     void remove_memory_image(MemoryImage* image) override;
     void remove_image_texture(MemoryImage* image) override;
+    bool read_texture_into_bits(MemoryImage* image, uint32_t* pixels) override;
     bool is_3d_active() const override;
     void set_cleanup_wanted() override { cleanup_wanted_ = true; }
     const NativeFormat* display_format() const override;

@@ -1,0 +1,238 @@
+// The accelerated renderer's device over SDL_Renderer (see renderer.h).
+// Lacks: hardware renderers, 16-bit and palette textures.
+#include "platform/renderer.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <SDL.h>
+#include <dlfcn.h>
+
+namespace platform {
+
+class RenderTexture {
+public:
+    SDL_Texture* texture = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+namespace {
+
+SDL_Renderer* sdl(void* r) { return static_cast<SDL_Renderer*>(r); }
+
+
+SDL_BlendMode sdl_blend(RenderBlend b) {
+    switch (b) {
+    case RenderBlend::none: return SDL_BLENDMODE_NONE;
+    case RenderBlend::blend: return SDL_BLENDMODE_BLEND;
+    case RenderBlend::add: return SDL_BLENDMODE_ADD;
+    case RenderBlend::modulate: return SDL_BLENDMODE_MOD;
+    }
+    return SDL_BLENDMODE_BLEND;
+}
+
+SDL_Color sdl_colour(uint32_t argb) {
+    return SDL_Color{uint8_t(argb >> 16), uint8_t(argb >> 8), uint8_t(argb), uint8_t(argb >> 24)};
+}
+
+bool fail(std::string& error, const char* what) {
+    error = std::string(what) + ": " + SDL_GetError();
+    return false;
+}
+
+}  // namespace
+
+std::unique_ptr<Renderer> Renderer::create_on_surface(std::shared_ptr<Surface> target,
+                                                      std::string& error) {
+    if (!target) {
+        error = "no target surface";
+        return nullptr;
+    }
+    LockedSurface locked;
+    if (target->lock(locked) != SURFACE_OK) {
+        error = "the target surface cannot be locked";
+        return nullptr;
+    }
+    // The surface's buffer stays where it is for the surface's life; the
+    // renderer keeps the surface alive and draws into that buffer.
+    SDL_Surface* s = SDL_CreateRGBSurfaceFrom(locked.pixels, locked.width, locked.height,
+                                              locked.format.bits, locked.pitch,
+                                              locked.format.red_mask, locked.format.green_mask,
+                                              locked.format.blue_mask, 0);
+    target->unlock();
+    if (!s) {
+        fail(error, "SDL_CreateRGBSurfaceFrom");
+        return nullptr;
+    }
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+    if (!r) {
+        fail(error, "SDL_CreateSoftwareRenderer");
+        SDL_FreeSurface(s);
+        return nullptr;
+    }
+    std::unique_ptr<Renderer> out(new Renderer());
+    out->renderer_ = r;
+    out->surface_ = s;
+    out->target_ = std::move(target);
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(r, &info) == 0) {
+        out->name_ = info.name ? info.name : "";
+        out->max_texture_width_ = info.max_texture_width;
+        out->max_texture_height_ = info.max_texture_height;
+    }
+    // No limit reported: the largest surface there can be.
+    if (out->max_texture_width_ <= 0)
+        out->max_texture_width_ = k_surface_max_side;
+    if (out->max_texture_height_ <= 0)
+        out->max_texture_height_ = k_surface_max_side;
+    return out;
+}
+
+Renderer::~Renderer() {
+    if (renderer_)
+        SDL_DestroyRenderer(sdl(renderer_));
+    if (surface_)
+        SDL_FreeSurface(static_cast<SDL_Surface*>(surface_));
+}
+
+std::string Renderer::video_driver_name() {
+    const char* d = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
+    return d ? d : "none";
+}
+
+std::string Renderer::driver_file() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&SDL_CreateSoftwareRenderer), &info) == 0 || !info.dli_fname)
+        return {};
+    return info.dli_fname;
+}
+
+RenderTexture* Renderer::create_texture(int32_t width, int32_t height, std::string& error) {
+    if (width <= 0 || height <= 0 || width > max_texture_width_ || height > max_texture_height_) {
+        error = "texture size out of range";
+        return nullptr;
+    }
+    // SDL's software triangles spread texture coordinates 0..1 over the
+    // texels 0..size-1 (sampling the texel under each pixel centre); with
+    // one more column and row (copies of the last) the caller's texels
+    // 0..size-1 span 0..1 exactly, as texture coordinates mean.
+    SDL_Texture* t = SDL_CreateTexture(sdl(renderer_), SDL_PIXELFORMAT_ARGB8888,
+                                       SDL_TEXTUREACCESS_STATIC, width + 1, height + 1);
+    if (!t) {
+        fail(error, "SDL_CreateTexture");
+        return nullptr;
+    }
+    auto* out = new RenderTexture();
+    out->texture = t;
+    out->width = width;
+    out->height = height;
+    return out;
+}
+
+void Renderer::destroy_texture(RenderTexture* texture) {
+    if (!texture)
+        return;
+    if (texture->texture)
+        SDL_DestroyTexture(texture->texture);
+    delete texture;
+}
+
+bool Renderer::update_texture(RenderTexture* texture, const uint32_t* pixels, int32_t pitch,
+                              std::string& error) {
+    if (!texture || !pixels) {
+        error = "no texture";
+        return false;
+    }
+    const int32_t w = texture->width, h = texture->height;
+    std::vector<uint32_t> padded(size_t(w + 1) * size_t(h + 1));
+    for (int32_t y = 0; y <= h; ++y) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(
+            reinterpret_cast<const uint8_t*>(pixels) + size_t(std::min(y, h - 1)) * size_t(pitch));
+        uint32_t* out = padded.data() + size_t(y) * size_t(w + 1);
+        std::copy(row, row + w, out);
+        out[w] = row[w - 1];
+    }
+    if (SDL_UpdateTexture(texture->texture, nullptr, padded.data(), (w + 1) * 4) != 0)
+        return fail(error, "SDL_UpdateTexture");
+    return true;
+}
+
+bool Renderer::draw_triangles(RenderTexture* texture, const RenderVertex* vertices,
+                              int32_t vertex_count, const int32_t* indices, int32_t index_count,
+                              std::string& error) {
+    if (vertex_count <= 0 || index_count < 3)
+        return true;
+    std::vector<SDL_Vertex> v(static_cast<size_t>(vertex_count));
+    for (int32_t i = 0; i < vertex_count; ++i) {
+        v[size_t(i)].position = SDL_FPoint{vertices[i].x + 0.5f, vertices[i].y + 0.5f};
+        v[size_t(i)].color = sdl_colour(vertices[i].colour);
+        v[size_t(i)].tex_coord = SDL_FPoint{vertices[i].u, vertices[i].v};
+    }
+    SDL_Renderer* r = sdl(renderer_);
+    if (texture) {
+        SDL_SetTextureBlendMode(texture->texture, sdl_blend(blend_));
+        SDL_SetTextureScaleMode(texture->texture, linear_ ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    } else {
+        SDL_SetRenderDrawBlendMode(r, sdl_blend(blend_));
+    }
+    if (SDL_RenderGeometry(r, texture ? texture->texture : nullptr, v.data(), vertex_count,
+                           reinterpret_cast<const int*>(indices), index_count) != 0)
+        return fail(error, "SDL_RenderGeometry");
+    return true;
+}
+
+bool Renderer::draw_textured_rect(RenderTexture* texture, int32_t sx, int32_t sy, int32_t sw,
+                                  int32_t sh, float dx, float dy, float dw, float dh,
+                                  uint32_t colour, bool mirror, std::string& error) {
+    if (!texture || sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0)
+        return true;
+    SDL_Texture* t = texture->texture;
+    const SDL_Color c = sdl_colour(colour);
+    SDL_SetTextureBlendMode(t, sdl_blend(blend_));
+    SDL_SetTextureScaleMode(t, linear_ ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    SDL_SetTextureColorMod(t, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(t, c.a);
+    const SDL_Rect from{sx, sy, sw, sh};
+    const SDL_FRect to{dx, dy, dw, dh};
+    const int r = SDL_RenderCopyExF(sdl(renderer_), t, &from, &to, 0.0, nullptr,
+                                    mirror ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+    SDL_SetTextureColorMod(t, 255, 255, 255);
+    SDL_SetTextureAlphaMod(t, 255);
+    if (r != 0)
+        return fail(error, "SDL_RenderCopyExF");
+    return true;
+}
+
+bool Renderer::draw_line_strip(const RenderVertex* points, int32_t count, std::string& error) {
+    if (count < 2)
+        return true;
+    std::vector<SDL_FPoint> p(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+        p[size_t(i)] = SDL_FPoint{points[i].x, points[i].y};
+    SDL_Renderer* r = sdl(renderer_);
+    const SDL_Color c = sdl_colour(points[0].colour);
+    SDL_SetRenderDrawBlendMode(r, sdl_blend(blend_));
+    SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
+    if (SDL_RenderDrawLinesF(r, p.data(), count) != 0)
+        return fail(error, "SDL_RenderDrawLinesF");
+    return true;
+}
+
+bool Renderer::clear(uint32_t argb, std::string& error) {
+    SDL_Renderer* r = sdl(renderer_);
+    const SDL_Color c = sdl_colour(argb);
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
+    if (SDL_RenderClear(r) != 0)
+        return fail(error, "SDL_RenderClear");
+    return true;
+}
+
+bool Renderer::flush(std::string& error) {
+    if (SDL_RenderFlush(sdl(renderer_)) != 0)
+        return fail(error, "SDL_RenderFlush");
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,73 @@
+// The application's 3D switch: the stored "Is3D" decides, when the display
+// is made, whether the 3D test runs and whether drawing is accelerated; the
+// verdict lands in the application's settings.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "framework/d3d/d3d_interface.h"
+#include "framework/d3d/d3d_tester.h"
+#include "framework/display/display.h"
+#include "tests/common/temp_dir.h"
+#include "tests/framework/app/app_test_support.h"
+
+namespace {
+
+using app_test::ScopedEnv;
+using app_test::TestApp;
+
+struct App : TestApp {
+    explicit App(varnok_test::FakeClock& c) : TestApp(c) {
+        registry_key = "Tovrenna54\\Varnok";
+        width = 160;
+        height = 120;
+        no_sound = true;
+    }
+};
+
+class App3DSwitch : public ::testing::Test {
+protected:
+    void store_is3d(App& app, std::uint32_t value) {
+        ASSERT_TRUE(app.write_registry_value("Is3D", Lark::reg_dword, &value, 4));
+    }
+
+    varnok_test::TempDir dir_;
+    ScopedEnv data_{"XDG_DATA_HOME", dir_.path("data")};
+    varnok_test::ScopedCurrentFolder cwd_{dir_.path()};
+    varnok_test::FakeClock clock_;
+    varnok_test::ScopedFakeClock scoped_{clock_};
+};
+
+TEST_F(App3DSwitch, StoredOffKeepsEverythingInSoftware) {
+    App app(clock_);
+    store_is3d(app, 0);
+    ASSERT_EQ(app.init_display_on(nullptr), 0);
+    EXPECT_FALSE(app.display()->is_3d());
+    EXPECT_FALSE(app.is_3d_active());
+    EXPECT_EQ(app.display()->tester(), nullptr);  // no test either
+    EXPECT_FALSE(app.display()->d3d()->is_initialised());
+}
+
+TEST_F(App3DSwitch, StoredOnRunsTheTestAndDrawsAccelerated) {
+    dir_.write("vhw.dat", "software\n");
+    App app(clock_);
+    store_is3d(app, 1);
+    ASSERT_EQ(app.init_display_on(nullptr), 0);
+    ASSERT_NE(app.display()->tester(), nullptr);
+    EXPECT_EQ(app.display()->tester()->failure_reason, "");
+    EXPECT_TRUE(app.display()->is_3d());
+    EXPECT_TRUE(app.display()->d3d()->is_initialised());
+    // The verdict is kept in the application's settings.
+    std::uint32_t type = 0, version = 0, size = 4;
+    ASSERT_TRUE(app.read_registry_value("Test3D\\Version", type, &version, size));
+    EXPECT_EQ(version, 2u);
+}
+
+TEST_F(App3DSwitch, NothingStoredLeavesThreeDOff) {
+    App app(clock_);
+    ASSERT_EQ(app.init_display_on(nullptr), 0);
+    EXPECT_FALSE(app.display()->is_3d());
+    EXPECT_EQ(app.display()->tester(), nullptr);
+}
+
+}  // namespace
