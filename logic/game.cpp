@@ -1,7 +1,6 @@
 #include "logic/game.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "logic/dynamic_obj.h"
 #include "logic/logic_config.h"
@@ -14,10 +13,10 @@
 namespace tovre::varnok::logic {
 
 Game::Game() : m_num_lifes(config::num_lifes()), m_inventory(this) {
-    // Every random choice of the level draws from this generator; callers
-    // that want a fixed level seed it again before start.
-    const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
-    tovre::srand(static_cast<uint32_t>(static_cast<uint64_t>(ticks)));
+    // Every random choice of the level draws from the process-wide
+    // generator, which the application seeds once per run (with the seed a
+    // demo stores, so that a replayed level draws the same); callers that
+    // want a fixed level seed it again before start.
 }
 
 Game::~Game() {

@@ -1,6 +1,7 @@
 #include "framework/app/app_crash_hooks.h"
 
 #include "framework/app/lark_app.h"
+#include "framework/demo/demo_recorder.h"
 
 namespace Lark {
 
@@ -21,5 +22,27 @@ std::string AppCrashHooks::product_version() { return app_.product_version; }
 bool AppCrashHooks::demo_recording() { return app_.recording(); }
 
 bool AppCrashHooks::demo_playing() { return app_.playing(); }
+
+void AppCrashHooks::stop_demo() { app_.stop_demo(); }
+
+Buffer* AppCrashHooks::demo_buffer() { return &app_.demo().stream(); }
+
+void AppCrashHooks::demo_write_update_delta() { app_.demo().write_update_delta(); }
+
+void AppCrashHooks::write_demo_file() { app_.write_demo_file(); }
+
+std::string AppCrashHooks::demo_file_path() { return app_.demo_file_name(); }
+
+bool AppCrashHooks::demo_read_record_header(int* kind, int* code) {
+    DemoRecorder& demo = app_.demo();
+    if (!demo.replaying()) return false;
+    bool current = demo.read_record_header();
+    if (demo.header_pending()) return false;
+    *kind = demo.record_input() ? 1 : 0;
+    *code = demo.record_code();
+    return current;
+}
+
+void AppCrashHooks::demo_consume_record() { app_.demo().consume_record(); }
 
 }  // namespace Lark

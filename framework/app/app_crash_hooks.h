@@ -25,6 +25,13 @@ public:
     std::string product_version() override;
     bool demo_recording() override;
     bool demo_playing() override;
+    void stop_demo() override;
+    Buffer* demo_buffer() override;
+    void demo_write_update_delta() override;
+    void write_demo_file() override;
+    std::string demo_file_path() override;
+    bool demo_read_record_header(int* kind, int* code) override;
+    void demo_consume_record() override;
 
 private:
     LarkAppBase& app_;

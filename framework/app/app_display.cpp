@@ -46,7 +46,12 @@ int LarkAppBase::init_display_on(platform::NativeWindow* window) {
         bool is_3d = false;
         const bool stored = read_registry_bool("Is3D", is_3d);
         apply_stored_3d_switch(stored ? &is_3d : nullptr, *display_);
-        display_->run_3d_test(playing_);
+        // The test's outcome is recorded, and replayed instead of testing.
+        display_->run_3d_test(playing_, [this](std::string& failure, std::string& warning, bool& new_verdict) {
+            demo_sync_string(failure);
+            demo_sync_string(warning);
+            demo_sync_bool(new_verdict);
+        });
         display_output_ = std::make_unique<DisplayFrameOutput>(*this, *display_);
         // A frame output handed in earlier (tests, tools) stays in charge.
         if (!output_) output_ = display_output_.get();

@@ -86,6 +86,28 @@ bool LarkAppBase::read_registry_bool(const std::string& name, bool& value) {
     return true;
 }
 
+bool LarkAppBase::read_setting_value_unrecorded(const std::string& name, SettingsValue& value) {
+    return !registry_key.empty() && settings_store().read(name, value);
+}
+
+void LarkAppBase::write_setting_value_unrecorded(const std::string& name, const SettingsValue& value) {
+    if (!registry_key.empty()) settings_store().write(name, value);
+}
+
+bool LarkAppBase::read_setting_unrecorded(const std::string& name, std::string& value) {
+    SettingsValue stored;
+    if (!read_setting_value_unrecorded(name, stored) || stored.type != reg_sz) return false;
+    value = stored.data;
+    return true;
+}
+
+void LarkAppBase::write_setting_unrecorded(const std::string& name, const std::string& value) {
+    SettingsValue stored;
+    stored.type = reg_sz;
+    stored.data = value;
+    write_setting_value_unrecorded(name, stored);
+}
+
 void LarkAppBase::delete_registry_value(const std::string& name) {
     if (registry_key.empty()) return;
     settings_store().remove(name);

@@ -82,6 +82,7 @@ void LarkAppBase::make_window() {
         exit_program(exit_fatal);
     }
     after_display_init();
+    note_display_mode();
 
     last_size_minimised_ = false;
     if (minimised_) {

@@ -27,10 +27,15 @@ bool is_absolute_name(const std::string& name) {
     return name.size() >= 2 && (name[1] == ':' || (name.size() >= 3 && name[2] == '\\'));
 }
 
-int get_demo_file_number(const std::string& prefix, int limit, bool delete_oldest) {
+int get_demo_file_number(const std::string& path_prefix, int limit, bool delete_oldest) {
+    // The prefix may name a folder ("<folder>/larkapp"): the files are looked
+    // for there, else in the current folder.
+    std::size_t slash = path_prefix.find_last_of("/\\");
+    const std::string folder = slash == std::string::npos ? "." : path_prefix.substr(0, slash + 1);
+    const std::string prefix = slash == std::string::npos ? path_prefix : path_prefix.substr(slash + 1);
     std::set<int> numbers;
     std::error_code error;
-    for (std::filesystem::directory_iterator it(".", error), end; !error && it != end; it.increment(error)) {
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         std::string name = it->path().filename().string();
         if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0) continue;
         if (name.compare(name.size() - 4, 4, ".dmo") != 0) continue;
@@ -41,7 +46,7 @@ int get_demo_file_number(const std::string& prefix, int limit, bool delete_oldes
     }
     if (numbers.empty()) return 0;
     if (delete_oldest && static_cast<int>(numbers.size()) >= limit) {
-        std::filesystem::remove(prefix + std::to_string(*numbers.begin()) + ".dmo", error);
+        std::filesystem::remove(path_prefix + std::to_string(*numbers.begin()) + ".dmo", error);
     }
     return *numbers.rbegin();
 }
@@ -120,14 +125,15 @@ void LarkAppBase::handle_switch(const std::string& name, const std::string& valu
     } else if (name == "-recnum") {
         int limit = leading_number(value);
         if (limit <= 0) limit = 5;
-        int highest = get_demo_file_number(demo_prefix_, limit, true);
+        // Numbered demos live where they are written: the data folder.
+        int highest = get_demo_file_number(in_data_folder(demo_prefix_), limit, true);
         demo_file_name_ = in_data_folder(demo_prefix_ + std::to_string(highest + 1) + ".dmo");
         recording_ = true;
         playing_ = false;
     } else if (name == "-playnum") {
         int back = leading_number(value) - 1;
         if (back < 0) back = 0;
-        int highest = get_demo_file_number(demo_prefix_, 0, false);
+        int highest = get_demo_file_number(in_data_folder(demo_prefix_), 0, false);
         demo_file_name_ = in_data_folder(demo_prefix_ + std::to_string(highest - back) + ".dmo");
         recording_ = false;
         playing_ = true;

@@ -92,8 +92,12 @@ void LarkAppBase::set_clipboard_text(const std::string& text) {
 }
 
 std::string LarkAppBase::get_clipboard_text() {
-    if (playing_) return {};
-    return platform::get_clipboard_text();
+    std::string text = playing_ ? std::string() : platform::get_clipboard_text();
+    // The clipboard may hold anything of the user's: a demo records it as
+    // empty, and a replay reads that empty text back in step.
+    std::string recorded;
+    demo_sync_string(recorded);
+    return playing_ ? recorded : text;
 }
 
 bool LarkAppBase::open_url(const std::string& url, bool shut_down_after) {

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "framework/demo/demo_recorder.h"
+#include "framework/demo/developer_aids.h"
 #include "framework/app/app_crash_hooks.h"
 #include "framework/app/app_display.h"
 #include "framework/display/display.h"
@@ -42,7 +44,7 @@ const tovre::LogChannel app_errors("Lark.App", tovre::log_error);
 LarkAppBase* the_app() { return app_pointer.load(); }
 LarkAppBase* crash_report_app() { return crash_app_pointer.load(); }
 
-LarkAppBase::LarkAppBase() {
+LarkAppBase::LarkAppBase() : demo_(std::make_unique<DemoRecorder>(update_count)) {
     app_pointer.store(this);
     // The program file's folder is the working directory; there is no
     // version resource on this system, so the product version starts empty
@@ -88,10 +90,12 @@ LarkAppBase::~LarkAppBase() {
     dialog_list_.clear();
     for (auto& entry : safe_deletes_) delete entry.second;
     safe_deletes_.clear();
+    write_demo_file();
     instance_lock_.reset();
     // The resource manager and the shared images go before the display they
     // draw on, the sound and music back ends after it.
     resource_manager_.reset();
+    overlay_.reset();
     images_.delete_shared_images();
     if (output_ == display_output_.get()) output_ = nullptr;
     display_output_.reset();
@@ -177,6 +181,7 @@ void LarkAppBase::init() {
 
     random_seed_ = platform::ticks_ms();
     seed_random(random_seed_);
+    demo_begin();
     std::srand(platform::ticks_ms());
 
     on_window_ready();
@@ -200,6 +205,7 @@ void LarkAppBase::shutdown() {
     leave_loop_.store(true);
     shutting_down_.store(true);
     on_shutdown();
+    demo_end_of_run();
     // The cursor thread ends when it sees shutting down.
     if (cursor_thread_.joinable()) cursor_thread_.join();
     if (audio_) audio_->stop_all_music();

@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -45,6 +46,9 @@ struct ScreenRect;
 
 namespace Lark {
 
+class Buffer;
+class DemoRecorder;
+class DeveloperOverlay;
 class LarkAppBase;
 class AppCrashHooks;
 class AudioOutput;
@@ -135,7 +139,9 @@ public:
     virtual bool can_restore_window();
     virtual bool eat_system_char(int character);
     virtual bool intercept_key(int /*key*/, bool /*ctrl*/, bool /*alt*/) { return false; }
-    virtual bool debug_key_down(int /*key*/) { return false; }
+    // The developer keys (framework/demo/developer_keys.cpp); true when the
+    // key was used up.
+    virtual bool debug_key_down(int key);
     // ---- Window and screen modes ----
     // (Re)makes the main window for the wanted mode; a desktop without any
     // usable display is a fatal error.
@@ -189,6 +195,12 @@ public:
     bool read_registry_value(const std::string& name, std::uint32_t& type, void* data, std::uint32_t& size);
     bool read_registry_bool(const std::string& name, bool& value);
     void delete_registry_value(const std::string& name);
+    // A string setting read and written without the demo recorder (values
+    // of the demo tools themselves); false when there is none.
+    bool read_setting_unrecorded(const std::string& name, std::string& value);
+    void write_setting_unrecorded(const std::string& name, const std::string& value);
+    bool read_setting_value_unrecorded(const std::string& name, SettingsValue& value);
+    void write_setting_value_unrecorded(const std::string& name, const SettingsValue& value);
     // The settings file the registry key names (empty when there is none).
     std::string settings_path() const;
 
@@ -303,6 +315,56 @@ public:
     void set_settings_recorder(SettingsRecorder* recorder) { recorder_ = recorder; }
     void set_message_source(platform::MessageSource* source) { messages_ = source; }
 
+    // ---- Demo recording and playback (framework/demo/demo_app.cpp) ----
+    DemoRecorder& demo() { return *demo_; }
+    // At init: starts the recording, or reads the demo to play (a demo that
+    // cannot be played is a fatal error); seeds the random generators.
+    void demo_begin();
+    bool read_demo_file(std::string& error);
+    void write_demo_file();
+    // Ends recording and playing: nothing more is recorded or replayed.
+    void stop_demo();
+    // Replays the input records of the current update.
+    void demo_play_input();
+    // Data, strings and flags that may differ between runs: recorded while
+    // recording, the recorded value while playing.
+    void demo_sync_data(Buffer& data);
+    void demo_sync_string(std::string& text);
+    void demo_sync_bool(bool& value);
+    // A whole file, read (or, while playing, answered) through the demo
+    // unless bypassed.
+    bool demo_read_file(const std::string& path, Buffer& out, bool bypass);
+    // After every display initialisation: records the screen mode.
+    void note_display_mode();
+    // The playback keys of the window procedure while a demo plays.
+    void demo_playback_key(const platform::WindowMessage& message);
+    // Music and sound-effect volumes off, or back to what they were.
+    void toggle_sound();
+    // The demo navigation dialogs (playback keys J and L).
+    virtual int show_jump_to_time();
+    virtual int show_marker_list();
+    // Runs the modal loop of a navigation dialog until `done`: the game
+    // stands still, the viewer's input reaches the widgets, frames are drawn.
+    void run_demo_dialog(const std::function<bool()>& done);
+    bool demo_dialog_open() const { return demo_dialog_open_; }
+
+    // ---- Developer keys, overlays and aids (framework/demo/developer_keys.cpp) ----
+    // F3 shows the overlay; Shift+F3 cycles its mode (0 frame rate, 1 mouse
+    // position).
+    bool overlay_on = false;
+    int overlay_mode = 0;
+    DeveloperOverlay& developer_overlay();
+    // The overlay step of a drawn frame: the overlay images are brought up
+    // to date and drawn into the screen image (when there is one).
+    void draw_developer_overlay();
+    // The screen as a PNG in the user's folder; the path, empty when none.
+    virtual std::string save_screenshot();
+    // Every image of the application with an HTML page in the user's folder.
+    virtual std::string write_image_dump();
+    virtual void show_video_stats();
+    // Alt+R: the tunable constants re-read from their source files.
+    virtual bool reload_tunable_constants();
+
     // ---- Identity and state ----
     std::string company_name;
     std::string product_name = "Product";
@@ -413,6 +475,12 @@ protected:
     // thread, when the mouse moved and no frame came for a while).
     void request_cursor_present() { cursor_needs_present_.store(true); }
     void dispatch_mouse(const platform::WindowMessage& message);
+    // Demo call sites of the loop and the message step.
+    void demo_record_message(const platform::WindowMessage& message);
+    void demo_record_mouse_in_window(bool inside);
+    bool demo_update_allowed();
+    bool demo_jump(double fraction_step);
+    void demo_end_of_run();
 
     bool windowed_ = true;
     bool forced_full_screen_ = false;
@@ -510,6 +578,14 @@ private:
     SettingsRecorder* recorder_ = nullptr;
     platform::MessageSource* messages_ = nullptr;
 
+    std::unique_ptr<DemoRecorder> demo_;
+    std::unique_ptr<DeveloperOverlay> overlay_;
+    double saved_music_volume_ = 0.0;
+    double saved_sfx_volume_ = 0.0;
+    bool sound_toggled_ = false;
+    bool jump_draw_time_taken_ = false;
+    bool demo_dialog_open_ = false;
+    std::uint32_t last_jump_draw_ = 0;
     ImageServices images_;
     std::unique_ptr<ResourceManager> resource_manager_;
     std::unique_ptr<DDInterface> display_;
@@ -539,7 +615,8 @@ private:
 void place_window(const platform::ScreenRect& work, int outer_width, int outer_height, int preferred_x,
                   int preferred_y, int& x, int& y);
 
-// Numbered demo files "<prefix><N>.dmo" in the current folder: the highest N
+// Numbered demo files "<prefix><N>.dmo" in the folder the prefix names (the
+// current folder when it names none): the highest N
 // found (0 when none); when delete_oldest is set and at least `limit` were
 // found, the lowest-numbered one is deleted.
 int get_demo_file_number(const std::string& prefix, int limit, bool delete_oldest);

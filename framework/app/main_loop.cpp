@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "framework/app/lark_app.h"
+#include "framework/demo/demo_recorder.h"
 #include "framework/sound/music.h"
 #include "framework/util/framework_util.h"
 #include "framework/util/profiler.h"
@@ -108,6 +109,7 @@ bool LarkAppBase::step(bool& updated) {
         if (platform::take_instance_notice()) on_other_instance_notify(0, 0);
         platform::WindowMessage message;
         while (messages_ && !shutting_down_.load() && messages_->next_message(message)) window_procedure(message);
+        demo_play_input();
         if (!process_queued_messages(true)) frame_state = 1;
     } else if (frame_mode == 0) {
         int before = update_count;
@@ -149,6 +151,7 @@ bool LarkAppBase::process_frame(bool may_sleep) {
         period = frame_period / speed_multiplier;
         fraction_step = 1.0;
     }
+    if (playing_ && demo_jump(fraction_step)) return true;
     if (paused || speed_multiplier <= 0.0) {
         process_safe_deletes();
         return true;
@@ -175,6 +178,7 @@ bool LarkAppBase::process_frame(bool may_sleep) {
         update_fraction += fraction_step - 1.0;
         process_safe_deletes();
         while (update_fraction >= 1.0) {
+            demo_play_input();
             ++updates_in_a_row;
             if (!run_update()) break;
             process_safe_deletes();
@@ -236,7 +240,12 @@ void LarkAppBase::complete_loading() {
 
 bool LarkAppBase::run_update() {
     if (screen_saver_idle_) return false;
-    if (loading_thread_done_.load() && !loading_complete_) complete_loading();
+    if (playing_) {
+        if (!demo_update_allowed()) return false;
+    } else if (loading_thread_done_.load() && !loading_complete_) {
+        complete_loading();
+        if (recording_) demo().record_loading_done();
+    }
     do_update();
     return true;
 }
@@ -274,6 +283,11 @@ bool LarkAppBase::draw_frame() {
         sections.begin_section(draw_section);
         drawing = true;
         bool changed = widgets_ && widgets_->paint_widgets();
+        // The developer overlay is drawn over every frame while it is on.
+        if (overlay_on) {
+            draw_developer_overlay();
+            changed = true;
+        }
         drawing = false;
         sections.end_section(draw_section);
         std::uint32_t painted = platform::ticks_ms();

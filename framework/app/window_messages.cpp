@@ -1,6 +1,7 @@
 // The window procedure (what must be answered at once, and queueing) and the
 // queued-message step that turns messages into widget-tree input.
 #include "framework/app/lark_app.h"
+#include "framework/demo/demo_recorder.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 
@@ -136,6 +137,7 @@ void LarkAppBase::window_procedure(const WindowMessage& message) {
         default:
             break;
     }
+    if (playing_) demo_playback_key(message);
     if (m == msg::activate_app && message.window == WindowId::main && !playing_) window_active_ = message.wparam != 0;
     if (!is_queued_kind(m)) return;
     if (is_key_message(m)) {
@@ -199,6 +201,7 @@ void LarkAppBase::dispatch_mouse(const WindowMessage& message) {
     last_input_time_ = last_timer_tick_;
     if (widgets_) widgets_->dispatch_cursor_move(x, y);
     if (!mouse_in_window_) {
+        demo_record_mouse_in_window(true);
         mouse_in_window_ = true;
         apply_cursor();
     }
@@ -240,7 +243,9 @@ bool LarkAppBase::process_queued_messages(bool one) {
         queue_.erase(queue_.begin());
         const std::uint32_t m = message.message;
         const bool main = message.window == WindowId::main;
-        if (!playing_) {
+        if (recording_ && !shutting_down_.load()) demo_record_message(message);
+        // While a demo plays only a navigation dialog takes the viewer's input.
+        if (!playing_ || demo_dialog_open_) {
             if (m == msg::move && main && windowed_) {
                 preferred_x_ = point_param_x(message.lparam);
                 preferred_y_ = point_param_y(message.lparam);
@@ -303,6 +308,7 @@ bool LarkAppBase::process_queued_messages(bool one) {
                     // the client area (the window layer works it out).
                     bool inside = message.lparam != 0;
                     if (inside != mouse_in_window_) {
+                        demo_record_mouse_in_window(inside);
                         if (inside) {
                             mouse_in_window_ = true;
                         } else {
@@ -323,7 +329,11 @@ bool LarkAppBase::process_queued_messages(bool one) {
                 if (widgets_) widgets_->dispatch_wheel(static_cast<std::int16_t>((message.wparam >> 16) & 0xFFFF) / 120);
             }
         }
-        if (m == msg::close && (main || message.window == WindowId::invisible)) shutdown();
+        if (m == msg::close && (main || message.window == WindowId::invisible)) {
+            // The viewer ended a playback: nothing more is read from the demo.
+            if (playing_) demo().finish_playback();
+            shutdown();
+        }
     } while (!one);
     return !queue_.empty();
 }

@@ -103,17 +103,15 @@ public:
         LarkAppBase* app = the_app();
         if (!app)
             return false;
-        std::string buffer(kStringLimit, '\0');
-        uint32_t type = 0, size = uint32_t(buffer.size());
-        if (!app->read_registry_value(name, type, buffer.data(), size))
+        // Not through the demo recorder: a demo keeps the test's outcome
+        // instead, and a playback does not run the test.
+        if (!app->read_setting_value_unrecorded(name, out) || out.data.size() > kStringLimit)
             return false;
-        out.type = type;
-        out.data.assign(buffer.data(), std::min<size_t>(size, buffer.size()));
         return true;
     }
     void write(const std::string& name, const SettingsValue& value) override {
         if (LarkAppBase* app = the_app())
-            app->write_registry_value(name, value.type, value.data.data(), uint32_t(value.data.size()));
+            app->write_setting_value_unrecorded(name, value);
     }
 };
 

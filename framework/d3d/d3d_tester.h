@@ -90,8 +90,8 @@ public:
     virtual void write(const std::string& name, const SettingsValue& value) = 0;
 };
 
-// The application's settings (through its registry functions, so that demo
-// recording sees them); nothing is kept without an application.
+// The application's settings (around the demo recorder: a demo keeps the
+// test's outcome instead); nothing is kept without an application.
 std::unique_ptr<VerdictSettings> app_verdict_settings();
 
 // A settings store used directly (tools, tests).

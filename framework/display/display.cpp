@@ -415,7 +415,8 @@ void apply_stored_3d_switch(const bool* stored, DDInterface& display) {
     display.set_3d(*stored);
 }
 
-bool DDInterface::run_3d_test(bool playing) {
+bool DDInterface::run_3d_test(bool playing,
+                              const std::function<void(std::string&, std::string&, bool&)>& demo_sync) {
     if (tester_ || !(settings_.want_3d || settings_.test_3d))
         return false;
     tester_ = std::make_unique<D3DTester>();
@@ -434,7 +435,7 @@ bool DDInterface::run_3d_test(bool playing) {
         }
         const AdapterIdentity adapter =
             AdapterIdentity::of_renderer(name, settings_.width, settings_.height, 32);
-        tester_->test(adapter, verdicts.get(), playing);
+        tester_->test(adapter, verdicts.get(), playing, demo_sync);
     }
     if (settings_.want_3d && tester_->failure_reason.empty() && tester_->warning.empty())
         use_3d_ = true;

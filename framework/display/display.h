@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -160,7 +161,10 @@ public:
     // Runs the 3D test once when 3D or its test is wanted and sets the 3D
     // flag from the outcome; true when the test was made now. `playing`: a
     // demo is played back (nothing is rendered, the demo gives the outcome).
-    bool run_3d_test(bool playing = false);
+    // `demo_sync` passes the outcome through a demo being recorded or
+    // played (failure, warning, new verdict).
+    bool run_3d_test(bool playing = false,
+                     const std::function<void(std::string&, std::string&, bool&)>& demo_sync = nullptr);
     D3DTester* tester() const { return tester_.get(); }
     platform::Surface* primary_surface() const { return primary_.get(); }
     platform::Surface* back_surface() const { return back_.get(); }

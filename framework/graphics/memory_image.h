@@ -93,6 +93,8 @@ public:
     const uint32_t* get_color_table() const { return color_table_; }
     const uint8_t* get_index_bytes() const { return index_bytes_; }
     const uint32_t* peek_native_data() const { return native_data_; }
+    const uint8_t* peek_rl_alpha_data() const { return rl_alpha_; }
+    const uint8_t* peek_rl_additive_data() const { return rl_additive_; }
     size_t pixel_count() const;
 
     // ---- software drawing steps (public for the surface image and tests) ----

@@ -48,6 +48,8 @@ public:
     bool is_cleanup_wanted() const { return cleanup_wanted_; }
     size_t image_count() const;
     bool contains_image(MemoryImage* image) const;
+    // Every live image, in the set's order.
+    const std::set<MemoryImage*>& image_set() const { return images_; }
 
     void purge_all_images();
     void delete_all_native_alpha();

@@ -12,7 +12,9 @@
 #include "platform/signals.h"
 #include "platform/system.h"
 #include "tovre/exception.h"
-#include "tovre/larkui/config/config_document.h"
+#include "tovre/larkui/app.h"
+#include "tovre/larkui/path_manager.h"
+#include "tovre/larkui/ui_screen.h"
 #include "tovre/log.h"
 #include "tovre/profiler.h"
 
@@ -22,13 +24,15 @@ namespace {
 // program: a settings file that only opens the global switch lets it write.
 const tovre::LogChannel start_log("Varnok.Main", tovre::log_information);
 
-// The game's identity on the application shell, and its configuration
-// files: the application's next to the program, the user's in the user
-// folder (the program's copy is the user's first one).
-class VarnokApp : public Lark::LarkAppBase {
+// The game's identity on the UI application: the fixed-step tick drives the
+// UI screen system, which gets the queued window input; the configuration
+// files are the application's next to the program and the user's in the
+// product folder (a first run copies the program's user defaults there).
+class VarnokApp : public tovre::larkui::App {
 public:
     VarnokApp() : widgets_(this) {
         Lark::set_app_data_subfolder("/Tovrenna54/Varnok/");
+        tovre::larkui::PathManager::set_postfix("Tovrenna54/Varnok/");
         company_name = "Tovrenna54";
         product_name = "Varnok";
         window_title = product_name;
@@ -40,24 +44,33 @@ public:
 
     ~VarnokApp() override {
         shutdown();
-        if (!user_config_file_.empty()) tovre::larkui::user_config().save(user_config_file_);
+        start_log.entry() << "fixed steps run: " << steps_run() << std::endl;
+        destroy_screen_system();
         set_widget_tree(nullptr);
     }
 
     void init() override {
         width = 800;
         height = 600;
-        const std::string program_folder = platform::executable_folder();
-        const std::string& user_folder = Lark::get_app_data_folder();
-        if (!user_folder.empty()) user_config_file_ = user_folder + "config/config_user.cfg.xml";
-        tovre::larkui::load_configuration_files(program_folder + "config/config.cfg.xml", user_config_file_,
-                                                program_folder + "config/config_user.cfg.xml");
-        LarkAppBase::init();
+        App::init();
+    }
+
+    // The window's close request ends the run through the shell.
+    bool can_quit() override { return false; }
+
+    std::unique_ptr<tovre::screens::ScreenSystem> create_screen_system() override {
+        auto screens = std::make_unique<tovre::larkui::ScreenSystem>(&widgets_, resource_manager());
+        screens_ = screens.get();
+        return screens;
+    }
+
+    void deliver_message(std::uint32_t message, std::uint64_t wparam, std::int64_t lparam) override {
+        if (screens_) screens_->process_message(message, wparam, lparam);
     }
 
 private:
     Lark::WidgetManager widgets_;
-    std::string user_config_file_;
+    tovre::larkui::ScreenSystem* screens_ = nullptr;
 };
 
 }  // namespace

@@ -27,13 +27,13 @@ protected:
     // Runs the copied program with its own user, temporary, runtime and
     // current folders; once it has taken over the termination signal it is
     // sent SIGTERM, as a desktop session ending would. Answers the exit code.
-    int run(const std::string& cwd = "", const std::string& arguments = "") {
+    int run(const std::string& cwd = "", const std::string& arguments = "", int run_seconds = 0) {
         std::string command = "cd '" + (cwd.empty() ? dir_.path("cwd") : cwd) + "' || exit 1; XDG_DATA_HOME='" +
                               dir_.path("data") + "' HOME='" + dir_.path("home") + "' TMPDIR='" +
                               dir_.path("tmp") + "' XDG_RUNTIME_DIR='" + dir_.path("tmp") +
                               "' SDL_VIDEODRIVER=" + video_driver_ + " SDL_AUDIODRIVER=dummy '" + dir_.path("bin/varnok") + "' " +
                               arguments + " >'" + dir_.path("out.txt") + "' 2>&1 & pid=$!; " + wait_for_signal_handler +
-                              "kill -TERM $pid 2>/dev/null; wait $pid; echo $? >'" + dir_.path("rc.txt") + "'";
+                              "sleep " + std::to_string(run_seconds) + "; kill -TERM $pid 2>/dev/null; wait $pid; echo $? >'" + dir_.path("rc.txt") + "'";
         int status = std::system(("bash -c \"" + escape(command) + "\"").c_str());
         EXPECT_EQ(status, 0) << command;
         std::ifstream rc(dir_.path("rc.txt"));
@@ -182,6 +182,25 @@ TEST_F(ProgramEntry, NoUsableDisplayIsAFatalErrorWithANonZeroCode) {
     EXPECT_NE(output().find("Failed to initialize DirectDraw: "), std::string::npos) << output();
     // The run did not end in order: "InProgress" stays 1.
     EXPECT_NE(dir_.read("data/Tovrenna54/Varnok/settings.reg").find("dword InProgress 1\n"), std::string::npos);
+}
+
+TEST_F(ProgramEntry, TheUiApplicationRunsHundredsOfFixedStepsWithTheDemoDataAndEndsCleanly) {
+    fs::copy(fs::path(VARNOK_SOURCE_DIR) / "data", dir_.path("cwd/data"), fs::copy_options::recursive);
+    dir_.write("bin/varnok.log.ini", "[!]\n=*\n[*]\n=*\n");
+    EXPECT_EQ(run("", "", 9), 0);
+    const std::string log = dir_.read("data/varnok/varnok.log");
+    const std::string key = "[Varnok.Main] fixed steps run: ";
+    const std::size_t at = log.find(key);
+    ASSERT_NE(at, std::string::npos) << log;
+    const int steps = std::stoi(log.substr(at + key.size()));
+    // 33 ms steps for about nine seconds.
+    EXPECT_GE(steps, 200) << log;
+    EXPECT_LE(steps, 400) << log;
+    EXPECT_NE(log.find("[Varnok.Main] varnok ended\n"), std::string::npos) << log;
+    // The first run copied the user configuration into the product folder.
+    EXPECT_TRUE(dir_.exists("data/Tovrenna54/Varnok/config/config_user.cfg.xml"));
+    // Nothing was written next to the program or into the data tree.
+    EXPECT_FALSE(dir_.exists("bin/config/config.cfg.xml"));
 }
 
 }  // namespace

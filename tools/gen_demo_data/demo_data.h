@@ -72,5 +72,7 @@ void write_skins(Output& out);
 void write_spine_art(Output& out);
 // The main menu background, its scenery pictures, brackets and credits.
 void write_menu_art(Output& out);
+// The music playlist (music/playlist.txt) over the music of write_sounds.
+void write_music_playlist(Output& out);
 
 }  // namespace demo

@@ -3,6 +3,7 @@
 #include "framework/graphics/graphics.h"
 #include "framework/widgets/widget_manager.h"
 #include "tovre/larkui/property_files.h"
+#include "tovre/larkui/property_holders.h"
 #include "tovre/larkui/skin.h"
 #include "tovre/larkui/ui_screen.h"
 
@@ -194,11 +195,14 @@ void Control::read_skin() {
 
 struct ControlPropertyHolder::Impl {
     std::unique_ptr<LarkUiGroupBinding> binding;
+    // The holders overlay's handle on the control (only while it exists).
+    std::unique_ptr<ControlRectangleHolder> visual;
 };
 
 ControlPropertyHolder::ControlPropertyHolder(Control& control, const std::string& skin_path)
     : control_(control), impl_(std::make_unique<Impl>()) {
     impl_->binding = open_group_binding(skin_path, false);
+    if (visual_holders_manager()) impl_->visual = std::make_unique<ControlRectangleHolder>(control, skin_path);
 }
 
 ControlPropertyHolder::~ControlPropertyHolder() {

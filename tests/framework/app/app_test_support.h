@@ -34,6 +34,15 @@ private:
     bool had_ = false;
 };
 
+// A window message with its parameters.
+inline platform::WindowMessage make_message(std::uint32_t message, std::uint64_t wparam = 0, std::int64_t lparam = 0) {
+    platform::WindowMessage m;
+    m.message = message;
+    m.wparam = wparam;
+    m.lparam = lparam;
+    return m;
+}
+
 // A widget tree that logs what the loop asks of it.
 class LoggingTree : public Lark::WidgetTree {
 public:

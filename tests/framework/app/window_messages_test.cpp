@@ -8,18 +8,12 @@
 
 namespace {
 
+using app_test::make_message;
 using app_test::TestApp;
 using platform::WindowMessage;
 using platform::WindowId;
 namespace msg = platform::msg;
 
-WindowMessage make(std::uint32_t message, std::uint64_t wparam = 0, std::int64_t lparam = 0) {
-    WindowMessage m;
-    m.message = message;
-    m.wparam = wparam;
-    m.lparam = lparam;
-    return m;
-}
 
 class WindowMessages : public ::testing::Test {
 protected:
@@ -29,15 +23,15 @@ protected:
 
 TEST_F(WindowMessages, TimersCoalesceAndNothingFollowsAClose) {
     TestApp app(clock_);
-    app.window_procedure(make(msg::timer));
-    app.window_procedure(make(msg::timer));  // coalesced with the one before
-    app.window_procedure(make(msg::key_down, 'A'));
-    app.window_procedure(make(msg::timer));  // the last one is a key: queued
-    app.window_procedure(make(msg::display_change));
-    app.window_procedure(make(msg::system_colour_change));  // one change at a time
-    app.window_procedure(make(msg::close));
-    app.window_procedure(make(msg::key_down, 'B'));
-    app.window_procedure(make(msg::close));
+    app.window_procedure(make_message(msg::timer));
+    app.window_procedure(make_message(msg::timer));  // coalesced with the one before
+    app.window_procedure(make_message(msg::key_down, 'A'));
+    app.window_procedure(make_message(msg::timer));  // the last one is a key: queued
+    app.window_procedure(make_message(msg::display_change));
+    app.window_procedure(make_message(msg::system_colour_change));  // one change at a time
+    app.window_procedure(make_message(msg::close));
+    app.window_procedure(make_message(msg::key_down, 'B'));
+    app.window_procedure(make_message(msg::close));
     EXPECT_EQ(app.queued_message_count(), 5u);
     // Messages are handled one per call; the close ends the run.
     EXPECT_TRUE(app.process_queued_messages(true));
@@ -49,19 +43,19 @@ TEST_F(WindowMessages, TimersCoalesceAndNothingFollowsAClose) {
 TEST_F(WindowMessages, AltEnterSwitchesTheModeUnlessItIsForced) {
     TestApp app(clock_);
     ASSERT_TRUE(app.windowed());
-    app.window_procedure(make(msg::system_key_down, platform::vk::enter));
+    app.window_procedure(make_message(msg::system_key_down, platform::vk::enter));
     app.process_queued_messages(false);
     EXPECT_FALSE(app.windowed());
-    app.window_procedure(make(msg::system_key_down, platform::vk::enter));
+    app.window_procedure(make_message(msg::system_key_down, platform::vk::enter));
     app.process_queued_messages(false);
     EXPECT_TRUE(app.windowed());
     // Alt+Enter goes no further than the mode switch; a plain Enter is a key.
-    app.window_procedure(make(msg::key_down, platform::vk::enter));
+    app.window_procedure(make_message(msg::key_down, platform::vk::enter));
     app.process_queued_messages(false);
     EXPECT_TRUE(app.windowed());
     EXPECT_EQ(app.tree.input, (std::vector<std::string>{"key 13"}));
     // Maximising goes full screen.
-    app.window_procedure(make(msg::size, platform::size_maximized));
+    app.window_procedure(make_message(msg::size, platform::size_maximized));
     app.process_queued_messages(false);
     EXPECT_FALSE(app.windowed());
 }
@@ -78,7 +72,7 @@ TEST_F(WindowMessages, AnApplicationAsLargeAsTheDesktopIsForcedFullScreen) {
     EXPECT_FALSE(app.windowed());
     EXPECT_TRUE(app.forced_full_screen());
     EXPECT_TRUE(app.main_window()->full_screen());
-    app.window_procedure(make(msg::system_key_down, platform::vk::enter));
+    app.window_procedure(make_message(msg::system_key_down, platform::vk::enter));
     app.process_queued_messages(false);
     EXPECT_FALSE(app.windowed());
     app.set_windowed(true);
@@ -87,19 +81,19 @@ TEST_F(WindowMessages, AnApplicationAsLargeAsTheDesktopIsForcedFullScreen) {
 
 TEST_F(WindowMessages, LosingAndRegainingTheFocus) {
     TestApp app(clock_);
-    app.window_procedure(make(msg::left_button_down, 1, platform::make_point_param(30, 40)));
-    app.window_procedure(make(msg::activate_app, 0));
+    app.window_procedure(make_message(msg::left_button_down, 1, platform::make_point_param(30, 40)));
+    app.window_procedure(make_message(msg::activate_app, 0));
     app.process_queued_messages(false);
     EXPECT_FALSE(app.has_focus());
     EXPECT_EQ(app.mute_count(), 1);
     EXPECT_EQ(app.automatic_mute_count(), 1);
     EXPECT_EQ(app.tree.input, (std::vector<std::string>{"move 30,40", "press 1 30,40", "deactivated", "release all"}));
     // Minimised while inactive: no second mute for the focus.
-    app.window_procedure(make(msg::size, platform::size_minimized));
+    app.window_procedure(make_message(msg::size, platform::size_minimized));
     app.process_queued_messages(false);
     EXPECT_EQ(app.mute_count(), 2);  // minimising mutes once more
-    app.window_procedure(make(msg::size, platform::size_restored));
-    app.window_procedure(make(msg::activate_app, 1));
+    app.window_procedure(make_message(msg::size, platform::size_restored));
+    app.window_procedure(make_message(msg::activate_app, 1));
     app.process_queued_messages(false);
     EXPECT_TRUE(app.has_focus());
     EXPECT_EQ(app.mute_count(), 0);
@@ -111,8 +105,8 @@ TEST_F(WindowMessages, TheMouseLeavingTheWindowIsToldToTheTree) {
     // A timer outside the run loop is skipped.
     {
         TestApp app(clock_);
-        app.window_procedure(make(msg::mouse_move, 0, platform::make_point_param(5, 6)));
-        app.window_procedure(make(msg::timer, 100, 0));
+        app.window_procedure(make_message(msg::mouse_move, 0, platform::make_point_param(5, 6)));
+        app.window_procedure(make_message(msg::timer, 100, 0));
         app.process_queued_messages(false);
         EXPECT_TRUE(app.mouse_in_window());
         EXPECT_EQ(app.tree.input, (std::vector<std::string>{"move 5,6"}));
@@ -131,11 +125,11 @@ TEST_F(WindowMessages, TheMouseLeavingTheWindowIsToldToTheTree) {
         std::vector<WindowMessage> messages;
         std::size_t next = 0;
     } script;
-    WindowMessage outside = make(msg::timer, 100, 0);
+    WindowMessage outside = make_message(msg::timer, 100, 0);
     outside.x = 900;
     outside.y = -3;
-    script.messages = {make(msg::mouse_move, 0, platform::make_point_param(5, 6)), make(msg::timer, 100, 1), outside,
-                       make(msg::close)};
+    script.messages = {make_message(msg::mouse_move, 0, platform::make_point_param(5, 6)), make_message(msg::timer, 100, 1), outside,
+                       make_message(msg::close)};
     TestApp app(clock_);
     app.start_loading_thread_wanted = false;
     app.set_message_source(&script);
@@ -149,15 +143,15 @@ TEST_F(WindowMessages, TheMouseLeavingTheWindowIsToldToTheTree) {
 TEST_F(WindowMessages, InputReachesTheTreeInApplicationTerms) {
     TestApp app(clock_);
     const WindowMessage script[] = {
-        make(msg::mouse_move, 0, platform::make_point_param(-2, 7)),
-        make(msg::left_button_double_click, 1, platform::make_point_param(1, 2)),
-        make(msg::right_button_down, 2, platform::make_point_param(1, 2)),
-        make(msg::right_button_up, 0, platform::make_point_param(1, 2)),
-        make(msg::middle_button_down, 0x10, platform::make_point_param(3, 4)),
-        make(msg::mouse_wheel, static_cast<std::uint64_t>(static_cast<std::uint16_t>(-240)) << 16,
+        make_message(msg::mouse_move, 0, platform::make_point_param(-2, 7)),
+        make_message(msg::left_button_double_click, 1, platform::make_point_param(1, 2)),
+        make_message(msg::right_button_down, 2, platform::make_point_param(1, 2)),
+        make_message(msg::right_button_up, 0, platform::make_point_param(1, 2)),
+        make_message(msg::middle_button_down, 0x10, platform::make_point_param(3, 4)),
+        make_message(msg::mouse_wheel, static_cast<std::uint64_t>(static_cast<std::uint16_t>(-240)) << 16,
              platform::make_point_param(3, 4)),
-        make(msg::character, 0xE6),
-        make(msg::key_up, 'Q'),
+        make_message(msg::character, 0xE6),
+        make_message(msg::key_up, 'Q'),
     };
     for (const auto& m : script) app.window_procedure(m);
     app.process_queued_messages(false);
@@ -169,11 +163,11 @@ TEST_F(WindowMessages, InputReachesTheTreeInApplicationTerms) {
 TEST_F(WindowMessages, CtrlAltDTogglesTheDeveloperKeys) {
     TestApp app(clock_);
     app.tree.keys[platform::vk::control] = true;
-    app.window_procedure(make(msg::key_down, 'D'));
+    app.window_procedure(make_message(msg::key_down, 'D'));
     app.process_queued_messages(false);
     EXPECT_FALSE(app.developer_keys());
     app.tree.keys[platform::vk::alt] = true;
-    app.window_procedure(make(msg::system_key_down, 'D'));
+    app.window_procedure(make_message(msg::system_key_down, 'D'));
     app.process_queued_messages(false);
     EXPECT_TRUE(app.developer_keys());
     EXPECT_TRUE(app.eat_system_char(13));
@@ -218,11 +212,11 @@ TEST_F(WindowMessages, UpdatesAndDrawsAreProfiledSections) {
 
 TEST_F(WindowMessages, AltF4IsACloseRequest) {
     TestApp app(clock_);
-    app.window_procedure(make(msg::system_key_down, platform::vk::f4));  // F4 without Alt
+    app.window_procedure(make_message(msg::system_key_down, platform::vk::f4));  // F4 without Alt
     app.process_queued_messages(false);
     EXPECT_FALSE(app.shutting_down());
-    app.window_procedure(make(msg::system_key_down, platform::vk::alt));
-    app.window_procedure(make(msg::system_key_down, platform::vk::f4));
+    app.window_procedure(make_message(msg::system_key_down, platform::vk::alt));
+    app.window_procedure(make_message(msg::system_key_down, platform::vk::f4));
     app.process_queued_messages(false);
     EXPECT_TRUE(app.shutting_down());
 }
