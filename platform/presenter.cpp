@@ -84,6 +84,24 @@ void window_client_origin(NativeWindow* window, int32_t& x, int32_t& y) {
         SDL_GetWindowPosition(sdl_window(window), &x, &y);
 }
 
+void window_client_size(NativeWindow* window, int32_t& width, int32_t& height) {
+    width = height = 0;
+    if (window)
+        SDL_GetWindowSize(sdl_window(window), &width, &height);
+}
+
+PresentRect place_on_output(const PresentRect& dest, int32_t display_width, int32_t display_height,
+                            int32_t output_width, int32_t output_height) {
+    if (display_width <= 0 || display_height <= 0 || output_width <= 0 || output_height <= 0)
+        return dest;
+    const double scale =
+        std::min(double(output_width) / display_width, double(output_height) / display_height);
+    const double off_x = (output_width - display_width * scale) / 2;
+    const double off_y = (output_height - display_height * scale) / 2;
+    return PresentRect{int32_t(off_x + dest.x * scale), int32_t(off_y + dest.y * scale),
+                       int32_t(dest.width * scale), int32_t(dest.height * scale)};
+}
+
 HiddenWindow::HiddenWindow(int32_t width, int32_t height) {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
@@ -289,14 +307,8 @@ bool Presenter::show() {
     int out_w = 0, out_h = 0;
     if (SDL_GetRendererOutputSize(s.renderer, &out_w, &out_h) != 0 || out_w <= 0 || out_h <= 0)
         return false;
-    double scale = 1.0, off_x = 0.0, off_y = 0.0;
-    if (display_width_ > 0 && display_height_ > 0) {
-        scale = std::min(double(out_w) / display_width_, double(out_h) / display_height_);
-        off_x = (out_w - display_width_ * scale) / 2;
-        off_y = (out_h - display_height_ * scale) / 2;
-    }
-    SDL_Rect to{int(off_x + dest_.x * scale), int(off_y + dest_.y * scale),
-                int(dest_.width * scale), int(dest_.height * scale)};
+    const PresentRect placed = place_on_output(dest_, display_width_, display_height_, out_w, out_h);
+    SDL_Rect to{placed.x, placed.y, placed.width, placed.height};
     // The bars around the picture are cleared to black; a picture that
     // covers the whole output needs no clearing (one full-frame pass less).
     const bool covers = to.x <= 0 && to.y <= 0 && to.x + to.w >= out_w && to.y + to.h >= out_h;

@@ -42,6 +42,15 @@ bool query_desktop_mode(NativeWindow* window, DesktopMode& out);
 void place_window_client(NativeWindow* window, int32_t x, int32_t y, int32_t width, int32_t height);
 // The window's client origin in screen coordinates ((0, 0) without one).
 void window_client_origin(NativeWindow* window, int32_t& x, int32_t& y);
+// The window's client size in window coordinates, those of its mouse
+// positions ((0, 0) without one).
+void window_client_size(NativeWindow* window, int32_t& width, int32_t& height);
+// Where the picture at `dest` of a display of display_width x
+// display_height lands on an output of output_width x output_height: the
+// display is scaled to fit the output keeping its aspect, and centred. An
+// empty display or output leaves `dest` as it is.
+PresentRect place_on_output(const PresentRect& dest, int32_t display_width, int32_t display_height,
+                            int32_t output_width, int32_t output_height);
 
 // A hidden window for tests and benchmarks of the window path (SDL's video
 // is started when needed; with SDL_VIDEODRIVER=dummy no display is used).

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include "platform/presenter.h"
 #include "platform/system.h"
 
 namespace platform {
@@ -86,10 +87,7 @@ void Window::position(int& x, int& y) const {
     if (window_) SDL_GetWindowPosition(sdl(window_), &x, &y);
 }
 
-void Window::client_size(int& width, int& height) const {
-    width = height = 0;
-    if (window_) SDL_GetWindowSize(sdl(window_), &width, &height);
-}
+void Window::client_size(int& width, int& height) const { window_client_size(native(), width, height); }
 
 void Window::border_sizes(int& top, int& left, int& bottom, int& right) const {
     top = left = bottom = right = 0;
@@ -285,6 +283,15 @@ void WindowMessageSource::pump() {
                     case SDL_WINDOWEVENT_MINIMIZED: m.message = msg::size; m.wparam = size_minimized; break;
                     case SDL_WINDOWEVENT_MAXIMIZED: m.message = msg::size; m.wparam = size_maximized; break;
                     case SDL_WINDOWEVENT_RESTORED: m.message = msg::size; m.wparam = size_restored; break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+                        // The new client size. Maximising has its own message
+                        // (it switches to full screen), so only minimised is told.
+                        const bool minimised = (SDL_GetWindowFlags(sdl(window_.native())) & SDL_WINDOW_MINIMIZED) != 0;
+                        m.message = msg::size;
+                        m.wparam = minimised ? size_minimized : size_restored;
+                        m.lparam = make_point_param(event.window.data1, event.window.data2);
+                        break;
+                    }
                     case SDL_WINDOWEVENT_MOVED:
                         m.message = msg::move;
                         m.lparam = make_point_param(event.window.data1, event.window.data2);

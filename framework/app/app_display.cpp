@@ -68,7 +68,19 @@ int LarkAppBase::init_display_on(platform::NativeWindow* window) {
     display_error_.clear();
     refresh_rate.store(display_->refresh_rate());
     images_.purge_all_images();
+    update_window_mapping();
     return 0;
+}
+
+void LarkAppBase::update_window_mapping() {
+    if (!widgets_ || !display_ || !display_->is_initialised()) return;
+    // From the picture's place in the window onto the draw buffer, whose
+    // application area is centred in it.
+    const IntRect shown = display_->window_rect();
+    const DisplayLayout& layout = display_->layout();
+    widgets_->set_window_mapping({shown.x, shown.y, shown.width, shown.height},
+                                 {(width - layout.draw_width) / 2, (height - layout.draw_height) / 2,
+                                  layout.draw_width, layout.draw_height});
 }
 
 void LarkAppBase::release_display() {

@@ -81,7 +81,6 @@ void LarkAppBase::make_window() {
         show_fatal_error(get_string("FAILED_INIT_DIRECTDRAW", "Failed to initialize DirectDraw: ") + reason);
         exit_program(exit_fatal);
     }
-    if (widgets_) widgets_->set_window_mapping({0, 0, width, height}, {0, 0, width, height});
     after_display_init();
     note_display_mode();
 

@@ -161,6 +161,10 @@ public:
     DDInterface* display() const { return display_.get(); }
     // Lets go of the window's surfaces and presenter (before the window goes).
     void release_display();
+    // Tells the widget tree where the draw buffer shows in the window now
+    // (the display's letterboxed place at the window's real size), so mouse
+    // positions map to application coordinates. Nothing without a display.
+    void update_window_mapping();
     const std::string& display_error() const { return display_error_; }
     // Handed to the display with its settings.
     int fullscreen_depth = 16;

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "tovre/atomic_save.h"
+#include "tovre/file.h"
 #include "tovre/log.h"
 
 namespace Lark {
@@ -202,11 +203,14 @@ bool SettingsStore::save() const {
 
 std::string settings_file_path(const std::string& data_folder, const std::string& registry_key) {
     if (data_folder.empty()) return {};
+    // The key's steps become folders below the data folder: no ".." or NUL
+    // (a leading separator is only the key's root), and no "." step either.
+    if (!tovre::is_safe_path_name(registry_key, {.allow_empty = false, .allow_rooted = true})) return {};
     std::string relative;
     std::string part;
     auto flush = [&]() -> bool {
         if (part.empty()) return true;
-        if (part == "." || part == "..") return false;
+        if (part == ".") return false;
         relative += "/" + part;
         part.clear();
         return true;
@@ -214,8 +218,6 @@ std::string settings_file_path(const std::string& data_folder, const std::string
     for (char c : registry_key) {
         if (c == '\\' || c == '/') {
             if (!flush()) return {};
-        } else if (c == '\0') {
-            return {};
         } else {
             part += c;
         }

@@ -261,6 +261,7 @@ bool LarkAppBase::process_queued_messages(bool one) {
                     }
                 }
                 update_focus_state();
+                update_window_mapping();
                 if (message.wparam == size_maximized) set_windowed(false);
             } else if (m == msg::system_colour_change || m == msg::display_change) {
                 if (widgets_) {

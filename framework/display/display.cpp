@@ -319,6 +319,17 @@ void DDInterface::move_cursor(int32_t x, int32_t y) { cursor_pos_.store(pack_pos
 
 bool DDInterface::cursor_moved() const { return cursor_pos_.load() != shown_cursor_pos_; }
 
+IntRect DDInterface::window_rect() const {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    const IntRect& r = layout_.presentation;
+    int32_t w = layout_.display_width, h = layout_.display_height;
+    if (window_)
+        platform::window_client_size(window_, w, h);
+    const platform::PresentRect placed = platform::place_on_output(
+        platform::PresentRect{r.x, r.y, r.width, r.height}, layout_.display_width, layout_.display_height, w, h);
+    return IntRect(placed.x, placed.y, placed.width, placed.height);
+}
+
 bool DDInterface::present(const IntRect*) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     if (!initialised_ || !presenter_)

@@ -145,6 +145,11 @@ public:
     const DisplayFormat& format() const { return format_; }
     const DisplayLayout& layout() const { return layout_; }
     const IntRect& presentation_rect() const { return layout_.presentation; }
+    // Where the draw buffer shows in the window's client area now, in the
+    // window's (mouse) coordinates: the presentation rect scaled with the
+    // display to the window's real size. Without a window, the presentation
+    // rect.
+    IntRect window_rect() const;
     int32_t refresh_rate() const { return refresh_rate_; }
     int32_t refresh_period() const { return refresh_period_; }
     bool vsync_broken() const { return vsync_broken_; }

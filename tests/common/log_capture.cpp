@@ -9,6 +9,12 @@ LogCapture::LogCapture()
     : dir_(new TempDir),
       previous_global_(tovre::global_log_settings()),
       previous_default_(tovre::default_log_settings()) {
+    // The process reads its log settings on its first entry request, and the
+    // file layer's channels make their records then, copying the defaults of
+    // that moment. Done here, before a test may lower the defaults (a test
+    // that switches logging off), so no record is made while logging is off
+    // and stays off for the rest of the process.
+    tovre::root_info_log().entry_at(0);
     tovre::LogStream* stream = tovre::process_log_stream();
     previous_name_ = stream->buffer()->file_name();
     stream->flush();

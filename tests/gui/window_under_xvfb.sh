@@ -4,7 +4,17 @@
 # request (WM_DELETE_WINDOW, as a desktop's close button does) and expects
 # the program to end with exit code 0. Exit code 77 (a skip) only when Xvfb
 # is missing or cannot start.
+#
+# Every wait ends as soon as what it waits for happens and gives up after a
+# budget of wall-clock seconds (not a count of tries, which a loaded machine
+# stretches: each try starts programs). The budgets are generous because a
+# sanitizer build starts and ends slowly under load; together they stay
+# below the CTest time-out, so a hang is reported here with the program's
+# output.
 program="$1"
+xvfb_budget=30      # seconds for Xvfb to come up
+window_budget=90    # for the program to show its window
+exit_budget=60      # for the program to end after the close request
 work=$(mktemp -d)
 xvfb=""
 pid=""
@@ -27,8 +37,8 @@ done
 
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
-for _ in $(seq 1 100); do
-    [ -s "$work/display" ] && break
+deadline=$((SECONDS + xvfb_budget))
+while [ ! -s "$work/display" ] && [ "$SECONDS" -lt "$deadline" ]; do
     kill -0 "$xvfb" 2>/dev/null || break
     sleep 0.1
 done
@@ -51,13 +61,19 @@ env -u SDL_VIDEODRIVER XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" HO
 pid=$!
 
 window=""
-for _ in $(seq 1 300); do
+shown=""
+deadline=$((SECONDS + window_budget))
+while [ "$SECONDS" -lt "$deadline" ]; do
     window=$(xwininfo -root -tree 2>/dev/null | awk '/"Varnok"/ {print $1; exit}')
-    if [ -n "$window" ] && xwininfo -id "$window" 2>/dev/null | grep -q "Map State: IsViewable"; then break; fi
+    if [ -n "$window" ] && xwininfo -id "$window" 2>/dev/null | grep -q "Map State: IsViewable"; then
+        shown=1
+        break
+    fi
     kill -0 "$pid" 2>/dev/null || fail "the program ended before showing its window"
     sleep 0.1
 done
-[ -n "$window" ] || fail "no window titled Varnok appeared"
+[ -n "$window" ] || fail "no window titled Varnok appeared within $window_budget s"
+[ -n "$shown" ] || fail "the window was not shown within $window_budget s"
 info=$(xwininfo -id "$window")
 echo "$info" | grep -q "Width: 800$" || fail "client width is not 800: $info"
 echo "$info" | grep -q "Height: 600$" || fail "client height is not 600: $info"
@@ -101,11 +117,9 @@ x11.XFlush(display)
 x11.XCloseDisplay(display)
 PY
 
-for _ in $(seq 1 200); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "the program did not end after the close request"
+# Returns when the program ends (tail watches its process id).
+timeout "$exit_budget" tail --pid="$pid" -s 0.1 -f /dev/null
+kill -0 "$pid" 2>/dev/null && fail "the program did not end within $exit_budget s of the close request"
 wait "$pid"
 code=$?
 pid=""

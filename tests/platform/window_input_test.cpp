@@ -8,6 +8,7 @@
 
 #include "platform/desktop.h"
 #include "platform/instance_lock.h"
+#include "platform/presenter.h"
 #include "platform/system.h"
 #include "platform/window.h"
 #include "tests/common/temp_dir.h"
@@ -193,6 +194,30 @@ TEST_F(Desktop, AWindowIsMadeHiddenWithItsClientSize) {
     EXPECT_GT(work.width, 0);
     window.destroy();
     EXPECT_EQ(window.native(), nullptr);
+}
+
+TEST_F(Desktop, ANewClientSizeArrivesAsASizeMessage) {
+    platform::Window window;
+    ASSERT_TRUE(window.create("resize", 800, 600, 10, 20, false));
+    platform::WindowMessageSource source(window);
+    platform::WindowMessage m;
+    for (int i = 0; i < 100 && source.next_message(m); ++i) {
+    }  // what the creation queued
+    platform::place_window_client(window.native(), 10, 20, 1000, 480);
+    bool seen = false;
+    for (int i = 0; i < 50 && !seen; ++i) {
+        if (!source.next_message(m)) continue;
+        if (m.message != platform::msg::size) continue;
+        seen = true;
+        EXPECT_EQ(m.wparam, platform::size_restored);
+        EXPECT_EQ(platform::point_param_x(m.lparam), 1000);
+        EXPECT_EQ(platform::point_param_y(m.lparam), 480);
+    }
+    EXPECT_TRUE(seen) << "no size message";
+    int width = 0, height = 0;
+    window.client_size(width, height);
+    EXPECT_EQ(width, 1000);
+    EXPECT_EQ(height, 480);
 }
 
 TEST(InstanceLock, ASecondHolderIsRefusedUntilTheFirstReleases) {

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/common/fresh_process.h"
 #include "tests/common/log_capture.h"
 #include "tests/common/temp_dir.h"
 #include "tovre/file.h"
@@ -260,6 +261,26 @@ TEST(LogSwitchedOff, NothingIsWrittenAndNoFileCreated) {
     tovre::root_error_log().entry() << "nothing" << std::endl;
     EXPECT_TRUE(tovre::process_log_stream()->buffer()->opened_path().empty());
     EXPECT_EQ(log.text(), "");
+}
+
+TEST(LogSwitchedOff, SwitchingOffInATestLeavesLaterFileLayerEntriesOn) {
+    // In a fresh process the switched-off test is the first to ask for an
+    // entry: the settings read and the file layer's records it makes must not
+    // copy the lowered defaults, or every later "tovre.io" entry is lost.
+    varnok_test::expect_passes_in_fresh_process([] {
+        {
+            LogCapture log;
+            tovre::set_log_levels(7, lowest);
+            EXPECT_TRUE(tovre::root_error_log().entry().empty());
+        }
+        varnok_test::TempDir dir;
+        LogCapture log;
+        tovre::File f;
+        EXPECT_FALSE(f.open_and_keep_mode(dir.path("missing.txt").c_str(), tovre::open_mode::input));
+        EXPECT_NE(log.text().find("[tovre.io] warning: '" + dir.path("missing.txt") + "' open failed"),
+                  std::string::npos)
+            << log.text();
+    });
 }
 
 TEST(LogSwitchedOff, EmptyEntryIgnoresEverything) {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 #include <random>
+#include <thread>
 #include <unordered_map>
 
 namespace {
@@ -53,7 +54,10 @@ TEST(StreamMap, AgreesWithAStandardMap) {
 
 // Blocks handed back are zeroed where they were written and handed out
 // again; the store keeps no more than its bounds.
-TEST(StreamMap, StoreHandsBackZeroedBlocks) {
+// The store is per thread and keeps what earlier tests (or an earlier
+// repetition of this one) gave back: the counts below hold for a fresh
+// store, so the test runs on a thread of its own.
+void store_hands_back_zeroed_blocks() {
     using tovre::io::detail::TableStore;
     std::size_t got = 0;
     auto* block = static_cast<unsigned char*>(TableStore::acquire(256 * 1024, got));
@@ -78,6 +82,11 @@ TEST(StreamMap, StoreHandsBackZeroedBlocks) {
     }
     for (auto& [b, n] : many) TableStore::release(b, n, n);
     EXPECT_LE(TableStore::kept_bytes(), TableStore::max_bytes);
+}
+
+TEST(StreamMap, StoreHandsBackZeroedBlocks) {
+    std::thread fresh(store_hands_back_zeroed_blocks);
+    fresh.join();
 }
 
 // A map made after another (on the storage the first gave back) starts

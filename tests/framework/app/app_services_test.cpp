@@ -19,7 +19,9 @@
 #include "framework/sound/music.h"
 #include "framework/sound/sound_manager.h"
 #include "platform/presenter.h"
+#include "platform/window.h"
 #include "tests/framework/app/app_test_support.h"
+#include "tests/framework/widgets/widget_test_support.h"
 
 namespace {
 
@@ -102,6 +104,109 @@ TEST_F(AppServices, AFrameDrawnIntoTheScreenImageAppearsInTheWindow) {
     ASSERT_TRUE(app.frame());
     ASSERT_TRUE(app.display()->presenter()->read_output(out, w, h));
     EXPECT_EQ(rgb_top_bits(out[std::size_t(200 * w + 300)]), 0x00F800u);
+}
+
+// A mouse message through the shell's window procedure and queue.
+void send_mouse(Lark::LarkAppBase& app, std::uint32_t message, int x, int y) {
+    platform::WindowMessage m;
+    m.message = message;
+    m.lparam = platform::make_point_param(x, y);
+    app.window_procedure(m);
+    app.process_queued_messages(false);
+}
+
+TEST_F(AppServices, MousePositionsInALetterboxedWindowMapToApplicationPoints) {
+    // An 800 x 600 application in a window of another shape or size: the
+    // picture is scaled to fit and centred, and the widgets must see the
+    // application point under the mouse.
+    platform::HiddenWindow window(800, 480);
+    if (!window.get()) GTEST_SKIP() << "no SDL video driver";
+    DisplayApp app(clock_);
+    app.no_sound = true;
+    app.width = 800;
+    app.height = 600;
+    Lark::WidgetManager manager(&app);
+    app.set_widget_tree(&manager);
+    widget_test::Log log;
+    widget_test::Probe probe(&log, "probe", 398, 298, 4, 4);
+    manager.attach_child(&probe);
+    app.init();
+    ASSERT_EQ(app.init_display_on(window.get()), 0) << app.display_error();
+
+    const struct {
+        int window_width, window_height;  // the window's client size
+        int wx, wy;                       // a mouse position in it
+        int ax, ay;                       // the application point
+    } cases[] = {
+        {800, 480, 400, 240, 400, 300},   // pillarbox: picture at (80, 0, 640, 480)
+        {800, 480, 80, 0, 0, 0},
+        {800, 480, 719, 479, 798, 598},
+        {800, 480, 40, 100, -50, 125},    // in the bar: outside the application
+        {800, 750, 400, 375, 400, 300},   // letterbox: picture at (0, 75, 800, 600)
+        {1000, 600, 500, 300, 400, 300},  // no scaling, picture at (100, 0)
+        {1600, 1200, 801, 601, 400, 300}, // doubled
+        {800, 600, 400, 300, 400, 300},   // the application's own size: identity
+    };
+    // The window changes size and the shell is told.
+    auto resize = [&](int w, int h) {
+        platform::place_window_client(window.get(), 0, 0, w, h);
+        platform::WindowMessage size;
+        size.message = platform::msg::size;
+        size.wparam = platform::size_restored;
+        size.lparam = platform::make_point_param(w, h);
+        app.window_procedure(size);
+        app.process_queued_messages(false);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.window_width) + "x" + std::to_string(c.window_height) + " at " +
+                     std::to_string(c.wx) + "," + std::to_string(c.wy));
+        if (&c != &cases[0]) resize(c.window_width, c.window_height);
+        send_mouse(app, platform::msg::mouse_move, c.wx, c.wy);
+        EXPECT_EQ(app.mouse_x(), c.ax);
+        EXPECT_EQ(app.mouse_y(), c.ay);
+        EXPECT_EQ(manager.width, 800);
+        EXPECT_EQ(manager.height, 600);
+    }
+    // A press at the window point over the widget reaches it at its own
+    // coordinates.
+    resize(800, 480);
+    log.take();
+    send_mouse(app, platform::msg::left_button_down, 400, 240);
+    send_mouse(app, platform::msg::left_button_up, 400, 240);
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"probe down 2,2 b0 c1", "probe drag 2,2", "probe up 2,2 b0 c1"}));
+    manager.detach_child(&probe);
+    app.set_widget_tree(nullptr);
+}
+
+TEST_F(AppServices, AFullScreenWindowMapsTheMouseOntoTheScaledPicture) {
+    // Full screen covers the desktop (1024 x 768 with the dummy driver); a
+    // 640 x 400 application shows scaled by 1.6 between bars above and below.
+    DisplayApp app(clock_);
+    app.no_sound = true;
+    app.width = 640;
+    app.height = 400;
+    app.use_desktop_window = true;
+    Lark::WidgetManager manager(&app);
+    app.set_widget_tree(&manager);
+    app.init();
+    app.set_windowed(false);
+    ASSERT_NE(app.main_window(), nullptr);
+    int w = 0, h = 0;
+    app.main_window()->client_size(w, h);
+    if (w == 640 && h == 400) GTEST_SKIP() << "the video driver gives no full-screen size";
+    ASSERT_EQ(w, 1024);
+    ASSERT_EQ(h, 768);
+    EXPECT_EQ(manager.source_rect.x, 0);
+    EXPECT_EQ(manager.source_rect.y, 64);
+    EXPECT_EQ(manager.source_rect.width, 1024);
+    EXPECT_EQ(manager.source_rect.height, 640);
+    send_mouse(app, platform::msg::mouse_move, 512, 384);
+    EXPECT_EQ(app.mouse_x(), 320);
+    EXPECT_EQ(app.mouse_y(), 200);
+    send_mouse(app, platform::msg::mouse_move, 1023, 703);
+    EXPECT_EQ(app.mouse_x(), 639);
+    EXPECT_EQ(app.mouse_y(), 399);
+    app.set_widget_tree(nullptr);
 }
 
 TEST_F(AppServices, OnlyAMovedMouseShowsTheLastFrameAgainWithTheCursor) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "tests/common/log_capture.h"
 #include "tests/framework/app/app_test_support.h"
@@ -117,10 +119,13 @@ TEST_F(AppSettings, WithoutARegistryKeyNothingIsReadOrWritten) {
 }
 
 TEST_F(AppSettings, AnUnsafeRegistryKeyIsRefused) {
-    for (const char* key : {"..\\..\\etc", "a\\.\\b", "\\\\"}) {
+    const std::vector<std::string> keys = {"..\\..\\etc", "a/../b", "a\\.\\b", "\\\\", "", std::string("a\0b", 3)};
+    for (const std::string& key : keys) {
         EXPECT_EQ(Lark::settings_file_path(dir_.path("data"), key), "") << key;
     }
     EXPECT_EQ(Lark::settings_file_path("/x", "A\\B"), "/x/A/B/settings.reg");
+    // A leading separator is the key's root, not the file system's.
+    EXPECT_EQ(Lark::settings_file_path("/x/", "\\A\\..B"), "/x/A/..B/settings.reg");
 }
 
 TEST_F(AppSettings, BadSettingsFilesNeverStopTheProgram) {
