@@ -10,11 +10,10 @@
 #include <vector>
 
 #include "framework/graphics/image_host.h"
-#include "framework/pak/pak_interface.h"
-#include "framework/pak/pak_writer.h"
 #include "framework/resource/image_services.h"
 #include "framework/resource/resource_host.h"
 #include "framework/resource/resource_manager.h"
+#include "tests/fuzz/pack_mount.h"
 
 namespace {
 
@@ -38,14 +37,8 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1 << 16)) return 0;
-    std::vector<Lark::PakWriterEntry> entries(1);
-    entries[0].name = "fuzz\\resources.xml";
-    entries[0].data.assign(data, data + size);
-    std::vector<uint8_t> pack;
-    if (!Lark::build_pack(entries, pack, nullptr)) return 0;
-    Lark::PakInterface pak;
-    if (!pak.add_pack_memory("fuzz.pak", pack.data(), pack.size())) __builtin_trap();
-    Lark::PakInterfaceBase* previous = Lark::set_pak_interface(&pak);
+    FuzzPackFile input("fuzz\\resources.xml", data, size);
+    if (!input.mounted()) return 0;
 
     FuzzHost host;
     host.three_d = size % 2 == 1;
@@ -75,6 +68,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     host.images.release_free_shared_images();
     Lark::set_image_host(previous_host);
-    Lark::set_pak_interface(previous);
     return 0;
 }

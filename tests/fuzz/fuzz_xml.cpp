@@ -6,22 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "framework/pak/pak_interface.h"
-#include "framework/pak/pak_writer.h"
 #include "framework/xml/xml_parser.h"
 #include "tovre/larkui/config/config_document.h"
 #include "tovre/larkui/xml/xml_attribute_document.h"
 #include "tovre/larkui/xml/xml_node_reader.h"
+#include "tests/fuzz/pack_mount.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::vector<Lark::PakWriterEntry> entries(1);
-  entries[0].name = "fuzz\\input.xml";
-  entries[0].data.assign(data, data + size);
-  std::vector<uint8_t> pack;
-  if (!Lark::build_pack(entries, pack, nullptr)) return 0;
-  Lark::PakInterface pak;
-  if (!pak.add_pack_memory("fuzz.pak", pack.data(), pack.size())) __builtin_trap();
-  Lark::PakInterfaceBase* previous = Lark::set_pak_interface(&pak);
+  FuzzPackFile input("fuzz\\input.xml", data, size);
+  if (!input.mounted()) return 0;
 
   {
     Lark::XMLParser parser;
@@ -48,6 +41,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)text;
   }
 
-  Lark::set_pak_interface(previous);
   return 0;
 }
