@@ -158,7 +158,7 @@ protected:
         app.write_registry_string("Level", value);
     }
 
-    void start(SessionApp& app, const std::string& switches) {
+    void start(TestApp& app, const std::string& switches) {
         app.set_command_line_text("varnok " + switches);
         app.init();
         // Frames go to the headless display, whose presenter hashes them.
@@ -303,12 +303,7 @@ TEST_F(DemoSession, AToolkitSessionPlaysBackWithTheSameFrames) {
         WidgetSessionApp app(clock_);
         ScriptedSource source(clock_, s);
         app.set_message_source(&source);
-        app.set_command_line_text("varnok -record -demofile=" + path);
-        app.init();
-        app.set_frame_output(nullptr);
-        ASSERT_EQ(app.init_display_on(nullptr), 0);
-        app.start_loading_thread();
-        app.wait_for_loading_thread();
+        start(app, "-record -demofile=" + path);
         app.run_steps();
         app.set_message_source(nullptr);
         presses = app.presses;
@@ -322,12 +317,7 @@ TEST_F(DemoSession, AToolkitSessionPlaysBackWithTheSameFrames) {
     EXPECT_GT(std::set<std::uint64_t>(frames.begin(), frames.end()).size(), 5u);
 
     WidgetSessionApp player(clock_);
-    player.set_command_line_text("varnok -play -demofile=" + path);
-    player.init();
-    player.set_frame_output(nullptr);
-    ASSERT_EQ(player.init_display_on(nullptr), 0);
-    player.start_loading_thread();
-    player.wait_for_loading_thread();
+    start(player, "-play -demofile=" + path);
     player.run_steps();
     EXPECT_FALSE(player.demo().failed()) << player.demo().error();
     EXPECT_EQ(player.edit.text, text);
