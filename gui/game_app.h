@@ -3,8 +3,9 @@
 // screen mode, resource root, property files, skins and the "Init"
 // resources, object data, volumes, music), the game's screen system, the
 // close confirmation, the background music playlist and the statistics
-// file. It is the only application object; screens reach it through
-// game_app().
+// file. It is the only application object; screens reach what they need
+// of it through gui::game_services() (installed while it lives), and the
+// rest through game_app().
 //
 // Main thread only.
 #pragma once
@@ -13,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "gui/modal_dialogs.h"
+#include "gui/game_services.h"
 #include "tovre/larkui/app.h"
 
 namespace Lark {
@@ -33,7 +34,7 @@ namespace gui {
 class ScreenSystem;
 }
 
-class GameApp : public larkui::App, public gui::PauseFlagSink {
+class GameApp : public larkui::App, public gui::GameServices {
 public:
     GameApp();
     // Saves the statistics, deletes the screen system, the primary skin,
@@ -53,15 +54,15 @@ public:
     bool request_close() override;
     void deliver_message(std::uint32_t message, std::uint64_t wparam, std::int64_t lparam) override;
 
-    void stop_music();
+    void stop_music() override;
     void set_pause_screen_shown(int shown) override;
     int pause_screen_shown() const;
     // Reloads and switches on the game's cursors, and the framework's
     // per-kind cursor pictures by "screen/@custom_cursors".
-    void apply_custom_cursors();
-    void start_playlist(const std::string& file_name, bool random);
+    void apply_custom_cursors() override;
+    void start_playlist(const std::string& file_name, bool random) override;
     // The close confirmation's accept: quit, after stopping level loading.
-    void on_close_confirmed();
+    void on_close_confirmed() override;
     bool quit_confirmed() const;
     void save_stats();
     void load_stats();
