@@ -5,6 +5,7 @@
 
 #include "Core/profiles.h"
 #include "Core/session.h"
+#include "gui/dialogs.h"
 #include "gui/screen_system.h"
 #include "gui/session_controller.h"
 #include "gui/transitions.h"
@@ -235,7 +236,23 @@ void SelectPlayerScreen::open_new_player() {
     screen_system().queue_push_modal_screen(dialog);
 }
 
-void SelectPlayerScreen::open_remove_player() {}
+void SelectPlayerScreen::open_remove_player() {
+    const int selected = impl_->list.selected_index();
+    SessionControllerBase& controller = *session_controller();
+    core::Profiles* profiles = controller.profiles();
+    if (selected < 0 || !profiles || std::uint32_t(selected) >= profiles->count()) return;
+    const auto index = std::uint32_t(selected);
+    ConfirmRemovePlayerScreen* dialog = controller.confirm_remove_player_screen(profiles->at(index)->name());
+    dialog->set_dialog_result_callback([&controller, index] {
+        core::Profiles* list = controller.profiles();
+        core::SingleSession& session = controller.session();
+        // The session must not go on playing a player that is no longer
+        // listed (and would not be saved again).
+        if (session.profile() && session.profile() == list->at(index)) session.reset_profile();
+        list->remove(index);
+    });
+    screen_system().queue_push_modal_screen(dialog);
+}
 
 larkui::PushScreenEffect* SelectPlayerScreen::create_push_effect() {
     if (!impl_->effect) impl_->effect = std::make_unique<WavePushScreenEffect>(*this);
