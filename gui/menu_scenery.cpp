@@ -112,9 +112,17 @@ void MenuScenery::build_lamps() {
         const int w = int(std::trunc(float(cel_w) * scale)), h = int(std::trunc(float(cel_h) * scale));
         copy->create(w, h);
         const Lark::IntRect whole(0, 0, w, h);
-        copy->draw_image_stretched(glow, whole, glow->get_cel_rect(0), whole,
-                                   Lark::Color(255, 255, 255, int(std::trunc(scale * 255.0f))),
+        const int alpha = std::clamp(int(std::trunc(scale * 255.0f)), 0, 255);
+        copy->draw_image_stretched(glow, whole, glow->get_cel_rect(0), whole, Lark::Color(255, 255, 255, alpha),
                                    Lark::DRAWMODE_NORMAL, false);
+        // The smooth stretch copies the pixels as they are: the dimming by
+        // the lamp's scale goes into the copy's alpha here.
+        uint32_t* bits = copy->get_bits();
+        for (std::size_t p = 0, n = std::size_t(w) * std::size_t(h); p < n; ++p) {
+            const uint32_t a = ((bits[p] >> 24) * uint32_t(alpha) + 127) / 255;
+            bits[p] = (bits[p] & 0x00FFFFFFu) | (a << 24);
+        }
+        copy->bits_changed();
         auto spot = std::make_shared<larkui::AnimationSpot>();
         spot->set_image(copy.get());
         spot->set_duration(duration);
