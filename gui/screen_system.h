@@ -9,8 +9,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 
+#include "framework/graphics/color.h"
 #include "tovre/larkui/controls.h"
 #include "tovre/larkui/ui_screen.h"
 
@@ -25,6 +28,7 @@ class App;
 
 namespace tovre::varnok {
 class CursorManager;
+class SystemCursorSwitch;
 namespace core {
 class Profiles;
 }
@@ -56,6 +60,24 @@ public:
     bool started() const;
 
     void on_calculating() override;
+
+    // The operating system's pointer rule (hidden over the client area while
+    // the custom cursors are on). Where the pointer and the client rectangle
+    // are read can be replaced (tests); by default they come from the
+    // running application's window (no application: the pointer is unknown
+    // and the system pointer keeps its state).
+    SystemCursorSwitch& system_cursor();
+    std::function<std::optional<larkui::IntPoint>()> system_pointer;
+    std::function<Lark::IntRect()> client_rect;
+
+    // The operating system's pointer is counted the way the desktop counts
+    // show and hide calls: it is visible while the count is not negative.
+    // The pointer rule, the logo screen (hide) and the loading screen (show)
+    // all go through here, so their calls add up.
+    void show_system_cursor(bool shown);
+    int system_cursor_count() const;
+    // The platform's call, made when the visibility changes (replaceable).
+    std::function<void(bool)> set_system_cursor_visible;
 
 private:
     struct Impl_;
