@@ -98,10 +98,10 @@ void add_player_skin(SkinParts& skin) {
     select_player(skin);
     select_game_mode(skin);
     const std::pair<const char*, const char*> texts[] = {
-        {"menu/buttons/new-player", "New player"},
+        {"menu/buttons/new-player", "New"},
         {"menu/buttons/remove-player", "Remove"},
         {"menu/buttons/campaign", "Story"},
-        {"menu/buttons/single", "Single levels"},
+        {"menu/buttons/single", "Single"},
         {"menu/buttons/back", "Back"},
     };
     for (const auto& [key, text] : texts) skin.texts.at(key).text = text;
