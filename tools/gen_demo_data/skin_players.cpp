@@ -19,6 +19,11 @@ void colours(XmlNode& node, std::initializer_list<std::pair<const char*, const c
     for (const auto& [name, colour] : list) node.child(name).attr("color", colour);
 }
 
+// A DejaVu Sans font of the Common group.
+void system_font(SkinParts& skin, const std::string& id, int size) {
+    skin.common_group.child("Font").attr("id", id).attr("path", "!sys:DejaVu Sans").attr("size", std::to_string(size));
+}
+
 void new_player(SkinParts& skin) {
     // The medium frame, 480 x 330.
     XmlNode& node = skin.primary.child("new-player").attr("dimensions", "480; 330");
@@ -35,10 +40,7 @@ void new_player(SkinParts& skin) {
     node.children.push_back(dialog_style_button("ok", 70, 240));
     node.children.push_back(dialog_style_button("cancel", 260, 240));
     skin.texts.at("menu/new-player/text").text = "Enter your name";
-    skin.common_group.child("Font")
-        .attr("id", "menu/new-player/edit/font")
-        .attr("path", "!sys:DejaVu Sans")
-        .attr("size", "22");
+    system_font(skin, "menu/new-player/edit/font", 22);
 }
 
 void select_player(SkinParts& skin) {
@@ -73,10 +75,7 @@ void select_player(SkinParts& skin) {
             .attr("id", bar_id + "/thumb_" + state)
             .attr("path", std::string("scrollbar/thumb_") + state);
     skin.common_group.child("Image").attr("id", bar_id + "/background").attr("path", "scrollbar/background");
-    skin.common_group.child("Font")
-        .attr("id", "menu/select-player/list-box/font")
-        .attr("path", "!sys:DejaVu Sans")
-        .attr("size", "20");
+    system_font(skin, "menu/select-player/list-box/font", 20);
 }
 
 void select_game_mode(SkinParts& skin) {
