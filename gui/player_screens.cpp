@@ -81,7 +81,7 @@ NewPlayerScreen::NewPlayerScreen(ScreenSystem& system, bool cancel_allowed)
 
     larkui::Skin& skin = primary_skin();
     const std::string text_node = new_player_node + "/text";
-    m.prompt.set_font(skin.node_font(text_node));
+    m.prompt.set_font(skin.node_font(text_node + "/font"));
     m.prompt.set_color(skin.color(text_node));
     m.prompt.set_text(skin.text(text_node));
     m.prompt.set_size({800, 600});
