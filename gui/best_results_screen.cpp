@@ -98,6 +98,8 @@ void BestResultsScreen::on_activated() {
         entries = session.best_times(shown_rows);
     }
     impl_->spots.clear();
+    // The old rows go from the screen too, also where nothing covered them.
+    control().request_redraw();
     impl_->clear.set_enabled(!entries.empty());
     if (entries.empty()) return;
 

@@ -2,7 +2,10 @@
 // the session, the skin's defaults after a clear, and closing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Core/session.h"
+#include "Core/skin_values.h"
 #include "gui/best_results_screen.h"
 #include "gui/dialogs.h"
 #include "tests/gui/menu_screen_fixture.h"
@@ -124,6 +127,47 @@ TEST_F(BestResults, ClearingAskedAndAcceptedShowsTheDefaultsRightAway) {
     step(3);
     EXPECT_EQ(top(), results);
     EXPECT_EQ(rows(*results), demo_defaults);
+}
+
+// The pixels of a rectangle of the frame.
+std::vector<uint32_t> pixels(Lark::MemoryImage& frame, tovre::larkui::IntPoint at, tovre::larkui::IntSize size) {
+    std::vector<uint32_t> out;
+    for (int y = at.y; y < at.y + size.height; ++y)
+        for (int x = at.x; x < at.x + size.width; ++x) out.push_back(frame.get_bits()[y * 800 + x]);
+    return out;
+}
+
+TEST_F(BestResults, ARebuiltTableIsPaintedAgain) {
+    add_time("Ann", 59);
+    BestResultsScreen* results = open_results();
+    // Where the first name is painted (outside anything that covers it later).
+    const auto& name = *results->spots().at(0);
+    const tovre::larkui::IntPoint at = results->control().absolute_position();
+    const tovre::larkui::IntPoint corner{at.x + name.left(), at.y + name.top()};
+    const tovre::larkui::IntSize size{name.width(), name.height()};
+    const std::vector<uint32_t> before = pixels(frame, corner, size);
+    session().clear_results();
+    add_time("Bob", 61);
+    results->on_activated();
+    step();
+    EXPECT_EQ(rows(*results), (Rows{{"Bob", "00:01:01"}}));
+    EXPECT_NE(pixels(frame, corner, size), before);
+}
+
+// The session's skin view without any default line.
+struct NoDefaults : tovre::varnok::core::SkinValues {
+    bool has_attribute(const std::string&, const std::string&) const override { return false; }
+    std::int32_t get_int(const std::string&, const std::string&) const override { return 0; }
+    std::string text(const std::string& key) const override { return key; }
+};
+
+TEST_F(BestResults, WithoutTimesAndDefaultsThereAreNoRowsAndNothingToClear) {
+    NoDefaults skin;
+    tovre::varnok::core::SkinValues* previous = tovre::varnok::core::set_primary_skin_values(&skin);
+    BestResultsScreen* results = open_results();
+    EXPECT_TRUE(results->spots().empty());
+    EXPECT_FALSE(results->clear_button().is_enabled());
+    tovre::varnok::core::set_primary_skin_values(previous);
 }
 
 TEST_F(BestResults, EscapeAndCancelCloseTheScreen) {
