@@ -1,12 +1,13 @@
 #include "gui/best_results_screen.h"
 
 #include "Core/session.h"
+#include "Core/skin_values.h"
+#include "gui/dialogs.h"
 #include "gui/screen_system.h"
 #include "gui/session_controller.h"
 #include "tovre/larkui/buttons.h"
 #include "tovre/larkui/skin.h"
 #include "tovre/larkui/spots.h"
-#include "tovre/log.h"
 
 namespace tovre::varnok::gui {
 
@@ -17,9 +18,35 @@ const std::string node = "menu/best-results";
 // At most this many rows are shown.
 constexpr std::uint32_t shown_rows = 10;
 
-const LogChannel results_screen_log("Varnok.BestResults", log_warning);
-
 std::string two_digits(std::uint32_t n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+// The session's view of the primary skin (the default best times), for when
+// the application has installed none: it reads whatever primary skin exists
+// at the time of the call.
+class PrimarySkinValues : public core::SkinValues {
+public:
+    bool has_attribute(const std::string& path, const std::string& attribute) const override {
+        larkui::Skin* skin = larkui::Skin::primary();
+        return skin && skin->has_value(path, attribute);
+    }
+    std::int32_t get_int(const std::string& path, const std::string& attribute) const override {
+        return primary().int_value(path, attribute);
+    }
+    std::string text(const std::string& key) const override { return primary().text(key); }
+
+private:
+    static larkui::Skin& primary() {
+        larkui::Skin* skin = larkui::Skin::primary();
+        if (!skin) throw std::logic_error("No primary skin");
+        return *skin;
+    }
+};
+
+void load_default_best_times(core::SingleSession& session) {
+    static PrimarySkinValues skin_values;
+    if (!core::primary_skin_values()) core::set_primary_skin_values(&skin_values);
+    session.load_default_best_times();
+}
 
 }  // namespace
 
@@ -30,8 +57,13 @@ std::string format_play_time(std::uint32_t seconds) {
 struct BestResultsScreen::Impl_ {
     explicit Impl_(BestResultsScreen& s) : screen(s), cancel(&s.control(), node + "/cancel"), clear(&s.control(), node + "/clear") {}
 
+    // The results are cleared only when the user accepts; the dialog closes
+    // itself either way, and this screen is activated again.
     void ask_to_clear() {
-        results_screen_log.entry() << "Clearing the best results needs its confirmation dialog" << std::endl;
+        SessionControllerBase* controller = screen.session_controller().get();
+        ConfirmRemoveResultsScreen* dialog = controller->confirm_remove_results_screen();
+        dialog->set_dialog_result_callback([controller] { controller->session().clear_results(); });
+        screen.screen_system().queue_push_modal_screen(dialog);
     }
 
     BestResultsScreen& screen;
@@ -54,16 +86,20 @@ std::shared_ptr<larkui::StringSpot> BestResultsScreen::add_spot() {
 }
 
 const std::vector<std::shared_ptr<larkui::StringSpot>>& BestResultsScreen::spots() const { return impl_->spots; }
+larkui::ImageTextPushButton& BestResultsScreen::cancel_button() const { return impl_->cancel; }
+larkui::ImageTextPushButton& BestResultsScreen::clear_button() const { return impl_->clear; }
 
 void BestResultsScreen::on_activated() {
     BasicScreen::on_activated();
     core::SingleSession& session = session_controller()->session();
     std::vector<core::ResultEntry> entries = session.best_times(shown_rows);
     if (entries.empty()) {
-        session.load_default_best_times();
+        load_default_best_times(session);
         entries = session.best_times(shown_rows);
     }
     impl_->spots.clear();
+    // The old rows go from the screen too, also where nothing covered them.
+    control().request_redraw();
     impl_->clear.set_enabled(!entries.empty());
     if (entries.empty()) return;
 

@@ -14,6 +14,10 @@
 
 #include "gui/basic_screen.h"
 
+namespace tovre::larkui {
+class ImageTextPushButton;
+}
+
 namespace tovre::varnok::gui {
 
 // "hh:mm:ss" of a time in whole seconds; each of the three numbers has at
@@ -29,6 +33,8 @@ public:
     std::shared_ptr<larkui::StringSpot> add_spot();
     // Name, time, name, time, ... of the rows shown.
     const std::vector<std::shared_ptr<larkui::StringSpot>>& spots() const;
+    larkui::ImageTextPushButton& cancel_button() const;
+    larkui::ImageTextPushButton& clear_button() const;
 
     void on_activated() override;
     // Queues a pop of the top screen.

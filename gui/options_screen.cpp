@@ -159,6 +159,14 @@ OptionsScreen::~OptionsScreen() = default;
 void OptionsScreen::set_close_callback(CloseCallback callback) { impl_->close_callback = std::move(callback); }
 
 OptionsSettings& OptionsScreen::settings() { return impl_->settings; }
+larkui::ImageTextPushButton& OptionsScreen::ok_button() const { return impl_->ok; }
+larkui::ImageTextPushButton& OptionsScreen::cancel_button() const { return impl_->cancel; }
+larkui::ImageTextPushButton& OptionsScreen::credits_button() const { return impl_->credits; }
+larkui::Slidebar& OptionsScreen::music_slider() const { return impl_->music; }
+larkui::Slidebar& OptionsScreen::sound_slider() const { return impl_->sound; }
+larkui::ImageCheckButton& OptionsScreen::full_screen_box() const { return impl_->full_screen; }
+larkui::ImageCheckButton& OptionsScreen::acceleration_box() const { return impl_->acceleration; }
+larkui::ImageCheckButton& OptionsScreen::custom_cursors_box() const { return impl_->custom_cursors; }
 
 void OptionsScreen::on_enabled() {
     BasicModalScreen::on_enabled();

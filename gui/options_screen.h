@@ -16,6 +16,12 @@
 
 #include "gui/basic_screen.h"
 
+namespace tovre::larkui {
+class ImageCheckButton;
+class ImageTextPushButton;
+class Slidebar;
+}  // namespace tovre::larkui
+
 namespace tovre::varnok::gui {
 
 class OptionsScreen;
@@ -69,6 +75,15 @@ public:
 
     void set_close_callback(CloseCallback callback);
     OptionsSettings& settings();
+
+    larkui::ImageTextPushButton& ok_button() const;
+    larkui::ImageTextPushButton& cancel_button() const;
+    larkui::ImageTextPushButton& credits_button() const;
+    larkui::Slidebar& music_slider() const;
+    larkui::Slidebar& sound_slider() const;
+    larkui::ImageCheckButton& full_screen_box() const;
+    larkui::ImageCheckButton& acceleration_box() const;
+    larkui::ImageCheckButton& custom_cursors_box() const;
 
     // The controls read the settings each time the dialog becomes enabled;
     // a 3D box the application cannot use is unchecked and disabled.
