@@ -320,7 +320,8 @@ void GameApp::start_playlist(const std::string& file_name, bool random) {
 
 void GameApp::save_stats() {
     if (!impl_->screens || !impl_->screens->session_controller()) return;
-    core::save_stats_file(impl_->screens->session_controller()->session(), stats_file_path(), 0);
+    if (!core::save_stats_file(impl_->screens->session_controller()->session(), stats_file_path(), 0))
+        app_log().entry() << "The statistics were not saved to " << stats_file_path() << std::endl;
 }
 
 void GameApp::load_stats() {
