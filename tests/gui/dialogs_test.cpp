@@ -10,11 +10,10 @@
 #include <vector>
 
 #include "gui/dialogs.h"
-#include "gui/logo_screen.h"
 #include "gui/session_controller.h"
 #include "gui/transitions.h"
 #include "platform/messages.h"
-#include "tests/gui/gui_fixture.h"
+#include "tests/gui/over_base_screen.h"
 #include "tovre/larkui/buttons.h"
 #include "tovre/larkui/skin.h"
 #include "tovre/larkui/spots.h"
@@ -26,35 +25,8 @@ using Events = std::vector<std::string>;
 
 const char* const accel_key = "screen/@acceleration_3d";
 
-class Dialogs : public gui_test::DemoGuiFixture {
+class Dialogs : public gui_test::OverBaseScreen {
 public:
-    void SetUp() override {
-        load_demo_skins();
-        tovre::larkui::Skin::primary()->load_resources("Common");
-        set_user_config(accel_key, false);
-        // The controller's opening sequence queues the logo screen at the
-        // first step: let it come and go, so that the stack is ours.
-        step(2);
-        ASSERT_NE(logo_screen(), nullptr);
-        delete_logo_screen();
-        step();
-        ASSERT_EQ(top(), nullptr);
-        base_ = std::make_unique<BasicScreen>(screens(), "menu/main");
-        screens().queue_push_screen(base_.get());
-        step();
-        ASSERT_EQ(top(), base_.get());
-    }
-    void TearDown() override {
-        // Whatever is still above the base goes before the screens do.
-        while (top() && top() != base_.get()) {
-            screens().queue_pop_screen();
-            step();
-        }
-    }
-
-    SessionControllerBase& controller() { return *screens().session_controller(); }
-    ScreenSystem& system() { return screens(); }
-
     // Pushes the dialog modally (unless it was queued already) and steps
     // until its transition has ended.
     void open(TextDialog& dialog) {
@@ -88,7 +60,6 @@ public:
         });
     }
 
-    std::unique_ptr<BasicScreen> base_;
     Events journal;
     std::unique_ptr<LevelCompleteScreen> level_complete_;
 };
@@ -223,7 +194,7 @@ public:
         // The dialogs that leave the pop to their opener are closed here.
         if (!screens().has_pending_pop()) screens().queue_pop_screen();
         step();
-        EXPECT_EQ(top(), base_.get());
+        EXPECT_EQ(top(), base());
         controller().update();  // releases a held notice
         return out;
     }
@@ -296,7 +267,7 @@ TEST_F(Dialogs, UnsetCallbacksLeaveTheConfirmationsOnlyTheirPop) {
     press(*close, "ok");
     EXPECT_TRUE(screens().has_pending_pop());
     step();
-    EXPECT_EQ(top(), base_.get());
+    EXPECT_EQ(top(), base());
     GameBreakScreen* pause_menu = controller().game_break_screen();
     open(*pause_menu);
     key(27);
@@ -448,7 +419,7 @@ TEST_F(PauseDialog, SpaceOrALeftClickCloseItOnlyAsTopOtherInputDoesNothing) {
         step();
         EXPECT_EQ(journal, (Events{"pop", "resume"}));
         step();
-        EXPECT_EQ(top(), base_.get());
+        EXPECT_EQ(top(), base());
         EXPECT_EQ(journal, (Events{"pop", "resume"})) << "once";
     }
 }
@@ -467,7 +438,7 @@ TEST_F(Dialogs, TheGlideNoticeIsHeldUntilItsPopAndThenReleased) {
     key(13);
     EXPECT_EQ(journal, (Events{"pop", "accept"}));
     step(2);
-    EXPECT_EQ(top(), base_.get());
+    EXPECT_EQ(top(), base());
     EXPECT_TRUE(watch.expired());
 }
 
