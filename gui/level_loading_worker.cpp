@@ -79,6 +79,7 @@ LevelLoadingProgress::Step LevelLoadingProgress::step(bool is_top, std::uint32_t
     if (close_ && is_top && !closed_) {
         closed_ = true;
         out.pop = true;
+        if (pop_) pop_();
         if (complete_) complete_();
     }
     if (n != total) {

@@ -84,16 +84,20 @@ public:
         : width_(picture_width), height_(picture_height) {}
 
     void set_complete_callback(std::function<void()> callback) { complete_ = std::move(callback); }
+    // Queues the screen's pop; run right before the completion callback.
+    void set_pop(std::function<void()> pop) { pop_ = std::move(pop); }
 
     // One step of the screen: `is_top` tells whether the screen is the top
     // of the stack. Once all are done the bar becomes full and the screen
-    // closes at its next step as top, calling the completion callback once.
+    // closes at its next step as top: the pop, then the completion
+    // callback, once.
     Step step(bool is_top, std::uint32_t n, std::uint32_t total);
 
     bool finished() const { return finished_; }
 
 private:
     std::function<void()> complete_;
+    std::function<void()> pop_;
     std::uint32_t width_;
     std::uint32_t height_;
     bool close_ = false;

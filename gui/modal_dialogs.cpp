@@ -1,5 +1,8 @@
 #include "gui/modal_dialogs.h"
 
+#include "gui/dialogs.h"
+#include "gui/game_services.h"
+
 namespace tovre::varnok::gui {
 
 namespace {
@@ -55,6 +58,10 @@ void DialogResults::run(const DialogKeyAction& action) {
         if (result_) result_(action.result);
         break;
     }
+}
+
+void GamePauseLogic::set_flag(int shown) {
+    if (PauseFlagSink* sink = app_ ? app_ : game_services()) sink->set_pause_screen_shown(shown);
 }
 
 void GamePauseLogic::on_calculate() {

@@ -7,6 +7,9 @@
 #include <functional>
 #include <string_view>
 
+// The dialog screens themselves, with their ButtonId results, are in
+// gui/dialogs.h.
+
 namespace tovre::varnok::gui {
 
 enum class DialogKind {
@@ -21,11 +24,6 @@ enum class DialogKind {
     level_complete,
     game_pause,
 };
-
-// Integer results of the dialogs with several outcomes.
-struct GameBreakScreen { enum ButtonId { exit = 0, resume = 1, options = 2 }; };
-struct ContinueSavedGameScreen { enum ButtonId { cancel = 0, load_saved_game = 1, start_new_game = 2 }; };
-struct MissionFailedScreen { enum ButtonId { restart = 0 }; };
 
 // What a key does on a dialog.
 struct DialogKeyAction {
@@ -86,6 +84,8 @@ public:
 // the end of its entry transition (when it is top) to its deactivation; a
 // space key or a left click closes it only while it is top; the close
 // happens at its next calculation, which queues the pop and calls resume.
+// The flag goes to `app`, or with null to the game services installed at
+// the moment (gui/game_services.h; none installed: nowhere).
 class GamePauseLogic {
 public:
     explicit GamePauseLogic(PauseFlagSink* app, std::function<void()> pop) : app_(app), pop_(std::move(pop)) {}
@@ -95,10 +95,12 @@ public:
     // Any key or click of the any-key control; only `closes` ones count.
     void on_any_key(bool is_top, bool closes) { if (is_top && closes) close_ = true; }
     void on_calculate();
-    void on_push_effect_finished(bool is_top) { if (is_top && app_) app_->set_pause_screen_shown(1); }
-    void on_deactivated() { if (app_) app_->set_pause_screen_shown(0); }
+    void on_push_effect_finished(bool is_top) { if (is_top) set_flag(1); }
+    void on_deactivated() { set_flag(0); }
 
 private:
+    void set_flag(int shown);
+
     PauseFlagSink* app_;
     std::function<void()> pop_;
     std::function<void()> resume_;

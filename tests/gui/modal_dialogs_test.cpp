@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/dialogs.h"
 #include "gui/modal_dialogs.h"
 
 namespace {

@@ -1,22 +1,162 @@
-// The skin of the dialog frames and the modal dialogs.
+// The skin of the dialog frames, the modal dialogs and the level-loading
+// screen: the three painted frames "menu/dialogs/small|medium|large", the
+// "dialog" button style, every dialog's node with its buttons and texts.
+// Positions inside a dialog are relative to its frame.
+#include "tools/gen_demo_data/art_catalogue.h"
 #include "tools/gen_demo_data/skin_parts.h"
 
 namespace demo {
 
+namespace {
+
+struct Frame {
+    const char* type;
+    const char* position;  // centred on the 800 x 600 screen
+    int width, height;
+};
+
+const Frame frames[] = {
+    {"small", "190; 180", 420, 240},
+    {"medium", "160; 135", 480, 330},
+    {"large", "120; 70", 560, 460},
+};
+
+// A button of the "dialog" style (150 x 42) at the place given, its label
+// "menu/buttons/<text_path>".
+XmlNode dialog_button(const std::string& name, int x, int y, const std::string& text_path) {
+    XmlNode b(name);
+    b.attr("position", std::to_string(x) + "; " + std::to_string(y)).attr("type", "dialog").attr("text_path",
+                                                                                                   text_path);
+    return b;
+}
+
+// The left edge of a dialog-style button centred in a frame of width `w`.
+int centred(int w) { return (w - 150) / 2; }
+
+// A dialog node of the given frame type with its body at height `text_y`.
+XmlNode& dialog(SkinParts& skin, const std::string& name, const char* type, int text_y) {
+    XmlNode& d = skin.primary.child(name).attr("type", type);
+    d.child("text").attr("position", "0; " + std::to_string(text_y));
+    return d;
+}
+
+void texts(SkinParts& skin, const std::string& node, const std::string& title, const std::string& text) {
+    skin.texts.at("menu/" + node).attrs = {{"title", title}, {"text", text}};
+}
+
+void frames_and_style(SkinParts& skin) {
+    XmlNode& dialogs = skin.primary.child("dialogs");
+    for (const Frame& f : frames) {
+        XmlNode& frame = dialogs.child(f.type);
+        frame.attr("position", f.position)
+            .attr("dimensions", std::to_string(f.width) + "; " + std::to_string(f.height));
+        frame.child("title").attr("position", "0; 22").attr("color", "255; 222; 140").child("font").attr(
+            "id", "TitleFont");
+        frame.child("text").attr("color", "236; 230; 246").child("font").attr("id", "TextFont");
+    }
+
+    XmlNode& style = skin.primary.child("buttons").child("dialog");
+    style.attr("dimensions", "150; 42").attr("sound_path", "data/sounds/button_%state%");
+    style.child("font").attr("id", "DialogButtonFont");
+    style.child("normal").attr("color", "246; 232; 196");
+    style.child("active").attr("color", "255; 255; 255");
+    style.child("selected").attr("color", "255; 220; 110");
+    style.child("disabled").attr("color", "160; 156; 170");
+
+    skin.common_group.child("SetDefaults").attr("path", "data/gui").attr("idprefix", "");
+    skin.common_group.child("Font")
+        .attr("id", "DialogButtonFont")
+        .attr("path", "!sys:DejaVu Sans")
+        .attr("size", "16")
+        .attr("bold", "1");
+    for (const Frame& f : frames)
+        skin.common_group.child("Image")
+            .attr("id", std::string("menu/dialogs/") + f.type + "/background")
+            .attr("path", std::string("dialogs/") + f.type);
+    for (std::string_view state : kButtonStates)
+        skin.common_group.child("Image")
+            .attr("id", "menu/buttons/dialog/" + std::string(state))
+            .attr("path", "buttons/dialog_" + std::string(state));
+}
+
+void level_loading(SkinParts& skin) {
+    XmlNode& screen = skin.primary.child("LevelLoadingScreen");
+    screen.child("background-image").attr("path", "gui/backgrounds/level_loading");
+    screen.child("progress").attr("position", "200; 500").attr("dimensions", "400; 24");
+    skin.common_group.child("Image")
+        .attr("id", "menu/LevelLoadingScreen/progress")
+        .attr("path", "loading/bar")
+        .attr("alphaimage", "loading/_bar");
+}
+
+}  // namespace
+
 void add_dialog_skin(SkinParts& skin) {
-    XmlNode& frames = skin.primary.child("dialogs").child("default");
-    frames.attr("position", "200; 180").attr("dimensions", "400; 240");
-    frames.child("title").attr("position", "0; 24").attr("color", "255; 230; 160").child("font").attr("id",
-                                                                                                   "TitleFont");
-    frames.child("text").attr("color", "240; 235; 220").child("font").attr("id", "TextFont");
+    frames_and_style(skin);
+    level_loading(skin);
 
-    XmlNode& quit = skin.primary.child("confirm-close-game").attr("type", "default");
-    quit.child("text").attr("position", "230; 260").attr("dimensions", "340; 80");
-    quit.children.push_back(skin_button("ok", "210; 360", "ok"));
-    quit.children.push_back(skin_button("cancel", "390; 360", "cancel"));
+    const int small = 420, medium = 480;
+    const int small_row = 170;  // buttons along the bottom of a small frame
+    const int pair_left = 50, pair_right = 220;
 
-    skin.texts.at("menu/confirm-close-game").attrs = {{"title", "Leave Varnok?"},
-                                                      {"text", "Do you really want to quit the game?"}};
+    for (const char* name : {"confirm-close-game", "confirm-remove-results"}) {
+        XmlNode& d = dialog(skin, name, "small", 76);
+        d.children.push_back(dialog_button("ok", pair_left, small_row, "ok"));
+        d.children.push_back(dialog_button("cancel", pair_right, small_row, "cancel"));
+    }
+    texts(skin, "confirm-close-game", "Leave Varnok?", "Do you really want to quit?");
+    texts(skin, "confirm-remove-results", "Clear the results?", "All best results will be removed.");
+
+    XmlNode& remove_player = dialog(skin, "confirm-remove-player", "small", 66);
+    remove_player.child("name").attr("position", "0; 104").attr("color", "255; 222; 140").child("font").attr(
+        "id", "TitleFont");
+    remove_player.children.push_back(dialog_button("ok", pair_left, small_row, "ok"));
+    remove_player.children.push_back(dialog_button("cancel", pair_right, small_row, "cancel"));
+    texts(skin, "confirm-remove-player", "Remove player", "Remove this player for good?");
+
+    dialog(skin, "glide_need_shuffle", "small", 70).children.push_back(
+        dialog_button("ok", centred(small), small_row, "ok"));
+    texts(skin, "glide_need_shuffle", "No moves left", "No move is left: a shuffle follows.");
+
+    XmlNode& saved = dialog(skin, "continue-saved-game", "medium", 70);
+    saved.children.push_back(dialog_button("load-saved-game", centred(medium), 140, "load-saved-game"));
+    saved.children.push_back(dialog_button("start-new-game", centred(medium), 194, "start-new-game"));
+    saved.children.push_back(dialog_button("cancel", centred(medium), 256, "cancel"));
+    saved.child("score").attr("position", "40; 108").attr("color", "236; 230; 246").child("font").attr("id",
+                                                                                                       "TextFont");
+    saved.child("game-stage").attr("position", "260; 108").attr("color", "236; 230; 246").child("font").attr(
+        "id", "TextFont");
+    texts(skin, "continue-saved-game", "Saved game", "Continue your saved game?");
+
+    XmlNode& pause_menu = dialog(skin, "game-break", "medium", 70);
+    pause_menu.children.push_back(dialog_button("continue", centred(medium), 130, "continue"));
+    pause_menu.children.push_back(dialog_button("options", centred(medium), 186, "dialog-options"));
+    pause_menu.children.push_back(dialog_button("exit", centred(medium), 256, "dialog-exit"));
+    texts(skin, "game-break", "Game menu", "The game waits for you.");
+
+    dialog(skin, "mission-failed", "small", 70).children.push_back(
+        dialog_button("restart", centred(small), small_row, "restart"));
+    texts(skin, "mission-failed", "Mission failed", "The time is up. Try once more.");
+
+    dialog(skin, "lose-life", "small", 70).children.push_back(
+        dialog_button("continue", centred(small), small_row, "continue"));
+    texts(skin, "lose-life", "A life is lost", "Wrong clicks have cost you a life.");
+
+    dialog(skin, "LevelCompleteScreen", "medium", 90).children.push_back(
+        dialog_button("continue", centred(medium), 240, "continue"));
+    texts(skin, "LevelCompleteScreen", "Well done!", "You found everything here.");
+
+    dialog(skin, "game-pause", "small", 110);
+    texts(skin, "game-pause", "Pause", "Press space or click to go on.");
+
+    const std::pair<const char*, const char*> labels[] = {
+        {"menu/buttons/load-saved-game", "Load game"},
+        {"menu/buttons/start-new-game", "New game"},
+        {"menu/buttons/dialog-options", "Options"},
+        {"menu/buttons/dialog-exit", "Exit"},
+        {"menu/buttons/restart", "Restart"},
+    };
+    for (const auto& [key, text] : labels) skin.texts.at(key).text = text;
 }
 
 }  // namespace demo
