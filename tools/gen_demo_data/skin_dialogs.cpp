@@ -57,13 +57,18 @@ void frames_and_style(SkinParts& skin) {
 
     XmlNode& style = skin.primary.child("buttons").child("dialog");
     style.attr("dimensions", "150; 42").attr("sound_path", "data/sounds/button_%state%");
-    style.child("font").attr("id", "MenuFont");
+    style.child("font").attr("id", "DialogButtonFont");
     style.child("normal").attr("color", "246; 232; 196");
     style.child("active").attr("color", "255; 255; 255");
     style.child("selected").attr("color", "255; 220; 110");
     style.child("disabled").attr("color", "160; 156; 170");
 
     skin.common_group.child("SetDefaults").attr("path", "data/gui").attr("idprefix", "");
+    skin.common_group.child("Font")
+        .attr("id", "DialogButtonFont")
+        .attr("path", "!sys:DejaVu Sans")
+        .attr("size", "16")
+        .attr("bold", "1");
     for (const Frame& f : frames)
         skin.common_group.child("Image")
             .attr("id", std::string("menu/dialogs/") + f.type + "/background")
@@ -99,7 +104,7 @@ void add_dialog_skin(SkinParts& skin) {
         d.children.push_back(dialog_button("ok", pair_left, small_row, "ok"));
         d.children.push_back(dialog_button("cancel", pair_right, small_row, "cancel"));
     }
-    texts(skin, "confirm-close-game", "Leave Varnok?", "Do you really want to quit the game?");
+    texts(skin, "confirm-close-game", "Leave Varnok?", "Do you really want to quit?");
     texts(skin, "confirm-remove-results", "Clear the results?", "All best results will be removed.");
 
     XmlNode& remove_player = dialog(skin, "confirm-remove-player", "small", 66);
@@ -107,11 +112,11 @@ void add_dialog_skin(SkinParts& skin) {
         "id", "TitleFont");
     remove_player.children.push_back(dialog_button("ok", pair_left, small_row, "ok"));
     remove_player.children.push_back(dialog_button("cancel", pair_right, small_row, "cancel"));
-    texts(skin, "confirm-remove-player", "Remove player", "Do you really want to remove this player?");
+    texts(skin, "confirm-remove-player", "Remove player", "Remove this player for good?");
 
     dialog(skin, "glide_need_shuffle", "small", 70).children.push_back(
         dialog_button("ok", centred(small), small_row, "ok"));
-    texts(skin, "glide_need_shuffle", "No moves left", "No move is left: the pieces are shuffled.");
+    texts(skin, "glide_need_shuffle", "No moves left", "No move is left: a shuffle follows.");
 
     XmlNode& saved = dialog(skin, "continue-saved-game", "medium", 70);
     saved.children.push_back(dialog_button("load-saved-game", centred(medium), 140, "load-saved-game"));
@@ -135,13 +140,13 @@ void add_dialog_skin(SkinParts& skin) {
 
     dialog(skin, "lose-life", "small", 70).children.push_back(
         dialog_button("continue", centred(small), small_row, "continue"));
-    texts(skin, "lose-life", "A life is lost", "Too many wrong clicks cost you a life.");
+    texts(skin, "lose-life", "A life is lost", "Wrong clicks have cost you a life.");
 
     dialog(skin, "LevelCompleteScreen", "medium", 90).children.push_back(
         dialog_button("continue", centred(medium), 240, "continue"));
     texts(skin, "LevelCompleteScreen", "Well done!", "You found everything here.");
 
-    dialog(skin, "game-pause", "small", 90);
+    dialog(skin, "game-pause", "small", 110);
     texts(skin, "game-pause", "Pause", "Press space or click to go on.");
 
     const std::pair<const char*, const char*> labels[] = {

@@ -47,11 +47,12 @@ TEST_F(DemoSkin, TheFirstScreensFindTheirValuesTextsPicturesAndFonts) {
     EXPECT_EQ(skin.text("menu/confirm-close-game/@title"), "Leave Varnok?");
     EXPECT_EQ(skin.position("menu/main/play"), Point2<int>(300, 240));
     EXPECT_EQ(skin.color("menu/main/welcome"), Lark::Color(255, 240, 200, 255));
-    for (const char* node : {"menu/main/welcome/font", "menu/buttons/default/font", "menu/dialogs/default/title/font",
+    for (const char* node : {"menu/main/welcome/font", "menu/buttons/default/font", "menu/dialogs/small/title/font",
                              "menu/loading/text/font"})
         EXPECT_NE(skin.node_font(node), nullptr) << node;
     for (const char* id : {"menu/main/publisher", "menu/main/developer", "menu/loading/progress",
-                           "menu/loading/continue/normal", "menu/buttons/default/active"})
+                           "menu/loading/continue/normal", "menu/buttons/default/active",
+                           "menu/dialogs/small/background", "menu/buttons/dialog/normal"})
         EXPECT_NE(skin.find_image(id), nullptr) << id;
     for (const char* node : {"menu/main/background-image", "menu/loading/background-image", "menu/main/title"})
         EXPECT_TRUE(skin.node_image_ptr(node)) << node;
