@@ -86,6 +86,8 @@ ScreenSystem::~ScreenSystem() {
     // The pointer hidden by the game comes back.
     impl_->system_cursor.show = nullptr;
     if (impl_->system_cursor_count < 0 && set_system_cursor_visible) set_system_cursor_visible(true);
+    // The registry (which deletes the controller), then the cursors.
+    impl_->controllers.clear();
     impl_.reset();
 }
 

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "framework/graphics/memory_image.h"
 #include "gui/loading_screen.h"
 #include "gui/logo_screen.h"
 #include "gui/main_menu_screen.h"
@@ -33,8 +34,29 @@ protected:
         }
         return -1;
     }
+    std::uint32_t pixel(int x, int y) { return frame.get_bits()[y * 800 + x]; }
+    // The colours agree within 2 in each channel (image draws blend with a
+    // divisor of 256).
+    static ::testing::AssertionResult near(std::uint32_t got, std::uint32_t want) {
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int g = int((got >> shift) & 0xFF), w = int((want >> shift) & 0xFF);
+            if (g < w - 2 || g > w + 2)
+                return ::testing::AssertionFailure() << std::hex << "0x" << got << " is not 0x" << want;
+        }
+        return ::testing::AssertionSuccess();
+    }
+    // The bar's middle pixel in the last frame the loading screen drew
+    // finished, and the bar picture's own pixel there.
+    std::uint32_t loading_frame_bar = 0, loading_frame_bar_want = 1;
     int steps_until_top(ScreenSlot which, int limit) {
         for (int i = 1; i <= limit; ++i) {
+            auto* loading = dynamic_cast<LoadingScreen*>(slot(ScreenSlot::loading));
+            if (loading && top() == loading && loading->finished()) {
+                loading_frame_bar = pixel(400, 512);
+                if (Lark::Image* bar = loading->progress_bar().image())
+                    if (auto* picture = dynamic_cast<Lark::MemoryImage*>(bar))
+                        loading_frame_bar_want = picture->get_bits()[12 * 400 + 200] & 0xFFFFFFu;
+            }
             step();
             if (slot(which) && top() == slot(which)) return i;
         }
@@ -58,6 +80,7 @@ TEST_F(OpeningDemo, LogosThenLoadingThenTheMainMenu) {
     EXPECT_EQ(top(), logos);
     step(30);
     EXPECT_EQ(top(), logos) << "the logos take seconds";
+    EXPECT_NE(pixel(400, 300) & 0xFFFFFFu, 0u) << "the first logo fades in over black";
     EXPECT_EQ(slot(ScreenSlot::loading), nullptr);
 
     key(27);  // any key skips the logos
@@ -72,6 +95,7 @@ TEST_F(OpeningDemo, LogosThenLoadingThenTheMainMenu) {
     ASSERT_GT(to_menu, 0);
     EXPECT_TRUE(loading->finished());
     EXPECT_EQ(tovre::varnok::gui::logo_screen(), nullptr) << "deleted when the main menu is queued";
+    EXPECT_TRUE(near(loading_frame_bar, loading_frame_bar_want)) << "the full bar was drawn in its groove";
     EXPECT_EQ(slot(ScreenSlot::loading), loading) << "the loading screen stays in its slot";
     EXPECT_TRUE(dynamic_cast<tovre::varnok::gui::MainMenuScreen*>(top()));
     EXPECT_EQ(services.custom_cursor_applies, 1) << "closing by itself switches the cursors on once";
