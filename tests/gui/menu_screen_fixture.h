@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "Core/save_paths.h"
 #include "gui/session_controller.h"
+#include "tests/common/temp_dir.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/tovre/larkui/fake_sound.h"
 #include "tovre/larkui/sound_helpers.h"
@@ -28,6 +30,8 @@ public:
 class MenuScreenFixture : public DemoGuiFixture {
 protected:
     MenuScreenFixture() {
+        // The session's files (the results) go to a folder of the test's own.
+        tovre::varnok::core::set_user_folder(user_folder.path());
         // The application made itself the image host; the fixture's stays.
         Lark::set_image_host(&host.images);
         app.no_sound = true;
@@ -39,6 +43,7 @@ protected:
     ~MenuScreenFixture() override {
         tovre::larkui::stop_all_sounds();
         destroy_screens();
+        tovre::varnok::core::set_user_folder("");
     }
 
     tovre::varnok::gui::SessionControllerBase& controller() { return *screens().session_controller(); }
@@ -85,6 +90,7 @@ protected:
         return n;
     }
 
+    varnok_test::TempDir user_folder;
     MenuApp app;
     sound_test::FakeSounds* sounds = nullptr;
 };

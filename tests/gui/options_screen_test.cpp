@@ -7,6 +7,8 @@
 #include "tests/gui/menu_screen_fixture.h"
 #include "tovre/larkui/buttons.h"
 #include "tovre/larkui/config/config_document.h"
+#include "tovre/larkui/resource_manager.h"
+#include "tovre/larkui/skin.h"
 #include "tovre/larkui/widget_wrappers.h"
 
 namespace {
@@ -63,6 +65,17 @@ TEST(OptionsSettings, AFirstRunWritesTheMissingKeysAndReadsThemBack) {
     EXPECT_EQ(user_config().get_string("sound/@volume", "?"), "50");
     EXPECT_EQ(user_config().get_string("music/@volume", "?"), "80");
     user_config().clear();
+}
+
+// A resource defined twice ends the reading of its manifest there: every
+// later resource of the file is missing (the dialogs' come late).
+TEST_F(OptionsDialog, TheDemoManifestsAreReadWhole) {
+    tovre::larkui::Skin::create_primary(resources.get());
+    EXPECT_FALSE(resources->had_error()) << resources->get_error_text();
+    tovre::larkui::Skin::primary()->load_resources("Common");
+    for (const char* id : {"menu/options-screen/music/thumb", "menu/options-screen/custom-cursors/checked-disabled"})
+        EXPECT_NE(tovre::larkui::Skin::primary()->find_image(id), nullptr) << id;
+    EXPECT_NE(tovre::larkui::Skin::primary()->find_font("menu/best-results/time/font"), nullptr);
 }
 
 TEST_F(OptionsDialog, ApplySwitchesTheModeOnlyWhenFullScreenOr3DChanged) {
