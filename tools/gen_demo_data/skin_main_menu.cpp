@@ -93,7 +93,7 @@ void effects(XmlNode& main) {
 void add_main_menu_skin(SkinParts& skin) {
     XmlNode& styles = skin.primary.child("buttons");
     button_style(skin, styles, "main-menu", "menu", "MainMenuButtonFont");
-    button_style(skin, styles, "main-menu-small", "small", "MainMenuSmallFont");
+    button_style(skin, styles, "main-menu-small", "dialog", "MainMenuSmallFont");
     button_style(skin, styles, "main-menu-dialog", "dialog", "MainMenuButtonFont");
 
     XmlNode& main = skin.primary.child("main");
@@ -106,7 +106,8 @@ void add_main_menu_skin(SkinParts& skin) {
     const char* const big[] = {"play", "options", "results", "exit"};
     for (int i = 0; i < 4; ++i)
         main.children.push_back(styled_button(big[i], 290, 200 + 62 * i, "main-menu", "menu", big[i]));
-    main.children.push_back(styled_button("logoff", 670, 20, "main-menu-small", "small", "logoff"));
+    // "Change player" needs the wider plate of the dialogs' buttons.
+    main.children.push_back(styled_button("logoff", 634, 16, "main-menu-small", "dialog", "logoff"));
     main.child("publisher").attr("position", "296; 548").attr("scale", "1");
     main.child("developer").attr("position", "408; 548").attr("scale", "1");
     effects(main);
