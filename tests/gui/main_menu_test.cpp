@@ -7,6 +7,7 @@
 #include <boost/make_shared.hpp>
 
 #include "Core/campaign_player.h"
+#include "Core/save_paths.h"
 #include "Core/session.h"
 #include "gui/credits_screen.h"
 #include "gui/dialogs.h"
@@ -43,10 +44,18 @@ public:
 class MainMenuDemo : public gui_test::DemoGuiFixture {
 protected:
     MainMenuDemo() {
+        // The session's files (results, autosaves) go to a folder of the
+        // test's own.
+        tovre::varnok::core::set_user_folder(saves.path() + "/");
         profiles.open(saves.path("profiles.dat"));
         load_demo_skins();
         tovre::larkui::Skin::primary()->load_resources("Common");
         screens().session_controller() = std::make_shared<QuietController>(screens(), &profiles);
+    }
+
+    ~MainMenuDemo() override {
+        destroy_screens();
+        tovre::varnok::core::set_user_folder("");
     }
 
     varnok_test::TempDir saves;
@@ -288,24 +297,28 @@ TEST_F(MainMenuDemo, ALitButtonHasItsBracketsCentredBesideIt) {
     const tovre::larkui::ImageTextPushButton& play = menu.button(MainMenuScreen::ButtonName::play);
     // The demo brackets (34 x 64) beside the 220 x 50 button at (290, 200):
     // (290 - 34, 200 - 7) and (510, 193).
-    auto pixel = [&](int x, int y) { return frame.get_bits()[size_t(y) * 800 + size_t(x)]; };
-    std::vector<uint32_t> dark;
-    for (int y = 193; y < 257; ++y) dark.push_back(pixel(256 + 17, y)), dark.push_back(pixel(510 + 17, y));
+    // The middle column of both bracket places, top to bottom.
+    auto brackets = [&] {
+        std::vector<uint32_t> column;
+        for (int y = 193; y < 257; ++y)
+            for (int x : {256 + 17, 510 + 17}) column.push_back(frame.get_bits()[size_t(y) * 800 + size_t(x)]);
+        return column;
+    };
+    auto differing = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+        size_t n = 0;
+        for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+        return n;
+    };
+    const std::vector<uint32_t> dark = brackets();
     move(400, 225);
     step();
     ASSERT_TRUE(play.is_activated());
-    std::vector<uint32_t> lit;
-    for (int y = 193; y < 257; ++y) lit.push_back(pixel(256 + 17, y)), lit.push_back(pixel(510 + 17, y));
-    size_t changed = 0;
-    for (size_t i = 0; i < lit.size(); ++i) changed += lit[i] != dark[i];
+    const size_t changed = differing(brackets(), dark);
     EXPECT_GT(changed, 10u) << "the brackets show beside the lit button";
     move(20, 300);
     step();
     EXPECT_FALSE(play.is_activated());
-    std::vector<uint32_t> again;
-    for (int y = 193; y < 257; ++y) again.push_back(pixel(256 + 17, y)), again.push_back(pixel(510 + 17, y));
-    size_t differ_from_dark = 0;
-    for (size_t i = 0; i < again.size(); ++i) differ_from_dark += again[i] != dark[i];
+    const size_t differ_from_dark = differing(brackets(), dark);
     EXPECT_LT(differ_from_dark, changed) << "gone with the pointer (the scenery moves a little meanwhile)";
 }
 

@@ -36,16 +36,9 @@ fail() {
 
 . "$(dirname "$0")/xvfb_support.sh"
 start_xvfb
-for tool in xwininfo xdotool python3; do
-    command -v "$tool" >/dev/null || fail "$tool is missing (tools/install_deps.sh installs it)"
-done
+need_tools xwininfo xdotool python3
 
-mkdir -p "$work/data" "$work/run" "$work/home"
-export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan_desktop.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-env -u SDL_VIDEODRIVER XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" HOME="$work/home" \
-    SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 \
-    "$program_folder/varnok" >"$work/out.txt" 2>&1 &
-pid=$!
+start_program "$program_folder/varnok"
 
 wait_for_window
 

@@ -21,6 +21,31 @@ start_xvfb() {
     export DISPLAY=":$(tr -d '\n' < "$work/display")"
 }
 
+# Fails unless every named tool is installed.
+need_tools() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || fail "$tool is missing (tools/install_deps.sh installs it)"
+    done
+}
+
+# Starts the program at path $1 in the background with its user, runtime and
+# home folders below "$work" and its output in "$work/out.txt"; sets pid.
+start_program() {
+    mkdir -p "$work/data" "$work/run" "$work/home"
+    # Sanitizer builds: the desktop bus library's own allocation at exit is
+    # not the program's leak.
+    export LSAN_OPTIONS="suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/lsan_desktop.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+    # Frames go through SDL's software renderer: the OpenGL driver that the
+    # default renderer loads on Xvfb (Mesa) is unloaded at exit with
+    # allocations of its own, which the leak check cannot name and would
+    # blame on us.
+    env -u SDL_VIDEODRIVER XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" HOME="$work/home" \
+        SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 \
+        "$1" >"$work/out.txt" 2>&1 &
+    pid=$!
+}
+
 # Waits until the program (process "$pid") shows its window titled Varnok;
 # sets window to its id.
 wait_for_window() {
