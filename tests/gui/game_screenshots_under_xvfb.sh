@@ -25,11 +25,6 @@ cleanup() {
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
 }
 trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    echo "--- program output:"; cat "$work/out.txt" 2>/dev/null
-    exit 1
-}
 
 . "$(dirname "$0")/xvfb_support.sh"
 start_xvfb
@@ -37,12 +32,7 @@ for tool in xwininfo xdotool python3; do
     command -v "$tool" >/dev/null || fail "$tool is missing (tools/install_deps.sh installs it)"
 done
 
-mkdir -p "$work/data" "$work/run" "$work/home"
-export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan_desktop.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-env -u SDL_VIDEODRIVER XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" HOME="$work/home" \
-    SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 \
-    "$program_folder/varnok" >"$work/out.txt" 2>&1 &
-pid=$!
+start_program "$program_folder/varnok"
 
 wait_for_window
 

@@ -24,11 +24,6 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    echo "--- program output:"; cat "$work/out.txt" 2>/dev/null
-    exit 1
-}
 
 . "$(dirname "$0")/xvfb_support.sh"
 start_xvfb
@@ -36,17 +31,7 @@ for tool in xwininfo python3; do
     command -v "$tool" >/dev/null || fail "$tool is missing (tools/install_deps.sh installs it)"
 done
 
-mkdir -p "$work/data" "$work/run" "$work/home"
-# Sanitizer builds: the desktop bus library's own allocation at exit is not
-# the program's leak.
-export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan_desktop.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-# Frames go through SDL's software renderer: the OpenGL driver that the
-# default renderer loads on Xvfb (Mesa) is unloaded at exit with allocations
-# of its own, which the leak check cannot name and would blame on us.
-env -u SDL_VIDEODRIVER XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" HOME="$work/home" \
-    SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 \
-    "$program" >"$work/out.txt" 2>&1 &
-pid=$!
+start_program "$program"
 
 wait_for_window
 info=$(xwininfo -id "$window")
