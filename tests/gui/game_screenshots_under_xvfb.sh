@@ -25,15 +25,12 @@ cleanup() {
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
 }
 trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    echo "--- program output:"; cat "$work/out.txt" 2>/dev/null
-    exit 1
-}
 
 . "$(dirname "$0")/xvfb_support.sh"
 start_xvfb
-need_tools xwininfo xdotool python3
+for tool in xwininfo xdotool python3; do
+    command -v "$tool" >/dev/null || fail "$tool is missing (tools/install_deps.sh installs it)"
+done
 
 start_program "$program_folder/varnok"
 

@@ -24,15 +24,12 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    echo "--- program output:"; cat "$work/out.txt" 2>/dev/null
-    exit 1
-}
 
 . "$(dirname "$0")/xvfb_support.sh"
 start_xvfb
-need_tools xwininfo python3
+for tool in xwininfo python3; do
+    command -v "$tool" >/dev/null || fail "$tool is missing (tools/install_deps.sh installs it)"
+done
 
 start_program "$program"
 

@@ -1,7 +1,14 @@
 # Shared steps of the scripts that run the program on a virtual X display.
-# Source it after setting: work (a scratch folder), xvfb_budget and
-# window_budget (seconds), and defining fail (message, then exit 1). The
-# caller kills "$xvfb" when it ends.
+# Source it after setting: work (a scratch folder), xvfb_budget,
+# window_budget and exit_budget (seconds). The caller kills "$xvfb" and
+# "$pid" when it ends.
+
+# Ends the script as failed, with the program's output.
+fail() {
+    echo "FAIL: $*"
+    echo "--- program output:"; cat "$work/out.txt" 2>/dev/null
+    exit 1
+}
 
 # Starts Xvfb and exports its DISPLAY; exit 77 (a skip) when Xvfb is missing
 # or cannot start.
@@ -21,16 +28,9 @@ start_xvfb() {
     export DISPLAY=":$(tr -d '\n' < "$work/display")"
 }
 
-# Fails unless every named tool is installed.
-need_tools() {
-    local tool
-    for tool in "$@"; do
-        command -v "$tool" >/dev/null || fail "$tool is missing (tools/install_deps.sh installs it)"
-    done
-}
-
-# Starts the program at path $1 in the background with its user, runtime and
-# home folders below "$work" and its output in "$work/out.txt"; sets pid.
+# Starts the program (the arguments: its path, then its own) on the display
+# with the user's folders below "$work" and the dummy audio driver; sets pid.
+# Its output goes to "$work/out.txt".
 start_program() {
     mkdir -p "$work/data" "$work/run" "$work/home"
     # Sanitizer builds: the desktop bus library's own allocation at exit is
@@ -42,7 +42,7 @@ start_program() {
     # blame on us.
     env -u SDL_VIDEODRIVER XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" HOME="$work/home" \
         SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 \
-        "$1" >"$work/out.txt" 2>&1 &
+        "$@" >"$work/out.txt" 2>&1 &
     pid=$!
 }
 
