@@ -53,6 +53,11 @@ public:
     // otherwise the close confirmation is shown (unless it already is).
     bool request_close() override;
     void deliver_message(std::uint32_t message, std::uint64_t wparam, std::int64_t lparam) override;
+    // 3D as "screen/@acceleration_3d" asks, with the 3D test.
+    Lark::DisplaySettings display_settings() override;
+    // After the first display start: a failed 3D test switches
+    // "screen/@acceleration_3d" off.
+    void after_display_init() override;
 
     void stop_music() override;
     void set_pause_screen_shown(int shown) override;

@@ -103,6 +103,9 @@ bool LarkAppBase::step(bool& updated) {
         if (platform::take_close_request()) {
             platform::WindowMessage close;
             close.message = platform::msg::close;
+            // Not the window's own close (wparam 0): the run ends whatever
+            // the application would answer a player's close.
+            close.wparam = 1;
             close.time = platform::ticks_ms();
             window_procedure(close);
         }

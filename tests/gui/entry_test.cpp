@@ -22,6 +22,10 @@ protected:
         ASSERT_TRUE(fs::exists(program)) << program;
         for (const char* folder : {"bin", "data", "home", "tmp", "cwd"}) fs::create_directories(dir_.path(folder));
         fs::copy_file(program, dir_.path("bin/varnok"));
+        // The game reads its configuration and data from its own folder.
+        for (const char* folder : {"config", "data"})
+            fs::copy(fs::path(VARNOK_SOURCE_DIR) / folder, dir_.path(std::string("bin/") + folder),
+                     fs::copy_options::recursive);
     }
 
     // Runs the copied program with its own user, temporary, runtime and
@@ -67,10 +71,16 @@ protected:
             if (!entry.is_regular_file()) continue;
             std::string relative = fs::relative(entry.path(), dir_.path()).string();
             if (relative == "bin/varnok" || relative == "bin/varnok.log.ini" || relative == "out.txt") continue;
-            // The shell's own files: its settings, the user configuration
+            // The program's folder as it was copied.
+            if (relative.rfind("bin/config/", 0) == 0 || relative.rfind("bin/data/", 0) == 0) continue;
+            // The game's own files: its settings, the user configuration,
+            // the players and their statistics, the live property files
             // and the single-instance lock.
             if (relative == "data/Tovrenna54/Varnok/settings.reg" ||
                 relative == "data/Tovrenna54/Varnok/config/config_user.cfg.xml" ||
+                relative == "data/Tovrenna54/Varnok/saves/profiles.dat" ||
+                relative == "data/Tovrenna54/Varnok/saves/stats.dat" ||
+                relative.rfind("data/Tovrenna54/Varnok/data/properties", 0) == 0 ||
                 relative.rfind("tmp/VarnokMutex-", 0) == 0)
                 continue;
             files.insert(relative);
@@ -155,10 +165,14 @@ TEST_F(ProgramEntry, TheShellKeepsItsSettingsAndEndsCleanlyOnSigterm) {
     EXPECT_EQ(settings.rfind("varnok-settings 1\n", 0), 0u) << settings;
     // A clean end leaves "InProgress" at 0; the window was never placed.
     EXPECT_NE(settings.find("dword InProgress 0\n"), std::string::npos) << settings;
-    EXPECT_NE(settings.find("dword MusicVolume 85\n"), std::string::npos) << settings;
+    // The volumes come from the user configuration.
+    EXPECT_NE(settings.find("dword MusicVolume 50\n"), std::string::npos) << settings;
     EXPECT_TRUE(dir_.exists("data/Tovrenna54/Varnok/config/config_user.cfg.xml"));
-    // A stored volume survives the next run.
-    dir_.write("data/Tovrenna54/Varnok/settings.reg", "varnok-settings 1\ndword MusicVolume 40\n");
+    std::string user = dir_.read("data/Tovrenna54/Varnok/config/config_user.cfg.xml");
+    const std::size_t at = user.find("volume=\"50\"");
+    ASSERT_NE(at, std::string::npos) << user;
+    user.replace(at, 11, "volume=\"40\"");  // the first is the music's (keys in order)
+    dir_.write("data/Tovrenna54/Varnok/config/config_user.cfg.xml", user);
     EXPECT_EQ(run(), 0);
     settings = dir_.read("data/Tovrenna54/Varnok/settings.reg");
     EXPECT_NE(settings.find("dword MusicVolume 40\n"), std::string::npos) << settings;
@@ -184,8 +198,8 @@ TEST_F(ProgramEntry, NoUsableDisplayIsAFatalErrorWithANonZeroCode) {
     EXPECT_NE(dir_.read("data/Tovrenna54/Varnok/settings.reg").find("dword InProgress 1\n"), std::string::npos);
 }
 
-TEST_F(ProgramEntry, TheUiApplicationRunsHundredsOfFixedStepsWithTheDemoDataAndEndsCleanly) {
-    fs::copy(fs::path(VARNOK_SOURCE_DIR) / "data", dir_.path("cwd/data"), fs::copy_options::recursive);
+TEST_F(ProgramEntry, TheGameRunsHundredsOfFixedStepsWithTheDemoDataInAWindowAndEndsCleanly) {
+    const std::string shipped_config = dir_.read("bin/config/config.cfg.xml");
     dir_.write("bin/varnok.log.ini", "[!]\n=*\n[*]\n=*\n");
     EXPECT_EQ(run("", "", 9), 0);
     const std::string log = dir_.read("data/varnok/varnok.log");
@@ -197,10 +211,50 @@ TEST_F(ProgramEntry, TheUiApplicationRunsHundredsOfFixedStepsWithTheDemoDataAndE
     EXPECT_GE(steps, 200) << log;
     EXPECT_LE(steps, 400) << log;
     EXPECT_NE(log.find("[Varnok.Main] varnok ended\n"), std::string::npos) << log;
+    // The shipped user configuration asks for a window.
+    EXPECT_NE(log.find("[Lark.Window] Window 800x600 windowed\n"), std::string::npos) << log;
     // The first run copied the user configuration into the product folder.
-    EXPECT_TRUE(dir_.exists("data/Tovrenna54/Varnok/config/config_user.cfg.xml"));
-    // Nothing was written next to the program or into the data tree.
-    EXPECT_FALSE(dir_.exists("bin/config/config.cfg.xml"));
+    const std::string user = dir_.read("data/Tovrenna54/Varnok/config/config_user.cfg.xml");
+    EXPECT_NE(user.find("full_screen=\"false\""), std::string::npos) << user;
+    // The statistics were saved at the end: the stream header, then the
+    // version byte 0.
+    const std::string stats = dir_.read("data/Tovrenna54/Varnok/saves/stats.dat");
+    ASSERT_GT(stats.size(), 22u);
+    EXPECT_EQ(stats[21], '\0');
+    // Nothing was written next to the program.
+    EXPECT_EQ(dir_.read("bin/config/config.cfg.xml"), shipped_config);
+    EXPECT_EQ(written_files(), std::set<std::string>{"data/varnok/varnok.log"});
+}
+
+TEST_F(ProgramEntry, AMissingStartUpResourceStopsTheProgramWithItsMessage) {
+    struct Case {
+        const char* removed;  // below bin/data
+        const char* message;
+    };
+    const Case cases[] = {
+        {"gui/loading/progress.png", "Failed to load image: data/gui/loading/progress"},
+        {"gui/fonts/dejavu_sans_12.txt", "Failed to load font: data/gui/fonts/dejavu_sans_12.txt"},
+        {"gui/loading/continue_active.png", "Failed to load image: data/gui/loading/continue_active"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.removed);
+        const std::string path = dir_.path(std::string("bin/data/") + c.removed);
+        const std::string kept = dir_.read(std::string("bin/data/") + c.removed);
+        fs::remove(path);
+        EXPECT_EQ(run(), 255);
+        EXPECT_NE(output().find(c.message), std::string::npos) << output();
+        dir_.write(std::string("bin/data/") + c.removed, kept);
+    }
+}
+
+TEST_F(ProgramEntry, ADamagedUserConfigurationIsKeptAsideAndTheShippedOneIsUsed) {
+    const std::string damaged = "<root><screen full_screen=\"true\" custom_cursors=";
+    dir_.write("data/Tovrenna54/Varnok/config/config_user.cfg.xml", damaged);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(dir_.read("data/Tovrenna54/Varnok/config/config_user.cfg.xml.bad"), damaged);
+    const std::string user = dir_.read("data/Tovrenna54/Varnok/config/config_user.cfg.xml");
+    EXPECT_NE(user.find("full_screen=\"false\""), std::string::npos) << user;
+    EXPECT_NE(user.find("custom_cursors=\"true\""), std::string::npos) << user;
 }
 
 }  // namespace

@@ -254,4 +254,15 @@ TEST(DemoDataTree, IsWhatTheGeneratorWrites) {
             }
         }
     EXPECT_EQ(committed, files);
+    // The configuration beside the data folder: the same files, byte for byte.
+    const std::string config = std::string(VARNOK_SOURCE_DIR) + "/config";
+    std::set<std::string> written_config;
+    std::set<std::string> committed_config;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path("config")))
+        if (e.is_regular_file()) written_config.insert(std::filesystem::relative(e.path(), dir.path("config")).string());
+    for (const auto& e : std::filesystem::recursive_directory_iterator(config))
+        if (e.is_regular_file()) committed_config.insert(std::filesystem::relative(e.path(), config).string());
+    EXPECT_EQ(committed_config, written_config);
+    for (const std::string& rel : written_config)
+        EXPECT_EQ(file_bytes(dir.path("config/" + rel)), file_bytes(config + "/" + rel)) << rel;
 }

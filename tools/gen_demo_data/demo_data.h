@@ -74,5 +74,8 @@ void write_spine_art(Output& out);
 void write_menu_art(Output& out);
 // The music playlist (music/playlist.txt) over the music of write_sounds.
 void write_music_playlist(Output& out);
+// The configuration files beside the data folder (ROOT/config) and the
+// publisher file.
+void write_config_files(Output& out);
 
 }  // namespace demo

@@ -1,5 +1,6 @@
 // gen_demo_data: writes the demo data tree (object catalogue, pictures,
-// levels and the campaign) as ROOT/data. Everything is painted and written
+// levels, the campaign, skins) as ROOT/data and the configuration as
+// ROOT/config. Everything is painted and written
 // from code.
 //
 //   gen_demo_data [--place-tool PATH] ROOT
@@ -57,8 +58,9 @@ int main(int argc, char** argv) {
     if (root.empty()) {
         std::printf(
             "usage: gen_demo_data [--place-tool PATH] ROOT\n"
-            "Writes the demo object catalogue, object pictures and levels as\n"
-            "ROOT/data (ROOT is the repository for the committed tree). With\n"
+            "Writes the demo object catalogue, object pictures, levels and skins as\n"
+            "ROOT/data and the configuration as ROOT/config (ROOT is the repository\n"
+            "for the committed tree). With\n"
             "--place-tool (the place_tool program), each level's .dat file (its\n"
             "places) is written too.\n");
         return argc > 1 ? 0 : 2;
@@ -76,6 +78,7 @@ int main(int argc, char** argv) {
     demo::write_menu_art(out);
     demo::write_skins(out);
     demo::write_music_playlist(out);
+    demo::write_config_files(out);
     std::printf("%zu files written below %s\n", out.files.size(), root.c_str());
     return out.ok ? 0 : 1;
 }

@@ -10,6 +10,8 @@
 #include "platform/messages.h"
 #include "platform/system.h"
 #include "framework/paths.h"
+#include "framework/xml/xml_parser.h"
+#include "tovre/file.h"
 #include "tovre/larkui/config/config_document.h"
 #include "tovre/larkui/config/config_value.h"
 #include "tovre/larkui/path_manager.h"
@@ -70,6 +72,18 @@ const tovre::LogChannel& app_log() {
 
 constexpr int key_f9 = 120;
 constexpr int key_h = 72;
+
+// A configuration file that exists and is no well-formed XML document (a
+// parse error, or no element at all).
+bool is_damaged_xml_file(const std::string& file_name) {
+    if (!tovre::file_exists(file_name)) return false;
+    Lark::XMLParser parser;
+    if (!parser.open(file_name)) return false;
+    Lark::XmlElementRecord record;
+    bool any_element = false;
+    while (parser.read_element(record)) any_element = any_element || record.kind == Lark::XmlElementKind::start;
+    return parser.has_error() || !any_element;
+}
 
 bool is_queued_message(std::uint32_t m) {
     return (m >= 0x200 && m <= 0x20A) || (m >= 0x100 && m <= 0x108) || m == 0xA0 || m >= 0x8000;
@@ -179,10 +193,23 @@ void App::init() {
     // The user file: the user's own, else the shipped defaults; always saved
     // to the user's folder (a first run copies the defaults there).
     ConfigDocument& user = user_config();
-    if (!user.load(user_config_file_) && !user.load(shipped_user_file))
+    // A damaged user file is kept aside; the shipped defaults take its place.
+    // One that cannot be kept aside is never written over.
+    bool damaged_in_place = false;
+    if (is_damaged_xml_file(user_config_file_)) {
+        const std::string aside = user_config_file_ + ".bad";
+        damaged_in_place = !tovre::relocate_file(user_config_file_, aside);
+        if (damaged_in_place)
+            app_log().entry() << "The damaged user configuration file " << user_config_file_
+                              << " could not be kept aside; it is not used" << std::endl;
+        else
+            app_log().entry() << "The damaged user configuration file was kept as " << aside << std::endl;
+    }
+    if (!(!damaged_in_place && user.load(user_config_file_)) && !user.load(shipped_user_file))
         app_log().entry() << "Cannot load user configuration file" << std::endl;
     user.load_values();
-    user.save(user_config_file_);
+    if (damaged_in_place) user_config_file_.clear();
+    else user.save(user_config_file_);
 
     step_ = step_from_seconds(config_dt.value());
     developer_keys_ = config_debug_keys.value();

@@ -107,7 +107,8 @@ public:
     virtual bool can_quit() = 0;
     virtual std::unique_ptr<tovre::screens::ScreenSystem> create_screen_system() = 0;
     // A close request from the window; false keeps the window open and the
-    // request goes nowhere else.
+    // request goes nowhere else. (A termination signal's close is never
+    // asked about.)
     virtual bool request_close() { return true; }
     // One queued (or hover) message for the screen system.
     virtual void deliver_message(std::uint32_t message, std::uint64_t wparam, std::int64_t lparam) {

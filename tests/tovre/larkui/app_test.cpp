@@ -2,6 +2,7 @@
 // and the queued window input.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -157,6 +158,41 @@ TEST_F(UiAppTest, AFirstRunCopiesTheShippedUserDefaultsIntoTheUserFolder) {
     auto again = make_app();
     again->init();
     EXPECT_EQ(tovre::larkui::user_config().get_int("sound/@volume", 0), 12);
+}
+
+TEST_F(UiAppTest, ADamagedUserFileIsKeptAsideAndTheShippedDefaultsTakeItsPlace) {
+    write_config("prog/config/config_user.cfg.xml",
+                 [](tovre::larkui::ConfigDocument& d) { d.set_int("sound/@volume", 77); });
+    const std::string damaged[] = {
+        "<root><sound volume=\"12\"/><screen full_screen=\"true\"",  // cut off inside an element
+        "<root><sound volume=\"12\"/></music></root>",                // a wrong end tag
+        std::string("\x00\x01\xff\xfe garbage", 12),
+        "",                                                             // emptied
+    };
+    for (const std::string& bytes : damaged) {
+        SCOPED_TRACE(bytes);
+        dir.write("user/config/config_user.cfg.xml", bytes);
+        tovre::larkui::user_config().clear();
+        varnok_test::LogCapture log;
+        auto app = make_app();
+        app->init();
+        EXPECT_EQ(tovre::larkui::user_config().get_int("sound/@volume", 0), 77);
+        EXPECT_EQ(dir.read("user/config/config_user.cfg.xml.bad"), bytes);
+        EXPECT_NE(log.text().find("was kept as"), std::string::npos) << log.text();
+        app.reset();
+        tovre::larkui::ConfigDocument saved;
+        ASSERT_TRUE(saved.load(dir.path("user/config/config_user.cfg.xml")));
+        EXPECT_EQ(saved.get_int("sound/@volume", 0), 77);
+    }
+    // A sound file is read as it is: nothing is kept aside.
+    write_config("user/config/config_user.cfg.xml",
+                 [](tovre::larkui::ConfigDocument& d) { d.set_int("sound/@volume", 5); });
+    std::remove(dir.path("user/config/config_user.cfg.xml.bad").c_str());
+    tovre::larkui::user_config().clear();
+    auto app = make_app();
+    app->init();
+    EXPECT_EQ(tovre::larkui::user_config().get_int("sound/@volume", 0), 5);
+    EXPECT_FALSE(dir.exists("user/config/config_user.cfg.xml.bad"));
 }
 
 TEST_F(UiAppTest, FixedStepsBankTimeAndCatchUpAtMostFiveSteps) {
