@@ -75,8 +75,8 @@ void select_player(SkinParts& skin) {
             .attr("id", bar_id + "/thumb_" + state)
             .attr("path", std::string("scrollbar/thumb_") + state);
     skin.common_group.child("Image").attr("id", bar_id + "/background").attr("path", "scrollbar/background");
-    // The list's font is the image font of the main manifest (a second
-    // definition of the id would stop the language manifest's parse).
+    // The list's font is the image font of the general resources file; a
+    // second definition of its id would end the reading of this manifest.
 }
 
 void select_game_mode(SkinParts& skin) {
