@@ -149,6 +149,11 @@ void ResultsManager::trim(const std::string& key) {
     if (table.size() > static_cast<std::size_t>(limit_)) table.resize(static_cast<std::size_t>(limit_));
 }
 
+bool ResultsManager::clear() {
+    tables_.clear();
+    return save();
+}
+
 bool ResultsManager::save() {
     if (save_blocked_) {
         results_log().entry() << "The results are not saved: the damaged results file " << file_path_

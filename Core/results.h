@@ -118,6 +118,8 @@ public:
     std::int32_t position(const std::string& key, const ResultEntry& entry) const;
     // Drops the lines after the first `limit`.
     void trim(const std::string& key);
+    // Empties every table and saves; the result is save()'s.
+    bool clear();
 
     // Writes the file; false when writing failed (the old file then stays)
     // or when a damaged file could not be kept aside (it stays untouched).

@@ -115,6 +115,8 @@ std::vector<ResultEntry> SingleSession::best_times(std::uint32_t count) const {
     return impl_->results.entries(best_times_key, count);
 }
 
+void SingleSession::clear_results() { impl_->results.clear(); }
+
 void SingleSession::load_default_best_times() {
     const SkinValues* skin = primary_skin_values();
     if (!skin) {

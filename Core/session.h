@@ -75,6 +75,8 @@ public:
     // Adds the skin's default lines "menu/best-results/default/player<n>"
     // (n = 1, 2, ... while the node has a "time") to the best-times table.
     void load_default_best_times();
+    // Empties every results table and saves the results file at once.
+    void clear_results();
 
     // The statistics content: u8 0, the session's record, the named records.
     void write_stats(io::OStream& out) const;

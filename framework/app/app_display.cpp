@@ -3,6 +3,7 @@
 #include "framework/app/app_display.h"
 
 #include "framework/app/lark_app.h"
+#include "framework/d3d/d3d_tester.h"
 #include "framework/display/display.h"
 #include "platform/window.h"
 #include "tovre/log.h"
@@ -32,6 +33,10 @@ DisplaySettings LarkAppBase::display_settings() {
     settings.fullscreen_depth = fullscreen_depth;
     settings.page_flip = page_flipping;
     return settings;
+}
+
+bool LarkAppBase::is_3d_supported() const {
+    return display_ && display_->tester() && display_->tester()->failure_reason.empty();
 }
 
 int LarkAppBase::init_display() { return init_display_on(window_ ? window_->native() : nullptr); }

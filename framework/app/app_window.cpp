@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/app/lark_app.h"
+#include "framework/display/display.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "tovre/log.h"
@@ -104,6 +105,16 @@ void LarkAppBase::switch_screen_mode(bool windowed, bool force) {
         window_->show();
         window_->raise();
     }
+}
+
+void LarkAppBase::switch_screen_mode(bool windowed, bool use_3d, bool force) {
+    bool changed = false;
+    if (display_) {
+        const bool on = use_3d && is_3d_supported();
+        changed = display_->is_3d() != on;
+        display_->set_3d(on);
+    }
+    switch_screen_mode(windowed, force || changed);
 }
 
 void LarkAppBase::set_windowed(bool windowed) { switch_screen_mode(windowed, false); }

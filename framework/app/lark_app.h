@@ -147,6 +147,11 @@ public:
     // usable display is a fatal error.
     virtual void make_window();
     virtual void switch_screen_mode(bool windowed, bool force);
+    // The same with the wish for 3D: the display draws accelerated when 3D
+    // is wished and supported; a change of that remakes the window too.
+    void switch_screen_mode(bool windowed, bool use_3d, bool force);
+    // The display ran the 3D test and it found no reason to refuse.
+    virtual bool is_3d_supported() const;
     virtual void set_windowed(bool windowed);
     virtual void reapply_screen_mode();
     // Display (re)initialisation for the current main window (headless

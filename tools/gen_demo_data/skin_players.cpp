@@ -75,7 +75,8 @@ void select_player(SkinParts& skin) {
             .attr("id", bar_id + "/thumb_" + state)
             .attr("path", std::string("scrollbar/thumb_") + state);
     skin.common_group.child("Image").attr("id", bar_id + "/background").attr("path", "scrollbar/background");
-    system_font(skin, "menu/select-player/list-box/font", 20);
+    // The list's font is the image font of the general resources file; a
+    // second definition of its id would end the reading of this manifest.
 }
 
 void select_game_mode(SkinParts& skin) {

@@ -97,6 +97,24 @@ std::uint64_t step_from_seconds(float dt) {
     return static_cast<std::uint64_t>(std::min(ms, 1e9)) + 1;
 }
 
+void switch_screen_mode(bool windowed, bool use_3d) {
+    if (Lark::LarkAppBase* app = Lark::the_app()) app->switch_screen_mode(windowed, use_3d, false);
+}
+
+void enable_custom_cursors(bool on) {
+    if (Lark::LarkAppBase* app = Lark::the_app()) app->enable_custom_cursors(on);
+}
+
+bool is_3d_supported() {
+    const Lark::LarkAppBase* app = Lark::the_app();
+    return app && app->is_3d_supported();
+}
+
+bool is_3d_active() {
+    const Lark::LarkAppBase* app = Lark::the_app();
+    return app && app->is_3d_active();
+}
+
 // ---------------------------------------------------------------- frame statistics
 
 FrameTimeStats::FrameTimeStats() = default;

@@ -175,4 +175,13 @@ private:
 // 0.01 gives 10, 0 gives 1); never below 1.
 std::uint64_t step_from_seconds(float dt);
 
+// The one application's display and cursor settings (nothing, or false,
+// while there is no application).
+// The screen mode: windowed or full screen, with 3D when wished and
+// supported; nothing happens when neither changes.
+void switch_screen_mode(bool windowed, bool use_3d);
+void enable_custom_cursors(bool on);
+bool is_3d_supported();
+bool is_3d_active();
+
 }  // namespace tovre::larkui
