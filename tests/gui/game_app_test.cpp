@@ -195,27 +195,22 @@ TEST(GameAppClose, TheLoadingScreenClosesAtOnceAndTheMenuAsksFirst) {
     });
 }
 
-TEST(GameAppClose, DuringTheLogosTheDialogAsksWhenItsPicturesAreThereElseTheProgramCloses) {
+TEST(GameAppClose, DuringTheLogosTheDialogAsksAndCancelGoesBackToTheLogos) {
     varnok_test::expect_passes_in_fresh_process([] {
         GameFolders folders;
         folders.ship_config();
         TestGameApp app(folders.program());
         app.init();
         ASSERT_TRUE(step_until(app, [&] { return top_is<tovre::larkui::LogoFaderScreen>(app); }));
-        // The dialog's pictures and fonts come with the loading screen.
-        varnok_test::LogCapture log;
-        EXPECT_TRUE(app.request_close());
-        EXPECT_NE(log.text().find("The close confirmation cannot be shown"), std::string::npos) << log.text();
-        EXPECT_EQ(app.game_screen_system()->session_controller()->slot(
-                      tovre::varnok::gui::ScreenSlot::confirm_close_game),
-                  nullptr);
-
-        tovre::larkui::Skin::primary()->load_resources("Common");
+        // The dialog's pictures and fonts are in the Init group: it can open
+        // before the loading screen has loaded the rest.
         EXPECT_FALSE(app.request_close());
         step(app);
         ASSERT_TRUE(top_is<ConfirmCloseGameScreen>(app));
+        EXPECT_FALSE(app.request_close());  // a second request is ignored
         press(app, key_escape);
         ASSERT_TRUE(step_until(app, [&] { return top_is<tovre::larkui::LogoFaderScreen>(app); }, 100));
+        EXPECT_FALSE(app.quit_confirmed());
         EXPECT_FALSE(app.can_quit());
     });
 }

@@ -63,18 +63,20 @@ void frames_and_style(SkinParts& skin) {
     style.child("selected").attr("color", "255; 220; 110");
     style.child("disabled").attr("color", "160; 156; 170");
 
-    skin.common_group.child("SetDefaults").attr("path", "data/gui").attr("idprefix", "");
-    skin.common_group.child("Font")
+    // In the Init group: the close confirmation can open over the logos,
+    // before the loading screen has loaded the Common group.
+    skin.init.child("SetDefaults").attr("path", "data/gui").attr("idprefix", "");
+    skin.init.child("Font")
         .attr("id", "DialogButtonFont")
         .attr("path", "!sys:DejaVu Sans")
         .attr("size", "16")
         .attr("bold", "1");
     for (const Frame& f : frames)
-        skin.common_group.child("Image")
+        skin.init.child("Image")
             .attr("id", std::string("menu/dialogs/") + f.type + "/background")
             .attr("path", std::string("dialogs/") + f.type);
     for (std::string_view state : kButtonStates)
-        skin.common_group.child("Image")
+        skin.init.child("Image")
             .attr("id", "menu/buttons/dialog/" + std::string(state))
             .attr("path", "buttons/dialog_" + std::string(state));
 }

@@ -125,6 +125,9 @@ void shared_skin(SkinParts& skin) {
     skin.init.child("SetDefaults").attr("path", "data/gui").attr("idprefix", "");
     skin.init.child("Font").attr("id", "TextFont").attr("path", "!sys:DejaVu Sans").attr("size", "16");
     skin.init.child("Font").attr("id", "SmallFont").attr("path", "!sys:DejaVu Sans").attr("size", "11");
+    // The dialogs' title font: the close confirmation can open over the logos.
+    skin.init.child("Font").attr("id", "TitleFont").attr("path", "!sys:DejaVu Sans").attr("size", "22").attr("bold",
+                                                                                                          "1");
     skin.common_group.child("SetDefaults").attr("path", "data/gui").attr("idprefix", "");
     for (const char* state : {"normal", "active", "selected", "disabled"})
         skin.common_group.child("Image")
@@ -132,8 +135,7 @@ void shared_skin(SkinParts& skin) {
             .attr("path", std::string("buttons/default_") + state);
     skin.common_group.child("Font").attr("id", "MenuFont").attr("path", "!sys:DejaVu Sans").attr("size", "18").attr(
         "bold", "1");
-    skin.common_group.child("Font").attr("id", "TitleFont").attr("path", "!sys:DejaVu Sans").attr("size", "22").attr(
-        "bold", "1");
+
 }
 
 // Sounds go last in the Common group, under their own prefix.
