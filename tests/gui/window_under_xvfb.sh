@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the program on a virtual X display (Xvfb): finds its window by the
 # game's title, checks the 800 x 600 client size, sends the window a close
-# request (WM_DELETE_WINDOW, as a desktop's close button does) and expects
-# the program to end with exit code 0. Exit code 77 (a skip) only when Xvfb
+# request (WM_DELETE_WINDOW, as a desktop's close button does), answers the
+# close confirmation with Enter and expects the program to end with exit
+# code 0. Exit code 77 (a skip) only when Xvfb
 # is missing or cannot start.
 #
 # Every wait ends as soon as what it waits for happens and gives up after a
@@ -27,7 +28,7 @@ trap cleanup EXIT
 
 . "$(dirname "$0")/xvfb_support.sh"
 start_xvfb
-for tool in xwininfo python3; do
+for tool in xwininfo xdotool python3; do
     command -v "$tool" >/dev/null || fail "$tool is missing (tools/install_deps.sh installs it)"
 done
 
@@ -40,6 +41,10 @@ echo "$info" | grep -q "Height: 600$" || fail "client height is not 600: $info"
 echo "$info" | grep -q "Map State: IsViewable" || fail "the window is not shown: $info"
 
 send_close_request "$window"
+# Over the logos and the menus the game asks first; Enter confirms. (Over
+# the loading screen it ends at once and the key finds no window.)
+sleep 2
+xdotool key --window "$window" Return 2>/dev/null
 
 wait_for_exit
 [ "$code" -eq 0 ] || fail "exit code $code"
