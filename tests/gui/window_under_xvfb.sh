@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the program on a virtual X display (Xvfb): finds its window by the
 # game's title, checks the 800 x 600 client size, sends the window a close
-# request (WM_DELETE_WINDOW, as a desktop's close button does), confirms it
-# with Enter when the game asks, and expects the program to end with exit
+# request (WM_DELETE_WINDOW, as a desktop's close button does), answers the
+# close confirmation with Enter and expects the program to end with exit
 # code 0. Exit code 77 (a skip) only when Xvfb
 # is missing or cannot start.
 #
@@ -41,12 +41,10 @@ echo "$info" | grep -q "Height: 600$" || fail "client height is not 600: $info"
 echo "$info" | grep -q "Map State: IsViewable" || fail "the window is not shown: $info"
 
 send_close_request "$window"
-# Over the logos (once the Init group is there) and the menu the game asks
-# first; over the loading screen it ends at once. Enter confirms.
-sleep 3
-if kill -0 "$pid" 2>/dev/null; then
-    xdotool key --window "$window" Return || fail "the key could not be sent"
-fi
+# Over the logos and the menus the game asks first; Enter confirms. (Over
+# the loading screen it ends at once and the key finds no window.)
+sleep 2
+xdotool key --window "$window" Return 2>/dev/null
 
 wait_for_exit
 [ "$code" -eq 0 ] || fail "exit code $code"
