@@ -19,5 +19,10 @@ void expect_golden(const std::string& path, const std::string& got);
 // The same for a picture: ARGB pixels (0xAARRGGBB, rows top to bottom)
 // compared with a PNG file; VARNOK_UPDATE_GOLDEN=1 rewrites the PNG.
 void expect_golden_png(const std::string& path, int32_t width, int32_t height, const std::vector<uint32_t>& pixels);
+// The same within a tolerance, for pictures with moving parts: at most
+// `max_share` of the pixels may differ from the golden one by more than
+// `max_difference` in a channel.
+void expect_golden_png_near(const std::string& path, int32_t width, int32_t height, const std::vector<uint32_t>& pixels,
+                            int max_difference, double max_share);
 
 }  // namespace varnok_test

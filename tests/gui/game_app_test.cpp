@@ -21,6 +21,7 @@
 #include "gui/game_files.h"
 #include "gui/loading_screen.h"
 #include "gui/main_menu_screen.h"
+#include "gui/player_screens.h"
 #include "gui/screen_system.h"
 #include "gui/session_controller.h"
 #include "framework/graphics/memory_image.h"
@@ -33,6 +34,7 @@
 #include "tovre/larkui/config/config_document.h"
 #include "tovre/larkui/logo_fader.h"
 #include "tovre/larkui/skin.h"
+#include "tovre/larkui/widget_wrappers.h"
 
 namespace {
 
@@ -41,6 +43,7 @@ using tovre::varnok::GameApp;
 using tovre::varnok::gui::ConfirmCloseGameScreen;
 using tovre::varnok::gui::LoadingScreen;
 using tovre::varnok::gui::MainMenuScreen;
+using tovre::varnok::gui::NewPlayerScreen;
 
 constexpr int key_enter = 13;
 constexpr int key_escape = 27;
@@ -161,6 +164,11 @@ TEST(GameAppClose, TheLoadingScreenClosesAtOnceAndTheMenuAsksFirst) {
 
         // On the main menu the close is confirmed first.
         click(app, "menu/loading/continue");
+        // A first run: the menu asks for the player's name first.
+        ASSERT_TRUE(step_until(app, [&] { return top_is<NewPlayerScreen>(app); }));
+        auto* new_player = static_cast<NewPlayerScreen*>(app.game_screen_system()->top_screen());
+        new_player->edit().set_text("Ann");
+        new_player->on_accept_key();
         ASSERT_TRUE(step_until(app, [&] { return top_is<MainMenuScreen>(app); }));
         EXPECT_FALSE(app.request_close());
         ASSERT_TRUE(step_until(app, [&] { return top_is<ConfirmCloseGameScreen>(app); }, 3));

@@ -17,7 +17,7 @@
 
 #include "framework/imagefile/image_files.h"
 #include "tests/common/temp_dir.h"
-#include "tovre/larkui/config/config_document.h"
+#include "tests/gui/window_test_support.h"
 
 namespace {
 
@@ -69,30 +69,11 @@ constexpr Area sky{0, 0, 800, 300};
 TEST(GameWindowUnderXvfb, TheProgramsScreenshotsShowTheLogoThenTheFullLoadingScreen) {
     if (!std::getenv("VARNOK_WINDOW_TESTS")) GTEST_SKIP() << "run by the CTest entry game_screenshots_under_xvfb";
     varnok_test::TempDir dir;
-    // The program's folder: the program, the demo data, and the shipped
-    // configuration with the developer keys (F11 takes a screenshot) and a
-    // loading screen that waits for its button.
-    fs::create_directories(dir.path("prog"));
-    fs::copy_file(fs::path(VARNOK_BINARY_DIR) / "varnok", dir.path("prog/varnok"));
-    fs::copy(fs::path(source) / "data", dir.path("prog/data"), fs::copy_options::recursive);
-    fs::copy(fs::path(source) / "config", dir.path("prog/config"), fs::copy_options::recursive);
-    tovre::larkui::ConfigDocument app;
-    ASSERT_TRUE(app.load(dir.path("prog/config/config.cfg.xml")));
-    app.set_bool("debug/@debug_keys", true);
-    app.set_bool("loading_screen/@close_auto", false);
-    ASSERT_TRUE(app.save(dir.path("prog/config/config.cfg.xml")));
-    // The screenshot reads the frame from memory: drawn without 3D.
-    tovre::larkui::ConfigDocument user;
-    ASSERT_TRUE(user.load(dir.path("prog/config/config_user.cfg.xml")));
-    user.set_bool("screen/@acceleration_3d", false);
-    fs::create_directories(dir.path("work/data/Tovrenna54/Varnok/config"));
-    ASSERT_TRUE(user.save(dir.path("work/data/Tovrenna54/Varnok/config/config_user.cfg.xml")));
-
-    const std::string script = source + "/tests/gui/game_screenshots_under_xvfb.sh";
-    const std::string command = "bash '" + script + "' '" + dir.path("prog") + "' '" + dir.path("work") + "' >'" +
-                                dir.path("script.txt") + "' 2>&1; echo $? >'" + dir.path("rc.txt") + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    const int code = std::stoi(dir.read("rc.txt"));
+    // The program's folder with the developer keys (F11 takes a screenshot)
+    // and a loading screen that waits for its button.
+    ASSERT_TRUE(window_test::prepare_program_folder(dir, {{"debug/@debug_keys", true},
+                                                          {"loading_screen/@close_auto", false}}));
+    const int code = window_test::run_script(dir, "game_screenshots_under_xvfb.sh");
     if (code == 77) GTEST_SKIP() << dir.read("script.txt");
     ASSERT_EQ(code, 0) << dir.read("script.txt");
 

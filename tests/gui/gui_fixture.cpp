@@ -1,9 +1,14 @@
 #include "tests/gui/gui_fixture.h"
 
+#include <boost/make_shared.hpp>
+
+#include "Core/campaign_player.h"
+
 #include "framework/graphics/graphics.h"
 #include "gui/cursors.h"
 #include "platform/messages.h"
 #include "tests/framework/imagefile_fixtures.h"
+#include "tests/gui/menu_test_data.h"
 #include "tovre/larkui/config/config_document.h"
 #include "tovre/larkui/skin.h"
 
@@ -89,6 +94,13 @@ void GuiFixture::set_user_config(const std::string& key, bool value) {
     tovre::larkui::user_config().set_bool(key, value);
 }
 
+void GuiFixture::remember_player(const std::string& name) {
+    auto profile = boost::make_shared<tovre::varnok::core::Profile>(name);
+    profile->set_campaign_player(boost::make_shared<tovre::varnok::core::CampaignPlayer>());
+    profiles.add(profile);
+    tovre::larkui::user_config().set_string("profiles/@last_logged", name);
+}
+
 tovre::screens::Screen* GuiFixture::top() const { return screens_ ? screens_->top_screen() : nullptr; }
 
 // ------------------------------------------------------------ DemoGuiFixture
@@ -128,6 +140,15 @@ void TempGuiFixture::make_skins(const std::string& skin, const std::string& text
     Skin::set_resources_file_name("resources.xml");
     Skin::create_primary(resources.get());
     Skin::create_secondary(resources.get());
+}
+
+void TempGuiFixture::make_skins_with_menu(const std::string& skin, const std::string& texts,
+                                          const std::string& common, const std::string& manifest) {
+    menu_test::write_pictures([this](const menu_test::Picture& p) { picture(p.file, p.width, p.height, p.argb); });
+    make_skins(skin + menu_test::skin(), texts + menu_test::texts(), common,
+               manifest + "<Resources id=\"Menu\">" + menu_test::resources() + "</Resources>");
+    Skin::primary()->load_resources("Menu");
+    remember_player("Ann");
 }
 
 void TempGuiFixture::tga(const std::string& name, int w, int h, uint32_t argb) {

@@ -94,6 +94,10 @@ protected:
     // Sets a user setting ("screen/@custom_cursors").
     void set_user_config(const std::string& key, bool value);
 
+    // A player in the profile list, with campaign progress, remembered as
+    // the last one: the main menu takes it back without asking.
+    void remember_player(const std::string& name);
+
     // The screen on top of the stack (null when none).
     tovre::screens::Screen* top() const;
 
@@ -132,6 +136,11 @@ protected:
     // of the ResourceManifest element), then makes both skins.
     void make_skins(const std::string& skin, const std::string& texts = "", const std::string& common = "",
                     const std::string& manifest = "");
+    // make_skins with a small main menu added (tests/gui/menu_test_data.h):
+    // its nodes, texts and pictures, its resource group "Menu" loaded, and
+    // a remembered player, so that the opening sequence ends on the menu.
+    void make_skins_with_menu(const std::string& skin = "", const std::string& texts = "",
+                              const std::string& common = "", const std::string& manifest = "");
     // A w x h picture of one colour (a 32-bit TGA file).
     void picture(const std::string& name, int w, int h, uint32_t argb) { tga(name, w, h, argb); }
     void tga(const std::string& name, int w, int h, uint32_t argb);

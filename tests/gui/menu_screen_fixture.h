@@ -51,6 +51,7 @@ protected:
     // The demo skins and the opening sequence up to the main menu.
     void open_main_menu() {
         set_app_config("debug/@skip_logo", "true");
+        remember_player("Tester");  // the menu asks for no player
         load_demo_skins();
         for (int i = 0; i < 400 && !is_top(tovre::varnok::gui::ScreenSlot::main_menu); ++i) step();
         ASSERT_TRUE(is_top(tovre::varnok::gui::ScreenSlot::main_menu));

@@ -65,6 +65,7 @@ protected:
 };
 
 TEST_F(OpeningDemo, LogosThenLoadingThenTheMainMenu) {
+    remember_player("Ann");  // the menu asks for no player
     load_demo_skins();
     EXPECT_EQ(tovre::varnok::gui::logo_screen(), nullptr);
     EXPECT_FALSE(screens().started());
@@ -117,6 +118,7 @@ TEST_F(OpeningDemo, SkipLogoGoesToLoadingAfterTheLogoScreensFirstStep) {
 TEST_F(OpeningDemo, WithoutCloseAutoTheLoadingScreenWaitsForContinue) {
     set_app_config("debug/@skip_logo", "true");
     set_app_config("loading_screen/@close_auto", "false");
+    remember_player("Ann");
     load_demo_skins();
     step(3);
     auto* loading = dynamic_cast<LoadingScreen*>(slot(ScreenSlot::loading));
@@ -145,8 +147,9 @@ TEST_F(OpeningDemo, WithoutCloseAutoTheLoadingScreenWaitsForContinue) {
 
 class LoadingProgress : public gui_test::TempGuiFixture {
 protected:
-    // A bar picture `bar_width` wide and a "Common" group of `count` pictures.
-    void skins_with_group(int bar_width, int count, const std::string& extra = "") {
+    // A bar picture `bar_width` wide and a "Common" group of `count` pictures;
+    // with `menu`, a small main menu and its own group "Menu" too.
+    void skins_with_group(int bar_width, int count, const std::string& extra = "", bool menu = false) {
         picture("data/bar.tga", bar_width, 8, 0xFF20A040u);
         std::string group = "<Resources id=\"Common\">";
         for (int i = 0; i < count; ++i) {
@@ -154,8 +157,10 @@ protected:
             group += "<Image id=\"r" + std::to_string(i) + "\" path=\"data/r" + std::to_string(i) + "\"/>";
         }
         group += extra + "</Resources>";
-        make_skins(R"(<loading><progress position="10; 10" path="bar"/><continue position="10; 30" dimensions="20; 20"/></loading>)",
-                   "", "", group);
+        const std::string skin =
+            R"(<loading><progress position="10; 10" path="bar"/><continue position="10; 30" dimensions="20; 20"/></loading>)";
+        if (menu) make_skins_with_menu(skin, "", "", group);
+        else make_skins(skin, "", "", group);
     }
     LoadingScreen* loading() {
         return dynamic_cast<LoadingScreen*>(screens().session_controller()->slot(ScreenSlot::loading));
@@ -196,7 +201,7 @@ TEST_F(LoadingProgress, TheBarIsTheLoadedShareOfThePicturesWidth) {
 }
 
 TEST_F(LoadingProgress, AnEmptyGroupIsCompleteAtTheFirstStep) {
-    skins_with_group(40, 0);
+    skins_with_group(40, 0, "", true);
     step(3);
     ASSERT_NE(loading(), nullptr);
     EXPECT_TRUE(loading()->finished());

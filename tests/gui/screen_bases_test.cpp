@@ -115,7 +115,7 @@ TEST_F(ScreenBases, APoppedHeldScreenIsReleasedAfterItsPopAtTheNextUpdate) {
 // ---------------------------------------------------------------- system pointer
 
 TEST_F(ScreenBases, TheSystemPointerIsHiddenOverTheClientAreaOnlyWithCustomCursors) {
-    make_skins("");
+    make_skins_with_menu();  // the opening ends on the main menu
     // The opening sequence (no logo pictures, no resources): the logo screen
     // hides the pointer, the loading screen shows it again when it closes.
     step();
@@ -158,7 +158,7 @@ TEST_F(ScreenBases, TheSystemPointerIsHiddenOverTheClientAreaOnlyWithCustomCurso
 }
 
 TEST_F(ScreenBases, TheCursorManagerFollowsThePointerAndTheSetting) {
-    make_skins("");
+    make_skins_with_menu();  // the opening ends on the main menu
     step(5);  // the opening sequence: input waits while a push or pop is pending
     move(123, 45);
     step();

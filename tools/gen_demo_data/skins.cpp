@@ -158,7 +158,7 @@ void property_files(Output& out) {
     tovre::larkui::LarkUiPropertyManager language;
     {
         tovre::properties::GroupBinding welcome(language, "menu/main/welcome");
-        welcome.value("position", "400; 190");
+        welcome.value("position", "400; 160");
         welcome.value("color", "255; 240; 200; 255");
     }
     out.text("properties_en.xml", language.to_text());

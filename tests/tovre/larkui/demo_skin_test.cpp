@@ -45,7 +45,7 @@ TEST_F(DemoSkin, TheFirstScreensFindTheirValuesTextsPicturesAndFonts) {
     EXPECT_EQ(skin.text("menu/buttons/" + skin.string_value("menu/main/play", "text_path")), "Play");
     EXPECT_EQ(skin.format_text("menu/main/welcome", {{"%name%", "Ann"}}), "Welcome, Ann!");
     EXPECT_EQ(skin.text("menu/confirm-close-game/@title"), "Leave Varnok?");
-    EXPECT_EQ(skin.position("menu/main/play"), Point2<int>(300, 240));
+    EXPECT_EQ(skin.position("menu/main/play"), Point2<int>(290, 200));
     EXPECT_EQ(skin.color("menu/main/welcome"), Lark::Color(255, 240, 200, 255));
     for (const char* node : {"menu/main/welcome/font", "menu/buttons/default/font", "menu/dialogs/small/title/font",
                              "menu/loading/text/font"})

@@ -1,0 +1,51 @@
+#include "tests/gui/window_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "tests/common/temp_dir.h"
+#include "tovre/larkui/config/config_document.h"
+
+namespace window_test {
+
+namespace fs = std::filesystem;
+
+bool prepare_program_folder(const varnok_test::TempDir& dir,
+                            const std::vector<std::pair<std::string, bool>>& app_settings) {
+    const fs::path source = VARNOK_SOURCE_DIR;
+    fs::create_directories(dir.path("prog"));
+    fs::copy_file(fs::path(VARNOK_BINARY_DIR) / "varnok", dir.path("prog/varnok"));
+    fs::copy(source / "data", dir.path("prog/data"), fs::copy_options::recursive);
+    fs::copy(source / "config", dir.path("prog/config"), fs::copy_options::recursive);
+    tovre::larkui::ConfigDocument app;
+    if (!app.load(dir.path("prog/config/config.cfg.xml"))) {
+        ADD_FAILURE() << "no shipped application configuration";
+        return false;
+    }
+    for (const auto& [key, value] : app_settings) app.set_bool(key, value);
+    tovre::larkui::ConfigDocument user;
+    if (!app.save(dir.path("prog/config/config.cfg.xml")) || !user.load(dir.path("prog/config/config_user.cfg.xml"))) {
+        ADD_FAILURE() << "the configuration could not be prepared";
+        return false;
+    }
+    user.set_bool("screen/@acceleration_3d", false);
+    fs::create_directories(dir.path("work/data/Tovrenna54/Varnok/config"));
+    if (!user.save(dir.path("work/data/Tovrenna54/Varnok/config/config_user.cfg.xml"))) {
+        ADD_FAILURE() << "the user's configuration could not be written";
+        return false;
+    }
+    return true;
+}
+
+int run_script(const varnok_test::TempDir& dir, const std::string& script, const std::string& arguments) {
+    const std::string path = std::string(VARNOK_SOURCE_DIR) + "/tests/gui/" + script;
+    const std::string command = "bash '" + path + "' '" + dir.path("prog") + "' '" + dir.path("work") + "' " +
+                                arguments + " >'" + dir.path("script.txt") + "' 2>&1; echo $? >'" +
+                                dir.path("rc.txt") + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return std::stoi(dir.read("rc.txt"));
+}
+
+}  // namespace window_test

@@ -1,0 +1,27 @@
+// The setting of the tests that run the game in a real window (under Xvfb,
+// through a script of tests/gui): a program folder with the program, the
+// demo data and the shipped configuration, and the script's run.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace varnok_test {
+class TempDir;
+}
+
+namespace window_test {
+
+// dir/prog: the program, the demo data and the shipped configuration with
+// the application settings changed as given; dir/work/data: the user's
+// configuration without 3D (the screenshots read the frame from memory).
+// False (with the failure reported) when something could not be written.
+bool prepare_program_folder(const varnok_test::TempDir& dir,
+                            const std::vector<std::pair<std::string, bool>>& app_settings);
+
+// Runs tests/gui/<script> with dir/prog, dir/work and the further
+// arguments; its output goes to dir/script.txt. Answers its exit code.
+int run_script(const varnok_test::TempDir& dir, const std::string& script, const std::string& arguments = "");
+
+}  // namespace window_test
