@@ -2,6 +2,7 @@
 
 #include "framework/font/font.h"
 #include "framework/graphics/graphics.h"
+#include "gui/credits_screen.h"
 #include "gui/screen_system.h"
 #include "gui/session_controller.h"
 #include "gui/transitions.h"
@@ -24,8 +25,6 @@ const char* const acceleration_3d_key = "screen/@acceleration_3d";
 const char* const custom_cursors_key = "screen/@custom_cursors";
 const char* const sound_volume_key = "sound/@volume";
 const char* const music_volume_key = "music/@volume";
-
-const LogChannel options_log("Varnok.Options", log_warning);
 
 bool read_bool(const char* key, bool first_run) {
     larkui::ConfigDocument& user = larkui::user_config();
@@ -99,9 +98,10 @@ struct OptionsScreen::Impl_ {
         if (close_callback) close_callback(id);
     }
 
+    // The credits cover the whole screen: a plain push, held by the
+    // controller until they are popped.
     void show_credits() {
-        // The credits screen is not part of this build yet.
-        options_log.entry() << "The credits screen is not available" << std::endl;
+        screen.session_controller()->push_screen(std::make_shared<CreditsScreen>(screen.screen_system()));
     }
 
     void on_music(int percent) {

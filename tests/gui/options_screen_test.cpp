@@ -3,6 +3,7 @@
 // how it closes.
 #include <gtest/gtest.h>
 
+#include "gui/credits_screen.h"
 #include "gui/options_screen.h"
 #include "tests/gui/menu_screen_fixture.h"
 #include "tovre/larkui/buttons.h"
@@ -251,6 +252,20 @@ TEST_F(OptionsDialog, EscapeAndOkBothCloseAndKeepEveryChange) {
         key(27);
         step(2);
     }
+}
+
+TEST_F(OptionsDialog, CreditsCoverTheScreenAndEscapeBringsTheOptionsBack) {
+    open_main_menu();
+    OptionsScreen* options = open_options();
+    click_at(centre_of(options->credits_button()));
+    step(2);
+    auto* credits = dynamic_cast<tovre::varnok::gui::CreditsScreen*>(screens().top_screen());
+    ASSERT_NE(credits, nullptr);
+    EXPECT_FALSE(credits->is_modal()) << "a plain push: the credits cover the whole screen";
+    key(27);
+    step(2);
+    EXPECT_EQ(screens().top_screen(), options);
+    EXPECT_TRUE(closed_with.empty());
 }
 
 }  // namespace
