@@ -222,10 +222,11 @@ void title_star_strip(Output& out) {
     for (int k = 0; k < a.rows; ++k) {
         const float t = (static_cast<float>(k) + 0.5f) / static_cast<float>(a.rows);
         const float size = std::sin(t * kPi);  // grows, then fades away
-        const float r = 2 + 9 * size;
+        // Faint: dozens of them rise at once and add up over the title.
+        const float r = 1.5f + 6 * size;
         Canvas cel(a.width, ch);
-        glow(cel, c0, c0, r + 2, rgb(255, 220, 150, static_cast<int>(200 * size)));
-        const Paint spark = solid(rgb(255, 250, 225, static_cast<int>(255 * size)));
+        glow(cel, c0, c0, r + 2, rgb(255, 220, 150, static_cast<int>(28 * size)));
+        const Paint spark = solid(rgb(255, 250, 225, static_cast<int>(120 * size)));
         const float spin = t * kPi / 2;
         for (int i = 0; i < 2; ++i) {
             const float ang = spin + static_cast<float>(i) * kPi / 2;
