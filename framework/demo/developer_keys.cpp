@@ -14,6 +14,7 @@
 #include "framework/util/framework_util.h"
 #include "framework/util/profiler.h"
 #include "platform/clock.h"
+#include "platform/presenter.h"
 #include "tovre/log.h"
 
 namespace Lark {
@@ -108,10 +109,20 @@ void LarkAppBase::draw_developer_overlay() {
 std::string LarkAppBase::save_screenshot() {
     DDImage* screen = display_ ? display_->get_screen_image() : nullptr;
     if (!screen) return {};
-    // A copy reads the screen's pixels (converting its surface) and leaves
-    // the screen image as it was.
-    MemoryImage copy(*screen);
-    std::string path = write_screenshot(copy.get_bits(), copy.get_width(), copy.get_height(), get_data_folder());
+    std::string path;
+    const platform::Presenter* presenter = display_->presenter();
+    if (presenter && presenter->last_frame()) {
+        // The frame as it was last shown. (With 3D the screen image's own
+        // memory pixels are not what was drawn: the renderer draws into its
+        // surface.)
+        path = write_screenshot(presenter->last_frame(), presenter->last_width(), presenter->last_height(),
+                                get_data_folder());
+    } else {
+        // Nothing shown yet: a copy reads the screen's pixels (converting
+        // its surface) and leaves the screen image as it was.
+        MemoryImage copy(*screen);
+        path = write_screenshot(copy.get_bits(), copy.get_width(), copy.get_height(), get_data_folder());
+    }
     // The time spent writing is not caught up.
     time_bank = 0.0;
     last_time = platform::ticks_ms();

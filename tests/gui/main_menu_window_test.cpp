@@ -76,7 +76,9 @@ TEST(MainMenuWindowUnderXvfb, AFirstPlayerIsCreatedByTypingAndTheMenuGreetsHim) 
     ASSERT_TRUE(background);
     EXPECT_GT(changed_share(*shot, *background, 290, 200, 220, 236), 0.5) << "the four buttons";
     EXPECT_GT(changed_share(*shot, *background, 330, 150, 140, 30), 0.05) << "the greeting";
-    EXPECT_LT(changed_share(*shot, *background, 0, 0, 800, 140), 0.05) << "the sky stays as painted";
+    // (Between the title, where stars rise with 3D, and the change-player
+    // button.)
+    EXPECT_LT(changed_share(*shot, *background, 240, 0, 380, 140), 0.05) << "the sky stays as painted";
 
     std::vector<uint32_t> pixels(size_t(800 * 600));
     for (int y = 0; y < 600; ++y)

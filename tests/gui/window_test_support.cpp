@@ -25,17 +25,13 @@ bool prepare_program_folder(const varnok_test::TempDir& dir,
         return false;
     }
     for (const auto& [key, value] : app_settings) app.set_bool(key, value);
-    tovre::larkui::ConfigDocument user;
-    if (!app.save(dir.path("prog/config/config.cfg.xml")) || !user.load(dir.path("prog/config/config_user.cfg.xml"))) {
+    if (!app.save(dir.path("prog/config/config.cfg.xml"))) {
         ADD_FAILURE() << "the configuration could not be prepared";
         return false;
     }
-    user.set_bool("screen/@acceleration_3d", false);
-    fs::create_directories(dir.path("work/data/Tovrenna54/Varnok/config"));
-    if (!user.save(dir.path("work/data/Tovrenna54/Varnok/config/config_user.cfg.xml"))) {
-        ADD_FAILURE() << "the user's configuration could not be written";
-        return false;
-    }
+    // The user's folder starts empty: the first run copies the shipped
+    // user configuration (3D on where the machine passes the 3D test).
+    fs::create_directories(dir.path("work"));
     return true;
 }
 

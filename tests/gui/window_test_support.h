@@ -14,8 +14,8 @@ class TempDir;
 namespace window_test {
 
 // dir/prog: the program, the demo data and the shipped configuration with
-// the application settings changed as given; dir/work/data: the user's
-// configuration without 3D (the screenshots read the frame from memory).
+// the application settings changed as given; dir/work: the user's folder,
+// empty as for a new user.
 // False (with the failure reported) when something could not be written.
 bool prepare_program_folder(const varnok_test::TempDir& dir,
                             const std::vector<std::pair<std::string, bool>>& app_settings);
