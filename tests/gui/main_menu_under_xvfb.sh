@@ -21,19 +21,8 @@ ok_y="$5"
 xvfb_budget=30      # seconds for Xvfb to come up
 window_budget=90    # for the program to show its window
 exit_budget=60      # for the program to end after the confirmation
-xvfb=""
-pid=""
-cleanup() {
-    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
-}
-trap cleanup EXIT
-
 . "$(dirname "$0")/xvfb_support.sh"
-start_xvfb
-for tool in xwininfo xdotool python3; do
-    command -v "$tool" >/dev/null || fail "$tool is missing (tools/install_deps.sh installs it)"
-done
+begin_session
 
 start_program "$program_folder/varnok"
 

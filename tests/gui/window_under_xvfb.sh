@@ -17,20 +17,9 @@ xvfb_budget=30      # seconds for Xvfb to come up
 window_budget=90    # for the program to show its window
 exit_budget=60      # for the program to end after the close request
 work=$(mktemp -d)
-xvfb=""
-pid=""
-cleanup() {
-    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
+remove_work=1
 . "$(dirname "$0")/xvfb_support.sh"
-start_xvfb
-for tool in xwininfo xdotool python3; do
-    command -v "$tool" >/dev/null || fail "$tool is missing (tools/install_deps.sh installs it)"
-done
+begin_session
 
 start_program "$program"
 

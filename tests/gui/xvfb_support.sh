@@ -1,7 +1,25 @@
 # Shared steps of the scripts that run the program on a virtual X display.
 # Source it after setting: work (a scratch folder), xvfb_budget,
-# window_budget and exit_budget (seconds). The caller kills "$xvfb" and
-# "$pid" when it ends.
+# window_budget and exit_budget (seconds), then call begin_session. The
+# program and Xvfb are killed when the script ends ("$work" is removed too
+# when remove_work is set).
+
+xvfb=""
+pid=""
+cleanup() {
+    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+    [ -n "${remove_work:-}" ] && rm -rf "$work"
+}
+
+# Starts Xvfb (see start_xvfb) and checks the tools the scripts use.
+begin_session() {
+    trap cleanup EXIT
+    start_xvfb
+    for tool in xwininfo xdotool python3; do
+        command -v "$tool" >/dev/null || fail "$tool is missing (tools/install_deps.sh installs it)"
+    done
+}
 
 # Ends the script as failed, with the program's output.
 fail() {
