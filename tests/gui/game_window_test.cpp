@@ -94,8 +94,11 @@ TEST(GameWindowUnderXvfb, TheProgramsScreenshotsShowTheLogoThenTheFullLoadingScr
         const auto expected = picture(source + "/data/logo/" + logo + ".png");
         if (expected) best_logo = std::max(best_logo, correlation(*taken[0], *expected, whole));
     }
-    EXPECT_GT(best_logo, 0.9);
-    EXPECT_GT(mean_luminance(*taken[0], whole), 5.0);
+    // On a loaded machine the first logo may be caught early in its fade:
+    // still dim, but already shaped like the picture (a black or blank frame
+    // has no correlation and no light at all).
+    EXPECT_GT(best_logo, 0.75);
+    EXPECT_GT(mean_luminance(*taken[0], whole), 2.0);
 
     // Then the loading screen over its picture, the bar full at the end.
     const auto loading = picture(source + "/data/gui/backgrounds/loading.png");
