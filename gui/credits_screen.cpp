@@ -46,13 +46,7 @@ MenuScenery* CreditsScreen::scenery() const { return impl_->scenery.get(); }
 void CreditsScreen::on_calculate() {
     ProfileScope scope("CreditsScreen::on_calculate()");
     BasicScreen::on_calculate();
-    const float seconds = float(screen_system().frame_time_ms()) * 0.001f;
-    if (!impl_->scenery && is_enabled() && is_top() && system().no_pending_actions()) {
-        impl_->scenery = std::make_unique<MenuScenery>(images());
-        impl_->picture = images().skin_image(kCreditsPicture);
-    }
-    if (impl_->scenery)
-        impl_->scenery->update(seconds, screen_system().mouse_position(), scenery_stars_enabled());
+    if (step_menu_scenery(*this, impl_->scenery, images())) impl_->picture = images().skin_image(kCreditsPicture);
 }
 
 void CreditsScreen::on_cancel_key() { system().queue_pop_screen(); }

@@ -263,11 +263,7 @@ void MainMenuScreen::on_logoff() { system().queue_push_modal_screen(session_cont
 void MainMenuScreen::on_calculate() {
     ProfileScope scope("MainMenuScreen::on_calculate()");
     BasicScreen::on_calculate();
-    const float seconds = float(screen_system().frame_time_ms()) * 0.001f;
-    if (!impl_->scenery && is_enabled() && is_top() && system().no_pending_actions())
-        impl_->scenery = std::make_unique<MenuScenery>(images());
-    if (impl_->scenery)
-        impl_->scenery->update(seconds, screen_system().mouse_position(), scenery_stars_enabled());
+    step_menu_scenery(*this, impl_->scenery, images());
 }
 
 void MainMenuScreen::on_screen_control_draw(Lark::Graphics& g) {

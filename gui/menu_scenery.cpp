@@ -7,8 +7,10 @@
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/image_host.h"
 #include "framework/graphics/memory_image.h"
+#include "gui/basic_screen.h"
 #include "gui/images_cache.h"
 #include "gui/movable_animation_spot.h"
+#include "gui/screen_system.h"
 #include "tovre/exception.h"
 #include "tovre/larkui/config/config_value.h"
 #include "tovre/larkui/skin.h"
@@ -69,6 +71,17 @@ math::Point2f interval(const std::string& node) {
 bool scenery_stars_enabled() {
     const Lark::ImageHost* host = Lark::get_image_host();
     return host && host->is_3d_active();
+}
+
+bool step_menu_scenery(BasicScreen& screen, std::unique_ptr<MenuScenery>& scenery, core::ImagesCache& images) {
+    const float seconds = float(screen.screen_system().frame_time_ms()) * 0.001f;
+    bool built = false;
+    if (!scenery && screen.is_enabled() && screen.is_top() && screen.system().no_pending_actions()) {
+        scenery = std::make_unique<MenuScenery>(images);
+        built = true;
+    }
+    if (scenery) scenery->update(seconds, screen.screen_system().mouse_position(), scenery_stars_enabled());
+    return built;
 }
 
 Lark::MemoryImage* MenuScenery::Spider::shown_image() const {

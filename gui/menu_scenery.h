@@ -38,6 +38,14 @@ class MovableAnimationSpot;
 // MenuScenery::update, so the title stars exist only with 3D drawing.
 bool scenery_stars_enabled();
 
+class BasicScreen;
+class MenuScenery;
+
+// One step of a screen's scenery (the main menu's and the credits'): it is
+// built on the first step the screen is enabled, on top, with no requests
+// pending, and then updated every step. True when it was built this step.
+bool step_menu_scenery(BasicScreen& screen, std::unique_ptr<MenuScenery>& scenery, core::ImagesCache& images);
+
 class MenuScenery {
 public:
     // One lamp: its own scaled and dimmed copy of the glow's first frame
