@@ -4,7 +4,7 @@
 
 #include "Core/core_config.h"
 #include "tovre/exception.h"
-#include "tovre/larkui/xml/xml_attribute_document.h"
+#include "larkui/xml/xml_attribute_document.h"
 
 namespace tovre::varnok::core {
 

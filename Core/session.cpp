@@ -11,7 +11,7 @@
 #include "logic/data/objs_data_reader.h"
 #include "tovre/file.h"
 #include "tovre/io/stream.h"
-#include "tovre/larkui/config/config_document.h"
+#include "larkui/config/config_document.h"
 #include "tovre/log.h"
 
 namespace tovre::varnok::core {

@@ -1,6 +1,6 @@
 #include "logic/logic_config.h"
 
-#include "tovre/larkui/config/config_value.h"
+#include "larkui/config/config_value.h"
 
 namespace tovre::varnok::logic::config {
 

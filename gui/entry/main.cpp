@@ -1,7 +1,7 @@
 // Program entry of the game: guards the process against crashes and
-// termination signals, then runs the game application (gui/game_app.h).
+// termination signals, then runs the game application (gui/app/game_app.h).
 #include "framework/crash/crash_report.h"
-#include "gui/game_app.h"
+#include "gui/app/game_app.h"
 #include "platform/signals.h"
 
 int main(int argc, char** argv) {

@@ -8,8 +8,8 @@
 #include "logic/mission.h"
 #include "logic/objs_data.h"
 #include "tovre/file.h"
-#include "tovre/larkui/config/config_document.h"
-#include "tovre/larkui/xml/xml_attribute_document.h"
+#include "larkui/config/config_document.h"
+#include "larkui/xml/xml_attribute_document.h"
 
 namespace tovre::varnok::core {
 

@@ -15,7 +15,7 @@
 #include "logic/game.h"
 #include "logic/game_creator.h"
 #include "logic/services.h"
-#include "tovre/larkui/xml/xml_attribute_document.h"
+#include "larkui/xml/xml_attribute_document.h"
 
 namespace tovre::varnok::core {
 

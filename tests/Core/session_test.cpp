@@ -19,7 +19,7 @@
 #include "Core/stats_file.h"
 #include "core_test_support.h"
 #include "tests/common/temp_dir.h"
-#include "tovre/larkui/config/config_document.h"
+#include "larkui/config/config_document.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // defaults.
 #include <gtest/gtest.h>
 
-#include "tovre/larkui/config/config_document.h"
+#include "larkui/config/config_document.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "tests/common/temp_dir.h"
 #include "tovre/io/filebuf.h"
 #include "tovre/io/stream.h"
-#include "tovre/larkui/config/config_document.h"
+#include "larkui/config/config_document.h"
 #include "tovre/random.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "tests/common/fuzz_workdir.h"
-#include "tovre/larkui/quests.h"
+#include "larkui/quests.h"
 
 namespace {
 

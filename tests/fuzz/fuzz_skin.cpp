@@ -11,8 +11,8 @@
 #include <string>
 
 #include "tests/common/fuzz_workdir.h"
-#include "tovre/larkui/property_files.h"
-#include "tovre/larkui/skin.h"
+#include "larkui/property_files.h"
+#include "larkui/skin.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "Core/session.h"
 #include "Core/stats_file.h"
 #include "tests/common/fuzz_workdir.h"
-#include "tovre/larkui/config/config_document.h"
+#include "larkui/config/config_document.h"
 
 namespace {
 

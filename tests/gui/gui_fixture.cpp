@@ -5,12 +5,12 @@
 #include "Core/campaign_player.h"
 
 #include "framework/graphics/graphics.h"
-#include "gui/cursors.h"
+#include "gui/app/cursors.h"
 #include "platform/messages.h"
 #include "tests/framework/imagefile_fixtures.h"
 #include "tests/gui/menu_test_data.h"
-#include "tovre/larkui/config/config_document.h"
-#include "tovre/larkui/skin.h"
+#include "larkui/config/config_document.h"
+#include "larkui/skin.h"
 
 namespace gui_test {
 

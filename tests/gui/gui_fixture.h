@@ -30,9 +30,9 @@
 #include "Core/profiles.h"
 #include "framework/graphics/memory_image.h"
 #include "framework/widgets/widget_manager.h"
-#include "gui/game_services.h"
-#include "gui/screen_system.h"
-#include "tests/tovre/larkui/larkui_test_support.h"
+#include "gui/app/game_services.h"
+#include "gui/app/screen_system.h"
+#include "tests/larkui/larkui_test_support.h"
 
 namespace gui_test {
 

@@ -1,7 +1,7 @@
 #include "tests/gui/over_base_screen.h"
 
-#include "gui/logo_screen.h"
-#include "tovre/larkui/skin.h"
+#include "gui/menus/logo_screen.h"
+#include "larkui/skin.h"
 
 namespace gui_test {
 

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "gui/basic_screen.h"
-#include "gui/session_controller.h"
+#include "gui/app/basic_screen.h"
+#include "gui/app/session_controller.h"
 #include "tests/gui/gui_fixture.h"
 
 namespace gui_test {

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "tests/common/temp_dir.h"
-#include "tovre/larkui/config/config_document.h"
+#include "larkui/config/config_document.h"
 
 namespace window_test {
 

@@ -15,7 +15,7 @@
 #include "logic_test_support.h"
 #include "tests/common/log_capture.h"
 #include "tests/common/temp_dir.h"
-#include "tovre/larkui/xml/xml_attribute_document.h"
+#include "larkui/xml/xml_attribute_document.h"
 #include "tovre/random.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "Core/level_action.h"
 #include "Core/level_id.h"
 #include "Core/results.h"
-#include "tovre/larkui/xml/xml_attribute_document.h"
+#include "larkui/xml/xml_attribute_document.h"
 
 namespace {
 

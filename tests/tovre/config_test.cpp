@@ -5,9 +5,9 @@
 
 #include "tests/common/log_capture.h"
 #include "tests/common/temp_dir.h"
-#include "tovre/larkui/config/config_attribute.h"
-#include "tovre/larkui/config/config_document.h"
-#include "tovre/larkui/config/config_value.h"
+#include "larkui/config/config_attribute.h"
+#include "larkui/config/config_document.h"
+#include "larkui/config/config_value.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tovre/larkui/xml/xml_node_reader.h"
+#include "larkui/xml/xml_node_reader.h"
 
 #include <gtest/gtest.h>
 

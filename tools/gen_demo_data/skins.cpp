@@ -13,7 +13,7 @@
 #include "framework/text/text_utils.h"
 #include "tools/gen_demo_data/demo_data.h"
 #include "tools/gen_demo_data/skin_parts.h"
-#include "tovre/larkui/property_files.h"
+#include "larkui/property_files.h"
 
 namespace demo {
 

@@ -1,0 +1,379 @@
+// The game application and the program's entry.
+#include "gui/app/game_app.h"
+
+#include <exception>
+#include <ostream>
+
+#include "Core/profiles.h"
+#include "Core/save_paths.h"
+#include "Core/session.h"
+#include "Core/stats_file.h"
+#include "framework/display/dd_image.h"
+#include "framework/display/display.h"
+#include "framework/crash/crash_report.h"
+#include "framework/d3d/d3d_tester.h"
+#include "framework/graphics/graphics.h"
+#include "framework/paths.h"
+#include "framework/raster/raster.h"
+#include "framework/widgets/widget_manager.h"
+#include "gui/app/cursors.h"
+#include "gui/dialogs/dialogs.h"
+#include "gui/app/game_files.h"
+#include "gui/play/level_loading_screen.h"
+#include "gui/menus/loading_screen.h"
+#include "gui/app/screen_system.h"
+#include "gui/app/session_controller.h"
+#include "logic/data/objs_data_reader.h"
+#include "platform/fs.h"
+#include "platform/system.h"
+#include "platform/window.h"
+#include "tovre/exception.h"
+#include "larkui/config/config_value.h"
+#include "larkui/path_manager.h"
+#include "larkui/playlist.h"
+#include "larkui/resource_manager.h"
+#include "larkui/skin.h"
+#include "larkui/sound_helpers.h"
+#include "tovre/log.h"
+#include "tovre/profiler.h"
+
+namespace tovre::varnok {
+
+namespace {
+
+using larkui::ConfigValueReadOnly;
+using larkui::UserConfigValue;
+using larkui::UserConfigValueReadOnly;
+
+// The application's own settings.
+ConfigValueReadOnly<std::string> config_data_path("data/@path", "Data/");
+ConfigValueReadOnly<int> config_screen_lx("screen/@lx", 800);
+ConfigValueReadOnly<int> config_screen_ly("screen/@ly", 600);
+ConfigValueReadOnly<std::string> config_music_playlist("data/@music_playlist", "Data/Music/playlist.txt");
+ConfigValueReadOnly<float> config_fadein_speed("music/@fadein_speed", 0.01f);
+ConfigValueReadOnly<float> config_fadeout_speed("music/@fadeout_speed", 0.01f);
+// The player's settings.
+UserConfigValueReadOnly<bool> config_full_screen("screen/@full_screen", true);
+UserConfigValue<bool> config_acceleration_3d("screen/@acceleration_3d", true);
+UserConfigValueReadOnly<bool> config_custom_cursors("screen/@custom_cursors", true);
+UserConfigValueReadOnly<int> config_sound_volume("sound/@volume", 50);
+UserConfigValueReadOnly<int> config_music_volume("music/@volume", 50);
+
+// Built before the entry switches logging off, like every channel of the
+// program: a settings file that only opens the global switch lets it write.
+const LogChannel main_log("Varnok.Main", log_information);
+
+const LogChannel& app_log() {
+    static const LogChannel channel("Varnok.GameApp", log_error);
+    return channel;
+}
+
+constexpr const char* company = "Tovrenna54";
+constexpr const char* product = "Varnok";
+
+GameApp* running_app = nullptr;
+
+// The live property files under the resource root: the language's and the
+// common one.
+void load_properties(larkui::App& app) {
+    const std::string language_file = data_path("properties_" + language_id() + ".xml");
+    app.set_language_property_file(language_file);
+    app.language_properties().load_file(language_file);
+    const std::string common_file = data_path("properties.xml");
+    app.set_property_file(common_file);
+    app.common_properties().load_file(common_file);
+}
+
+}  // namespace
+
+struct GameApp::Impl_ {
+    explicit Impl_(GameApp* app) : widgets(app) {}
+
+    // The widgets outlive every screen: declared first, destroyed last.
+    Lark::WidgetManager widgets;
+    bool quit_confirmed = false;
+    core::Profiles profiles;
+    gui::ScreenSystem* screens = nullptr;
+    std::unique_ptr<larkui::MusicPlaylist> playlist = std::make_unique<larkui::MusicPlaylist>();
+    int pause_screen_shown = 0;
+    // The close confirmation queued by request_close, until it was popped.
+    gui::ConfirmCloseGameScreen* close_dialog = nullptr;
+    bool display_checked = false;
+    gui::GameServices* previous_services = nullptr;
+};
+
+GameApp::GameApp() : impl_(std::make_unique<Impl_>(this)) {
+    const std::string publisher = publisher_folder();
+    Lark::set_app_data_subfolder(("/" + std::string(company) + "/" + product + "/" + publisher + "/").c_str());
+    impl_->profiles.open(core::profiles_file_path());
+    company_name = company;
+    product_name = product;
+    product_version = "1.006";
+    window_title = product_name;
+    registry_key = company_name + "\\" + product_name;
+    vblank_timing_enabled = true;
+    larkui::PathManager::set_postfix(std::string(company) + "/" + product + "/" + publisher);
+    set_config_name("config");
+    set_widget_tree(&impl_->widgets);
+    impl_->previous_services = gui::install_game_services(this);
+    running_app = this;
+}
+
+GameApp::~GameApp() {
+    shutdown();
+    main_log.entry() << "fixed steps run: " << steps_run() << std::endl;
+    try {
+        save_stats();
+    } catch (const std::exception& e) {
+        app_log().entry() << "The statistics were not saved: " << e.what() << std::endl;
+    }
+    destroy_screen_system();
+    impl_->screens = nullptr;
+    larkui::Skin::destroy_primary();
+    impl_->playlist.reset();
+    // The screens may have asked for sounds; none outlives the sound manager.
+    larkui::stop_all_sounds();
+    gui::install_game_services(impl_->previous_services);
+    set_widget_tree(nullptr);
+    if (running_app == this) running_app = nullptr;
+    // The profiles store is saved as it goes (with the rest of Impl_), then
+    // the UI application saves the user configuration.
+}
+
+GameApp* game_app() { return running_app; }
+
+// ------------------------------------------------------------------ start-up
+
+void GameApp::init() {
+    width = 800;
+    height = 600;
+    App::init();
+
+    // Windowed or full screen as the player chose; the window is made later.
+    set_windowed_wanted(!config_full_screen.value());
+
+    set_resource_root(config_data_path.value());
+    load_properties(*this);
+
+    using larkui::Skin;
+    const std::string language = language_id();
+    Skin::set_skin_file_name(data_path("skin_" + language + ".xml").c_str());
+    Skin::set_data_root(resource_root());
+    Skin::set_language(language.c_str());
+    Skin::set_text_table_file_name(data_path(language + ".xml").c_str());
+    Skin::set_resources_file_name(data_path("resources.xml"));
+    larkui::set_screen_size(config_screen_lx.value(), config_screen_ly.value());
+    Skin* primary = Skin::create_primary(localising_resources());
+    primary->load_resources("Init");
+    Skin::set_common_skin_file_name(data_path("common_skin.xml").c_str());
+    Skin::create_secondary(localising_resources());
+
+    if (impl_->screens) impl_->screens->session_controller()->session().objs_data_reader().read_all(true);
+
+    set_cursor(0);
+    enable_custom_cursors(false);
+
+    larkui::set_sfx_volume(config_sound_volume.value());
+    larkui::set_music_volume(config_music_volume.value());
+    impl_->playlist->set_fade_in_speed(config_fadein_speed.value());
+    impl_->playlist->set_fade_out_speed(config_fadeout_speed.value());
+    start_playlist(config_music_playlist.value(), false);
+
+    Lark::fill_triangle_variant_table();
+}
+
+Lark::DisplaySettings GameApp::display_settings() {
+    Lark::DisplaySettings settings = App::display_settings();
+    // 3D as the player chose, and the test that may switch it on.
+    settings.want_3d = config_acceleration_3d.get();
+    settings.test_3d = true;
+    return settings;
+}
+
+void GameApp::after_display_init() {
+    App::after_display_init();
+    if (impl_->display_checked || !display()) return;
+    impl_->display_checked = true;
+    // A machine where the 3D test failed keeps 3D off from now on.
+    const Lark::D3DTester* tester = display()->tester();
+    if (tester && !tester->failure_reason.empty()) {
+        app_log().entry() << "3D acceleration is not supported: " << tester->failure_reason << std::endl;
+        config_acceleration_3d.set(false);
+    }
+}
+
+std::unique_ptr<screens::ScreenSystem> GameApp::create_screen_system() {
+    auto screens = std::make_unique<gui::ScreenSystem>(&impl_->widgets, localising_resources(), &impl_->profiles,
+                                                       this);
+    impl_->screens = screens.get();
+    impl_->close_dialog = nullptr;
+    load_stats();
+    return screens;
+}
+
+// ------------------------------------------------------------------ each pass
+
+void GameApp::on_focus_gained() {
+    App::on_focus_gained();
+    if (impl_->screens) impl_->screens->set_inactive(false);
+}
+
+void GameApp::on_focus_lost() {
+    App::on_focus_lost();
+    if (impl_->screens) impl_->screens->set_inactive(true);
+}
+
+void GameApp::present_frame() {
+    if (impl_->screens && display() && display()->get_screen_image()) {
+        Lark::Graphics g(display()->get_screen_image());
+        impl_->screens->cursor_manager().draw(g);
+    }
+    App::present_frame();
+}
+
+bool GameApp::run_until_update() {
+    App::run_until_update();
+    if (impl_->playlist) impl_->playlist->update();
+    sleep_ms(impl_->pause_screen_shown != 0 ? 10 : 0);
+    return true;
+}
+
+void GameApp::deliver_message(std::uint32_t message, std::uint64_t wparam, std::int64_t lparam) {
+    if (impl_->screens) impl_->screens->process_message(message, wparam, lparam);
+}
+
+// ------------------------------------------------------------------ closing
+
+bool GameApp::request_close() {
+    gui::ScreenSystem* screens = impl_->screens;
+    if (!screens) return true;
+    screens::Screen* top = screens->top_screen();
+    if (dynamic_cast<gui::LoadingScreen*>(top)) return true;
+    if (dynamic_cast<gui::ConfirmCloseGameScreen*>(top)) return false;
+    auto& controller = screens->session_controller();
+    if (!controller) return true;
+    // A confirmation already asked for and not closed yet (it may still wait
+    // in the queue): the request is ignored, and the dialog is never
+    // replaced while the stack may hold it.
+    if (impl_->close_dialog && controller->slot(gui::ScreenSlot::confirm_close_game) == impl_->close_dialog &&
+        !impl_->close_dialog->popped())
+        return false;
+    gui::ConfirmCloseGameScreen* dialog = nullptr;
+    try {
+        dialog = controller->confirm_close_game_screen();
+    } catch (const std::exception& e) {
+        // Its pictures or fonts are not loaded yet: nothing can ask.
+        app_log().entry() << "The close confirmation cannot be shown (" << e.what() << "); closing" << std::endl;
+        return true;
+    }
+    dialog->set_dialog_result_callback([this] { on_close_confirmed(); });
+    // (The play view's pause of a running level joins here once it exists.)
+    impl_->close_dialog = dialog;
+    screens->queue_push_modal_screen(dialog);
+    return false;
+}
+
+void GameApp::on_close_confirmed() {
+    impl_->quit_confirmed = true;
+    if (!impl_->screens || !impl_->screens->session_controller()) return;
+    for (const auto& held : impl_->screens->session_controller()->held_screens())
+        if (auto* loading = dynamic_cast<gui::LevelLoadingScreen*>(held.get())) loading->terminate_loading_thread();
+}
+
+bool GameApp::quit_confirmed() const { return impl_->quit_confirmed; }
+
+bool GameApp::can_quit() {
+    if (impl_->quit_confirmed) return true;
+    const gui::ScreenSystem* screens = impl_->screens;
+    return screens && screens->started() && screens->is_empty() && screens->no_pending_actions();
+}
+
+// ------------------------------------------------------------------ services
+
+void GameApp::stop_music() {
+    if (impl_->playlist) impl_->playlist->stop();
+}
+
+void GameApp::set_pause_screen_shown(int shown) { impl_->pause_screen_shown = shown; }
+
+int GameApp::pause_screen_shown() const { return impl_->pause_screen_shown; }
+
+void GameApp::apply_custom_cursors() {
+    if (impl_->screens) {
+        CursorManager& cursors = impl_->screens->cursor_manager();
+        cursors.reload();
+        cursors.set_enabled(true);
+    }
+    enable_custom_cursors(config_custom_cursors.value());
+}
+
+void GameApp::start_playlist(const std::string& file_name, bool random) {
+    larkui::MusicPlaylist& playlist = *impl_->playlist;
+    bool loaded = false;
+    if (playlist.file_name() != file_name) {
+        playlist.stop();
+        loaded = playlist.load(file_name);
+    }
+    playlist.set_random(random ? larkui::MusicPlaylist::order_random : larkui::MusicPlaylist::order_sequential);
+    if (loaded) playlist.start();
+}
+
+void GameApp::save_stats() {
+    if (!impl_->screens || !impl_->screens->session_controller()) return;
+    if (!core::save_stats_file(impl_->screens->session_controller()->session(), stats_file_path(), 0))
+        app_log().entry() << "The statistics were not saved to " << stats_file_path() << std::endl;
+}
+
+void GameApp::load_stats() {
+    if (!impl_->screens || !impl_->screens->session_controller()) return;
+    std::uint8_t version = 0;
+    core::load_stats_file(impl_->screens->session_controller()->session(), stats_file_path(), version);
+}
+
+core::Profiles& GameApp::profiles() { return impl_->profiles; }
+
+gui::ScreenSystem* GameApp::game_screen_system() const { return impl_->screens; }
+
+larkui::MusicPlaylist& GameApp::music_playlist() { return *impl_->playlist; }
+
+Lark::WidgetManager& GameApp::widget_manager() { return impl_->widgets; }
+
+// ------------------------------------------------------------------ the entry
+
+int run_application(int argc, char** argv) {
+    // Nothing is written to the log until its settings file raises levels.
+    set_log_levels(log_all_categories, -2147483647);
+    ProfileScope main_scope("Main");
+    main_log.entry() << "varnok started" << std::endl;
+    // Every relative path is relative to the program's folder.
+    const std::string program = platform::executable_path();
+    const std::size_t cut = program.find_last_of('/');
+    if (cut != std::string::npos && !platform::fs::set_current_folder(program.substr(0, cut + 1)))
+        app_log().entry() << "Cannot make the program's folder current: " << program << std::endl;
+
+    std::unique_ptr<GameApp> app;
+    try {
+        app = std::make_unique<GameApp>();
+        app->set_command_line(argc, argv);
+        app->init();
+        if (!Lark::get_app_data_folder().empty()) Lark::set_crash_report_folder(Lark::get_app_data_folder());
+        app->make_window();
+        if (platform::Window* window = app->main_window())
+            window->set_title(larkui::Skin::primary()->text("menu/window_name"));
+        app->run();
+        app.reset();
+        main_log.entry() << "varnok ended" << std::endl;
+        return 0;
+    } catch (const std::exception& failure) {
+        main_log.entry() << "varnok stopped: " << failure.what() << std::endl;
+        report_exception(failure, report_mode_ok, nullptr, nullptr);
+    }
+    try {
+        app.reset();
+    } catch (const std::exception& failure) {
+        main_log.entry() << "varnok could not end in order: " << failure.what() << std::endl;
+    }
+    return -1;
+}
+
+}  // namespace tovre::varnok

@@ -1,0 +1,93 @@
+// The game application: the UI layer's application with the game's
+// identity (company, product, version, folders), its start-up (settings,
+// screen mode, resource root, property files, skins and the "Init"
+// resources, object data, volumes, music), the game's screen system, the
+// close confirmation, the background music playlist and the statistics
+// file. It is the only application object; screens reach what they need
+// of it through gui::game_services() (installed while it lives), and the
+// rest through game_app().
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "gui/app/game_services.h"
+#include "larkui/app.h"
+
+namespace Lark {
+class WidgetManager;
+}
+
+namespace tovre::larkui {
+class MusicPlaylist;
+}
+
+namespace tovre::varnok {
+
+namespace core {
+class Profiles;
+}
+namespace gui {
+class ScreenSystem;
+}
+
+class GameApp : public larkui::App, public gui::GameServices {
+public:
+    GameApp();
+    // Saves the statistics, deletes the screen system, the primary skin,
+    // the playlist and the profiles store (which saves the profiles).
+    ~GameApp() override;
+
+    void init() override;
+    void on_focus_gained() override;
+    void on_focus_lost() override;
+    // Draws the game's cursor over the finished frame, then presents it.
+    void present_frame() override;
+    bool run_until_update() override;
+    bool can_quit() override;
+    std::unique_ptr<screens::ScreenSystem> create_screen_system() override;
+    // True closes at once (no screen system, or the loading screen on top);
+    // otherwise the close confirmation is shown (unless it already is).
+    bool request_close() override;
+    void deliver_message(std::uint32_t message, std::uint64_t wparam, std::int64_t lparam) override;
+    // 3D as "screen/@acceleration_3d" asks, with the 3D test.
+    Lark::DisplaySettings display_settings() override;
+    // After the first display start: a failed 3D test switches
+    // "screen/@acceleration_3d" off.
+    void after_display_init() override;
+
+    void stop_music() override;
+    void set_pause_screen_shown(int shown) override;
+    int pause_screen_shown() const;
+    // Reloads and switches on the game's cursors, and the framework's
+    // per-kind cursor pictures by "screen/@custom_cursors".
+    void apply_custom_cursors() override;
+    void start_playlist(const std::string& file_name, bool random) override;
+    // The close confirmation's accept: quit, after stopping level loading.
+    void on_close_confirmed() override;
+    bool quit_confirmed() const;
+    void save_stats();
+    void load_stats();
+
+    core::Profiles& profiles();
+    // Null before init made it.
+    gui::ScreenSystem* game_screen_system() const;
+    larkui::MusicPlaylist& music_playlist();
+    Lark::WidgetManager& widget_manager();
+
+private:
+    struct Impl_;
+    std::unique_ptr<Impl_> impl_;
+};
+
+// The running game application (null when none).
+GameApp* game_app();
+
+// The program's entry: 0 after a normal end, -1 (as the exit status 255)
+// when an error ended the run.
+int run_application(int argc, char** argv);
+
+}  // namespace tovre::varnok

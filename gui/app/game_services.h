@@ -1,0 +1,30 @@
+// What the game's screens ask of the running game application, behind a
+// small interface so that a screen needs no more than this to be built and
+// tested. GameApp installs itself while it lives; with none installed (in
+// tests) every call does nothing.
+#pragma once
+
+#include <string>
+
+#include "gui/dialogs/modal_dialogs.h"
+
+namespace tovre::varnok::gui {
+
+class GameServices : public PauseFlagSink {
+public:
+    ~GameServices() override = default;
+    // Loads and starts a playlist unless it is the one loaded already.
+    virtual void start_playlist(const std::string& file_name, bool random) = 0;
+    virtual void stop_music() = 0;
+    // Reloads and switches on the game's cursors.
+    virtual void apply_custom_cursors() = 0;
+    // The close confirmation's accept: the program ends.
+    virtual void on_close_confirmed() = 0;
+};
+
+// The installed services, or null.
+GameServices* game_services();
+// Installs (or with null removes) the services; returns the previous ones.
+GameServices* install_game_services(GameServices* services);
+
+}  // namespace tovre::varnok::gui

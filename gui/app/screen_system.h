@@ -1,0 +1,87 @@
+// The game's screen system: the UI layer's screen system plus the session
+// controller that drives the game's screens, the custom cursors and the
+// system pointer's visibility. It starts the controller at its first step,
+// updates it every step, feeds the cursor manager the pointer position and
+// switches it with "screen/@custom_cursors" (read every step, so that the
+// options take effect at once).
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "framework/graphics/color.h"
+#include "larkui/controls.h"
+#include "larkui/ui_screen.h"
+
+namespace Lark {
+class ResourceManager;
+class WidgetManager;
+}  // namespace Lark
+
+namespace tovre::larkui {
+class App;
+}
+
+namespace tovre::varnok {
+class CursorManager;
+class SystemCursorSwitch;
+namespace core {
+class Profiles;
+}
+}  // namespace tovre::varnok
+
+namespace tovre::varnok::gui {
+
+class SessionControllerBase;
+
+class ScreenSystem : public larkui::ScreenSystem {
+public:
+    // `app` gives the fixed step (null: 10 ms, for tests); `profiles` is
+    // handed to the session controller. Neither is owned.
+    ScreenSystem(Lark::WidgetManager* widget_manager, Lark::ResourceManager* resource_manager,
+                 core::Profiles* profiles, larkui::App* app);
+    ~ScreenSystem() override;
+
+    // The current controller (the single-player controller in this game).
+    std::shared_ptr<SessionControllerBase>& session_controller();
+    CursorManager& cursor_manager();
+    // The pointer position from the input state.
+    larkui::IntPoint mouse_position();
+    // The application's fixed step in milliseconds.
+    std::uint64_t frame_time_ms() const;
+    bool has_focus() const;
+    // Written by the application's focus hooks.
+    void set_inactive(bool inactive);
+    // Set once, when a controller was first started.
+    bool started() const;
+
+    void on_calculating() override;
+
+    // The operating system's pointer rule (hidden over the client area while
+    // the custom cursors are on). Where the pointer and the client rectangle
+    // are read can be replaced (tests); by default they come from the
+    // running application's window (no application: the pointer is unknown
+    // and the system pointer keeps its state).
+    SystemCursorSwitch& system_cursor();
+    std::function<std::optional<larkui::IntPoint>()> system_pointer;
+    std::function<Lark::IntRect()> client_rect;
+
+    // The operating system's pointer is counted the way the desktop counts
+    // show and hide calls: it is visible while the count is not negative.
+    // The pointer rule, the logo screen (hide) and the loading screen (show)
+    // all go through here, so their calls add up.
+    void show_system_cursor(bool shown);
+    int system_cursor_count() const;
+    // The platform's call, made when the visibility changes (replaceable).
+    std::function<void(bool)> set_system_cursor_visible;
+
+private:
+    struct Impl_;
+    std::unique_ptr<Impl_> impl_;
+};
+
+}  // namespace tovre::varnok::gui

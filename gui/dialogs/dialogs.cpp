@@ -1,0 +1,243 @@
+#include "gui/dialogs/dialogs.h"
+
+#include <utility>
+
+#include "gui/app/screen_system.h"
+#include "gui/app/session_controller.h"
+#include "gui/app/transitions.h"
+#include "larkui/buttons.h"
+#include "larkui/skin.h"
+#include "larkui/spots.h"
+
+namespace tovre::varnok::gui {
+
+namespace {
+
+// A one-line spot styled from node + "/font" (font) and node (colour).
+std::unique_ptr<larkui::StringSpot> styled_spot(const std::string& node) {
+    auto spot = std::make_unique<larkui::StringSpot>();
+    if (larkui::Skin* skin = larkui::Skin::primary()) {
+        spot->set_font(skin->node_font(node + "/font"));
+        spot->set_color(skin->color(node));
+        spot->set_position(skin->position(node));
+    }
+    return spot;
+}
+
+// A ButtonId callback as the integer callback the keys and buttons call.
+template <class Id>
+std::function<void(int)> as_int_result(std::function<void(Id)> result) {
+    if (!result) return {};
+    return [result = std::move(result)](int id) { result(static_cast<Id>(id)); };
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ base
+
+struct TextDialog::Button {
+    std::string name;
+    larkui::ImageTextPushButton control;
+    Button(larkui::Control& parent, std::string button_name, const std::string& node)
+        : name(std::move(button_name)), control(&parent, node) {}
+};
+
+TextDialog::TextDialog(ScreenSystem& system, DialogKind kind, bool wave)
+    : ModalScreenWithText(system, std::string(gui::dialog_node(kind))),
+      results_(kind, [this] { this->system().queue_pop_screen(); }) {
+    if (wave) wave_ = std::make_unique<WavePushScreenEffect>(*this);
+}
+
+TextDialog::~TextDialog() = default;
+
+void TextDialog::on_accept_key() { results_.on_accept_key(); }
+void TextDialog::on_cancel_key() { results_.on_cancel_key(); }
+
+larkui::PushScreenEffect* TextDialog::create_push_effect() { return wave_.get(); }
+
+larkui::ImageTextPushButton* TextDialog::button(const std::string& name) const {
+    for (const auto& b : buttons_)
+        if (b->name == name) return &b->control;
+    return nullptr;
+}
+
+void TextDialog::add_button(const std::string& name, std::function<void()> on_click) {
+    auto b = std::make_unique<Button>(control(), name, node() + "/" + name);
+    b->control.set_on_click(std::move(on_click));
+    buttons_.push_back(std::move(b));
+}
+
+// ---------------------------------------------------------- confirmations
+
+ConfirmCloseGameScreen::ConfirmCloseGameScreen(ScreenSystem& system)
+    : AcceptDialog(system, DialogKind::confirm_close_game, true) {
+    add_button("ok", [this] { on_accept_key(); });
+    add_button("cancel", [this] { on_cancel_key(); });
+}
+
+ConfirmCloseGameScreen::~ConfirmCloseGameScreen() = default;
+
+ConfirmRemovePlayerScreen::ConfirmRemovePlayerScreen(ScreenSystem& system, const std::string& player_name)
+    : AcceptDialog(system, DialogKind::confirm_remove_player, true) {
+    add_button("ok", [this] { on_accept_key(); });
+    add_button("cancel", [this] { on_cancel_key(); });
+    name_ = styled_spot(node() + "/name");
+    name_->set_text(player_name);
+    const auto measured = name_->text_size();
+    name_->set_size(measured);
+    name_->set_position({(size().width - measured.width) / 2, name_->position().y});
+}
+
+ConfirmRemovePlayerScreen::~ConfirmRemovePlayerScreen() = default;
+
+void ConfirmRemovePlayerScreen::on_screen_control_draw(Lark::Graphics& g) {
+    AcceptDialog::on_screen_control_draw(g);
+    name_->draw(g);
+}
+
+ConfirmRemoveResultsScreen::ConfirmRemoveResultsScreen(ScreenSystem& system)
+    : AcceptDialog(system, DialogKind::confirm_remove_results, true) {
+    add_button("ok", [this] { on_accept_key(); });
+    add_button("cancel", [this] { on_cancel_key(); });
+}
+
+ConfirmRemoveResultsScreen::~ConfirmRemoveResultsScreen() = default;
+
+GlideNeedShuffleScreen::GlideNeedShuffleScreen(ScreenSystem& system)
+    : AcceptDialog(system, DialogKind::glide_need_shuffle, false) {
+    add_button("ok", [this] { accept(); });
+}
+
+GlideNeedShuffleScreen::~GlideNeedShuffleScreen() = default;
+
+std::shared_ptr<GlideNeedShuffleScreen> GlideNeedShuffleScreen::create(ScreenSystem& system) {
+    return std::make_shared<GlideNeedShuffleScreen>(system);
+}
+
+// ------------------------------------------------------- result dialogs
+
+ContinueSavedGameScreen::ContinueSavedGameScreen(ScreenSystem& system)
+    : TextDialog(system, DialogKind::continue_saved_game, true) {
+    add_button("load-saved-game", [this] { results().on_result_button(load_saved_game); });
+    add_button("start-new-game", [this] { results().on_result_button(start_new_game); });
+    add_button("cancel", [this] { results().on_result_button(cancel); });
+    // Nothing in the game sets these two texts: they stay empty.
+    score_ = styled_spot(node() + "/score");
+    game_stage_ = styled_spot(node() + "/game-stage");
+}
+
+ContinueSavedGameScreen::~ContinueSavedGameScreen() = default;
+
+void ContinueSavedGameScreen::set_dialog_result_callback(std::function<void(ButtonId)> result) {
+    results().set_dialog_result_callback(as_int_result(std::move(result)));
+}
+
+void ContinueSavedGameScreen::on_screen_control_draw(Lark::Graphics& g) {
+    TextDialog::on_screen_control_draw(g);
+    score_->draw(g);
+    game_stage_->draw(g);
+}
+
+GameBreakScreen::GameBreakScreen(ScreenSystem& system) : TextDialog(system, DialogKind::game_break, true) {
+    add_button("continue", [this] { results().on_result_button(resume); });
+    add_button("options", [this] { results().on_result_button(options); });
+    add_button("exit", [this] { results().on_result_button(exit); });
+}
+
+GameBreakScreen::~GameBreakScreen() = default;
+
+void GameBreakScreen::set_dialog_result_callback(std::function<void(ButtonId)> result) {
+    results().set_dialog_result_callback(as_int_result(std::move(result)));
+}
+
+MissionFailedScreen::MissionFailedScreen(ScreenSystem& system)
+    : TextDialog(system, DialogKind::mission_failed, false) {
+    add_button("restart", [this] { results().on_result_button(restart); });
+}
+
+MissionFailedScreen::~MissionFailedScreen() = default;
+
+void MissionFailedScreen::set_dialog_result_callback(std::function<void(ButtonId)> result) {
+    results().set_dialog_result_callback(as_int_result(std::move(result)));
+}
+
+LoseLifeScreen::LoseLifeScreen(ScreenSystem& system) : AcceptDialog(system, DialogKind::lose_life, false) {
+    add_button("continue", [this] { on_cancel_key(); });
+}
+
+LoseLifeScreen::~LoseLifeScreen() = default;
+
+LevelCompleteScreen::LevelCompleteScreen(ScreenSystem& system, std::function<void()> on_continue)
+    : TextDialog(system, DialogKind::level_complete, true) {
+    add_button("continue", [callback = std::move(on_continue)] {
+        if (callback) callback();
+    });
+}
+
+LevelCompleteScreen::~LevelCompleteScreen() = default;
+
+// ------------------------------------------------------------------ pause
+
+GamePauseScreen::GamePauseScreen(ScreenSystem& system)
+    : TextDialog(system, DialogKind::game_pause, true),
+      any_key_(std::make_unique<DummyAnyKeyScreenControl>(control())),
+      pause_(nullptr, [this] { this->system().queue_pop_screen(); }) {
+    any_key_->set_position({0, 0});
+    any_key_->set_dimensions(size());
+    any_key_->set_callback([this] { on_any_key(); });
+}
+
+GamePauseScreen::~GamePauseScreen() = default;
+
+void GamePauseScreen::on_any_key() { pause_.on_any_key(is_top(), true); }
+
+void GamePauseScreen::on_calculate() {
+    TextDialog::on_calculate();
+    pause_.on_calculate();
+}
+
+void GamePauseScreen::on_push_effect_finished() {
+    TextDialog::on_push_effect_finished();
+    pause_.on_push_effect_finished(is_top());
+}
+
+void GamePauseScreen::on_deactivated() {
+    TextDialog::on_deactivated();
+    pause_.on_deactivated();
+}
+
+// ------------------------------------------------------ controller slots
+
+ConfirmRemovePlayerScreen* SessionControllerBase::confirm_remove_player_screen(const std::string& player_name) {
+    return replace_slot<ConfirmRemovePlayerScreen>(ScreenSlot::confirm_remove_player, player_name);
+}
+
+GameBreakScreen* SessionControllerBase::game_break_screen() {
+    return replace_slot<GameBreakScreen>(ScreenSlot::game_break);
+}
+
+GamePauseScreen* SessionControllerBase::game_pause_screen() {
+    return replace_slot<GamePauseScreen>(ScreenSlot::game_pause);
+}
+
+MissionFailedScreen* SessionControllerBase::mission_failed_screen() {
+    return replace_slot<MissionFailedScreen>(ScreenSlot::mission_failed);
+}
+
+LoseLifeScreen* SessionControllerBase::lose_life_screen() {
+    return replace_slot<LoseLifeScreen>(ScreenSlot::lose_life);
+}
+
+ContinueSavedGameScreen* SessionControllerBase::continue_saved_game_screen() {
+    return replace_slot<ContinueSavedGameScreen>(ScreenSlot::continue_saved_game);
+}
+
+ConfirmRemoveResultsScreen* SessionControllerBase::confirm_remove_results_screen() {
+    return replace_slot<ConfirmRemoveResultsScreen>(ScreenSlot::confirm_remove_results);
+}
+
+ConfirmCloseGameScreen* SessionControllerBase::confirm_close_game_screen() {
+    return replace_slot<ConfirmCloseGameScreen>(ScreenSlot::confirm_close_game);
+}
+
+}  // namespace tovre::varnok::gui

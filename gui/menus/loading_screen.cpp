@@ -1,0 +1,141 @@
+#include "gui/menus/loading_screen.h"
+
+#include <exception>
+
+#include "gui/app/cursors.h"
+#include "gui/app/game_services.h"
+#include "gui/app/screen_system.h"
+#include "gui/app/session_controller.h"
+#include "platform/clock.h"
+#include "tovre/exception.h"
+#include "larkui/app.h"
+#include "larkui/buttons.h"
+#include "larkui/config/config_value.h"
+#include "larkui/resource_manager.h"
+#include "larkui/statics.h"
+#include "tovre/profiler.h"
+
+namespace tovre::varnok::gui {
+
+namespace {
+
+larkui::ConfigValueReadOnly<bool> g_close_auto("loading_screen/@close_auto", true);
+larkui::ConfigValueReadOnly<unsigned> g_loading_tick("loading_screen/@loading_tick", 10u);
+
+// The next resource of the group; a failure raises the manager's error text.
+bool load_next_or_raise(larkui::ResourceManager& resources) {
+    try {
+        return resources.load_next();
+    } catch (const std::exception&) {
+        throw_runtime_error_at(
+            SourceLocation{"gui\\LoadingScreen", 99, "tovre::varnok::gui::LoadingScreen::on_calculate"},
+            resources.get_error_text());
+    }
+}
+
+void apply_custom_cursors() {
+    if (GameServices* services = game_services()) services->apply_custom_cursors();
+}
+
+}  // namespace
+
+struct LoadingScreen::Impl_ {
+    Impl_(larkui::Control& root, const std::string& node)
+        : progress(&root, node + "/progress"), continue_button(&root, node + "/continue") {}
+
+    std::function<void()> on_complete;
+    bool close = false;
+    larkui::StaticImage progress;
+    bool finished = false;
+    larkui::ImagePushButton continue_button;
+};
+
+LoadingScreen::LoadingScreen(ScreenSystem& system, const std::string& node, int /*flag*/)
+    : BasicScreen(system, node), impl_(std::make_unique<Impl_>(control(), node)) {
+    impl_->continue_button.set_on_click([this] {
+        impl_->close = true;
+        apply_custom_cursors();
+    });
+    impl_->continue_button.hide();
+}
+
+LoadingScreen::~LoadingScreen() = default;
+
+void LoadingScreen::set_complete_callback(std::function<void()> callback) {
+    impl_->on_complete = std::move(callback);
+}
+
+larkui::StaticImage& LoadingScreen::progress_bar() { return impl_->progress; }
+larkui::ImagePushButton& LoadingScreen::continue_button() { return impl_->continue_button; }
+bool LoadingScreen::finished() const { return impl_->finished; }
+
+namespace {
+larkui::ResourceManager* loading_resources(ScreenSystem& system) {
+    return dynamic_cast<larkui::ResourceManager*>(system.resource_manager());
+}
+}  // namespace
+
+void LoadingScreen::on_activated() {
+    BasicScreen::on_activated();
+    screen_system().set_wait_cursor(false);
+    if (larkui::ResourceManager* resources = loading_resources(screen_system())) resources->start_group("Common");
+}
+
+void LoadingScreen::on_deactivated() {
+    BasicScreen::on_deactivated();
+    screen_system().set_wait_cursor(true);
+}
+
+void LoadingScreen::on_calculate() {
+    ProfileScope scope("LoadingScreen::on_calculate()");
+    BasicScreen::on_calculate();
+    Impl_& m = *impl_;
+    if (m.close && is_top()) {
+        m.close = false;
+        ScreenSystem& system = screen_system();
+        system.show_system_cursor(true);
+        system.queue_pop_screen();
+        if (m.on_complete) m.on_complete();
+        return;
+    }
+
+    larkui::ResourceManager* resources = loading_resources(screen_system());
+    const unsigned total = resources ? resources->group_size() : 0;
+    bool complete = !resources || resources->loaded_count() == total;
+    if (!complete) {
+        const Stopwatch started;
+        while (resources->loaded_count() != total) {
+            // A group that ends before its count is complete all the same.
+            if (!load_next_or_raise(*resources)) break;
+            if (started.elapsed_ms() >= g_loading_tick.value()) break;
+        }
+        complete = resources->loaded_count() >= total || resources->is_group_loaded("Common");
+    }
+
+    const larkui::IntSize picture = m.progress.image_size();
+    if (!complete) {
+        const unsigned width = unsigned(picture.width) * resources->loaded_count() / total;
+        m.progress.set_dimensions({int(width), picture.height});
+    } else if (!m.finished) {
+        // The group counts as loaded once the manager has said it is over.
+        if (resources && !resources->is_group_loaded("Common"))
+            while (load_next_or_raise(*resources)) {
+            }
+        m.progress.set_dimensions(picture);
+        m.finished = true;
+        screen_system().set_wait_cursor(true);
+        if (g_close_auto.value()) {
+            m.close = true;
+            apply_custom_cursors();
+        } else {
+            m.continue_button.set_shown(true);
+        }
+    }
+    platform::sleep_ms(5);
+}
+
+LoadingScreen* SessionControllerBase::loading_screen(const std::string& node, int flag) {
+    return replace_slot<LoadingScreen>(ScreenSlot::loading, node, flag);
+}
+
+}  // namespace tovre::varnok::gui

@@ -1,0 +1,305 @@
+// The UI layer's application: configuration, the fixed-step tick and the
+// queued window input.
+#include "larkui/app.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "framework/widgets/widget.h"
+#include "platform/clock.h"
+#include "platform/messages.h"
+#include "platform/system.h"
+#include "framework/paths.h"
+#include "framework/xml/xml_parser.h"
+#include "tovre/file.h"
+#include "larkui/config/config_document.h"
+#include "larkui/config/config_value.h"
+#include "larkui/path_manager.h"
+#include "larkui/property_holders.h"
+#include "larkui/resource_manager.h"
+#include "larkui/screen_stack.h"
+#include "tovre/log.h"
+#include "tovre/profiler.h"
+
+namespace tovre {
+
+std::uint64_t performance_frequency() { return platform::counter_frequency(); }
+
+Stopwatch::Stopwatch() { restart(0); }
+
+void Stopwatch::restart(std::uint64_t given) {
+    const auto now = static_cast<std::int64_t>(platform::counter());
+    start_ = static_cast<std::int64_t>(given) > now ? 0 : now - static_cast<std::int64_t>(given);
+    stored_ = given;
+}
+
+void Stopwatch::stop() {
+    if (stopped_) return;
+    stopped_ = true;
+    stored_ = static_cast<std::uint64_t>(static_cast<std::int64_t>(platform::counter()) - start_);
+}
+
+void Stopwatch::resume() {
+    if (!stopped_) return;
+    stopped_ = false;
+    start_ = static_cast<std::int64_t>(platform::counter()) - static_cast<std::int64_t>(stored_);
+}
+
+std::uint64_t Stopwatch::elapsed_ticks() const {
+    if (stopped_) return stored_;
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(platform::counter()) - start_);
+}
+
+std::uint64_t Stopwatch::elapsed_ms() const {
+    const std::uint64_t f = performance_frequency();
+    return f ? elapsed_ticks() * 1000 / f : 0;
+}
+
+}  // namespace tovre
+
+namespace tovre::larkui {
+
+namespace {
+
+ConfigValueReadOnly<float> config_dt("app/@dt", 0.032f);
+ConfigValueReadOnly<bool> config_debug_keys("debug/@debug_keys", false);
+ConfigValueReadOnly<bool> config_use_holders("app/@use_visual_property_holders", false);
+
+const tovre::LogChannel& app_log() {
+    static const tovre::LogChannel* channel = new tovre::LogChannel("LarkUiWrapper.App", tovre::log_warning);
+    return *channel;
+}
+
+constexpr int key_f9 = 120;
+constexpr int key_h = 72;
+
+// A configuration file that exists and is no well-formed XML document (a
+// parse error, or no element at all).
+bool is_damaged_xml_file(const std::string& file_name) {
+    if (!tovre::file_exists(file_name)) return false;
+    Lark::XMLParser parser;
+    if (!parser.open(file_name)) return false;
+    Lark::XmlElementRecord record;
+    bool any_element = false;
+    while (parser.read_element(record)) any_element = any_element || record.kind == Lark::XmlElementKind::start;
+    return parser.has_error() || !any_element;
+}
+
+bool is_queued_message(std::uint32_t m) {
+    return (m >= 0x200 && m <= 0x20A) || (m >= 0x100 && m <= 0x108) || m == 0xA0 || m >= 0x8000;
+}
+
+}  // namespace
+
+std::uint64_t step_from_seconds(float dt) {
+    const double ms = static_cast<double>(dt) * 1000.0;
+    if (!(ms > 0)) return 1;  // zero, negative or not a number: the shortest step
+    return static_cast<std::uint64_t>(std::min(ms, 1e9)) + 1;
+}
+
+void switch_screen_mode(bool windowed, bool use_3d) {
+    if (Lark::LarkAppBase* app = Lark::the_app()) app->switch_screen_mode(windowed, use_3d, false);
+}
+
+void enable_custom_cursors(bool on) {
+    if (Lark::LarkAppBase* app = Lark::the_app()) app->enable_custom_cursors(on);
+}
+
+bool is_3d_supported() {
+    const Lark::LarkAppBase* app = Lark::the_app();
+    return app && app->is_3d_supported();
+}
+
+bool is_3d_active() {
+    const Lark::LarkAppBase* app = Lark::the_app();
+    return app && app->is_3d_active();
+}
+
+// ---------------------------------------------------------------- frame statistics
+
+FrameTimeStats::FrameTimeStats() = default;
+
+void FrameTimeStats::end_frame() {
+    const std::uint64_t f = performance_frequency();
+    const std::uint64_t ticks = frame.elapsed_ticks();
+    if (window.elapsed_ticks() <= 2 * f) {
+        min_ticks = std::min(min_ticks, ticks);
+        max_ticks = std::max(max_ticks, ticks);
+    } else {
+        min_ticks = max_ticks = ticks;
+        window.restart();
+    }
+    ++count;
+    if (rate_watch.elapsed_ticks() > f / 2) {
+        const std::uint64_t ms = rate_watch.elapsed_ms();
+        rate = ms ? static_cast<double>(count) * 1000.0 / static_cast<double>(ms) : 0.0;
+        count = 0;
+        rate_watch.restart();
+    }
+}
+
+void FrameTimeStats::start_frame() { frame.restart(); }
+
+// ---------------------------------------------------------------- the application
+
+App::App() : holders_(std::make_unique<LarkUiVisualHoldersManager>()) {
+    auto resources = std::make_unique<tovre::larkui::ResourceManager>(this);
+    resources_ = resources.get();
+    set_resource_manager(std::move(resources));
+    tick_watch_.restart(0);
+    register_common_property_manager(&common_);
+    register_language_property_manager(&language_);
+}
+
+App::~App() {
+    if (!user_config_file_.empty()) user_config().save(user_config_file_);
+    if (visual_holders_manager() == holders_.get()) set_visual_holders_manager(nullptr);
+    holders_.reset();
+    screen_system_.reset();
+    if (common_property_manager() == &common_) register_common_property_manager(nullptr);
+    if (language_property_manager() == &language_) register_language_property_manager(nullptr);
+}
+
+void App::destroy_screen_system() {
+    holders_->hide();
+    screen_system_.reset();
+}
+
+std::string App::program_folder() const { return PathManager::process_path(); }
+
+std::string App::user_config_path(const std::string& name) const {
+    return PathManager::product_file("config/" + name + "_user.cfg.xml");
+}
+
+void App::init() {
+    const std::string program = program_folder();
+    std::string shipped_user_file;
+    if (program.empty()) {
+        app_config_file_ = "_tovre.cfg.xml";
+        shipped_user_file = app_config_file_;
+    } else {
+        app_config_file_ = program + "config/" + config_name_ + ".cfg.xml";
+        shipped_user_file = program + "config/" + config_name_ + "_user.cfg.xml";
+    }
+    std::string user_name = config_name_;
+    if (user_name.empty()) user_name = Lark::get_file_name(platform::executable_path(), true);
+    if (user_name.empty()) user_name = "config";
+    user_config_file_ = user_config_path(user_name);
+    // The application file is read only: missing keys take their defaults
+    // in memory and the program's folder is never written.
+    ConfigDocument& app = app_config();
+    if (!app.load(app_config_file_)) app_log().entry() << "Cannot load application configuration file" << std::endl;
+    app.load_values();
+    // The user file: the user's own, else the shipped defaults; always saved
+    // to the user's folder (a first run copies the defaults there).
+    ConfigDocument& user = user_config();
+    // A damaged user file is kept aside; the shipped defaults take its place.
+    // One that cannot be kept aside is never written over.
+    bool damaged_in_place = false;
+    if (is_damaged_xml_file(user_config_file_)) {
+        const std::string aside = user_config_file_ + ".bad";
+        damaged_in_place = !tovre::relocate_file(user_config_file_, aside);
+        if (damaged_in_place)
+            app_log().entry() << "The damaged user configuration file " << user_config_file_
+                              << " could not be kept aside; it is not used" << std::endl;
+        else
+            app_log().entry() << "The damaged user configuration file was kept as " << aside << std::endl;
+    }
+    if (!(!damaged_in_place && user.load(user_config_file_)) && !user.load(shipped_user_file))
+        app_log().entry() << "Cannot load user configuration file" << std::endl;
+    user.load_values();
+    if (damaged_in_place) user_config_file_.clear();
+    else user.save(user_config_file_);
+
+    step_ = step_from_seconds(config_dt.value());
+    developer_keys_ = config_debug_keys.value();
+
+    LarkAppBase::init();
+
+    screen_system_ = create_screen_system();
+    holders_registered_ = config_use_holders.value();
+    set_visual_holders_manager(holders_registered_ ? holders_.get() : nullptr);
+    common_.load_file(property_file_);
+    language_.load_file(language_property_file_);
+}
+
+void App::window_procedure(const platform::WindowMessage& message) {
+    const std::uint32_t m = message.message;
+    if (m == platform::msg::close && message.wparam == 0 && !request_close()) return;
+    LarkAppBase::window_procedure(message);
+
+    const bool overlay_shown = holders_registered_ && holders_->is_shown();
+    if (m == message_mouse_hover) {
+        // Tooltips: straight to the screens, never queued.
+        if (screen_system_ && !overlay_shown) deliver_message(m, message.wparam, message.lparam);
+        return;
+    }
+    if (m == platform::msg::key_down && message.wparam == static_cast<std::uint64_t>(key_f9)) {
+        if (!property_window_tried_) {
+            property_window_tried_ = true;
+            app_log().entry() << "The property window library \"property_wnd\" is not available in this build"
+                              << std::endl;
+        }
+    } else if (m == platform::msg::key_down && message.wparam == static_cast<std::uint64_t>(key_h) && ctrl_down_ &&
+               holders_registered_) {
+        toggle_holders();
+    }
+    if (screen_system_ && !(holders_registered_ && holders_->is_shown()) && is_queued_message(m))
+        input_.push_back(QueuedMessage{m, message.wparam, message.lparam});
+}
+
+void App::toggle_holders() {
+    if (holders_->is_shown()) {
+        holders_->hide();
+        return;
+    }
+    auto* container = dynamic_cast<Lark::WidgetContainer*>(widget_tree());
+    if (container) holders_->show(*container, width, height);
+}
+
+void App::dispatch_queued_input() {
+    if (screen_system_) {
+        // Taken out first: a handler may queue more input for the next step.
+        std::list<QueuedMessage> queued;
+        queued.swap(input_);
+        for (const QueuedMessage& q : queued) deliver_message(q.message, q.wparam, q.lparam);
+    } else {
+        input_.clear();
+    }
+}
+
+void App::tick() {
+    tovre::ProfileScope scope("App_Impl_::tick()");
+    stats_.end_frame();
+    stats_.start_frame();
+    const std::uint64_t f = performance_frequency();
+    const std::uint64_t now = f ? tick_watch_.elapsed_ticks() * 1000 / f : 0;
+    std::uint64_t delta = now - last_;
+    if (accumulator_ + delta >= step_) {
+        delta = std::min(delta, 5 * step_);
+        accumulator_ += delta;
+        last_ = now;
+    }
+    while (accumulator_ >= step_) {
+        accumulator_ -= step_;
+        dispatch_queued_input();
+        if (screen_system_) screen_system_->calculate();
+        ++steps_run_;
+    }
+    if (can_quit()) shutdown();
+}
+
+bool App::run_until_update() {
+    (void)LarkAppBase::run_until_update();
+    tick();
+    if (window_active()) {
+        inactivity_.stop();
+    } else if (inactivity_.stopped()) {
+        inactivity_.restart(0);
+        inactivity_.resume();
+    }
+    if (!window_active() && inactivity_.elapsed_ms() > 5000) sleep_ms(10);
+    return true;
+}
+
+}  // namespace tovre::larkui

@@ -1,0 +1,91 @@
+// The game's first start in a real window on a virtual X display: a player
+// is created through the new-player dialog by typed input and a click on
+// "ok", and the main menu that greets the player is compared with a golden
+// picture within a tolerance for its moving scenery (water, fog, owl,
+// spider). Run by the CTest entry main_menu_under_xvfb (the X side is
+// tests/gui/menus/main_menu_under_xvfb.sh); skipped in the ordinary run of the
+// test program.
+//
+// To rewrite the golden picture after an intended change of the menu or
+// its data: VARNOK_WINDOW_TESTS=1 VARNOK_UPDATE_GOLDEN=1 ./tests/test_gui
+// --gtest_filter='MainMenuWindowUnderXvfb.*' (from build-test; the run
+// fails on purpose), look at tests/fixtures/gui/main_menu.png, then run
+// again without VARNOK_UPDATE_GOLDEN.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Core/profiles.h"
+#include "framework/imagefile/image_files.h"
+#include "tests/common/golden.h"
+#include "tests/common/temp_dir.h"
+#include "tests/gui/window_test_support.h"
+
+namespace {
+
+
+const std::string source = VARNOK_SOURCE_DIR;
+
+double luminance(std::uint32_t argb) {
+    return 0.299 * double((argb >> 16) & 0xFF) + 0.587 * double((argb >> 8) & 0xFF) + 0.114 * double(argb & 0xFF);
+}
+
+// The share of pixels of an area whose brightness differs by more than 24.
+double changed_share(const ImageLib::Image& a, const ImageLib::Image& b, int x0, int y0, int w, int h) {
+    int changed = 0;
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x) changed += std::abs(luminance(a.at(x, y)) - luminance(b.at(x, y))) > 24;
+    return double(changed) / double(w * h);
+}
+
+TEST(MainMenuWindowUnderXvfb, AFirstPlayerIsCreatedByTypingAndTheMenuGreetsHim) {
+    if (!std::getenv("VARNOK_WINDOW_TESTS")) GTEST_SKIP() << "run by the CTest entry main_menu_under_xvfb";
+    varnok_test::TempDir dir;
+    // The program's folder with the developer keys (F11 takes a screenshot),
+    // no logos and a loading screen that closes by itself; drawn without 3D
+    // (and so without the title's stars).
+    ASSERT_TRUE(window_test::prepare_program_folder(
+        dir, {{"debug/@debug_keys", true}, {"debug/@skip_logo", true}, {"loading_screen/@close_auto", true}}));
+    // The demo's new-player dialog (480 x 330, centred at (160, 135)) has
+    // its 150 x 42 "ok" at (165, 240) when there is no cancel.
+    const int code = window_test::run_script(dir, "menus/main_menu_under_xvfb.sh", "Ann 400 396");
+    if (code == 77) GTEST_SKIP() << dir.read("script.txt");
+    ASSERT_EQ(code, 0) << dir.read("script.txt");
+
+    // The typed name became the one player.
+    {
+        tovre::varnok::core::Profiles profiles;
+        profiles.open(dir.path("work/data/Tovrenna54/Varnok/saves/profiles.dat"));
+        ASSERT_EQ(profiles.count(), 1u);
+        EXPECT_EQ(profiles.at(0)->name(), "Ann");
+    }
+
+    const std::string shot_path = dir.path("work/data/Tovrenna54/Varnok/_screenshots/image1.png");
+    ImageLib::ImagePtr shot = ImageLib::ReadPngFile(shot_path);
+    ASSERT_TRUE(shot) << dir.read("script.txt");
+    ASSERT_EQ(shot->width, 800);
+    ASSERT_EQ(shot->height, 600);
+
+    // The menu over its background: the buttons, the greeting and the logos
+    // stand where the bare background has sky and hedges.
+    ImageLib::ImagePtr background = ImageLib::ReadPngFile(source + "/data/gui/backgrounds/main_menu.png");
+    ASSERT_TRUE(background);
+    EXPECT_GT(changed_share(*shot, *background, 290, 200, 220, 236), 0.5) << "the four buttons";
+    EXPECT_GT(changed_share(*shot, *background, 330, 150, 140, 30), 0.05) << "the greeting";
+    // (Between the title, where stars rise with 3D, and the change-player
+    // button.)
+    EXPECT_LT(changed_share(*shot, *background, 240, 0, 380, 140), 0.05) << "the sky stays as painted";
+
+    std::vector<uint32_t> pixels(size_t(800 * 600));
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) pixels[size_t(y) * 800 + size_t(x)] = shot->at(x, y) | 0xFF000000u;
+    // The water, the fog, the owl and the spider move: a few percent of the
+    // picture may differ.
+    varnok_test::expect_golden_png_near(source + "/tests/fixtures/gui/main_menu.png", 800, 600, pixels, 40, 0.06);
+}
+
+}  // namespace

@@ -1,0 +1,317 @@
+// The UI application: configuration files, the fixed step on the fake clock
+// and the queued window input.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/paths.h"
+#include "framework/widgets/widget_manager.h"
+#include "platform/messages.h"
+#include "tests/common/fake_clock.h"
+#include "tests/common/log_capture.h"
+#include "tests/common/temp_dir.h"
+#include "tests/framework/app/app_test_support.h"
+#include "larkui/app.h"
+#include "larkui/config/config_document.h"
+#include "larkui/property_holders.h"
+#include "larkui/screen_stack.h"
+
+namespace {
+
+namespace msg = platform::msg;
+
+// Counts its calculate steps.
+class CountingScreens : public tovre::screens::ScreenSystem {
+public:
+    void on_calculating() override { ++steps; }
+    int steps = 0;
+};
+
+class UiApp : public tovre::larkui::App {
+public:
+    UiApp(varnok_test::FakeClock& clock, std::string program, std::string user)
+        : clock_(clock), program_(std::move(program)), user_(std::move(user)) {
+        use_desktop_window = false;
+        no_sound = true;
+    }
+
+    bool can_quit() override { return quit; }
+    std::unique_ptr<tovre::screens::ScreenSystem> create_screen_system() override {
+        auto s = std::make_unique<CountingScreens>();
+        screens = s.get();
+        return s;
+    }
+    bool request_close() override {
+        ++close_requests;
+        return allow_close;
+    }
+    void deliver_message(std::uint32_t m, std::uint64_t w, std::int64_t) override {
+        delivered.push_back({m, w, screens ? screens->steps : -1});
+    }
+    void on_close_request() override { ++framework_closes; }
+
+    struct Delivered {
+        std::uint32_t message;
+        std::uint64_t wparam;
+        int at_step;
+    };
+
+    varnok_test::FakeClock& clock_;
+    std::string program_;
+    std::string user_;
+    CountingScreens* screens = nullptr;
+    std::vector<Delivered> delivered;
+    bool quit = false;
+    bool allow_close = true;
+    int close_requests = 0;
+    int framework_closes = 0;
+
+protected:
+    std::string program_folder() const override { return program_; }
+    std::string user_config_path(const std::string& name) const override {
+        return user_ + "config/" + name + "_user.cfg.xml";
+    }
+    void sleep_ms(int ms) override {
+        clock_.advance_ms(std::uint32_t(ms));
+        clock_.advance_counter(std::uint64_t(ms));
+    }
+    void raise_main_priority(bool) override {}
+    bool change_directory(const std::string&) override { return true; }
+};
+
+platform::WindowMessage message(std::uint32_t m, std::uint64_t w = 0, std::int64_t l = 0) {
+    platform::WindowMessage out;
+    out.message = m;
+    out.wparam = w;
+    out.lparam = l;
+    return out;
+}
+
+class UiAppTest : public ::testing::Test {
+protected:
+    UiAppTest() {
+        Lark::set_data_folder("");
+        clock.set_ms(1000);
+        clock.set_counter(1000);
+    }
+    ~UiAppTest() override { Lark::set_data_folder(""); }
+
+    std::unique_ptr<UiApp> make_app() {
+        return std::make_unique<UiApp>(clock, dir.path("prog") + "/", dir.path("user") + "/");
+    }
+    void advance(std::uint64_t ms) {
+        clock.advance_counter(ms);
+        clock.advance_ms(std::uint32_t(ms));
+    }
+    // Runs one tick after `ms` and answers how many steps it ran.
+    int tick_after(UiApp& app, std::uint64_t ms) {
+        advance(ms);
+        const std::uint64_t before = app.steps_run();
+        app.tick();
+        return int(app.steps_run() - before);
+    }
+    void write_config(const std::string& relative, void (*fill)(tovre::larkui::ConfigDocument&)) {
+        tovre::larkui::ConfigDocument doc;
+        fill(doc);
+        ASSERT_TRUE(doc.save(dir.path(relative)));
+    }
+
+    varnok_test::TempDir dir;
+    app_test::ScopedEnv data_{"XDG_DATA_HOME", dir.path("data")};
+    app_test::ScopedEnv runtime_{"XDG_RUNTIME_DIR", dir.path()};
+    varnok_test::FakeClock clock{1000};
+    varnok_test::ScopedFakeClock scoped{clock};
+};
+
+TEST(UiAppStep, TheStepIsTheTruncatedMillisecondsPlusOne) {
+    struct Case {
+        float dt;
+        std::uint64_t ms;
+    };
+    for (const Case& c : {Case{0.032f, 33}, Case{0.01f, 10}, Case{0.0f, 1}, Case{0.1f, 101}, Case{-0.5f, 1}})
+        EXPECT_EQ(tovre::larkui::step_from_seconds(c.dt), c.ms) << c.dt;
+}
+
+TEST_F(UiAppTest, AFirstRunCopiesTheShippedUserDefaultsIntoTheUserFolder) {
+    write_config("prog/config/config_user.cfg.xml",
+                 [](tovre::larkui::ConfigDocument& d) { d.set_int("sound/@volume", 77); });
+    auto app = make_app();
+    app->init();
+    EXPECT_EQ(app->app_config_file(), dir.path("prog/config/config.cfg.xml"));
+    ASSERT_EQ(app->user_config_file(), dir.path("user/config/config_user.cfg.xml"));
+    ASSERT_TRUE(dir.exists("user/config/config_user.cfg.xml"));
+    tovre::larkui::ConfigDocument copy;
+    ASSERT_TRUE(copy.load(app->user_config_file()));
+    EXPECT_EQ(copy.get_int("sound/@volume", 0), 77);
+    // The application file is never written (the program's folder stays
+    // as it is); its missing keys take their defaults.
+    EXPECT_FALSE(dir.exists("prog/config/config.cfg.xml"));
+    EXPECT_EQ(tovre::larkui::app_config().get_string("app/@dt", ""), "0.032");
+    EXPECT_EQ(app->step_ms(), 33u);
+    ASSERT_NE(app->screen_system(), nullptr);
+    // The user's own file wins over the shipped one from then on.
+    tovre::larkui::user_config().set_int("sound/@volume", 12);
+    app.reset();  // saves the user file
+    auto again = make_app();
+    again->init();
+    EXPECT_EQ(tovre::larkui::user_config().get_int("sound/@volume", 0), 12);
+}
+
+TEST_F(UiAppTest, ADamagedUserFileIsKeptAsideAndTheShippedDefaultsTakeItsPlace) {
+    write_config("prog/config/config_user.cfg.xml",
+                 [](tovre::larkui::ConfigDocument& d) { d.set_int("sound/@volume", 77); });
+    const std::string damaged[] = {
+        "<root><sound volume=\"12\"/><screen full_screen=\"true\"",  // cut off inside an element
+        "<root><sound volume=\"12\"/></music></root>",                // a wrong end tag
+        std::string("\x00\x01\xff\xfe garbage", 12),
+        "",                                                             // emptied
+    };
+    for (const std::string& bytes : damaged) {
+        SCOPED_TRACE(bytes);
+        dir.write("user/config/config_user.cfg.xml", bytes);
+        tovre::larkui::user_config().clear();
+        varnok_test::LogCapture log;
+        auto app = make_app();
+        app->init();
+        EXPECT_EQ(tovre::larkui::user_config().get_int("sound/@volume", 0), 77);
+        EXPECT_EQ(dir.read("user/config/config_user.cfg.xml.bad"), bytes);
+        EXPECT_NE(log.text().find("was kept as"), std::string::npos) << log.text();
+        app.reset();
+        tovre::larkui::ConfigDocument saved;
+        ASSERT_TRUE(saved.load(dir.path("user/config/config_user.cfg.xml")));
+        EXPECT_EQ(saved.get_int("sound/@volume", 0), 77);
+    }
+    // A sound file is read as it is: nothing is kept aside.
+    write_config("user/config/config_user.cfg.xml",
+                 [](tovre::larkui::ConfigDocument& d) { d.set_int("sound/@volume", 5); });
+    std::remove(dir.path("user/config/config_user.cfg.xml.bad").c_str());
+    tovre::larkui::user_config().clear();
+    auto app = make_app();
+    app->init();
+    EXPECT_EQ(tovre::larkui::user_config().get_int("sound/@volume", 0), 5);
+    EXPECT_FALSE(dir.exists("user/config/config_user.cfg.xml.bad"));
+}
+
+TEST_F(UiAppTest, FixedStepsBankTimeAndCatchUpAtMostFiveSteps) {
+    auto app = make_app();
+    app->init();
+    ASSERT_EQ(app->step_ms(), 33u);
+    EXPECT_EQ(tick_after(*app, 33), 1);
+    EXPECT_EQ(app->screens->steps, 1);
+    // 20 ms bank nothing; 13 ms later the whole 33 ms are banked: one step.
+    EXPECT_EQ(tick_after(*app, 20), 0);
+    EXPECT_EQ(app->accumulator_ms(), 0u);
+    EXPECT_EQ(tick_after(*app, 13), 1);
+    EXPECT_EQ(app->accumulator_ms(), 0u);
+    // A 2 s stall runs five steps; the rest of the stall is lost.
+    EXPECT_EQ(tick_after(*app, 2000), 5);
+    EXPECT_EQ(app->accumulator_ms(), 0u);
+    EXPECT_EQ(tick_after(*app, 33), 1);
+    // 50 ms run one step and keep 17 ms for the next.
+    EXPECT_EQ(tick_after(*app, 50), 1);
+    EXPECT_EQ(app->accumulator_ms(), 17u);
+    EXPECT_EQ(tick_after(*app, 16), 1);
+    EXPECT_EQ(app->screens->steps, 10);
+    // The application ends when it may.
+    app->quit = true;
+    app->tick();
+    EXPECT_TRUE(app->shutting_down());
+}
+
+TEST_F(UiAppTest, QueuedInputReachesTheFirstStepOfATickAndHoverIsNeverQueued) {
+    auto app = make_app();
+    // Before the screen system exists nothing is queued.
+    app->window_procedure(message(msg::mouse_move, 0, platform::make_point_param(1, 2)));
+    EXPECT_TRUE(app->input_queue().empty());
+    app->init();
+    tick_after(*app, 33);
+    const int before = app->screens->steps;
+
+    app->window_procedure(message(msg::mouse_move, 0, platform::make_point_param(5, 6)));
+    app->window_procedure(message(msg::left_button_down, 1, platform::make_point_param(5, 6)));
+    app->window_procedure(message(msg::key_down, 'A'));
+    app->window_procedure(message(msg::nc_mouse_move));
+    app->window_procedure(message(msg::application + 3, 9));
+    app->window_procedure(message(msg::timer));  // not input: not queued
+    app->window_procedure(message(tovre::larkui::message_mouse_hover, 0, 7));
+    // The hover went straight to the screens.
+    ASSERT_EQ(app->delivered.size(), 1u);
+    EXPECT_EQ(app->delivered[0].message, tovre::larkui::message_mouse_hover);
+    EXPECT_EQ(app->input_queue().size(), 5u);
+
+    EXPECT_EQ(tick_after(*app, 66), 2);
+    ASSERT_EQ(app->delivered.size(), 6u);
+    const std::vector<std::uint32_t> order = {msg::mouse_move, msg::left_button_down, msg::key_down,
+                                              msg::nc_mouse_move, msg::application + 3};
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        EXPECT_EQ(app->delivered[i + 1].message, order[i]);
+        // All before the first step's calculation; the second step found none.
+        EXPECT_EQ(app->delivered[i + 1].at_step, before);
+    }
+    EXPECT_TRUE(app->input_queue().empty());
+}
+
+TEST_F(UiAppTest, ARefusedCloseStaysInTheWrapper) {
+    auto app = make_app();
+    app->init();
+    app->allow_close = false;
+    app->window_procedure(message(msg::close));
+    EXPECT_EQ(app->close_requests, 1);
+    EXPECT_EQ(app->framework_closes, 0);
+    EXPECT_EQ(app->queued_message_count(), 0u);
+    // A close with another wParam is not asked about and goes on.
+    app->window_procedure(message(msg::close, 1));
+    EXPECT_EQ(app->close_requests, 1);
+    EXPECT_EQ(app->framework_closes, 1);
+}
+
+TEST_F(UiAppTest, AnAllowedCloseReachesTheFramework) {
+    auto app = make_app();
+    app->init();
+    app->window_procedure(message(msg::close));
+    EXPECT_EQ(app->close_requests, 1);
+    EXPECT_EQ(app->framework_closes, 1);
+}
+
+TEST_F(UiAppTest, CtrlHTogglesTheHoldersOverlayOnlyWhenItIsOn) {
+    {
+        auto app = make_app();
+        app->init();
+        EXPECT_EQ(tovre::larkui::visual_holders_manager(), nullptr);
+        app->window_procedure(message(msg::key_down, 0x11));
+        app->window_procedure(message(msg::key_down, 'H'));
+        EXPECT_FALSE(app->holders().is_shown());
+    }
+    write_config("prog/config/config.cfg.xml",
+                 [](tovre::larkui::ConfigDocument& d) { d.set_bool("app/@use_visual_property_holders", true); });
+    auto app = make_app();
+    app->init();
+    EXPECT_EQ(tovre::larkui::visual_holders_manager(), &app->holders());
+    Lark::WidgetManager widgets(app.get());
+    app->set_widget_tree(&widgets);
+    app->window_procedure(message(msg::key_down, 0x11));
+    app->window_procedure(message(msg::key_down, 'H'));
+    EXPECT_TRUE(app->holders().is_shown());
+    EXPECT_EQ(app->holders().widget().width, app->width);
+    // While the overlay is shown no input is queued for the screens.
+    const std::size_t queued = app->input_queue().size();
+    app->window_procedure(message(msg::mouse_move, 0, platform::make_point_param(3, 3)));
+    app->window_procedure(message(tovre::larkui::message_mouse_hover));
+    EXPECT_EQ(app->input_queue().size(), queued);
+    EXPECT_TRUE(app->delivered.empty());
+    app->window_procedure(message(msg::key_down, 'H'));
+    EXPECT_FALSE(app->holders().is_shown());
+    app->set_widget_tree(nullptr);
+    varnok_test::LogCapture capture;
+    // F9: the property window is absent; said once, never retried.
+    app->window_procedure(message(msg::key_down, 120));
+    app->window_procedure(message(msg::key_down, 120));
+    const std::string text = capture.text();
+    EXPECT_NE(text.find("property_wnd"), std::string::npos) << text;
+    EXPECT_EQ(text.find("property_wnd"), text.rfind("property_wnd"));
+}
+
+}  // namespace
