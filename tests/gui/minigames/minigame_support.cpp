@@ -1,0 +1,134 @@
+#include "tests/gui/minigames/minigame_support.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "pipe/pipe_connection.h"
+#include "pipe/pipe_element.h"
+#include "pipe/pipe_settings.h"
+#include "puzzle/puzzle.h"
+
+namespace minigame_test {
+
+namespace {
+
+using tovre::pipe::Cell;
+using tovre::pipe::PipeConnection;
+using tovre::pipe::PipeElement;
+
+// Depth-first: the path may not cross itself; rotatable pieces on it take
+// the rotations tried, the others keep theirs.
+bool reach(PipeConnection& game, const Cell& cell, int entry, const Cell& target, std::set<std::pair<int, int>>& path,
+           std::map<std::pair<int, int>, int>& chosen) {
+    PipeElement* piece = game.element(cell);
+    if (!piece || path.count({cell.x, cell.y})) return false;
+    const auto key = std::make_pair(cell.x, cell.y);
+    if (cell == target) return piece->has_opening(entry);
+    const int first = piece->rotation();
+    const bool free = piece->is_rotatable() && !chosen.count(key);
+    for (int turn = 0; turn < (free ? 4 : 1); ++turn) {
+        piece->set_rotation(first + turn);
+        path.insert(key);
+        if (free) chosen[key] = piece->rotation();
+        bool found = false;
+        for (int exit : piece->exits(entry))
+            if (!found && reach(game, tovre::pipe::neighbour(cell, exit), tovre::pipe::opposite_side(exit), target,
+                                path, chosen))
+                found = true;
+        if (found) return true;
+        path.erase(key);
+        if (free) chosen.erase(key);
+    }
+    piece->set_rotation(first);
+    return false;
+}
+
+}  // namespace
+
+std::vector<Click> pipe_solution(PipeConnection& game) {
+    const tovre::pipe::PipeSettings& s = game.settings();
+    std::vector<int> before;
+    for (const auto& e : game.elements()) before.push_back(e->rotation());
+    std::map<std::pair<int, int>, int> chosen;
+    bool solved = true;
+    for (const auto& c : s.connections) {
+        const Cell start{c.start_column, c.start_row}, target{c.target_column, c.target_row};
+        PipeElement* first = game.element(start);
+        bool found = false;
+        for (int opening : first->type().openings) {
+            const int side = tovre::pipe::rotate_side(opening, first->rotation());
+            std::set<std::pair<int, int>> path{{start.x, start.y}};
+            if (reach(game, tovre::pipe::neighbour(start, side), tovre::pipe::opposite_side(side), target, path,
+                      chosen)) {
+                found = true;
+                break;
+            }
+        }
+        solved = solved && found;
+    }
+    solved = solved && game.is_complete();
+    std::vector<Click> clicks;
+    for (std::size_t i = 0; i < game.elements().size(); ++i) {
+        PipeElement& e = *game.elements()[i];
+        const int turns = (e.rotation() - before[i] + 4) % 4;
+        const int x = s.board_position.x + e.cell().x * s.cell_size.width + s.cell_size.width / 2;
+        const int y = s.board_position.y + e.cell().y * s.cell_size.height + s.cell_size.height / 2;
+        if (turns == 3)
+            clicks.push_back({x, y, 3});
+        else
+            for (int t = 0; t < turns; ++t) clicks.push_back({x, y, 1});
+        e.set_rotation(before[i]);
+    }
+    if (!solved) clicks.clear();
+    return clicks;
+}
+
+std::optional<Drag> next_puzzle_drag(const tovre::puzzle::Puzzle& game, const Lark::IntRect& avoid) {
+    const auto& pieces = game.pieces();
+    // The piece a press at p takes: the last loose one that holds p.
+    const auto taken_at = [&](const tovre::puzzle::IntPoint& p) -> const tovre::puzzle::Piece* {
+        for (auto it = pieces.rbegin(); it != pieces.rend(); ++it)
+            if (!(*it)->is_attached() && (*it)->contains(p)) return it->get();
+        return nullptr;
+    };
+    const auto avoided = [&](int x, int y) {
+        return x >= avoid.x && y >= avoid.y && x < avoid.x + avoid.width && y < avoid.y + avoid.height;
+    };
+    for (const auto& piece : pieces) {
+        if (piece->is_attached()) continue;
+        // From the middle outward, so that the pointer takes the piece well
+        // inside its outline.
+        const int w = piece->width(), h = piece->height();
+        for (int ring = 0; ring < std::max(w, h); ++ring)
+            for (int dy = -ring; dy <= ring; ++dy)
+                for (int dx = -ring; dx <= ring; ++dx) {
+                    if (std::max(std::abs(dx), std::abs(dy)) != ring) continue;
+                    const int x = piece->position().x + w / 2 + dx, y = piece->position().y + h / 2 + dy;
+                    if (x < 0 || y < 0 || x >= 800 || y >= 600 || avoided(x, y)) continue;
+                    if (taken_at({x, y}) != piece.get()) continue;
+                    const tovre::puzzle::IntPoint home = piece->home_on_screen();
+                    return Drag{x, y, x + home.x - piece->position().x, y + home.y - piece->position().y};
+                }
+    }
+    return std::nullopt;
+}
+
+std::string script_words(const std::vector<Click>& clicks) {
+    std::string words;
+    for (const Click& c : clicks)
+        words += std::to_string(c.x) + " " + std::to_string(c.y) + " " + std::to_string(c.button) + " ";
+    return words;
+}
+
+std::string script_words(const std::vector<Drag>& drags) {
+    std::string words;
+    for (const Drag& d : drags)
+        words += std::to_string(d.from_x) + " " + std::to_string(d.from_y) + " " + std::to_string(d.to_x) + " " +
+                 std::to_string(d.to_y) + " ";
+    return words;
+}
+
+}  // namespace minigame_test
