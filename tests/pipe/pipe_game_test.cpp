@@ -250,3 +250,22 @@ TEST_F(PipeGame, ARestingPieceIsDrawnTurnedClockwiseByItsRotation) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PipeGame, TheStartPiecesOwnStateIsNotLookedAt) {
+    // A rotatable start turned to face the straight: while it turns
+    // clockwise (its rotation unchanged until it settles) its flow still
+    // leaves it, so the board counts as joined.
+    build({"E S1 E3"}, {{0, 0, 2, 0}}, true);
+    at(0, 0).set_rotation(1);
+    ASSERT_TRUE(game.is_complete());
+    point_at(0, 0);
+    ASSERT_TRUE(game.on_select_press());
+    game.update(0.01f);
+    ASSERT_EQ(at(0, 0).state(), PipeElement::turning);
+    EXPECT_TRUE(game.is_complete());
+    EXPECT_TRUE(game.is_fed({2, 0}));
+}
+
+}  // namespace

@@ -262,3 +262,36 @@ TEST_F(Puzzle, ADrawPastTheLastStripPlacesThePieceInTheLastStripWithRoom) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Puzzle, NumbersThatDoNotConvertRaiseTheConversionErrorsAndPairsReadLeniently) {
+    struct Case {
+        const char* inner;
+        const char* message;
+    };
+    for (const Case& c : {Case{R"(<piece><attach distance="near"/></piece>)", "Cannot convert value to UInt"},
+                          Case{R"(<piece><shadow alpha="-5"/></piece>)", "Cannot convert value to UInt"},
+                          Case{R"(<piece><attach initial_speed="fast"/></piece>)", "Cannot convert value to float"},
+                          Case{R"(<piece><attach acceleration="1,5"/></piece>)", "Cannot convert value to float"}}) {
+        dir.write("mini_games.xml", std::string(R"(<mini_games><p image_fname="pic">)") + c.inner + "</p></mini_games>");
+        tovre::larkui::XmlAttributeDocument d;
+        ASSERT_TRUE(d.load(dir.path("mini_games.xml")));
+        try {
+            tovre::puzzle::PuzzleSettings s(d, "p", {}, {});
+            ADD_FAILURE() << c.inner << " was read";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()), c.message) << c.inner;
+        }
+    }
+    dir.write("mini_games.xml", R"(<mini_games><p screen_size="wide; 30" image_pos=";7"/></mini_games>)");
+    tovre::larkui::XmlAttributeDocument d;
+    ASSERT_TRUE(d.load(dir.path("mini_games.xml")));
+    const tovre::puzzle::PuzzleSettings s(d, "p", {}, {});
+    EXPECT_EQ(s.play_area_size, Point2<int>(0, 30));
+    EXPECT_EQ(s.board_position, Point2<int>(0, 7));
+    EXPECT_EQ(s.attach_distance, 0u);
+    EXPECT_EQ(s.board_file, "");
+}
+
+}  // namespace
