@@ -26,7 +26,6 @@
 #include "puzzle/puzzle.h"
 #include "tests/common/temp_dir.h"
 #include "tests/gui/minigames/minigame_support.h"
-#include "tests/gui/over_base_screen.h"
 #include "tests/larkui/fake_sound.h"
 #include "tovre/random.h"
 
@@ -34,7 +33,7 @@ namespace {
 
 using tovre::varnok::gui::MiniGameScreen;
 
-class MiniGameScreenTest : public gui_test::OverBaseScreen {
+class MiniGameScreenTest : public minigame_test::MiniGameFixture {
 protected:
     MiniGameScreenTest() {
         // The application made itself the image host; the fixture's stays.
@@ -46,21 +45,18 @@ protected:
     }
 
     void SetUp() override {
-        OverBaseScreen::SetUp();
+        MiniGameFixture::SetUp();
         for (int code : {15, 17, 18})
             controller().session().game_action_listeners().add(
                 code, [this](const tovre::varnok::logic::GameAction& a) { actions.push_back(a.type); });
     }
 
-    // Makes the screen, pushes it over the base and steps until it is on top.
+    // The screen over the base, with callbacks that record their calls.
     void open(const std::string& type, const std::string& node) {
-        tovre::srand(7);
-        screen.reset(tovre::varnok::gui::create_minigame_screen(system(), type, node));
+        MiniGameFixture::open(type, node);
         screen->set_on_complete([this] { calls.push_back("complete"); });
         screen->set_on_close([this] { calls.push_back("close " + std::to_string(stack_size())); });
         screen->set_on_popped([this] { calls.push_back("popped"); });
-        controller().push_modal_screen(screen);
-        step_until_top(screen.get());
     }
     void step_until_top(tovre::screens::Screen* s) {
         for (int i = 0; i < 50 && top() != s; ++i) step();
@@ -79,8 +75,6 @@ protected:
         return nullptr;
     }
 
-    tovre::pipe::PipeConnection& pipe() { return *dynamic_cast<tovre::pipe::PipeConnection*>(screen->game()); }
-    tovre::puzzle::Puzzle& puzzle() { return *dynamic_cast<tovre::puzzle::Puzzle*>(screen->game()); }
     // Turns the pipes into the solution at once.
     void solve_pipe() {
         for (const minigame_test::Click& c : minigame_test::pipe_solution(pipe())) {
@@ -90,11 +84,6 @@ protected:
             e->set_rotation(e->rotation() + (c.button == 1 ? 1 : -1));
         }
         ASSERT_TRUE(pipe().is_complete());
-    }
-    void press(std::uint32_t down, std::uint32_t up, int x, int y) {
-        move(x, y);
-        system().process_message(down, 0, platform::make_point_param(x, y));
-        system().process_message(up, 0, platform::make_point_param(x, y));
     }
     void click_button(tovre::larkui::Control& button) {
         const auto at = button.absolute_position();
@@ -115,7 +104,6 @@ protected:
     }
 
     sound_test::SoundApp sound;
-    std::shared_ptr<MiniGameScreen> screen;
     std::vector<int> actions;
     std::vector<std::string> calls;
 };
@@ -335,17 +323,7 @@ TEST_F(MiniGameScreenTest, ThePipeIsWonByClicksOnTheScreen) {
     ASSERT_FALSE(clicks.empty());
     for (const minigame_test::Click& c : clicks) {
         ASSERT_FALSE(pipe().is_complete());
-        if (c.button == 1)
-            press(platform::msg::left_button_down, platform::msg::left_button_up, c.x, c.y);
-        else
-            press(platform::msg::right_button_down, platform::msg::right_button_up, c.x, c.y);
-        // Until the board rests again.
-        for (int i = 0; i < 200; ++i) {
-            step();
-            bool idle = true;
-            for (const auto& e : pipe().elements()) idle = idle && e->is_idle();
-            if (idle) break;
-        }
+        play_click(c);
     }
     EXPECT_EQ(actions.size(), clicks.size() + 1) << "one player action per click, then the completion";
     EXPECT_EQ(actions.back(), 15);
@@ -355,22 +333,8 @@ TEST_F(MiniGameScreenTest, ThePipeIsWonByClicksOnTheScreen) {
 
 TEST_F(MiniGameScreenTest, ThePuzzleIsWonByDragsOnTheScreen) {
     open("puzzle", "demo_puzzle_1");
-    const tovre::larkui::Control& close = screen->close_button();
-    const Lark::IntRect avoid(close.position().x, close.position().y, close.dimensions().width,
-                              close.dimensions().height);
-    int drags = 0;
-    while (auto drag = minigame_test::next_puzzle_drag(puzzle(), avoid)) {
-        ASSERT_LT(drags++, 40);
-        move(drag->from_x, drag->from_y);
-        system().process_message(platform::msg::left_button_down, 0,
-                                 platform::make_point_param(drag->from_x, drag->from_y));
-        step();
-        move(drag->to_x, drag->to_y);
-        step();
-        system().process_message(platform::msg::left_button_up, 0, platform::make_point_param(drag->to_x, drag->to_y));
-        step();
-    }
-    EXPECT_EQ(std::count(actions.begin(), actions.end(), 17), drags);
+    const auto drags = play_puzzle_drags();
+    EXPECT_EQ(std::count(actions.begin(), actions.end(), 17), std::ptrdiff_t(drags.size()));
     for (int i = 0; i < 200 && !notice(); ++i) step();
     EXPECT_EQ(actions.back(), 15);
     EXPECT_NE(notice(), nullptr);

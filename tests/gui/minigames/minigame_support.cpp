@@ -6,10 +6,14 @@
 #include <map>
 #include <set>
 
+#include "gui/minigames/minigame_screen.h"
+#include "larkui/buttons.h"
 #include "pipe/pipe_connection.h"
 #include "pipe/pipe_element.h"
 #include "pipe/pipe_settings.h"
+#include "platform/messages.h"
 #include "puzzle/puzzle.h"
+#include "tovre/random.h"
 
 namespace minigame_test {
 
@@ -129,6 +133,68 @@ std::string script_words(const std::vector<Drag>& drags) {
         words += std::to_string(d.from_x) + " " + std::to_string(d.from_y) + " " + std::to_string(d.to_x) + " " +
                  std::to_string(d.to_y) + " ";
     return words;
+}
+
+// ------------------------------------------------------------------ MiniGameFixture
+
+MiniGameFixture::MiniGameFixture() = default;
+MiniGameFixture::~MiniGameFixture() = default;
+
+void MiniGameFixture::open(const std::string& type, const std::string& node, std::uint32_t seed) {
+    tovre::srand(seed);
+    screen.reset(tovre::varnok::gui::create_minigame_screen(system(), type, node));
+    controller().push_modal_screen(screen);
+    for (int i = 0; i < 50 && top() != screen.get(); ++i) step();
+    ASSERT_EQ(top(), screen.get());
+}
+
+tovre::pipe::PipeConnection& MiniGameFixture::pipe() {
+    return *dynamic_cast<tovre::pipe::PipeConnection*>(screen->game());
+}
+
+tovre::puzzle::Puzzle& MiniGameFixture::puzzle() { return *dynamic_cast<tovre::puzzle::Puzzle*>(screen->game()); }
+
+void MiniGameFixture::press(std::uint32_t down, std::uint32_t up, int x, int y) {
+    move(x, y);
+    system().process_message(down, 0, platform::make_point_param(x, y));
+    system().process_message(up, 0, platform::make_point_param(x, y));
+}
+
+void MiniGameFixture::play_click(const Click& click) {
+    if (click.button == 1)
+        press(platform::msg::left_button_down, platform::msg::left_button_up, click.x, click.y);
+    else
+        press(platform::msg::right_button_down, platform::msg::right_button_up, click.x, click.y);
+    for (int i = 0; i < 300; ++i) {
+        step();
+        bool idle = true;
+        for (const auto& e : pipe().elements()) idle = idle && e->is_idle();
+        if (idle) return;
+    }
+    ADD_FAILURE() << "the board did not come to rest";
+}
+
+std::vector<Drag> MiniGameFixture::play_puzzle_drags() {
+    const tovre::larkui::Control& close = screen->close_button();
+    const Lark::IntRect avoid(close.position().x, close.position().y, close.dimensions().width,
+                              close.dimensions().height);
+    std::vector<Drag> drags;
+    while (auto drag = next_puzzle_drag(puzzle(), avoid)) {
+        if (drags.size() >= 40) {
+            ADD_FAILURE() << "more drags than pieces";
+            break;
+        }
+        drags.push_back(*drag);
+        move(drag->from_x, drag->from_y);
+        system().process_message(platform::msg::left_button_down, 0,
+                                 platform::make_point_param(drag->from_x, drag->from_y));
+        step();
+        move(drag->to_x, drag->to_y);
+        step();
+        system().process_message(platform::msg::left_button_up, 0, platform::make_point_param(drag->to_x, drag->to_y));
+        step();
+    }
+    return drags;
 }
 
 }  // namespace minigame_test

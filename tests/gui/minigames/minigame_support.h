@@ -2,14 +2,23 @@
 // pipe solver finds rotations that join every connection and turns them
 // into clicks (left: a quarter turn clockwise, right: counter-clockwise);
 // the puzzle helper finds the next piece to drag home and a pixel of it to
-// take it by.
+// take it by. MiniGameFixture opens a mini-game screen over a base screen
+// (the demo skins and data) and plays clicks and drags through the screen
+// system's input.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "framework/graphics/color.h"
+#include "tests/gui/over_base_screen.h"
+
+namespace tovre::varnok::gui {
+class MiniGameScreen;
+}
 
 namespace tovre::pipe {
 class PipeConnection;
@@ -43,5 +52,28 @@ std::optional<Drag> next_puzzle_drag(const tovre::puzzle::Puzzle& game, const La
 // "x y button" per click / "x0 y0 x1 y1" per drag, separated by blanks.
 std::string script_words(const std::vector<Click>& clicks);
 std::string script_words(const std::vector<Drag>& drags);
+
+class MiniGameFixture : public gui_test::OverBaseScreen {
+protected:
+    MiniGameFixture();
+    ~MiniGameFixture() override;
+
+    // Seeds the random numbers, makes the screen, pushes it over the base
+    // with the session controller and steps until it is on top.
+    void open(const std::string& type, const std::string& node, std::uint32_t seed = 7);
+    tovre::pipe::PipeConnection& pipe();
+    tovre::puzzle::Puzzle& puzzle();
+
+    // A press and a release at the point (the mouse moved there first).
+    void press(std::uint32_t down, std::uint32_t up, int x, int y);
+    // The click, then steps until every pipe piece rests again.
+    void play_click(const Click& click);
+    // Drags the puzzle's pieces home one by one, each worked out on the
+    // board as the drags before left it (never on the close button), and
+    // returns them.
+    std::vector<Drag> play_puzzle_drags();
+
+    std::shared_ptr<tovre::varnok::gui::MiniGameScreen> screen;
+};
 
 }  // namespace minigame_test
