@@ -6,6 +6,7 @@
 
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,12 @@ namespace tovre::varnok::gui {
 // without a match; "" otherwise.
 std::string light_hint_key(const logic::LightSourceNames& names, const std::string& presentation, bool lit,
                            const logic::Inventory& inventory);
+
+// Where the camera turns for a tip on objects with these screen boxes: the
+// distance to scroll (negative: left) toward the object lying farthest
+// beyond an edge of a screen `width` wide; nothing when both edges are even
+// (every object on screen).
+std::optional<float> tip_camera_scroll(const std::vector<math::RectF>& boxes, float width);
 
 // The level's ambient sounds: "sounds/sound<i>" items of the level file.
 class LevelSoundsPlayer {

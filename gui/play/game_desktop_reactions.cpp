@@ -4,6 +4,7 @@
 #include "gui/app/screen_system.h"
 #include "gui/app/session_controller.h"
 #include "gui/dialogs/dialogs.h"
+#include "gui/minigames/minigame_screen.h"
 #include "gui/play/game_desktop_impl.h"
 #include "gui/play/obj_renderer.h"
 #include "larkui/config/config_value.h"
@@ -12,6 +13,7 @@
 #include "logic/obj.h"
 #include "logic/objs_data.h"
 #include "tovre/exception.h"
+#include "tovre/log.h"
 #include "tovre/math/wrap_into_range.h"
 
 namespace tovre::varnok::gui {
@@ -22,6 +24,11 @@ namespace {
 
 larkui::ConfigValueReadOnly<int> g_screen_lx("screen/@lx", 800);
 
+const LogChannel& reactions_log() {
+    static const LogChannel channel("Varnok.GameDesktop", log_error);
+    return channel;
+}
+
 void play(const std::string& name) { larkui::play_sound("data//sound//game//" + name, false); }
 
 template <class T>
@@ -30,6 +37,23 @@ T* payload(const lg::GameAction& action) {
 }
 
 }  // namespace
+
+std::optional<float> tip_camera_scroll(const std::vector<math::RectF>& boxes, float width) {
+    float l_left = 0.0f, l_right = 0.0f, r_left = width, r_right = width;
+    for (const math::RectF& box : boxes) {
+        if (box.right < l_right) {
+            l_left = box.left;
+            l_right = box.right;
+        } else if (box.left > r_left) {
+            r_left = box.left;
+            r_right = box.right;
+        }
+    }
+    const float a = -l_right, b = r_left - width;
+    if (a > b) return l_left;
+    if (b > a) return r_right - width;
+    return std::nullopt;
+}
 
 void GameDesktop::Impl_::on_game_action(const lg::GameAction& action) {
     session.game_action_listeners().dispatch(action);
@@ -105,8 +129,26 @@ bool GameDesktop::Impl_::find_object_renderer_of(const lg::MaterialObj* obj) con
 void GameDesktop::Impl_::start_mini_game(const lg::GameAction& action) {
     auto* run = payload<lg::GameActionRunMiniGame>(action);
     if (!run) return;
-    // No mini-game screen can be opened here yet: the game counts as won.
-    if (run->on_finish) run->on_finish(true);
+    std::shared_ptr<MiniGameScreen> screen;
+    try {
+        screen.reset(create_minigame_screen(system, run->mini_game_type, run->mini_game_id));
+    } catch (const std::exception& e) {
+        // A mini-game its settings cannot build stays locked; the level goes on.
+        reactions_log().entry() << "mini-game \"" << run->mini_game_type << "\" \"" << run->mini_game_id
+                                << "\" cannot start: " << e.what() << std::endl;
+        return;
+    }
+    const boost::function<void(bool)> finish = run->on_finish;
+    screen->set_on_complete([finish] {
+        if (finish) finish(true);
+    });
+    screen->set_on_close([finish] {
+        if (finish) finish(false);
+    });
+    // The level waits under the mini-game and goes on once it is popped.
+    screen->set_on_popped([this] { game.resume(); });
+    system.session_controller()->push_modal_screen(screen);
+    game.pause();
 }
 
 void GameDesktop::Impl_::show_tip(const std::vector<lg::MaterialObj*>& objects) {
@@ -118,27 +160,14 @@ void GameDesktop::Impl_::show_tip(const std::vector<lg::MaterialObj*>& objects) 
         }
     if (!objects.empty()) play("tip");
     // The camera turns toward the object farthest beyond an edge.
-    const float width = static_cast<float>(g_screen_lx.value());
-    float l_left = 0.0f, l_right = 0.0f, r_left = width, r_right = width;
+    std::vector<math::RectF> boxes;
     for (lg::MaterialObj* obj : objects) {
-        if (!obj || !obj->shape()) continue;
         math::RectF box;
-        obj->shape()->bounds(box);
-        if (box.right < l_right) {
-            l_left = box.left;
-            l_right = box.right;
-        } else if (box.left > r_left) {
-            r_left = box.left;
-            r_right = box.right;
-        }
+        if (obj && obj->shape()) boxes.push_back(obj->shape()->bounds(box));
     }
-    const float a = -l_right, b = r_left - width;
-    if (a > b) {
+    if (const std::optional<float> scroll = tip_camera_scroll(boxes, static_cast<float>(g_screen_lx.value()))) {
         auto_scroll = true;
-        auto_scroll_remaining = l_left;
-    } else if (b > a) {
-        auto_scroll = true;
-        auto_scroll_remaining = r_right - width;
+        auto_scroll_remaining = *scroll;
     }
 }
 
