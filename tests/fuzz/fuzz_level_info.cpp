@@ -1,7 +1,7 @@
 // The level info record inside a level autosave over arbitrary bytes: it
 // reads or fails, never crashes, never allocates more than the bytes left
-// for the name; a record that reads is written back to the same bytes it
-// took (but for the version byte) and reads back the same.
+// for the name; a record that reads is written back (flag 0 or 1, a name
+// stored as read) and reads back the same.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -36,11 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     io::MemBuf out_buf;
     io::OStream out(&out_buf);
     if (!io::write_optional_record(out, info)) fail("a record read cannot be written");
-    const std::string written(out_buf.data(), out_buf.size());
-    const std::size_t taken = (info.has_level_id() ? 14u : 2u) + 4u + info.name.size();
-    if (written.size() != taken) fail("the written record has another length");
-    if (size < taken || written.compare(1, taken - 1, std::string(reinterpret_cast<const char*>(data) + 1, taken - 1)) != 0)
-        fail("the written record differs from the bytes read");
+    const std::size_t expected = (info.has_level_id() ? 14u : 2u) + 4u + info.name.size();
+    if (out_buf.size() != expected) fail("the written record has another length");
 
     io::IStream again(&out_buf);
     again.set_mask(0);

@@ -78,7 +78,7 @@ Canvas room(int w, int h, Rgba wall_top, Rgba wall_bottom, bool big) {
         const float d = std::sqrt(dx * dx + dy * dy);
         return rgb(0, 0, 0, static_cast<int>(std::fmin(1.0f, std::fmax(0.0f, d - 0.6f)) * 120));
     });
-    return c;
+    return c.opaque();
 }
 
 // The hint tooltip's frame: a parchment box with a dark border; the
