@@ -51,9 +51,11 @@ GameScreen::GameScreen(ScreenSystem& system, const std::shared_ptr<LevelInfo>& i
     impl_ = std::make_unique<Impl_>(*this, system, info);
     GameDesktop& desktop = impl_->desktop;
     desktop.set_position({0, 0});
-    // The screen's size (the skin node may leave the root control unsized).
-    const larkui::IntSize size = control().dimensions();
-    desktop.set_dimensions(size.width > 0 && size.height > 0 ? size : larkui::screen_size());
+    // The screen's size (the skin node may leave the root control unsized;
+    // an unsized root would clip the whole level away).
+    if (control().dimensions().width <= 0 || control().dimensions().height <= 0)
+        control().set_dimensions(larkui::screen_size());
+    desktop.set_dimensions(control().dimensions());
     desktop.set_break_callback([this] { open_game_break_screen(); });
     desktop.set_pause_callback([this] { open_pause_screen(); });
     desktop.set_mission_failed_callback([this] { open_mission_failed_screen(); });

@@ -116,6 +116,25 @@ void add_play_skin(SkinParts& skin) {
     skin.texts.at("menu/tutor/tooltip/text").text = "A hint";
     skin.texts.at("menu/tips/need_candle").text = "Put a candle in the candlestick first.";
     skin.texts.at("menu/tips/need_match").text = "You need matches to light the candle.";
+
+    // What the task lists show: the objects by their title keys (and, in
+    // the by-image levels, by their own names), pairs, groups, the door.
+    const std::pair<const char*, const char*> things[] = {
+        {"apple", "Apple"},   {"pear", "Pear"},         {"mushroom", "Mushroom"}, {"ball", "Ball"},
+        {"star", "Star"},     {"clock", "Clock"},       {"coin", "Coin"},         {"bell", "Bell"},
+        {"cup", "Cup"},       {"vase", "Vase"},         {"bottle", "Bottle"},     {"book", "Book"},
+        {"hat", "Hat"},       {"key", "Key"},           {"matches", "Matches"},   {"candle", "Candle"},
+        {"candlestick", "Candlestick"}, {"jack_box", "Jack-in-the-box"}};
+    for (const auto& [name, text] : things) {
+        skin.texts.at(std::string("menu/objs/objects/") + name).text = text;
+        skin.texts.at(std::string("menu/objs/objects/") + name + "/pair").text = std::string("Two of: ") + text;
+        skin.texts.at(std::string("menu/objs/") + name).text = text;
+    }
+    skin.texts.at("menu/groups/groups/round").text = "Round things";
+    skin.texts.at("menu/groups/groups/containers").text = "Containers";
+    skin.texts.at("menu/actions/open_door").text = "Open the door";
+    skin.texts.at("menu/game/interface/tasks_list/pairs/left").text = "Pairs left: ";
+    skin.texts.at("menu/game/interface/tasks_list/differences/left").text = "Differences left: ";
 }
 
 }  // namespace demo
