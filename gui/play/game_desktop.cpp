@@ -152,7 +152,11 @@ GameDesktop::Impl_::Impl_(GameDesktop& control_, ScreenSystem& system_, const st
     if (info) lighting.set_darkening_image(darkening_image_path(level_info));
 }
 
-GameDesktop::Impl_::~Impl_() {
+GameDesktop::Impl_::~Impl_() { shut_down(); }
+
+void GameDesktop::Impl_::shut_down() {
+    if (shut) return;
+    shut = true;
     if (level_info.has_level_id()) {
         try {
             autosave_if_running();
@@ -160,8 +164,13 @@ GameDesktop::Impl_::~Impl_() {
             play_log().entry() << "The level autosave was not written: " << e.what() << std::endl;
         }
     }
-    // Renderers go first: an effect that ends may still call into the game.
-    renderers.clear();
+    // Renderers go first: an effect that ends may still call into the game
+    // (and that may add a renderer, dropped in the next round).
+    while (!renderers.empty()) {
+        RendererList dying;
+        dying.swap(renderers);
+        dying.clear();
+    }
     ghosts.clear();
     game.reset_state();
     prepared = false;
@@ -172,7 +181,12 @@ GameDesktop::GameDesktop(larkui::Control& parent, ScreenSystem& system, const st
     impl_ = std::make_unique<Impl_>(*this, system, info);
 }
 
-GameDesktop::~GameDesktop() { impl_.reset(); }
+GameDesktop::~GameDesktop() {
+    // The level is saved and the renderers dropped while the desktop is
+    // whole: an effect that ends may still call into it and the game.
+    impl_->shut_down();
+    impl_.reset();
+}
 
 core::CampaignPlayer* GameDesktop::Impl_::campaign_player() const {
     const auto profile = session.profile();
@@ -273,23 +287,8 @@ void GameDesktop::Impl_::update_camera(float dt) {
         return;
     }
     const larkui::IntPoint mouse = system.mouse_position();
-    // The playfield: the desktop less the part of the panel (moved to the
-    // origin) that spans a whole side.
-    const larkui::IntPoint pos = control.position();
-    const larkui::IntSize size = control.dimensions();
-    int left = pos.x, top = pos.y, right = pos.x + size.width, bottom = pos.y + size.height;
-    const IntBox panel = interface.panel_box();
-    const int cut_w = panel.right - panel.left, cut_h = panel.bottom - panel.top;
-    if (cut_w > 0 && cut_h > 0) {
-        if (0 <= left && cut_w >= right) {
-            if (0 <= top && top < cut_h) top = cut_h;
-            else if (0 < bottom && bottom <= cut_h) bottom = 0;
-        }
-        if (0 <= top && cut_h >= bottom) {
-            if (0 <= left && left < cut_w) left = cut_w;
-            else if (0 < right && right <= cut_w) right = 0;
-        }
-    }
+    const IntBox field = control.playfield_box();
+    const int left = field.left, top = field.top, right = field.right, bottom = field.bottom;
     bool left_zone = false, right_zone = false;
     if (left <= mouse.x && mouse.x < right && top <= mouse.y && mouse.y < bottom) {
         const int zone = static_cast<int>(g_scrolling_zone_width.value());
@@ -329,7 +328,7 @@ void GameDesktop::Impl_::update_cursor() {
     }
     bool big = false;
     for (const auto& weak : ghosts)
-        if (const auto ghost = weak.lock(); ghost && ghost->is_big_and_alive()) big = true;
+        if (const auto ghost = weak.lock(); ghost && ghost->is_clickable()) big = true;
     if (game.elapsed_time() <= last_ghost_kick + g_ghost_kick_time.value())
         set_cursor(lg::CursorKind::ghost_inside);
     else if (big)
@@ -409,10 +408,12 @@ void GameDesktop::Impl_::update_fairy_timer() {
         fairy_next = random_between(g_fairy_interval_min.value(), g_fairy_interval_max.value()) + game.elapsed_time();
     if (game.elapsed_time() >= fairy_next) {
         fairy_next = std::numeric_limits<float>::infinity();
-        const std::shared_ptr<BasicRenderer> fairy = make_fairy_renderer(control);
+        const std::shared_ptr<FairyRenderer> fairy = make_fairy_renderer(control);
         if (!fairy) return;
         control.add_renderer(fairy);
         larkui::play_sound("data//sound//game//fairy_appear", false);
+        control.on_game_action(boost::shared_ptr<lg::GameAction>(new lg::GameAction(
+            lg::GameActionType::fairy, boost::shared_ptr<lg::GameActionData>(new GameActionData_Fairy(fairy)))));
     }
 }
 
@@ -551,6 +552,33 @@ boost::shared_ptr<lg::Shape> GameDesktop::obj_shape_function(lg::MaterialObj* ob
                 return boost::shared_ptr<lg::Shape>(new ObjShape(renderer));
     }
     TOVRE_THROW_RUNTIME_ERROR("Can not find Renderer for MaterialObj");
+}
+
+IntBox GameDesktop::playfield_box() const {
+    // The desktop less the part of the panel (moved to the origin) that
+    // spans a whole side.
+    const larkui::IntPoint pos = position();
+    const larkui::IntSize size = dimensions();
+    int left = pos.x, top = pos.y, right = pos.x + size.width, bottom = pos.y + size.height;
+    const IntBox panel = impl_->interface.panel_box();
+    const int cut_w = panel.right - panel.left, cut_h = panel.bottom - panel.top;
+    if (cut_w > 0 && cut_h > 0) {
+        if (0 <= left && cut_w >= right) {
+            if (0 <= top && top < cut_h) top = cut_h;
+            else if (0 < bottom && bottom <= cut_h) bottom = 0;
+        }
+        if (0 <= top && cut_h >= bottom) {
+            if (0 <= left && left < cut_w) left = cut_w;
+            else if (0 < right && right <= cut_w) right = 0;
+        }
+    }
+    return {left, top, right, bottom};
+}
+
+void GameDesktop::add_level_time(float seconds) {
+    const core::LevelID* id = impl_->level_info.level_id.get();
+    core::CampaignPlayer* player = impl_->campaign_player();
+    if (id && player) player->level_time(*id) += seconds;
 }
 
 bool GameDesktop::is_ghost_alive() const {

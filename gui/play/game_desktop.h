@@ -28,6 +28,7 @@
 #include <boost/weak_ptr.hpp>
 
 #include "gui/play/basic_renderer.h"
+#include "gui/play/interface.h"
 #include "gui/play/level_info.h"
 #include "larkui/controls.h"
 #include "logic/game_action.h"
@@ -115,6 +116,14 @@ public:
     // Raises "Can not find Renderer for MaterialObj" when it has none.
     boost::shared_ptr<logic::Shape> obj_shape_function(logic::MaterialObj* obj);
 
+    // The playfield in screen coordinates: the desktop less the part of the
+    // interface's panel that spans a whole side.
+    IntBox playfield_box() const;
+    // The running level's clock on the current player's record gains the
+    // seconds (a campaign level while a player plays; else nothing).
+    void add_level_time(float seconds);
+
+    // A ghost renderer lives.
     bool is_ghost_alive() const;
     bool has_separate_window_object() const;
     void set_normal_mode(bool normal);

@@ -80,6 +80,8 @@ private:
 struct GameDesktop::Impl_ {
     Impl_(GameDesktop& control, ScreenSystem& system, const std::shared_ptr<LevelInfo>& info);
     ~Impl_();
+    // Writes the autosave and drops the renderers (once).
+    void shut_down();
 
     // ---- set-up and step (game_desktop.cpp) ----
     void prepare_game();
@@ -98,7 +100,6 @@ struct GameDesktop::Impl_ {
     // ---- reactions (game_desktop_reactions.cpp) ----
     void on_game_action(const logic::GameAction& action);
     void start_mini_game(const logic::GameAction& action);
-    bool find_object_renderer_of(const logic::MaterialObj* obj) const;
     void show_tip(const std::vector<logic::MaterialObj*>& objects);
 
     // ---- input (game_desktop_input.cpp) ----
@@ -151,6 +152,7 @@ struct GameDesktop::Impl_ {
     core::ImagesCache image_cache;
     float fairy_next = std::numeric_limits<float>::infinity();
     float last_draw_time = 0.0f;
+    bool shut = false;
 };
 
 }  // namespace tovre::varnok::gui

@@ -5,6 +5,10 @@
 #include "gui/app/session_controller.h"
 #include "gui/dialogs/dialogs.h"
 #include "gui/minigames/minigame_screen.h"
+#include "gui/play/animation_renderer.h"
+#include "gui/play/ghost.h"
+#include "gui/play/ghost_renderer.h"
+#include "gui/play/star_effects.h"
 #include "gui/play/game_desktop_impl.h"
 #include "gui/play/obj_renderer.h"
 #include "larkui/config/config_value.h"
@@ -68,6 +72,10 @@ void GameDesktop::Impl_::on_game_action(const lg::GameAction& action) {
     }
     case 2:
         TOVRE_THROW_RUNTIME_ERROR("NOT IMPLEMENTED");
+    case lg::GameActionType::animation:
+        if (auto* anim = payload<lg::GameActionAnimation>(action))
+            control.add_renderer(std::make_shared<AnimationRenderer>(control, anim->name, anim->presentation, anim->time));
+        break;
     case lg::GameActionType::light_source_changed:
         if (auto* change = payload<lg::GameActionLightSourceChange>(action))
             lighting.on_light_source_change(change->object);
@@ -77,21 +85,38 @@ void GameDesktop::Impl_::on_game_action(const lg::GameAction& action) {
         lighting.on_init_game_objs();
         break;
     case lg::GameActionType::life_lost:
+        // The interface's fouls box hands out one of its small ghosts; with
+        // none left no big ghost comes.
+        control.add_renderer(make_ghost_renderer(control, interface.pop_ghost()));
         play("foul");
         break;
     case lg::GameActionType::run_mini_game:
         start_mini_game(action);
         break;
     case lg::GameActionType::taken:
-        if (auto* taken = payload<lg::GameActionTakeObj>(action)) play(taken->item ? "take_obj_to_inventory" : "take_obj");
+        if (auto* taken = payload<lg::GameActionTakeObj>(action)) {
+            if (const auto r = std::dynamic_pointer_cast<ObjRenderer>(control.find_object_renderer(taken->object)))
+                control.add_renderer(create_take_obj_effect(control, r->drawer().final_image(), r->image_position(),
+                                                            taken->object->presentation()));
+            play(taken->item ? "take_obj_to_inventory" : "take_obj");
+        }
         break;
     case lg::GameActionType::unlock:
         if (auto* unlock = payload<lg::GameActionDynObjUnlock>(action)) {
-            // The object opens at once (the effect of the opening is not
-            // shown); without a renderer the unlock still completes, so
-            // that the level cannot stall.
-            if (find_object_renderer_of(unlock->object)) play("dyn_obj_unlock");
-            if (unlock->on_done) unlock->on_done();
+            const auto* obj = static_cast<const lg::MaterialObj*>(unlock->object);
+            const auto r = std::dynamic_pointer_cast<ObjRenderer>(control.find_object_renderer(obj));
+            if (!r) {
+                // Without a renderer no effect can end: the unlock completes
+                // at once, so that the object does not stay locked.
+                if (unlock->on_done) unlock->on_done();
+                break;
+            }
+            const boost::function<void()> done = unlock->on_done;
+            std::function<void()> on_complete;
+            if (done) on_complete = [done] { done(); };
+            control.add_renderer(create_open_obj_effect(control, r->drawer().final_image(), r->image_position(),
+                                                        obj->presentation(), std::move(on_complete)));
+            play("dyn_obj_unlock");
         }
         break;
     case lg::GameActionType::dyn_obj_switched:
@@ -120,10 +145,6 @@ void GameDesktop::Impl_::on_game_action(const lg::GameAction& action) {
     default:
         break;
     }
-}
-
-bool GameDesktop::Impl_::find_object_renderer_of(const lg::MaterialObj* obj) const {
-    return control.find_object_renderer(obj) != nullptr;
 }
 
 void GameDesktop::Impl_::start_mini_game(const lg::GameAction& action) {

@@ -3,6 +3,7 @@
 #include "framework/font/font.h"
 #include "framework/graphics/graphics.h"
 #include "gui/play/game_desktop.h"
+#include "gui/play/ghost_renderer.h"
 #include "larkui/skin.h"
 #include "logic/game.h"
 #include "logic/play_params.h"
@@ -83,7 +84,10 @@ void Interface::draw(Lark::Graphics& g, float /*game_dt*/, float /*frame_dt*/) {
 void Interface::set_on_menu(std::function<void()> callback) { impl_->on_menu = std::move(callback); }
 void Interface::set_on_level_end(std::function<void()> callback) { impl_->on_level_end = std::move(callback); }
 void Interface::hide_buttons() {}
-std::shared_ptr<Ghost> Interface::pop_ghost() { return {}; }
+// Until the fouls box is drawn, each foul gets a fresh small ghost.
+std::shared_ptr<Ghost> Interface::pop_ghost() { return make_small_ghost(impl_->desktop); }
+// Until the panel has its buttons: the bottom right corner of the screen.
+IntBox Interface::tip_button_box() const { return {720, 540, 780, 590}; }
 void Interface::clear_tasks_list() {
     impl_->cleared = true;
     impl_->lines.clear();

@@ -49,6 +49,8 @@ public:
     // On an opaque pixel of the panel's background.
     bool is_over_panel(const larkui::IntPoint& point) const;
     IntBox panel_box() const;
+    // The tip button's box on the screen (the fairy flies to it).
+    IntBox tip_button_box() const;
 
     // The lines the task list shows now (for tests), refilled at each draw.
     const std::vector<std::string>& task_lines() const;

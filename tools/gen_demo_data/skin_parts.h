@@ -69,5 +69,7 @@ void add_options_skin(SkinParts& skin);
 void add_play_skin(SkinParts& skin);
 // The mini-game screens, their close button and completion notices.
 void add_minigame_skin(SkinParts& skin);
+// The ghosts, the fairy and the star strips of the playfield.
+void add_play_effects_skin(SkinParts& skin);
 
 }  // namespace demo

@@ -278,7 +278,8 @@ void write_sounds(Output& out) {
     };
     // The play view's sounds (data/sound/game): a level's start, end and
     // failure, takes, bad clicks, the opened chest or door, the tip, a foul,
-    // and the ambient sounds of a level, one timed and one looped.
+    // light and compound changes, the ghost's and the fairy's sounds, the
+    // chest's and the door's state sounds, and the ambient sounds of a level, one timed and one looped.
     const struct {
         const char* file;
         Wave wave;
@@ -294,6 +295,19 @@ void write_sounds(Output& out) {
                                                   tone(22050, 0.2, 660, 990, 0.08, 0.4f))},
         {"sound/game/tip.wav", jingle({12, 16, 19, 24}, 0.05, 0.1, 0.25f)},
         {"sound/game/foul.wav", tone(22050, 0.6, 300, 90, 0.3, 0.5f)},
+        {"sound/game/light_source_changed.wav", joined(noise_burst(22050, 0.12, 0.7, 0.04, 0.4f),
+                                                        tone(22050, 0.25, 440, 520, 0.12, 0.3f))},
+        {"sound/game/compound_obj_changed.wav", jingle({5, 9}, 0.06, 0.08, 0.35f)},
+        {"sound/game/ghost_miss.wav", tone(22050, 0.2, 240, 200, 0.08, 0.35f)},
+        {"sound/game/ghost_damage.wav", tone(22050, 0.25, 700, 350, 0.1, 0.5f)},
+        {"sound/game/ghost_kill.wav", jingle({12, 7, 3, -2}, 0.07, 0.12, 0.45f)},
+        {"sound/game/fairy_appear.wav", jingle({19, 24, 28, 31}, 0.05, 0.1, 0.25f)},
+        {"sound/game/fairy_kill.wav", jingle({24, 28, 31, 36}, 0.04, 0.08, 0.3f)},
+        {"sound/game/fairy_miss.wav", tone(22050, 0.12, 1200, 900, 0.05, 0.2f)},
+        {"sound/game/chest_0.wav", tone(22050, 0.3, 260, 180, 0.12, 0.5f)},
+        {"sound/game/chest_1.wav", tone(22050, 0.3, 180, 260, 0.12, 0.5f)},
+        {"sound/game/door_0.wav", noise_burst(22050, 0.35, 0.85, 0.15, 0.5f)},
+        {"sound/game/door_1.wav", noise_burst(22050, 0.3, 0.9, 0.1, 0.5f)},
         {"sound/game/amb/drip.wav", tone(22050, 0.25, 1600, 700, 0.05, 0.35f)},
         {"sound/game/amb/crickets.wav", jingle({31, 31, 31, 31, 31, 31}, 0.05, 0.02, 0.06f)},
     };

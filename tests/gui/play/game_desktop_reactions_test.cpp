@@ -6,6 +6,10 @@
 #include "Core/game_action_listeners.h"
 #include "gui/dialogs/dialogs.h"
 #include "gui/minigames/minigame_screen.h"
+#include "gui/play/animation_renderer.h"
+#include "gui/play/effect_renderers.h"
+#include "gui/play/ghost.h"
+#include "gui/play/ghost_renderer.h"
 #include "logic/dynamic_obj.h"
 #include "tests/gui/play/game_screen_fixture.h"
 
@@ -116,6 +120,80 @@ TEST_F(GameDesktopReactions, AMiniGameThatCannotBeBuiltLeavesTheLevelRunning) {
     EXPECT_FALSE(called);
     step(2);
     EXPECT_EQ(top(), screen.get());
+}
+
+TEST_F(GameDesktopReactions, EachActionMakesItsRendererAndSoundAfterTheListenersHeardIt) {
+    open_level("demo_by_title", false);
+    lg::MaterialObjPtr obj;
+    for (const auto& o : game().objects())
+        if (auto m = boost::dynamic_pointer_cast<lg::MaterialObj>(o); m && m->presentation().plane_index == 0) obj = m;
+    ASSERT_TRUE(obj);
+    const lg::DynamicObjPtr chest = game().find_dyn_obj("chest").lock();
+    ASSERT_TRUE(chest);
+    using Data = boost::shared_ptr<lg::GameActionData>;
+    const struct Row {
+        int code;
+        Data data;
+        const char* sound;
+        bool (*made)(BasicRenderer*);
+    } table[] = {
+        {lg::GameActionType::animation, Data(new lg::GameActionAnimation("jack_box_opening", obj->presentation(), 0.8f)),
+         nullptr, [](BasicRenderer* r) { return dynamic_cast<AnimationRenderer*>(r) != nullptr; }},
+        {lg::GameActionType::light_source_changed, Data(new lg::GameActionLightSourceChange(obj)),
+         "light_source_changed", nullptr},
+        {lg::GameActionType::life_lost, {}, "foul",
+         [](BasicRenderer* r) { return dynamic_cast<GhostRenderer*>(r) != nullptr; }},
+        {lg::GameActionType::taken, Data(new lg::GameActionTakeObj(obj.get(), false)), "take_obj",
+         [](BasicRenderer* r) { return dynamic_cast<TakeObjRenderer*>(r) != nullptr; }},
+        {lg::GameActionType::unlock, Data(new lg::GameActionDynObjUnlock(chest.get(), {})), "dyn_obj_unlock",
+         [](BasicRenderer* r) { return dynamic_cast<OpenObjRenderer*>(r) != nullptr; }},
+    };
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.code);
+        std::size_t seen = 0;
+        int sounds_seen = -1;
+        auto handle = controller().session().game_action_listeners().add(row.code, [&](const lg::GameAction&) {
+            seen = desktop().renderers().size();
+            sounds_seen = row.sound ? asked(row.sound) : 0;
+        });
+        const std::size_t before = desktop().renderers().size();
+        const int sounds_before = row.sound ? asked(row.sound) : 0;
+        act(row.code, row.data);
+        controller().session().game_action_listeners().remove(handle);
+        EXPECT_EQ(seen, before) << "the listener ran first";
+        EXPECT_EQ(sounds_seen, sounds_before);
+        if (row.sound) {
+            EXPECT_EQ(asked(row.sound), sounds_before + 1);
+        }
+        if (row.made) {
+            ASSERT_EQ(desktop().renderers().size(), before + 1);
+            EXPECT_TRUE(row.made(desktop().renderers().back().get()));
+        } else {
+            EXPECT_EQ(desktop().renderers().size(), before);
+        }
+    }
+}
+
+TEST_F(GameDesktopReactions, AFoulSendsAGhostThatHoldsTheLogicsClicksUntilClickedAway) {
+    open_level("demo_by_title", false);
+    act(lg::GameActionType::life_lost);
+    auto ghost = std::dynamic_pointer_cast<GhostRenderer>(desktop().renderers().back());
+    ASSERT_TRUE(ghost);
+    EXPECT_FALSE(desktop().normal_mode());
+    EXPECT_TRUE(desktop().is_ghost_alive());
+    for (int i = 0; i < 300 && !ghost->is_clickable(); ++i) step();
+    ASSERT_TRUE(ghost->is_clickable()) << "grown";
+    for (int i = 0; i < 400 && ghost->life() > 0.0f; ++i) {
+        const auto p = ghost->ghost()->position();
+        click(int(p.x), int(p.y));
+    }
+    EXPECT_EQ(ghost->life(), 0.0f);
+    EXPECT_GE(asked("ghost_kill"), 1);
+    const std::weak_ptr<GhostRenderer> watch = ghost;
+    ghost.reset();
+    for (int i = 0; i < 200 && !watch.expired(); ++i) step();
+    EXPECT_TRUE(watch.expired()) << "faded out and dropped";
+    EXPECT_TRUE(desktop().normal_mode());
 }
 
 TEST(TipCamera, TheCameraTurnsTowardTheObjectFarthestBeyondAnEdge) {

@@ -37,17 +37,17 @@ protected:
     core::CampaignPlayer& player() { return *controller().session().profile()->campaign_player(); }
 };
 
-// A ghost that counts the clicks it gets.
+// A ghost that counts the clicks it gets; the tests set the desktop's mode.
 class FakeGhost : public GhostRenderer {
 public:
-    explicit FakeGhost(GameDesktop& d) : GhostRenderer(&d, 0) {}
+    explicit FakeGhost(GameDesktop& d) : GhostRenderer(d, make_small_ghost(d)) { d.set_normal_mode(true); }
     bool is_expired() override { return false; }
     void draw(Lark::Graphics&) override {}
     void draw_shadow(Lark::Graphics&) override {}
     void update(float) override {}
     bool predicate() override { return true; }
     void on_click(int, int) override { ++clicks; }
-    bool is_big_and_alive() const override { return big; }
+    bool is_clickable() const override { return big; }
     int clicks = 0;
     bool big = true;
 };
