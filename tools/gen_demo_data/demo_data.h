@@ -78,4 +78,11 @@ void write_music_playlist(Output& out);
 // publisher file.
 void write_config_files(Output& out);
 
+// The mini-game settings file "logic/levels/mini_games.xml".
+void write_minigames(Output& out);
+// The gears board's node "demo_gears_1" of the mini-game settings file.
+void add_gears_minigame_node(XmlNode& mini_games);
+// The gears board's pictures and sounds.
+void write_gears_minigame(Output& out);
+
 }  // namespace demo

@@ -79,6 +79,8 @@ int main(int argc, char** argv) {
     demo::write_skins(out);
     demo::write_music_playlist(out);
     demo::write_config_files(out);
+    demo::write_minigames(out);
+    demo::write_gears_minigame(out);
     std::printf("%zu files written below %s\n", out.files.size(), root.c_str());
     return out.ok ? 0 : 1;
 }
