@@ -15,8 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/resource/image_services.h"
-#include "framework/resource/resource_host.h"
+#include "framework/app/lark_app.h"
 #include "gears/gear.h"
 #include "gears/gears.h"
 #include "gears/gears_board.h"
@@ -33,20 +32,6 @@ using tovre::gears::GearsSettings;
 constexpr int chain_points = 20;
 constexpr int free_points = 20;
 constexpr int loose_gears = 18;
-
-class Host : public Lark::ResourceHost {
-public:
-    bool is_3d_active() const override { return false; }
-    Lark::SharedImageHandle get_shared_image(const std::string& path, const std::string& variant,
-                                             bool& is_new) override {
-        return images.get_shared_image(path, variant, is_new);
-    }
-    Lark::DDImage* load_image_file(const std::string& path, bool commit) override {
-        return images.load_image_file(path, commit);
-    }
-    Lark::SoundManager* get_sound_manager() override { return nullptr; }
-    Lark::ImageServices images;
-};
 
 // An uncompressed 32-bit TGA of one colour.
 void write_tga(const std::filesystem::path& file, int w, int h, std::uint32_t argb) {
@@ -85,8 +70,7 @@ public:
             << "<game_field min=\"700;20\" max=\"780;580\"/><points" << points << "/>"
             << "<ends><start point=\"0\" gear=\"0\" speed=\"1.5\"/><finish point=\"" << chain_points - 1
             << "\" gear=\"0\"/></ends></g></mini_games>";
-        Lark::set_image_host(&host_.images);
-        resources_ = std::make_unique<tovre::larkui::ResourceManager>(&host_);
+        resources_ = std::make_unique<tovre::larkui::ResourceManager>(&app_);
         tovre::larkui::Skin::create_primary(resources_.get());
     }
     ~Bench() {
@@ -120,7 +104,8 @@ public:
 
 private:
     std::filesystem::path folder_;
-    Host host_;
+    // A bare application: the image services and the host of the resources.
+    Lark::LarkAppBase app_;
     std::unique_ptr<tovre::larkui::ResourceManager> resources_;
     tovre::math::Point2<int> cursor_{400, 550};
 };
@@ -129,9 +114,9 @@ void BM_DropTargetOfEveryGear(benchmark::State& state) {
     Bench bench;
     const auto g = bench.game(loose_gears / 2);
     Gears::Impl_& board = g->impl();
-    int found = 0;
-    for (const auto& gear : board.gears) found += board.drop_target(*gear) >= 0;
-    if (found != loose_gears - loose_gears / 2) state.SkipWithError("every loose gear over a free point should have a target");
+    for (int i = loose_gears / 2; i < loose_gears; ++i)
+        if (board.drop_target(*board.gears[static_cast<std::size_t>(2 + i)]) != chain_points + i)
+            state.SkipWithError("every loose gear over a free point should have that point as its target");
     for (auto _ : state) {
         int sum = 0;
         for (const auto& gear : board.gears) sum += board.drop_target(*gear);
