@@ -3,6 +3,7 @@
 // links are in gear_turning.cpp.
 #include "gears/gear.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -32,6 +33,14 @@ boost::shared_ptr<Lark::MemoryImage> load_uncached(const std::string& path) {
 int alpha_byte(float alpha) {
     if (!(alpha >= 0.0f)) return std::isnan(alpha) ? 255 : 0;
     return alpha >= 255.0f ? 255 : static_cast<int>(alpha);
+}
+
+// A coordinate of the outline's lines, truncated; tooth sizes from the
+// settings can put it anywhere, so it is held within 2^24 pixels (the
+// drawing clips) and one that is not a number is 0.
+int outline_pixel(float v) {
+    if (!(v == v)) return 0;
+    return static_cast<int>(std::clamp(v, -16777216.0f, 16777216.0f));
 }
 
 // Side of the made shadow and outline pictures: 2 trunc(R) + 2.
@@ -285,7 +294,7 @@ void Gear::build_outline_image() {
         return l > 0.0f ? v * (1.0f / l) : v;
     };
     auto line = [&](math::Point2f p, math::Point2f q) {
-        g.draw_line(static_cast<int>(p.x), static_cast<int>(p.y), static_cast<int>(q.x), static_cast<int>(q.y));
+        g.draw_line(outline_pixel(p.x), outline_pixel(p.y), outline_pixel(q.x), outline_pixel(q.y));
     };
     const unsigned n = teeth();
     for (unsigned i = 0; i < n; ++i) {

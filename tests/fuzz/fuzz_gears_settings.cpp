@@ -6,6 +6,9 @@
 // point, in play and edit mode, with outlines on, stepped and drawn, and its
 // points file written. Nothing may crash, hang or touch memory it does not
 // own, whatever numbers (huge, not a number) the file holds.
+//
+// The harness makes its work folder current (the seeds name their pictures
+// by relative paths): give libFuzzer its corpus folders as absolute paths.
 #include <boost/make_shared.hpp>
 #include <cmath>
 #include <cstddef>
