@@ -61,7 +61,7 @@ public:
         for (int i = 0; i < free_points; ++i)
             points += " point" + std::to_string(chain_points + i) + "=\"" + std::to_string(20 + 36 * i) + ";300\"";
         std::ofstream(folder_ / "mini_games.xml")
-            << "<mini_games><g gears_images_dir=\"" << (folder_ / "pics").string() << "\">"
+            << "<mini_games><g gears_images_dir=\"pics\">"
             << "<gear_attach distance=\"30\" initial_speed=\"2\" speed_max=\"8\" acceleration=\"20\" "
                "back_acceleration=\"20\"/>"
             << "<gear_shadow_shift free=\"6;8\" attached=\"2;3\"/>"
@@ -70,6 +70,9 @@ public:
             << "<game_field min=\"700;20\" max=\"780;580\"/><points" << points << "/>"
             << "<ends><start point=\"0\" gear=\"0\" speed=\"1.5\"/><finish point=\"" << chain_points - 1
             << "\" gear=\"0\"/></ends></g></mini_games>";
+        // The settings name the pictures' folder relative to the current one.
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(folder_);
         resources_ = std::make_unique<tovre::larkui::ResourceManager>(&app_);
         tovre::larkui::Skin::create_primary(resources_.get());
     }
@@ -77,6 +80,7 @@ public:
         tovre::larkui::Skin::destroy_primary();
         resources_.reset();
         std::error_code ignored;
+        std::filesystem::current_path(previous_, ignored);
         std::filesystem::remove_all(folder_, ignored);
     }
 
@@ -104,6 +108,7 @@ public:
 
 private:
     std::filesystem::path folder_;
+    std::filesystem::path previous_;
     // A bare application: the image services and the host of the resources.
     Lark::LarkAppBase app_;
     std::unique_ptr<tovre::larkui::ResourceManager> resources_;

@@ -63,7 +63,7 @@ public:
 private:
     friend class Gear;
     // The pointer's look for the screen: 1 hand, 2 dragging.
-    void set_pointer_state(int code) { set_pimpl_word3(code); }
+    void set_pointer_state(int code) { set_state(code); }
 
     std::unique_ptr<Impl_> impl_;
 };

@@ -1,12 +1,10 @@
 #include "gears/gears_settings.h"
 
 #include <cmath>
-#include <limits>
 
 #include "larkui/skin.h"
 #include "larkui/xml/xml_attribute_document.h"
 #include "tovre/exception.h"
-#include "tovre/math/parse_point.h"
 
 namespace tovre::gears {
 
@@ -27,20 +25,6 @@ int screen_width() {
     throw_runtime_error_at(SourceLocation{kFile, line, function}, message);
 }
 
-// A coordinate of the loose-gear area truncated toward zero; a value that is
-// not a number or lies outside the int range is refused.
-int area_coordinate(float value, const std::string& key) {
-    if (!std::isfinite(value) || value <= -2147483648.0f || value >= 2147483648.0f)
-        refuse("tovre::gears::GearsSettings::reread", __LINE__,
-               "Gears settings: " + key + " is not a usable coordinate");
-    return static_cast<int>(value);
-}
-
-math::Point2<int> area_point(const larkui::XmlAttributeDocument& document, const std::string& key) {
-    const math::Point2f p = parse_point2f(document.get_string(key));
-    return {area_coordinate(p.x, key), area_coordinate(p.y, key)};
-}
-
 }  // namespace
 
 GearsSettings::GearsSettings(const std::string& file_name_, const std::string& node_, CursorCallback cursor,
@@ -56,18 +40,18 @@ void GearsSettings::reread() {
     if (!document.load(file_name))
         refuse("tovre::gears::GearsSettings::reread", __LINE__, "Coldnot load: " + file_name);
     const std::string& n = node;
-    gears_images_dir = document.get_string(n + "/@gears_images_dir");
+    gears_images_dir = larkui::settings_file_name(document, n + "/@gears_images_dir");
     attach_distance = document.get_float(n + "/gear_attach/@distance", 0.0f);
     attach_initial_speed = document.get_float(n + "/gear_attach/@initial_speed", 0.0f);
     attach_speed_max = document.get_float(n + "/gear_attach/@speed_max", 0.0f);
     attach_acceleration = document.get_float(n + "/gear_attach/@acceleration", 0.0f);
     attach_back_acceleration = document.get_float(n + "/gear_attach/@back_acceleration", 0.0f);
-    shadow_shift_free = parse_point2f(document.get_string(n + "/gear_shadow_shift/@free"));
-    shadow_shift_attached = parse_point2f(document.get_string(n + "/gear_shadow_shift/@attached"));
+    shadow_shift_free = larkui::settings_pair(document, n + "/gear_shadow_shift/@free");
+    shadow_shift_attached = larkui::settings_pair(document, n + "/gear_shadow_shift/@attached");
     alpha_min = document.get_float(n + "/gears/@alpha_min", 0.0f);
-    field_min = area_point(document, n + "/game_field/@min");
-    field_max = area_point(document, n + "/game_field/@max");
-    field_border = document.get_string(n + "/@game_field_border");
+    field_min = larkui::settings_int_pair(document, n + "/game_field/@min");
+    field_max = larkui::settings_int_pair(document, n + "/game_field/@max");
+    field_border = larkui::settings_file_name(document, n + "/@game_field_border");
     tooth_h = document.get_float(n + "/gears/tooth/@h", 0.0f);
     tooth_l0 = document.get_float(n + "/gears/tooth/@l0", 0.0f);
     tooth_l1 = document.get_float(n + "/gears/tooth/@l1", 0.0f);
@@ -77,7 +61,7 @@ void GearsSettings::reread() {
     for (unsigned i = 0;; ++i) {
         const std::string gear = n + "/gears/gear" + std::to_string(i);
         if (!document.has(gear + "/@image") || !document.has(gear + "/@n") || !document.has(gear + "/@num")) break;
-        gear_types.push_back({document.get_string(gear + "/@image"), document.get_uint(gear + "/@n", 0)});
+        gear_types.push_back({larkui::settings_file_name(document, gear + "/@image"), document.get_uint(gear + "/@n", 0)});
         gear_counts.push_back(document.get_uint(gear + "/@num", 0));
     }
 
@@ -85,7 +69,7 @@ void GearsSettings::reread() {
     for (unsigned i = 0;; ++i) {
         const std::string key = n + "/points/@point" + std::to_string(i);
         if (!document.has(key)) break;
-        points.push_back(parse_point2f(document.get_string(key)));
+        points.push_back(larkui::settings_pair(document, key));
     }
 
     start_point = document.get_uint(n + "/ends/start/@point", 0);

@@ -23,11 +23,11 @@
 //     </demo_gears_1>
 #pragma once
 
-#include <boost/function.hpp>
 #include <string>
 #include <vector>
 
 #include "larkui/minigame.h"
+#include "larkui/minigame_settings.h"
 #include "tovre/math/point2.h"
 
 namespace tovre::gears {
@@ -42,13 +42,15 @@ struct GearType {
 class GearsSettings : public larkui::MiniGameSettingsBase {
 public:
     // The pointer in board coordinates.
-    using CursorCallback = boost::function<math::Point2<int>()>;
-    // A gear was dropped onto a point.
-    using AttachCallback = boost::function<void()>;
+    using CursorCallback = larkui::MiniGameCursorCallback;
+    // A gear was dropped onto a point (the player's action of the game).
+    using AttachCallback = larkui::MiniGameActionCallback;
 
     // Keeps the callbacks (either may be empty), the file name and the node
     // path, then reads the node (reread); a file that cannot be loaded fails
-    // with "Coldnot load: " + file name.
+    // with "Coldnot load: " + file name. The pictures' folder and names and
+    // the border's path must be relative paths without ".." steps, the
+    // loose-gear area's corners within the range of int.
     GearsSettings(const std::string& file_name, const std::string& node, CursorCallback cursor_position,
                   AttachCallback on_attach);
     ~GearsSettings() override;

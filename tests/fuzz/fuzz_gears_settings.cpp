@@ -121,7 +121,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         settings = boost::make_shared<GearsSettings>(file, "g", [] { return cursor; }, GearsSettings::AttachCallback());
     } catch (const std::exception& e) {
         const std::string what = e.what();
-        if (what.rfind("Cannot convert value to ", 0) != 0 && what.find("is not a usable coordinate") == std::string::npos)
+        if (what.rfind("Cannot convert value to ", 0) != 0 &&
+            what.rfind("Number out of range in the mini-game settings: ", 0) != 0 &&
+            what.rfind("Unsafe file name in the mini-game settings: ", 0) != 0)
             fail("an unexpected reader error");
         return 0;
     }

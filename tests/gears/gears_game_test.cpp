@@ -307,7 +307,7 @@ TEST_F(GearsGame, PressesAndReleasesWithTheirSounds) {
     EXPECT_TRUE(loose.dragging);
     EXPECT_EQ(plays(sounds::catch_free), 1);
     g->update(0.032f);
-    EXPECT_EQ(g->state_code(), 2) << "dragging";
+    EXPECT_EQ(g->state(), 2) << "dragging";
 
     // Released where no point takes it: it stays there, free.
     point_at({450.0f, 420.0f});
@@ -318,10 +318,10 @@ TEST_F(GearsGame, PressesAndReleasesWithTheirSounds) {
     EXPECT_EQ(loose.position, released);
     EXPECT_EQ(plays(sounds::release_free), 1);
     g->update(0.032f);
-    EXPECT_EQ(g->state_code(), 1) << "over a loose gear";
+    EXPECT_EQ(g->state(), 1) << "over a loose gear";
     point_at(start.position);
     g->update(0.032f);
-    EXPECT_EQ(g->state_code(), 0) << "over the start gear";
+    EXPECT_EQ(g->state(), 0) << "over the start gear";
 
     // Released on a point: the slide starts; a press during it does nothing.
     drag(*g, loose.position, {300.0f, 300.0f});

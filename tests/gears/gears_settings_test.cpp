@@ -128,7 +128,7 @@ TEST_F(GearsSettingsTest, AFileThatDoesNotLoadAndTextsThatDoNotConvert) {
     }
 }
 
-TEST_F(GearsSettingsTest, BoardsThatCannotBeBuiltAreRefusedWithAClearError) {
+TEST_F(GearsSettingsTest, BoardsThatCannotBeBuiltOrNameUnsafePathsAreRefusedWithAClearError) {
     struct Case {
         const char* what;
         void (*change)(NodeSpec&);
@@ -146,8 +146,16 @@ TEST_F(GearsSettingsTest, BoardsThatCannotBeBuiltAreRefusedWithAClearError) {
         {"65 loose gears", [](NodeSpec& s) { s.types[0].num = "40", s.types[1].num = "25"; }, "more than 64 loose gears"},
         {"a huge count", [](NodeSpec& s) { s.types[0].num = "4294967295", s.types[1].num = "2"; },
          "more than 64 loose gears"},
-        {"area outside the int range", [](NodeSpec& s) { s.field_max = "1e20;5"; }, "not a usable coordinate"},
-        {"area not a number", [](NodeSpec& s) { s.field_min = "nan;5"; }, "not a usable coordinate"},
+        {"area outside the int range", [](NodeSpec& s) { s.field_max = "1e20;5"; },
+         "Number out of range in the mini-game settings: board/game_field/@max"},
+        {"area not a number", [](NodeSpec& s) { s.field_min = "nan;5"; },
+         "Number out of range in the mini-game settings: board/game_field/@min"},
+        {"a folder leaving the data", [](NodeSpec& s) { s.images_dir = "../gears"; },
+         "Unsafe file name in the mini-game settings: board/@gears_images_dir"},
+        {"a rooted picture", [](NodeSpec& s) { s.types[1].image = "/etc/gear"; },
+         "Unsafe file name in the mini-game settings: board/gears/gear1/@image"},
+        {"a border leaving the data", [](NodeSpec& s) { s.border = "data/../../border"; },
+         "Unsafe file name in the mini-game settings: board/@game_field_border"},
     };
     for (const Case& c : cases) {
         NodeSpec spec;
@@ -156,7 +164,7 @@ TEST_F(GearsSettingsTest, BoardsThatCannotBeBuiltAreRefusedWithAClearError) {
         try {
             g.create(settings(spec));
             ADD_FAILURE() << c.what << ": no error";
-        } catch (const std::runtime_error& e) {
+        } catch (const std::exception& e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
         }
     }

@@ -2,7 +2,7 @@
 // file, the gear pictures painted to the game's tooth model (so that drawn
 // teeth interlock where the game meshes two gears), their shadows (one type
 // has none and gets the game's round shadow), the axis pictures, the border,
-// the background, the screen's skin node and the sounds.
+// the screen's background and the sounds.
 //
 // The board: a turning drive gear on the left (start) and one on the right
 // (finish); three points between them take, in order, the large, the small
@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "tools/gen_demo_data/demo_data.h"
-#include "tools/gen_demo_data/skin_parts.h"
 #include "tools/gen_demo_data/sound_synth.h"
 
 namespace demo {
@@ -269,7 +268,7 @@ Wave rotation_loop() {
 void add_gears_minigame_node(XmlNode& mini_games) {
     const std::vector<Pt> points = board_points();
     XmlNode& node = mini_games.child("demo_gears_1");
-    node.attr("screen_skin_name", "gears")
+    node.attr("screen_skin_name", "minigame_gears")
         .attr("gears_images_dir", "data/" + kImages)
         .attr("game_field_border", "data/" + kImages + "/border");
     node.child("gear_attach")
@@ -303,7 +302,7 @@ void write_gears_minigame(Output& out) {
     out.png(axis_picture(false), kImages + "/axis.png");
     out.png(axis_picture(true), kImages + "/axis_busy.png");
     out.png(border_picture(), kImages + "/border.png");
-    out.png(background_picture(board_points()), kImages + "/background.png");
+    out.png(background_picture(board_points()), "gui/minigames/gears_background.png");
 
     const std::string sounds = "sound/game/gears/";
     out.text(sounds + "gears_rotation.wav", wav_file(rotation_loop(), 16));
@@ -319,10 +318,6 @@ void write_gears_minigame(Output& out) {
     add(connected, tone(22050, 0.2, 1870, 1800, 0.05, 0.25f), 0.01, 1.0f);
     add(connected, noise_burst(22050, 0.05, 0.2, 0.01, 0.5f), 0.0, 1.0f);
     out.text(sounds + "gears_connected.wav", wav_file(connected, 16));
-}
-
-void add_gears_skin(SkinParts& skin) {
-    skin.primary.child("gears").attr("background", "data/" + kImages + "/background");
 }
 
 }  // namespace demo
