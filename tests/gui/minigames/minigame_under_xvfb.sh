@@ -54,6 +54,20 @@ screenshot() {
     [ -s "$shots/image$1.png" ] || fail "screenshot $1 was not written"
 }
 move() { xdotool mousemove --window "$window" "$1" "$2" || fail "the pointer could not be moved"; }
+# Drags from ($1, $2) to ($3, $4): after the press it waits for one more
+# line matching $5 (the piece is held), after the move for one more
+# matching $6 (it is where it may be let go), then releases.
+drag() {
+    move "$1" "$2"
+    local held near
+    held=$(lines "$5")
+    near=$(lines "$6")
+    xdotool mousedown --window "$window" 1 || fail "the button could not be pressed"
+    wait_lines "$5" $((held + 1))
+    move "$3" "$4"
+    wait_lines "$6" $((near + 1))
+    xdotool mouseup --window "$window" 1 || fail "the button could not be released"
+}
 
 # The main menu comes after the loading screen; the game goes over it.
 step_budget=120 wait_lines "on top" 1
@@ -84,15 +98,8 @@ elif [ "$type" = gears ]; then
             wait_lines "time [0-9]+" $((seconds + 2))
             screenshot 3
         fi
-        move "$1" "$2"
-        dragging=$(lines "state 2")
-        xdotool mousedown --window "$window" 1 || fail "the button could not be pressed"
-        wait_lines "state 2" $((dragging + 1))
-        targets=$(lines "target [0-9]+")
-        move "$3" "$4"
         # Let go once the held gear is over a point that takes it.
-        wait_lines "target [0-9]+" $((targets + 1))
-        xdotool mouseup --window "$window" 1 || fail "the button could not be released"
+        drag "$1" "$2" "$3" "$4" "state 2" "target [0-9]+"
         wait_lines "action 16" "$n"
         shift 4
     done
@@ -100,14 +107,8 @@ else
     n=0
     while [ "$#" -ge 4 ]; do
         n=$((n + 1))
-        move "$1" "$2"
-        dragging=$(lines "state [23]")
-        near=$(lines "state 3")
-        xdotool mousedown --window "$window" 1 || fail "the button could not be pressed"
-        wait_lines "state [23]" $((dragging + 1))
-        move "$3" "$4"
-        wait_lines "state 3" $((near + 1))
-        xdotool mouseup --window "$window" 1 || fail "the button could not be released"
+        # Let go once the piece is near its home.
+        drag "$1" "$2" "$3" "$4" "state [23]" "state 3"
         wait_lines "action 17" "$n"
         shift 4
     done
