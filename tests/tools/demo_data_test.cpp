@@ -160,7 +160,7 @@ TEST_F(DemoCatalogue, ItemsIncludeTheChestKeyAndTheLightSourceParts) {
     ASSERT_TRUE(lit && lit->light_source);
     EXPECT_TRUE(manager.has_presentation(lit->light_source->fire_presentation) ||
                 std::filesystem::exists(kImages + "/" + lit->light_source->fire_presentation + ".png"));
-    EXPECT_TRUE(std::filesystem::exists(kData + "/gui/lightings/" + lit->light_source->lighting_image + ".png"));
+    EXPECT_TRUE(std::filesystem::exists(kData + "/gui/" + lit->light_source->lighting_image + ".png"));
 }
 
 TEST_F(DemoCatalogue, AnimatedObjectCyclesAndSpawnsAKnownObject) {

@@ -237,6 +237,7 @@ void add_interface_skin(SkinParts& skin) {
         {"menu/tasks_lists/pairs", "Find the pairs:"},
         {"menu/tasks_lists/differences", "Find the differences:"},
         {"menu/actions/actions/open_door", "Open the door"},
+        {"menu/objs/objects/torch", "Torch"},
     };
     for (const auto& [key, text] : texts) skin.texts.at(key).text = text;
 }

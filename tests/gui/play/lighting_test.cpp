@@ -6,11 +6,16 @@
 #include <cstdint>
 
 #include "framework/graphics/memory_image.h"
+#include "framework/graphics/graphics.h"
 #include "gui/play/lighting.h"
+#include "larkui/config/config_document.h"
+#include "logic/inventory.h"
+#include "tests/gui/play/game_screen_fixture.h"
 
 namespace {
 
 using tovre::varnok::gui::Lighting;
+namespace lg = tovre::varnok::logic;
 
 uint32_t argb(int a, int r, int g, int b) {
     return (uint32_t(a) << 24) | (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
@@ -70,4 +75,109 @@ TEST(LightingClip, ALightPastTheLeftOrTopEdgeOpensWhereAnUnclippedOneWould) {
     }
 }
 
+// The dark demo level on its game screen.
+class DarkLevelTest : public gui_test::GameScreenFixture {
+protected:
+    void SetUp() override {
+        GameScreenFixture::SetUp();
+        tovre::larkui::user_config().set_bool("screen/@acceleration_3d", false);
+        canvas.create(800, 600);
+    }
+    void TearDown() override {
+        tovre::larkui::user_config().set_bool("screen/@acceleration_3d", false);
+        GameScreenFixture::TearDown();
+    }
+    Lighting& light() { return desktop().lighting(); }
+    void draw() {
+        Lark::Graphics g(&canvas);
+        light().draw(g);
+    }
+    // The alpha of the shown layer at a point.
+    int alpha_at(int x, int y) { return static_cast<int>(pixel(*light().shown(), x, y) >> 24); }
+    std::vector<uint32_t> layer_pixels() {
+        Lark::MemoryImage& l = *light().layer();
+        return std::vector<uint32_t>(l.get_bits(), l.get_bits() + l.get_width() * l.get_height());
+    }
+    Lark::MemoryImage canvas;
+};
+
+TEST_F(DarkLevelTest, TheDarkLevelIsDarkAndALitLevelHasNoLayer) {
+    open_level("demo_dark", true);
+    ASSERT_TRUE(light().is_dark());
+    draw();
+    ASSERT_NE(light().shown(), nullptr);
+    EXPECT_GT(alpha_at(400, 300), 0) << "no light burns yet";
+    screens().queue_pop_screen();
+    step(3);
+    open_level("demo_by_title", true);
+    EXPECT_FALSE(light().is_dark());
+    draw();
+    EXPECT_EQ(light().shown(), nullptr);
+}
+
+TEST_F(DarkLevelTest, ALightPointAddedThenRemovedRestoresTheLayer) {
+    open_level("demo_dark", true);
+    draw();
+    const std::vector<uint32_t> before = layer_pixels();
+    light().add_light_point({300, 200});
+    EXPECT_NE(layer_pixels(), before);
+    EXPECT_EQ(pixel(*light().layer(), 300, 200) >> 24, 0u) << "open at the point";
+    light().remove_light_point({300, 200});
+    EXPECT_EQ(layer_pixels(), before);
+    light().remove_light_point({1, 1});  // not there: only rebuilt
+    EXPECT_EQ(layer_pixels(), before);
+}
+
+TEST_F(DarkLevelTest, TheTorchNeedsTheItemFollowsTheMouseAndRestsWhilePaused) {
+    open_level("demo_dark", true);
+    move(200, 300);
+    step();
+    draw();
+    EXPECT_GT(alpha_at(200, 300), 0) << "no torch in the inventory";
+    game().inventory().add_item("torch");
+    draw();
+    EXPECT_EQ(alpha_at(200, 300), 0) << "the torch lights round the mouse";
+    EXPECT_GT(alpha_at(600, 300), 0);
+    move(600, 300);
+    step();
+    draw();
+    EXPECT_EQ(alpha_at(600, 300), 0) << "and follows it";
+    EXPECT_GT(alpha_at(200, 300), 0);
+    desktop().pause();
+    draw();
+    EXPECT_GT(alpha_at(600, 300), 0) << "no torch while paused";
+    desktop().resume();
+}
+
+TEST_F(DarkLevelTest, SwitchingTo3DRebuildsFromTheLevelsLightMapDrawnMultiplied) {
+    open_level("demo_dark", true);
+    draw();
+    ASSERT_TRUE(light().software());
+    const uint32_t software_pixel = pixel(*light().layer(), 10, 10);
+    tovre::larkui::user_config().set_bool("screen/@acceleration_3d", true);
+    draw();
+    EXPECT_FALSE(light().software());
+    EXPECT_NE(pixel(*light().layer(), 10, 10), software_pixel) << "the layer now copies the light map";
+    EXPECT_EQ(pixel(*light().layer(), 10, 10) >> 24, 255u) << "the light map is opaque";
+    // The layer goes over the scene in draw mode 2 (multiply), and the
+    // caller's mode comes back.
+    struct Recording : Lark::MemoryImage {
+        void draw_image(Lark::Image* src, int32_t x, int32_t y, const Lark::IntRect& r, const Lark::Color& c,
+                        int32_t mode) override {
+            modes.push_back(mode);
+            Lark::MemoryImage::draw_image(src, x, y, r, c, mode);
+        }
+        std::vector<int32_t> modes;
+    } scene;
+    scene.create(800, 600);
+    Lark::Graphics g(&scene);
+    light().draw(g);
+    EXPECT_EQ(scene.modes, std::vector<int32_t>{2});
+    EXPECT_EQ(g.get_draw_mode(), 0);
+    tovre::larkui::user_config().set_bool("screen/@acceleration_3d", false);
+    light().draw(g);
+    EXPECT_EQ(scene.modes, (std::vector<int32_t>{2, 0})) << "software: the normal mode";
+}
+
 }  // namespace
+
