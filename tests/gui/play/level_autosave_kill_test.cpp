@@ -94,8 +94,9 @@ TEST(AutosaveKill, AKilledWriterLeavesOneWholeStateAndNeverATemporaryFile) {
     }
     // Whatever temporary files the kills left, the level's file is one name.
     for (const auto& e : fs::directory_iterator(fs::path(path).parent_path())) {
-        if (e.path().filename() != "level0")
+        if (e.path().filename() != "level0") {
             EXPECT_NE(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+        }
     }
 }
 
