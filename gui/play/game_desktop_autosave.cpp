@@ -84,7 +84,8 @@ bool GameDesktop::Impl_::load_autosave() {
         }
         if (head == AutosaveHead::damaged) throw std::runtime_error("the level record is damaged");
         renderers.clear();
-        level_info = stored;
+        // The stored level is this one (same id and name): the level info
+        // stays as it is, and the id the caller holds stays valid.
         lighting.set_darkening_image(darkening_image_path(level_info));
         creator.start_from_stream(in);
         if (pause_callback) pause_callback();

@@ -23,26 +23,37 @@ constexpr int kFoulsX = 10, kFoulsY = 4, kFoulsW = 160, kFoulsH = 56;
 constexpr int kTipX = 184, kTipY = 6, kTip = 52, kTipRows = 10;
 constexpr int kGhostW = 28, kGhostH = 32, kGhostRows = 4;
 
+// Inside the tab: a rectangle with its bottom corners rounded (radius r),
+// shrunk by `inset`.
+bool in_tab(float x, float y, float inset) {
+    const float r = 14.0f - inset, x0 = kTabX0 + inset, x1 = kTabX1 - inset, y1 = kTabY1 - inset;
+    if (x < x0 || x >= x1 || y >= y1) return false;
+    if (y < y1 - r) return true;
+    const float cx = x < x0 + r ? x0 + r : x >= x1 - r ? x1 - r : x;
+    return std::hypot(x - cx, y - (y1 - r)) <= r;
+}
+
 const Rgba kParchTop = rgb(238, 220, 176), kParchBottom = rgb(206, 180, 130), kEdge = rgb(96, 62, 30);
 
 // The band and the tab; transparent around them.
 Canvas panel_background() {
     Canvas c(kPanelW, kPanelH);
-    c.rect(0, 0, kPanelW, kBandH, linear({0, 0}, kParchTop, {0, kBandH}, kParchBottom));
-    c.round_rect(kTabX0, 20, kTabX1, kTabY1, 14, linear({0, 0}, kParchTop, {0, kTabY1}, kParchBottom));
-    c.shade([](float x, float y) {
-        const float n = fractal_noise(x / 40, y / 12, 31);
-        return rgb(120, 80, 40, static_cast<int>(30 * n));
-    });
+    const Paint parchment = linear({0, 0}, kParchTop, {0, kTabY1}, kParchBottom);
+    c.fill([](float x, float y) { return in_tab(x, y, 0.0f); }, parchment, kTabX0, 0, kTabX1, kTabY1);
+    c.rect(0, 0, kPanelW, kBandH, parchment);
+    // A faint grain on the parchment only: the rest stays fully transparent.
+    c.fill([](float x, float y) {
+        return y < kBandH || in_tab(x, y, 0.5f);
+    },
+           [](float x, float y) {
+               const float n = fractal_noise(x / 40, y / 12, 31);
+               return rgb(120, 80, 40, static_cast<int>(30 * n));
+           },
+           0, 0, kPanelW, kTabY1);
     // Edges: a dark line under the band and round the tab.
     c.rect(0, kBandH - 3, kTabX0 + 2, kBandH, solid(kEdge));
     c.rect(kTabX1 - 2, kBandH - 3, kPanelW, kBandH, solid(kEdge));
-    c.fill([](float x, float y) {
-        const float inset = 2.5f;
-        const bool in_outer = x >= kTabX0 && x < kTabX1 && y >= kBandH - 3 && y < kTabY1;
-        const bool in_inner = x >= kTabX0 + inset && x < kTabX1 - inset && y < kTabY1 - inset;
-        return in_outer && !in_inner;
-    },
+    c.fill([](float x, float y) { return y >= kBandH - 3 && in_tab(x, y, 0.0f) && !in_tab(x, y, 2.5f); },
            solid(kEdge), kTabX0, kBandH - 3, kTabX1, kTabY1);
     // Wells under the ghosts and the tip.
     c.round_rect(kFoulsX, kFoulsY, kFoulsX + kFoulsW, kFoulsY + kFoulsH, 8, solid(rgb(60, 52, 90)));

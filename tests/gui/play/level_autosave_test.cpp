@@ -3,6 +3,7 @@
 // refuses (damaged: kept aside; another level's: left alone).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -25,7 +26,12 @@ namespace io = tovre::io;
 class LevelAutosaveTest : public gui_test::GameScreenFixture {
 protected:
     core::SingleSession& session() { return controller().session(); }
-    std::string path() { return session().level_autosave_path(0); }
+    // The autosave's path as the file system names it.
+    std::string path() {
+        std::string p = session().level_autosave_path(0);
+        std::replace(p.begin(), p.end(), '\\', '/');
+        return p;
+    }
     static std::string read_all(const std::string& p) {
         std::ifstream in(p, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});

@@ -7,6 +7,7 @@
 
 #include "framework/graphics/memory_image.h"
 #include "framework/graphics/graphics.h"
+#include "gui/app/game_files.h"
 #include "gui/play/lighting.h"
 #include "larkui/config/config_document.h"
 #include "logic/inventory.h"
@@ -80,12 +81,15 @@ class DarkLevelTest : public gui_test::GameScreenFixture {
 protected:
     void SetUp() override {
         GameScreenFixture::SetUp();
+        // The resource root the application sets from "data/@path".
+        tovre::varnok::set_resource_root("Data/");
         tovre::larkui::user_config().set_bool("screen/@acceleration_3d", false);
         canvas.create(800, 600);
     }
     void TearDown() override {
         tovre::larkui::user_config().set_bool("screen/@acceleration_3d", false);
         GameScreenFixture::TearDown();
+        tovre::varnok::set_resource_root("");
     }
     Lighting& light() { return desktop().lighting(); }
     void draw() {
