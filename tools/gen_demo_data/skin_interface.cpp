@@ -185,7 +185,7 @@ void add_interface_skin(SkinParts& skin) {
     button("campaign", "690; 31", "100; 28", "game_campaign");
     button("tip", std::to_string(kTipX) + "; " + std::to_string(kTipY), "52; 52", "game_tip")
         .attr("animation_rows", std::to_string(kTipRows));
-    ui.child("time").attr("position", "740; 4").attr("color", "92; 54; 24").child("font").attr(
+    ui.child("time").attr("position", "686; 4").attr("color", "92; 54; 24").child("font").attr(
         "id", "menu/game/interface/time/font");
     XmlNode& fouls = ui.child("fouls");
     fouls.attr("position", std::to_string(kFoulsX) + "; " + std::to_string(kFoulsY))
