@@ -46,6 +46,8 @@ class ContinueSavedGameScreen;
 class ConfirmRemoveResultsScreen;
 class ConfirmCloseGameScreen;
 class SelectGameModeScreen;
+class GameScreen;
+class LevelInfo;
 
 // The slots, in the order of the controller's record.
 enum class ScreenSlot : int {
@@ -96,6 +98,10 @@ public:
     // Held until popped; queues a plain / modal push.
     void push_screen(const std::shared_ptr<BasicScreen>& screen);
     void push_modal_screen(const std::shared_ptr<BasicScreen>& screen);
+
+    // A new game screen for the level (gui/play/game_screen.h), held until
+    // it is popped and returned without being pushed.
+    GameScreen* create_game_screen(std::shared_ptr<LevelInfo> level);
 
     // The slot getters (defined beside their screens).
     LoadingScreen* loading_screen(const std::string& node, int flag);

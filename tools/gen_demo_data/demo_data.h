@@ -58,6 +58,11 @@ void write_levels(Output& out, const std::string& place_tool);
 // folder) with every kind of level action.
 void write_campaign(Output& out);
 
+// The campaign's quest file ("dialogs.xml" in the levels folder).
+void write_quest_file(Output& out);
+// The pictures and sounds of the campaign, comics and quest screens.
+void write_campaign_art(Output& out);
+
 // The demo bitmap font (picture strip and descriptor script) in gui/fonts.
 void write_fonts(Output& out);
 // Sound effects (WAV, AU, Ogg) and a music track (Ogg).

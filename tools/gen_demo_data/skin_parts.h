@@ -65,5 +65,7 @@ void add_dialog_skin(SkinParts& skin);
 void add_player_skin(SkinParts& skin);
 // Options and best-results screens.
 void add_options_skin(SkinParts& skin);
+// Campaign, comics, quest dialog and scenario-action screens.
+void add_campaign_skin(SkinParts& skin);
 
 }  // namespace demo

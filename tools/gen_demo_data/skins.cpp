@@ -112,7 +112,6 @@ void shared_skin(SkinParts& skin) {
         .attr("wave_amplitude_max", "12")
         .attr("wave_stretching", "0.05")
         .attr("segment_height", "4");
-    skin.common.child("comics").attr("position_y", "500").child("text").attr("char_appear_speed", "40");
 
     const std::pair<const char*, const char*> texts[] = {
         {"menu/window_name", "Varnok"},
@@ -194,6 +193,7 @@ void write_skins(Output& out) {
     add_dialog_skin(skin);
     add_player_skin(skin);
     add_options_skin(skin);
+    add_campaign_skin(skin);
     shared_sounds(skin);
     out.text("skin_en.xml", xml_text(primary));
     out.text("common_skin.xml", xml_text(common));
