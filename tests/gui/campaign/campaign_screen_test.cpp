@@ -452,6 +452,28 @@ TEST_F(CampaignScreenTest, TheBackButtonOpensTheBreakDialogWhoseExitLeavesTheCam
     }
 }
 
+TEST_F(CampaignScreenTest, ResumingRunsTheRememberedActionOfTheRememberedLevelWithTheMapHidden) {
+    write_campaign(chapter(group(3, 3, level("lvl_demo_0_0_0", game("a")) +
+                                           level("lvl_demo_0_0_1", comics("data/gui/comics/start") + game("b")))));
+    player().progress[0].current_level = LevelID(0, 0, 1);
+    player().set_action_index(LevelID(0, 0, 1), 1);
+    CampaignScreen& campaign = open_campaign(true);
+    EXPECT_FALSE(campaign.resume_pending());
+    EXPECT_FALSE(campaign.control().is_shown()) << "hidden while the level runs";
+    GameScreen* game = top_game();
+    ASSERT_NE(game, nullptr) << "the remembered action: the game, not the comics";
+    EXPECT_EQ(game->level()->name, levels_path("b"));
+    game->on_select_press();
+    step(2);
+    EXPECT_EQ(top(), &campaign);
+    EXPECT_TRUE(campaign.control().is_shown()) << "shown again at the next activation";
+    EXPECT_TRUE(player().is_level_completed(LevelID(0, 0, 1)));
+
+    key(27);
+    step(2);
+    EXPECT_FALSE(screens().contains(&campaign)) << "Escape leaves the campaign";
+}
+
 // Names from the campaign file that become paths are refused; the quest
 // parts a dialog needs are checked before it opens.
 TEST_F(CampaignScreenTest, BadNamesAndMissingQuestsAreLoggedAndPassedOver) {
