@@ -139,10 +139,7 @@ void ComicsScreen::on_next() {
         m.progress = 0.0f;
         break;
     case moving:
-        if (m.index + 1 < m.fragments.size())
-            show_fragment(m.index + 1);
-        else
-            page_done();
+        next_fragment();
         break;
     case done:
         end();
@@ -150,9 +147,14 @@ void ComicsScreen::on_next() {
     }
 }
 
-void ComicsScreen::page_done() {
-    impl_->state = done;
-    story_log().entry() << "comics " << impl_->folder << ": the page is complete" << std::endl;
+void ComicsScreen::next_fragment() {
+    Impl_& m = *impl_;
+    if (m.index + 1 < m.fragments.size()) {
+        show_fragment(m.index + 1);
+        return;
+    }
+    m.state = done;
+    story_log().entry() << "comics " << m.folder << ": the page is complete" << std::endl;
 }
 
 void ComicsScreen::end() {
@@ -186,12 +188,7 @@ void ComicsScreen::on_calculate() {
     case moving:
         m.caption.set_shown(false);
         m.progress = m.progress * 1.075f + dt * 0.5375f;
-        if (m.progress >= 1.0f) {
-            if (m.index + 1 < m.fragments.size())
-                show_fragment(m.index + 1);
-            else
-                page_done();
-        }
+        if (m.progress >= 1.0f) next_fragment();
         break;
     case done:
         m.caption.set_shown(false);

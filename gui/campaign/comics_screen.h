@@ -74,8 +74,8 @@ public:
     larkui::StaticText& caption() const;
 
 private:
-    // After the last flight: the whole page shows.
-    void page_done();
+    // The next fragment; after the last one the whole page shows.
+    void next_fragment();
     // Runs once: the pop, then the end callback.
     void end();
 

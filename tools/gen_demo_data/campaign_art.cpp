@@ -6,10 +6,6 @@
 // buttons' sounds (copies of demo sounds). Places and sizes come from
 // campaign_layout.h.
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "tools/gen_demo_data/art_style.h"
@@ -346,17 +342,7 @@ void level_button_sounds(Output& out) {
         {"sounds/tick.wav", "gui/sound/level_button_deselected.wav"},
         {"sounds/tick.wav", "gui/sound/level_button_deactivated.wav"},
     };
-    for (const auto& [from, to] : copies) {
-        std::ifstream in(std::filesystem::path(out.root) / from, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        if (!in) {
-            std::fprintf(stderr, "missing %s\n", from);
-            out.ok = false;
-            continue;
-        }
-        out.text(to, bytes.str());
-    }
+    for (const auto& [from, to] : copies) out.copy(from, to);
 }
 
 }  // namespace

@@ -45,6 +45,8 @@ struct Output {
     bool ok = true;
     void png(const Canvas& c, const std::string& rel);
     void text(const std::string& rel, const std::string& content);
+    // Writes a copy of a file written before (both below the data folder).
+    void copy(const std::string& from, const std::string& to);
 };
 
 // Object files, object pictures, shadows, icons, parts and lighting images.

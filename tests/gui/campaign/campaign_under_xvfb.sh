@@ -44,9 +44,7 @@ start_program "$program_folder/varnok"
 wait_for_window
 
 profiles="$work/data/Tovrenna54/Varnok/saves/profiles.dat"
-shots="$work/data/Tovrenna54/Varnok/_screenshots"
 log="$work/data/varnok/varnok.log"
-count_shots() { ls "$shots" 2>/dev/null | grep -c '\.png$'; }
 
 # Waits until the program's log holds a line with the text (fixed string).
 wait_for_log() {
@@ -56,16 +54,6 @@ wait_for_log() {
         [ "$SECONDS" -lt "$deadline" ] || fail "\"$1\" did not come within $step_budget s"
         sleep 0.1
     done
-}
-
-# Takes a screenshot and waits until its file is there.
-shoot() {
-    local before
-    before=$(count_shots)
-    xdotool key --window "$window" F11 || fail "the key could not be sent"
-    local deadline=$((SECONDS + 20))
-    while [ "$(count_shots)" -le "$before" ] && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
-    [ "$(count_shots)" -gt "$before" ] || fail "no screenshot was written"
 }
 
 # Takes screenshots until two in a row are the same picture (the screen has
