@@ -70,6 +70,15 @@ TEST(CampaignWindowUnderXvfb, ANewPlayerGoesThroughTheOpeningComicsToTheCampaign
     if (code == 77) GTEST_SKIP() << dir.read("script.txt");
     ASSERT_EQ(code, 0) << dir.read("script.txt");
 
+    // The level was prepared under the level-loading screen (it has nothing
+    // to prepare yet: it closes at once, too soon for a screenshot).
+    const std::string log = dir.read("work/data/varnok/varnok.log");
+    const std::size_t game_made = log.find("game screen for the level \"data/logic/levels/demo_by_title\" (0-0-0)");
+    ASSERT_NE(game_made, std::string::npos) << log;
+    EXPECT_NE(log.find("level-loading screen closed: the level \"data/logic/levels/demo_by_title\" starts", game_made),
+              std::string::npos)
+        << log;
+
     // The player's progress: the first level's comics are over, its game
     // is the action that runs next.
     {

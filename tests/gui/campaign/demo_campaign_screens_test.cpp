@@ -55,8 +55,9 @@ TEST_F(DemoCampaignScreens, EveryNameOfTheCampaignFindsItsPicturesAndNodes) {
                         EXPECT_TRUE(tovre::larkui::Skin::secondary()->has_value(comics->fragments_skin_path + "/fragment0",
                                                                                  "position"));
                     }
-                    if (const auto* scene = action.data_as<tovre::varnok::core::LevelActionData_ScenarioAction>())
+                    if (const auto* scene = action.data_as<tovre::varnok::core::LevelActionData_ScenarioAction>()) {
                         EXPECT_TRUE(skin().image_ptr(scene->image, true)) << scene->image;
+                    }
                 }
             }
     }
