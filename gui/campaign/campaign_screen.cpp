@@ -21,6 +21,7 @@
 #include "gui/campaign/quest_dialog_screen.h"
 #include "gui/menus/best_results_screen.h"
 #include "gui/menus/options_screen.h"
+#include "gui/minigames/minigame_screen.h"
 #include "gui/play/game_screen.h"
 #include "gui/play/level_info.h"
 #include "larkui/buttons.h"
@@ -530,14 +531,22 @@ void CampaignScreen::run_scenario_action(const core::LevelActionDescriptor& acti
 void CampaignScreen::run_mini_game(const core::LevelActionDescriptor& action) {
     player()->progress[0].current_level = *impl_->current;
     const auto* data = action.data_as<core::LevelActionData_MiniGame>();
-    // The mini-game screen is not part of this build. In its place: the
-    // screen from create_minigame_screen(screen_system(), type, id), its
-    // completion calling on_action_done() and its closing by the player
-    // on_level_end(false), pushed modal through the controller.
-    campaign_log().entry() << "mini-game \"" << (data ? data->mini_game_type : std::string()) << "\" ("
-                           << (data ? data->id : std::string()) << ") would open here: not part of this build"
-                           << std::endl;
-    on_action_done();
+    std::shared_ptr<MiniGameScreen> screen;
+    try {
+        if (data) screen.reset(create_minigame_screen(screen_system(), data->mini_game_type, data->id));
+    } catch (const std::exception& e) {
+        // A mini-game this build has no screen for, or whose settings do not
+        // read, is passed over rather than ending the campaign.
+        campaign_error_log().entry() << "The mini-game \"" << data->mini_game_type << "\" (" << data->id
+                                     << ") could not be opened: " << e.what() << "; it is passed over" << std::endl;
+    }
+    if (!screen) {
+        on_action_done();
+        return;
+    }
+    screen->set_on_complete([this] { on_action_done(); });
+    screen->set_on_close([this] { on_level_end(false); });
+    session_controller()->push_modal_screen(screen);
 }
 
 void CampaignScreen::start_game_level(const core::LevelActionDescriptor& action) {

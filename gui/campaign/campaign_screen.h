@@ -6,7 +6,8 @@
 //
 //   dialog           the quest dialog over a game screen of its scenery
 //   scenario action  a picture with a caption
-//   mini-game        (not part of this build: logged and passed over)
+//   mini-game        the mini-game (one this build cannot open is logged
+//                    and passed over)
 //   game             the game screen of the level
 //   comics           a picture story
 //

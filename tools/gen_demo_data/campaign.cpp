@@ -50,7 +50,8 @@ std::vector<ChapterSpec> campaign() {
                   {"lvl_demo_0_0_1",
                    {{"dialog", {{"id", "q_demo_keeper"}, {"background_level", "demo_hall"}, {"need_for_open_0", "0"}}},
                     game("demo_by_image_contour")}},
-              }},
+              },
+              {}},
              {2, 3,
               {
                   {"lvl_demo_0_1_0",
@@ -67,14 +68,16 @@ std::vector<ChapterSpec> campaign() {
          {
              {3, 2,
               {
-                  {"lvl_demo_1_0_0", {game("demo_by_keys")}},
+                  {"lvl_demo_1_0_0",
+                   {{"mini_game", {{"mini_game_type", "puzzle"}, {"id", "demo_puzzle_1"}}}, game("demo_by_keys")}},
                   {"lvl_demo_1_0_1",
                    {{"mini_game", {{"mini_game_type", "gears"}, {"id", "demo_gears_1"}}},
                     game("demo_pairs")}},
                   {"lvl_demo_1_0_2",
                    {game("demo_differences"),
                     {"comics", {{"images_folder", "data/gui/comics/demo_end"}, {"fragments_skin_path", "menu/comics/demo_end"}}}}},
-              }},
+              },
+              {}},
          }},
     };
 }

@@ -45,7 +45,7 @@ struct Output {
     bool ok = true;
     void png(const Canvas& c, const std::string& rel);
     void text(const std::string& rel, const std::string& content);
-    // Writes a copy of a file written before (both below the data folder).
+    // Copies a file written before (both paths relative to the data folder).
     void copy(const std::string& from, const std::string& to);
 };
 
@@ -81,6 +81,10 @@ void write_spine_art(Output& out);
 void write_menu_art(Output& out);
 // The music playlist (music/playlist.txt) over the music of write_sounds.
 void write_music_playlist(Output& out);
+// The mini-game settings file, the pipe and puzzle pictures, the mini-game
+// screens' backgrounds and frame, and the mini-game sounds (after
+// write_sounds: it copies some).
+void write_minigames(Output& out);
 // The configuration files beside the data folder (ROOT/config) and the
 // publisher file.
 void write_config_files(Output& out);

@@ -7,6 +7,7 @@
 
 #include <boost/make_shared.hpp>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 
 #include "Core/level_action.h"
@@ -16,6 +17,7 @@
 #include "gui/campaign/quest_dialog_screen.h"
 #include "gui/dialogs/dialogs.h"
 #include "gui/menus/best_results_screen.h"
+#include "gui/minigames/minigame_screen.h"
 #include "gui/play/game_screen.h"
 #include "gui/play/level_loading_screen.h"
 #include "larkui/quests.h"
@@ -155,13 +157,52 @@ TEST_F(CampaignScreenTest, EveryActionRunsOnItsOwnScreenAndTheLevelGoesOnWhenItE
     }
 }
 
-TEST_F(CampaignScreenTest, AMiniGameIsLoggedAndPassedOverInThisBuild) {
-    write_campaign(chapter(group(3, 3, level("lvl_demo_0_0_0", mini_game() + game("after")))));
+TEST_F(CampaignScreenTest, AMiniGameOpensModalItsCompletionLeadsOnItsCloseBackToTheMap) {
+    std::filesystem::copy_file("data/logic/levels/mini_games.xml", levels.path("mini_games.xml"));
+    write_campaign(chapter(group(3, 3, level("lvl_demo_0_0_0", mini_game("pipe") + game("after")))));
+    for (bool solved : {true, false}) {
+        SCOPED_TRACE(solved ? "solved" : "closed");
+        restart_session();
+        player().reset();
+        CampaignScreen& campaign = open_campaign();
+        campaign.choose_level(0);
+        step(3);
+        auto* mini = top_as<MiniGameScreen>();
+        ASSERT_NE(mini, nullptr);
+        EXPECT_TRUE(mini->is_modal());
+        EXPECT_EQ(mini->type(), "pipe");
+        EXPECT_EQ(player().progress[0].current_level, LevelID(0, 0, 0));
+        if (solved) {
+            mini->complete();
+            step(2);
+            auto* notice = top_as<LevelCompleteScreen>();
+            ASSERT_NE(notice, nullptr);
+            for (int i = 0; i < 100 && notice->running_effect(); ++i) step();
+            ASSERT_NE(notice->button("continue"), nullptr);
+            click_at(centre_of(*notice->button("continue")));
+            GameScreen* next = top_game();
+            ASSERT_NE(next, nullptr) << "the level's next action";
+            EXPECT_EQ(next->level()->name, levels_path("after"));
+            EXPECT_EQ(campaign.action_index(), 1u);
+        } else {
+            mini->close();
+            step(2);
+            EXPECT_EQ(top(), &campaign);
+            EXPECT_FALSE(campaign.current_level()) << "the level ends where it is";
+            EXPECT_EQ(player().progress[0].current_level, LevelID(0, 0, -1));
+            EXPECT_FALSE(player().is_level_completed(LevelID(0, 0, 0)));
+        }
+    }
+}
+
+TEST_F(CampaignScreenTest, AMiniGameThatCannotOpenIsLoggedAndPassedOver) {
+    write_campaign(chapter(group(3, 3, level("lvl_demo_0_0_0", mini_game("gears") + game("after")))));
     CampaignScreen& campaign = open_campaign();
     varnok_test::LogCapture log;
     campaign.choose_level(0);
     step(2);
-    EXPECT_NE(log.text().find("mini-game \"pipe\" (demo_pipe_1) would open here"), std::string::npos) << log.text();
+    EXPECT_NE(log.text().find("The mini-game \"gears\" (demo_pipe_1) could not be opened: "), std::string::npos)
+        << log.text();
     ASSERT_NE(top_game(), nullptr);
     EXPECT_EQ(top_game()->level()->name, levels_path("after"));
     EXPECT_EQ(player().progress[0].current_level, LevelID(0, 0, 0));
@@ -302,7 +343,7 @@ TEST_F(CampaignScreenTest, AtTheEndThePlayTimeGoesIntoTheBestResultsAndTheProgre
     complete(LevelID(0, 0, 0));
     player().progress[0].play_time = 123.9f;
     CampaignScreen& campaign = open_campaign();
-    campaign.choose_level(1);  // the mini-game ends at once in this build
+    campaign.choose_level(1);  // a mini-game without settings is passed over at once
     EXPECT_TRUE(player().is_level_completed(LevelID(0, 0, 1)));
     step(3);
     const std::vector<tovre::varnok::core::ResultEntry> best = session().best_times(10);
