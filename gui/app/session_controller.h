@@ -47,7 +47,7 @@ class ConfirmRemoveResultsScreen;
 class ConfirmCloseGameScreen;
 class SelectGameModeScreen;
 class GameScreen;
-class LevelInfo;
+struct LevelInfo;
 
 // The slots, in the order of the controller's record.
 enum class ScreenSlot : int {
@@ -99,10 +99,6 @@ public:
     void push_screen(const std::shared_ptr<BasicScreen>& screen);
     void push_modal_screen(const std::shared_ptr<BasicScreen>& screen);
 
-    // A new game screen for the level (gui/play/game_screen.h), held until
-    // it is popped and returned without being pushed.
-    GameScreen* create_game_screen(std::shared_ptr<LevelInfo> level);
-
     // The slot getters (defined beside their screens).
     LoadingScreen* loading_screen(const std::string& node, int flag);
     MainMenuScreen* main_menu_screen();
@@ -120,6 +116,8 @@ public:
     ConfirmRemoveResultsScreen* confirm_remove_results_screen();
     ConfirmCloseGameScreen* confirm_close_game_screen();
     SelectGameModeScreen* select_game_mode_screen();
+    // A game screen for the level, held (not pushed) until it is popped.
+    std::shared_ptr<GameScreen> create_game_screen(const std::shared_ptr<LevelInfo>& info);
 
     // What a slot holds now (null when empty).
     BasicScreen* slot(ScreenSlot which) const;

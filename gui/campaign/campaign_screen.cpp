@@ -504,9 +504,9 @@ void CampaignScreen::run_dialog(const core::LevelActionDescriptor& action) {
     auto dialog = std::make_shared<dunmere::QuestDialogScreen>(
         screen_system(), *sub, quests::quest_events(), [this](const std::string& choice) { on_choice_made(choice); });
     dialog->set_close_callback([this] { on_action_screen_closed(true); });
-    GameScreen* scenery =
+    std::shared_ptr<GameScreen> scenery =
         session_controller()->create_game_screen(std::make_shared<LevelInfo>(data->background_level_path()));
-    system().queue_push_screen(scenery);
+    system().queue_push_screen(scenery.get());
     session_controller()->push_modal_screen(dialog);
 }
 
@@ -559,12 +559,12 @@ void CampaignScreen::start_game_level(const core::LevelActionDescriptor& action)
         return;
     }
     player()->progress[0].current_level = *m.current;
-    auto level = std::make_shared<LevelInfo>(*m.current, level_name_of(data->level_path()));
-    GameScreen* game = session_controller()->create_game_screen(level);
+    auto level = std::make_shared<LevelInfo>(*m.current, level_name_without_extension(data->level_path()));
+    std::shared_ptr<GameScreen> game = session_controller()->create_game_screen(level);
     game->set_level_complete_callback([this] { on_level_complete(); });
     game->set_exit_callback([this] { on_level_failed_exit(); });
     game->set_level_end_callback([this] { on_level_end(true); });
-    system().queue_push_screen(game);
+    system().queue_push_screen(game.get());
 }
 
 void CampaignScreen::run_comics(const core::LevelActionDescriptor& action) {

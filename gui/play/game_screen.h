@@ -1,18 +1,17 @@
-// The screen on which one game level is played. This build has no play view
-// yet: the screen stands in for it. It logs the level it was made for
-// ("Varnok.GameScreen" channel), shows the level's name on black, and for a
-// campaign level (one with an address) pushes the level-loading screen over
-// itself at its first step, with no renderers to prepare, as the play view
-// does. A click on it fires the level-complete callback (as if the level
-// was won and its dialog closed), Escape the level-end callback (as if the
-// player went back to the campaign). Without a level address (the scenery
-// behind a quest dialog) it only shows the name.
+// The screen on which one game level is played. The session controller
+// makes it for a level of the campaign (create_game_screen), the campaign
+// screen sets its three callbacks and pushes it. Its first step prepares
+// the level (the desktop then shows the level-loading screen over it);
+// every later step drives the desktop. It opens the pause dialog when the
+// window loses the focus, and the break, options and mission-failed dialogs
+// when the desktop asks, pausing the level under each and resuming it on
+// the way back.
 //
-//   std::unique_ptr<GameScreen> screen = GameScreen::create(system, level);
-//   screen->set_level_complete_callback([this] { on_level_complete(); });
+//   auto screen = GameScreen::create(system, std::make_shared<LevelInfo>(id, name));
+//   screen->set_level_complete_callback([&] { next_action(); });
+//   controller.push_screen(screen);
 //
-// The session controller makes game screens (create_game_screen) and holds
-// them while they are on the stack. Main thread only.
+// Main thread only.
 #pragma once
 
 #include <functional>
@@ -23,33 +22,34 @@
 
 namespace tovre::varnok::gui {
 
-class LevelLoadingScreen;
+class GameDesktop;
 
 class GameScreen : public BasicScreen {
 public:
-    // A new game screen for the level, owned by the caller.
-    static std::unique_ptr<GameScreen> create(ScreenSystem& system, std::shared_ptr<LevelInfo> level);
+    static std::shared_ptr<GameScreen> create(ScreenSystem& system, const std::shared_ptr<LevelInfo>& info);
 
-    GameScreen(ScreenSystem& system, std::shared_ptr<LevelInfo> level);
+    GameScreen(ScreenSystem& system, const std::shared_ptr<LevelInfo>& info);
+    // Stops every level-loading worker the controller holds, then autosaves
+    // a running campaign level.
     ~GameScreen() override;
 
-    // Fired after the player closed the level-complete dialog of a won level.
+    // After the player closed the level-complete dialog.
     void set_level_complete_callback(std::function<void()> callback);
-    // Fired when the player goes back to the campaign from the level.
+    // The interface's campaign button (after the autosave).
     void set_level_end_callback(std::function<void()> callback);
-    // Fired when the player leaves a failed level; the screen has then
-    // queued its own pop.
+    // When the player leaves a failed level.
     void set_exit_callback(std::function<void()> callback);
 
-    const std::shared_ptr<LevelInfo>& level() const;
-    // The level-loading screen pushed at the first step (null before, and
-    // for a level without an address).
-    LevelLoadingScreen* level_loading_screen() const;
+    GameDesktop& desktop();
+    bool started() const;
 
+    void on_activated() override;
+    void on_deactivated() override;
     void on_calculate() override;
-    void on_select_press() override;
-    void on_cancel_key() override;
-    void on_screen_control_draw(Lark::Graphics& g) override;
+
+    void open_pause_screen();
+    void open_game_break_screen();
+    void open_mission_failed_screen();
 
 private:
     struct Impl_;

@@ -55,6 +55,11 @@ void write_catalogue(Output& out);
 // Level XML files and their places: place_tool is the program that writes a
 // level's .dat from a place list (empty: no .dat is written).
 void write_levels(Output& out, const std::string& place_tool);
+// The level names (paths below the levels folder, without ".xml").
+std::vector<std::string> demo_level_names();
+// The play view's pictures (the rooms behind the levels, the hint frame)
+// and the per-level music lists.
+void write_play_art(Output& out);
 
 // The campaign file chaining the demo levels ("campaign.xml" in the levels
 // folder) with every kind of level action.

@@ -181,6 +181,7 @@ void write_skins(Output& out) {
     add_player_skin(skin);
     add_options_skin(skin);
     add_campaign_skin(skin);
+    add_play_skin(skin);
     add_minigame_skin(skin);
     shared_sounds(skin);
     out.text("skin_en.xml", xml_text(primary));

@@ -1,10 +1,27 @@
 #include "tests/gui/campaign/campaign_fixture.h"
 
+#include <filesystem>
 #include <vector>
 
 #include "platform/messages.h"
 
 namespace gui_test {
+
+void CampaignFixture::copy_level(const std::string& demo, const std::string& name) {
+    const std::filesystem::path to = std::filesystem::path(levels.path()) / name;
+    std::filesystem::create_directories(to.parent_path());
+    for (const char* extension : {".xml", ".dat"})
+        std::filesystem::copy_file(std::string(VARNOK_SOURCE_DIR) + "/data/logic/levels/" + demo + extension,
+                                   to.string() + extension, std::filesystem::copy_options::overwrite_existing);
+}
+
+void CampaignFixture::enter_work_folder() {
+    namespace fs = std::filesystem;
+    for (const fs::directory_entry& e : fs::directory_iterator(VARNOK_SOURCE_DIR))
+        fs::create_directory_symlink(e.path(), fs::path(work_.path()) / e.path().filename());
+    fs::create_directory_symlink(levels.path(), fs::path(work_.path()) / "levels");
+    current_.emplace(work_.path());
+}
 
 void CampaignFixture::press(int x, int y) {
     move(x, y);

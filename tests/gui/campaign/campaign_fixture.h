@@ -1,6 +1,7 @@
 // A fixture for the campaign screens: the demo skins and resources, a
 // levels folder of the test's own (its campaign.xml and dialogs.xml are
-// written by the test), a remembered player, a controller without the
+// written by the test; the game finds it as "levels", since level names
+// must be relative), a remembered player, a controller without the
 // opening sequence, and a bare application whose sounds the tests watch.
 //
 //   class MyCampaignTest : public gui_test::CampaignFixture {};
@@ -13,6 +14,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Core/campaign_player.h"
@@ -24,6 +26,7 @@
 #include "gui/menus/options_screen.h"
 #include "gui/app/session_controller.h"
 #include "larkui/skin.h"
+#include "logic/data/objs_data_reader.h"
 #include "tests/common/temp_dir.h"
 #include "tests/gui/menus/menu_screen_fixture.h"
 
@@ -40,7 +43,12 @@ public:
 class CampaignFixture : public MenuScreenFixture {
 protected:
     CampaignFixture() {
-        set_app_config("levels/@dir", levels.path());
+        enter_work_folder();
+        set_app_config("levels/@dir", "levels");
+        // The game levels the tests' campaigns name are copies of a demo
+        // level; the dialogs' scenery is the demo's hall.
+        for (const char* name : {"a", "b", "c", "d", "e", "first", "second", "after"}) copy_level("demo_by_title", name);
+        copy_level("dialogs/demo_hall", "dialogs/hall");
         tovre::varnok::set_resource_root("data/");
         tovre::varnok::gui::CampaignScreen::forget_quests();
         tovre::varnok::gui::CampaignScreen::set_profile_report_pending(false);
@@ -108,6 +116,8 @@ protected:
         screens().session_controller() = std::make_shared<QuietController>(screens(), &profiles);
         controller_installed_ = true;
         session().set_profile(profiles.find("Tester"));
+        // The object catalogue, as the application reads it at start-up.
+        session().objs_data_reader().read_all(false);
     }
 
     // Drops the screens and the session: the next open_campaign reads the
@@ -136,11 +146,21 @@ protected:
     varnok_test::TempDir levels;
 
 private:
+    // Makes a folder of the test's own current: it links to the
+    // repository's folders and, as "levels", to the tests' levels folder.
+    void enter_work_folder();
+
+    // A demo level's description and places under another name of the
+    // tests' levels folder.
+    void copy_level(const std::string& demo, const std::string& name);
+
     // "<chapter" -> "<chapter0", "</chapter>" -> "</chapter0>" and so on,
     // counting per parent.
     static std::string number(const std::string& xml);
 
     bool controller_installed_ = false;
+    varnok_test::TempDir work_;
+    std::optional<varnok_test::ScopedCurrentFolder> current_;
 };
 
 }  // namespace gui_test

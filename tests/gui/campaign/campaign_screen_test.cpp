@@ -18,6 +18,7 @@
 #include "gui/dialogs/dialogs.h"
 #include "gui/menus/best_results_screen.h"
 #include "gui/minigames/minigame_screen.h"
+#include "gui/play/game_desktop.h"
 #include "gui/play/game_screen.h"
 #include "gui/play/level_loading_screen.h"
 #include "larkui/quests.h"
@@ -46,9 +47,15 @@ class CampaignScreenTest : public gui_test::CampaignFixture {
 protected:
     void complete(const LevelID& id) { player().set_level_result(id, boost::make_shared<PlayResult>(0)); }
 
-    // Steps while a level-loading screen is on top.
+    // Steps while a level-loading screen is on top, or a game screen has
+    // not yet pushed it, or a request waits (the loading screen's push is
+    // queued by the game screen's first step).
     void settle() {
-        for (int i = 0; i < 10 && top_as<LevelLoadingScreen>(); ++i) step();
+        for (int i = 0; i < 400; ++i) {
+            auto* game = top_as<GameScreen>();
+            if (!screens().busy() && !top_as<LevelLoadingScreen>() && !(game && !game->started())) break;
+            step();
+        }
     }
     // The game screen on top once its loading is over (null when the top is
     // another screen).
@@ -57,7 +64,7 @@ protected:
         return top_as<GameScreen>();
     }
 
-    std::string levels_path(const std::string& name) { return levels.path() + "/" + name; }
+    std::string levels_path(const std::string& name) { return "levels/" + name; }
 };
 
 TEST_F(CampaignScreenTest, TheCurrentGroupIsTheFirstWithItsChoicesMadeAndALevelToPlay) {
@@ -98,26 +105,27 @@ TEST_F(CampaignScreenTest, EveryActionRunsOnItsOwnScreenAndTheLevelGoesOnWhenItE
         bool campaign_enabled;  // the campaign calculates under it
         std::size_t stack;      // while the action's screen is up
         std::function<bool(Screen*)> is_screen;
-        std::function<void(Screen*)> finish;
+        std::function<void(Screen*, CampaignScreen&)> finish;
     };
     const Case cases[] = {
         {"dialog", dialog("talk"), true, false, 3, [](Screen* s) { return dynamic_cast<QuestDialogScreen*>(s) != nullptr; },
-         [](Screen* s) { static_cast<QuestDialogScreen*>(s)->close(); }},
+         [](Screen* s, CampaignScreen&) { static_cast<QuestDialogScreen*>(s)->close(); }},
         {"scenario action", scenario("scene"), true, true, 2,
          [](Screen* s) { return dynamic_cast<ScenarioActionScreen*>(s) != nullptr; },
-         [](Screen* s) { static_cast<ScenarioActionScreen*>(s)->close(); }},
+         [](Screen* s, CampaignScreen&) { static_cast<ScenarioActionScreen*>(s)->close(); }},
         {"comics", comics("data/gui/comics/start"), false, false, 2,
          [](Screen* s) { return dynamic_cast<ComicsScreen*>(s) != nullptr; },
-         [](Screen* s) {
+         [](Screen* s, CampaignScreen&) {
              auto* c = static_cast<ComicsScreen*>(s);
              for (int i = 0; i < 20 && !c->ended(); ++i) c->on_next();
          }},
         {"game", game("first"), false, false, 2,
          [](Screen* s) {
              auto* g = dynamic_cast<GameScreen*>(s);
-             return g && g->level()->level_id && *g->level()->level_id == LevelID(0, 0, 0);
+             return g && g->desktop().level_info().level_id && *g->desktop().level_info().level_id == LevelID(0, 0, 0);
          },
-         [](Screen* s) { static_cast<GameScreen*>(s)->on_select_press(); }},
+         // The level-complete dialog's way: it has gone, the callback comes.
+         [](Screen*, CampaignScreen& campaign) { campaign.on_level_complete(); }},
     };
     write_quests(kQuests);
     for (const Case& c : cases) {
@@ -140,16 +148,16 @@ TEST_F(CampaignScreenTest, EveryActionRunsOnItsOwnScreenAndTheLevelGoesOnWhenItE
             // A dialog stands over a game screen of its scenery.
             auto* scenery = dynamic_cast<GameScreen*>(screens().stack()[1]);
             ASSERT_NE(scenery, nullptr);
-            EXPECT_FALSE(scenery->level()->level_id);
-            EXPECT_EQ(scenery->level()->name, levels_path("dialogs/hall"));
+            EXPECT_FALSE(scenery->desktop().level_info().level_id);
+            EXPECT_EQ(scenery->desktop().level_info().name, levels_path("dialogs/hall"));
         }
-        c.finish(screen);
+        c.finish(screen, campaign);
         step(2);
         GameScreen* next = top_game();
         ASSERT_NE(next, nullptr) << "the level's second action";
-        EXPECT_EQ(next->level()->name, levels_path("second")) << "the level's name has no extension";
-        ASSERT_TRUE(next->level()->level_id);
-        EXPECT_EQ(*next->level()->level_id, LevelID(0, 0, 0));
+        EXPECT_EQ(next->desktop().level_info().name, levels_path("second")) << "the level's name has no extension";
+        ASSERT_TRUE(next->desktop().level_info().level_id);
+        EXPECT_EQ(*next->desktop().level_info().level_id, LevelID(0, 0, 0));
         EXPECT_EQ(screens().stack().size(), 2u) << "the finished screens are gone";
         EXPECT_EQ(campaign.action_index(), 1u);
         EXPECT_EQ(player().action_index(LevelID(0, 0, 0)), 1);
@@ -182,7 +190,7 @@ TEST_F(CampaignScreenTest, AMiniGameOpensModalItsCompletionLeadsOnItsCloseBackTo
             click_at(centre_of(*notice->button("continue")));
             GameScreen* next = top_game();
             ASSERT_NE(next, nullptr) << "the level's next action";
-            EXPECT_EQ(next->level()->name, levels_path("after"));
+            EXPECT_EQ(next->desktop().level_info().name, levels_path("after"));
             EXPECT_EQ(campaign.action_index(), 1u);
         } else {
             mini->close();
@@ -204,7 +212,7 @@ TEST_F(CampaignScreenTest, AMiniGameThatCannotOpenIsLoggedAndPassedOver) {
     EXPECT_NE(log.text().find("The mini-game \"gears\" (demo_pipe_1) could not be opened: "), std::string::npos)
         << log.text();
     ASSERT_NE(top_game(), nullptr);
-    EXPECT_EQ(top_game()->level()->name, levels_path("after"));
+    EXPECT_EQ(top_game()->desktop().level_info().name, levels_path("after"));
     EXPECT_EQ(player().progress[0].current_level, LevelID(0, 0, 0));
 }
 
@@ -215,7 +223,8 @@ TEST_F(CampaignScreenTest, TheLastActionCompletesTheLevelAndItsButtonGoes) {
     campaign.choose_level(0);
     step(2);
     ASSERT_NE(top_game(), nullptr);
-    top_game()->on_select_press();  // the level is won
+    ASSERT_NE(top_game(), nullptr);
+    campaign.on_level_complete();  // the level is won
     step(2);
     EXPECT_EQ(top(), &campaign);
     EXPECT_TRUE(player().is_level_completed(LevelID(0, 0, 0)));
@@ -228,7 +237,7 @@ TEST_F(CampaignScreenTest, TheLastActionCompletesTheLevelAndItsButtonGoes) {
     campaign.choose_level(1);
     step(2);
     ASSERT_NE(top_game(), nullptr);
-    top_game()->on_cancel_key();
+    campaign.on_level_end(true);  // the interface's way back to the map
     step(2);
     EXPECT_EQ(top(), &campaign);
     EXPECT_FALSE(player().is_level_completed(LevelID(0, 0, 1)));
@@ -245,11 +254,10 @@ TEST_F(CampaignScreenTest, ACampaignLevelIsPreparedUnderTheLevelLoadingScreen) {
     auto* loading = top_as<LevelLoadingScreen>();
     ASSERT_NE(loading, nullptr) << "pushed by the game screen at its first step";
     EXPECT_TRUE(loading->is_modal());
-    GameScreen* game = dynamic_cast<GameScreen*>(screens().stack()[1]);
+    auto* game = dynamic_cast<GameScreen*>(screens().stack()[1]);
     ASSERT_NE(game, nullptr);
-    EXPECT_EQ(game->level_loading_screen(), loading);
-    for (int i = 0; i < 10 && top() != game; ++i) step();
-    EXPECT_EQ(top(), game) << "nothing to prepare: the loading screen closes by itself";
+    settle();
+    EXPECT_EQ(top(), game) << "the level plays once its pictures are prepared";
 }
 
 TEST_F(CampaignScreenTest, ADialogWaitsForTheLevelsItNeedsAndTheSwitchSkipsDialogs) {
@@ -318,7 +326,7 @@ TEST_F(CampaignScreenTest, AFailedLevelRollsTheGroupBackToHowItWasEntered) {
         player().progress[0].play_time += 30.0f;
         player().progress[0].tips -= 1;
         player().progress[0].inventory.push_back({"key", 1});
-        top_game()->on_select_press();
+        campaign.on_level_complete();
         step(2);
     }
     ASSERT_TRUE(player().is_level_completed(LevelID(0, 0, 1)));
@@ -457,16 +465,16 @@ TEST_F(CampaignScreenTest, AChoiceOpensItsGroupWhoseFirstLevelStartsOnceTheDialo
     EXPECT_TRUE(player().has_choice("talk-1"));
     GameScreen* game = top_game();
     ASSERT_NE(game, nullptr) << "the dialog's level goes on first";
-    EXPECT_EQ(game->level()->name, levels_path("a"));
+    EXPECT_EQ(game->desktop().level_info().name, levels_path("a"));
     EXPECT_TRUE(campaign.choice_pending());
-    game->on_select_press();
+    campaign.on_level_complete();
     step(3);
     EXPECT_TRUE(player().is_level_completed(LevelID(0, 0, 0)));
     EXPECT_FALSE(campaign.choice_pending());
     EXPECT_EQ(campaign.group_index(), 1) << "the group the choice opened";
     game = top_game();
     ASSERT_NE(game, nullptr) << "its first level starts at once";
-    EXPECT_EQ(game->level()->name, levels_path("b"));
+    EXPECT_EQ(game->desktop().level_info().name, levels_path("b"));
 }
 
 TEST_F(CampaignScreenTest, TheBackButtonOpensTheBreakDialogWhoseExitLeavesTheCampaign) {
@@ -498,13 +506,14 @@ TEST_F(CampaignScreenTest, ResumingRunsTheRememberedActionOfTheRememberedLevelWi
                                            level("lvl_demo_0_0_1", comics("data/gui/comics/start") + game("b")))));
     player().progress[0].current_level = LevelID(0, 0, 1);
     player().set_action_index(LevelID(0, 0, 1), 1);
+    player().progress[0].lives = 3;  // as the group gave them (without lives the level fails at once)
     CampaignScreen& campaign = open_campaign(true);
     EXPECT_FALSE(campaign.resume_pending());
     EXPECT_FALSE(campaign.control().is_shown()) << "hidden while the level runs";
     GameScreen* game = top_game();
     ASSERT_NE(game, nullptr) << "the remembered action: the game, not the comics";
-    EXPECT_EQ(game->level()->name, levels_path("b"));
-    game->on_select_press();
+    EXPECT_EQ(game->desktop().level_info().name, levels_path("b"));
+    campaign.on_level_complete();
     step(2);
     EXPECT_EQ(top(), &campaign);
     EXPECT_TRUE(campaign.control().is_shown()) << "shown again at the next activation";
@@ -553,7 +562,7 @@ TEST_F(CampaignScreenTest, BadNamesAndMissingQuestsAreLoggedAndPassedOver) {
         EXPECT_NE(log.text().find(c.logged), std::string::npos) << log.text();
         GameScreen* game = top_game();
         ASSERT_NE(game, nullptr) << "the level goes on with its game";
-        EXPECT_EQ(game->level()->name, levels_path("a"));
+        EXPECT_EQ(game->desktop().level_info().name, levels_path("a"));
     }
 }
 
