@@ -22,6 +22,8 @@
 #include "gui/play/game_screen.h"
 #include "gui/play/level_loading_screen.h"
 #include "larkui/quests.h"
+#include "logic/game.h"
+#include "logic/mission.h"
 #include "tests/common/log_capture.h"
 #include "tests/gui/campaign/campaign_fixture.h"
 
@@ -65,6 +67,19 @@ protected:
     }
 
     std::string levels_path(const std::string& name) { return "levels/" + name; }
+
+    // Wins the level of the game screen on top as the player does: its
+    // mission is complete, then "continue" of the level-complete dialog.
+    void win_level() {
+        GameScreen* game = top_game();
+        ASSERT_NE(game, nullptr);
+        game->desktop().game().mission()->complete();
+        LevelCompleteScreen* dialog = nullptr;
+        for (int i = 0; i < 100 && !(dialog = top_as<LevelCompleteScreen>()); ++i) step();
+        ASSERT_NE(dialog, nullptr);
+        for (int i = 0; i < 100 && dialog->running_effect(); ++i) step();
+        click_at(centre_of(*dialog->button("continue")));
+    }
 };
 
 TEST_F(CampaignScreenTest, TheCurrentGroupIsTheFirstWithItsChoicesMadeAndALevelToPlay) {
@@ -105,17 +120,17 @@ TEST_F(CampaignScreenTest, EveryActionRunsOnItsOwnScreenAndTheLevelGoesOnWhenItE
         bool campaign_enabled;  // the campaign calculates under it
         std::size_t stack;      // while the action's screen is up
         std::function<bool(Screen*)> is_screen;
-        std::function<void(Screen*, CampaignScreen&)> finish;
+        std::function<void(Screen*)> finish;
     };
     const Case cases[] = {
         {"dialog", dialog("talk"), true, false, 3, [](Screen* s) { return dynamic_cast<QuestDialogScreen*>(s) != nullptr; },
-         [](Screen* s, CampaignScreen&) { static_cast<QuestDialogScreen*>(s)->close(); }},
+         [](Screen* s) { static_cast<QuestDialogScreen*>(s)->close(); }},
         {"scenario action", scenario("scene"), true, true, 2,
          [](Screen* s) { return dynamic_cast<ScenarioActionScreen*>(s) != nullptr; },
-         [](Screen* s, CampaignScreen&) { static_cast<ScenarioActionScreen*>(s)->close(); }},
+         [](Screen* s) { static_cast<ScenarioActionScreen*>(s)->close(); }},
         {"comics", comics("data/gui/comics/start"), false, false, 2,
          [](Screen* s) { return dynamic_cast<ComicsScreen*>(s) != nullptr; },
-         [](Screen* s, CampaignScreen&) {
+         [](Screen* s) {
              auto* c = static_cast<ComicsScreen*>(s);
              for (int i = 0; i < 20 && !c->ended(); ++i) c->on_next();
          }},
@@ -124,8 +139,7 @@ TEST_F(CampaignScreenTest, EveryActionRunsOnItsOwnScreenAndTheLevelGoesOnWhenItE
              auto* g = dynamic_cast<GameScreen*>(s);
              return g && g->desktop().level_info().level_id && *g->desktop().level_info().level_id == LevelID(0, 0, 0);
          },
-         // The level-complete dialog's way: it has gone, the callback comes.
-         [](Screen*, CampaignScreen& campaign) { campaign.on_level_complete(); }},
+         [this](Screen*) { win_level(); }},
     };
     write_quests(kQuests);
     for (const Case& c : cases) {
@@ -151,7 +165,7 @@ TEST_F(CampaignScreenTest, EveryActionRunsOnItsOwnScreenAndTheLevelGoesOnWhenItE
             EXPECT_FALSE(scenery->desktop().level_info().level_id);
             EXPECT_EQ(scenery->desktop().level_info().name, levels_path("dialogs/hall"));
         }
-        c.finish(screen, campaign);
+        c.finish(screen);
         step(2);
         GameScreen* next = top_game();
         ASSERT_NE(next, nullptr) << "the level's second action";
@@ -222,9 +236,7 @@ TEST_F(CampaignScreenTest, TheLastActionCompletesTheLevelAndItsButtonGoes) {
     ASSERT_EQ(campaign.level_buttons().size(), 2u);
     campaign.choose_level(0);
     step(2);
-    ASSERT_NE(top_game(), nullptr);
-    ASSERT_NE(top_game(), nullptr);
-    campaign.on_level_complete();  // the level is won
+    win_level();
     step(2);
     EXPECT_EQ(top(), &campaign);
     EXPECT_TRUE(player().is_level_completed(LevelID(0, 0, 0)));
@@ -323,10 +335,11 @@ TEST_F(CampaignScreenTest, AFailedLevelRollsTheGroupBackToHowItWasEntered) {
         campaign.choose_level(l);
         step(2);
         ASSERT_NE(top_game(), nullptr);
+        EXPECT_EQ(top_game()->desktop().game().lives(), entered.lives) << "the level starts with the group's lives";
         player().progress[0].play_time += 30.0f;
         player().progress[0].tips -= 1;
         player().progress[0].inventory.push_back({"key", 1});
-        campaign.on_level_complete();
+        win_level();
         step(2);
     }
     ASSERT_TRUE(player().is_level_completed(LevelID(0, 0, 1)));
@@ -467,7 +480,7 @@ TEST_F(CampaignScreenTest, AChoiceOpensItsGroupWhoseFirstLevelStartsOnceTheDialo
     ASSERT_NE(game, nullptr) << "the dialog's level goes on first";
     EXPECT_EQ(game->desktop().level_info().name, levels_path("a"));
     EXPECT_TRUE(campaign.choice_pending());
-    campaign.on_level_complete();
+    win_level();
     step(3);
     EXPECT_TRUE(player().is_level_completed(LevelID(0, 0, 0)));
     EXPECT_FALSE(campaign.choice_pending());
@@ -513,7 +526,8 @@ TEST_F(CampaignScreenTest, ResumingRunsTheRememberedActionOfTheRememberedLevelWi
     GameScreen* game = top_game();
     ASSERT_NE(game, nullptr) << "the remembered action: the game, not the comics";
     EXPECT_EQ(game->desktop().level_info().name, levels_path("b"));
-    campaign.on_level_complete();
+    EXPECT_EQ(game->desktop().game().lives(), 3u) << "the remembered progress's lives";
+    win_level();
     step(2);
     EXPECT_EQ(top(), &campaign);
     EXPECT_TRUE(campaign.control().is_shown()) << "shown again at the next activation";

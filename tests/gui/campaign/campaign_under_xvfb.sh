@@ -3,8 +3,10 @@
 # player is named through the new-player dialog, "Play" opens the opening
 # comics, which are clicked through, the campaign map follows, and the
 # first level's button opens the level's comics, then the level (its
-# loading screen, then its game screen). Screenshots are taken with the
-# program's own screenshot key (F11 with the developer keys on) and kept in
+# loading screen, then its game screen). The level is played to its end by
+# clicks on its objects; the level-complete dialog's "continue" leads back
+# to the campaign map. Screenshots are taken with the program's own
+# screenshot key (F11 with the developer keys on) and kept in
 # WORK_FOLDER/kept:
 #
 #   comics.png        the opening comics' first picture, shown in full
@@ -12,6 +14,8 @@
 #   map.png           the campaign map once its buttons have faded in
 #   level_comics.png  the level's comics
 #   game.png          the level's game screen
+#   complete.png      the level-complete dialog over the won level
+#   map_done.png      the campaign map after the level
 #   quit.png          the question whether to quit
 #
 # The screens say in the program's log what they show (the log settings
@@ -20,11 +24,14 @@
 # window is asked to close and Enter confirms.
 #
 #   campaign_under_xvfb.sh PROGRAM_FOLDER WORK_FOLDER NAME OK_X OK_Y PLAY_X PLAY_Y NEXT_X NEXT_Y LEVEL_X LEVEL_Y
+#                          CONTINUE_X CONTINUE_Y X,Y...
 #
 # (OK_X, OK_Y) is the middle of the new-player dialog's "ok", (PLAY_X,
-# PLAY_Y) of the main menu's "Play", (NEXT_X, NEXT_Y) of the comics' "next"
-# and (LEVEL_X, LEVEL_Y) of the first level's button, in window pixels. Exit
-# code 77 (a skip) only when Xvfb is missing or cannot start.
+# PLAY_Y) of the main menu's "Play", (NEXT_X, NEXT_Y) of the comics' "next",
+# (LEVEL_X, LEVEL_Y) of the first level's button and (CONTINUE_X,
+# CONTINUE_Y) of the level-complete dialog's "continue", in window pixels;
+# the points X,Y that follow are clicked in the level in turn and win it.
+# Exit code 77 (a skip) only when Xvfb is missing or cannot start.
 program_folder="$1"
 work="$2"
 name="$3"
@@ -32,6 +39,9 @@ ok_x="$4"; ok_y="$5"
 play_x="$6"; play_y="$7"
 next_x="$8"; next_y="$9"
 level_x="${10}"; level_y="${11}"
+continue_x="${12}"; continue_y="${13}"
+shift 13
+level_clicks=("$@")
 xvfb_budget=30      # seconds for Xvfb to come up
 window_budget=90    # for the program to show its window
 exit_budget=60      # for the program to end after the confirmation
@@ -120,16 +130,43 @@ wait_for_log "comics data/gui/comics/demo_intro: picture 1"
 click_at "$next_x" "$next_y"
 wait_for_log "comics data/gui/comics/demo_intro: the page is complete"
 click_at "$next_x" "$next_y"
-wait_for_log "game screen for the level"
-wait_for_log "level-loading screen closed"
+wait_for_log 'game screen for level "data/logic/levels/demo_by_title"'
 xdotool mousemove --window "$window" 780 20
 shoot_at_rest game
 
-# Closing over the game screen asks first (the question comes to rest on
+# The level is won by clicks: the found objects, then the way out. The
+# level saves the players once it is won.
+before=$(cksum < "$profiles")
+for point in "${level_clicks[@]}"; do
+    click_at "${point%,*}" "${point#*,}"
+done
+deadline=$((SECONDS + step_budget))
+while [ "$(cksum < "$profiles")" = "$before" ]; do
+    kill -0 "$pid" 2>/dev/null || fail "the program ended while the level was played"
+    [ "$SECONDS" -lt "$deadline" ] || fail "the level was not won within $step_budget s"
+    sleep 0.1
+done
+xdotool mousemove --window "$window" 780 20
+shoot_at_rest complete
+
+# "continue" (the dialog takes no click while it swims in: sent again until
+# the campaign map lists the level as completed).
+deadline=$((SECONDS + step_budget))
+while ! grep -qF "Уровень 0-0-0 пройден" "$log"; do
+    kill -0 "$pid" 2>/dev/null || fail "the program ended after the level"
+    [ "$SECONDS" -lt "$deadline" ] || fail "the campaign did not list the level as completed within $step_budget s"
+    click_at "$continue_x" "$continue_y"
+    wait_until=$((SECONDS + 3))
+    while ! grep -qF "Уровень 0-0-0 пройден" "$log" && [ "$SECONDS" -lt "$wait_until" ]; do sleep 0.1; done
+done
+xdotool mousemove --window "$window" 790 300
+shoot_at_rest map_done
+
+# Closing over the campaign map asks first (the question comes to rest on
 # the screen); Enter confirms.
 send_close_request "$window"
 shoot_at_rest quit
 xdotool key --window "$window" Return || fail "the key could not be sent"
 wait_for_exit
 [ "$code" -eq 0 ] || fail "exit code $code"
-echo "new player, opening comics, campaign map, level comics and level shot; closed with exit code 0"
+echo "new player, opening comics, campaign map, level comics, the level won, the map again; closed with exit code 0"
