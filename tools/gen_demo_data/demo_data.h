@@ -94,4 +94,9 @@ void write_minigames(Output& out);
 // publisher file.
 void write_config_files(Output& out);
 
+// The gears board's node "demo_gears_1" of the mini-game settings file
+// (write_minigames adds it), and its pictures and sounds.
+void add_gears_minigame_node(XmlNode& mini_games);
+void write_gears_minigame(Output& out);
+
 }  // namespace demo
