@@ -156,6 +156,7 @@ TEST(DemoCampaign, PlayerWalksFromTheFirstLevelToTheEnd) {
                        "game demo_by_keys.xml",
                        "mini gears",
                        "game demo_pairs.xml",
+                       "mini glide",
                        "game demo_differences.xml",
                        "comics comics/demo_end",
                    }));

@@ -74,6 +74,11 @@ void write_spine_art(Output& out);
 void write_menu_art(Output& out);
 // The music playlist (music/playlist.txt) over the music of write_sounds.
 void write_music_playlist(Output& out);
+// The glide game's pictures, sounds and screen pictures, and its node
+// "demo_glide_1" added to the mini-game settings file's root.
+void add_glide_minigame(Output& out, XmlNode& mini_games);
+// The mini-game settings file with the glide node.
+void write_glide_minigames(Output& out);
 // The configuration files beside the data folder (ROOT/config) and the
 // publisher file.
 void write_config_files(Output& out);
