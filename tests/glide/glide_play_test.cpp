@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/paths.h"
+#include "larkui/config/config_document.h"
 #include "larkui/sound_helpers.h"
 #include "tests/common/temp_dir.h"
 #include "tests/glide/glide_test_support.h"
@@ -337,6 +338,25 @@ TEST_F(GlidePlay, TheHintComesAfterThirtySecondsOfPlaySinceTheStartOrTheLastRemo
     ASSERT_FALSE(b.game.need_shuffle()) << "the refilled board has a move to show";
     while (b.game.play_time() < removed_at + 30.0f) b.step();
     EXPECT_GE(b.game.hint_size(), 3u) << "30 s after the removal";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GlidePlay, TheHintDelayComesFromTheApplicationsSettings) {
+    tovre::larkui::ConfigDocument& app = tovre::larkui::app_config();
+    ASSERT_FALSE(app.has("glide/@time_for_hint")) << "a test left the key behind";
+    app.load_values();
+    EXPECT_EQ(app.get_string("glide/@time_for_hint", ""), "30") << "a missing key is written with its default";
+    app.set_float("glide/@time_for_hint", 4.0f);
+    Board b(5, 5, 5, 3);
+    b.create_with(one_move);
+    for (int i = 0; i < 7; ++i) b.step(0.5f);
+    EXPECT_EQ(b.game.hint_size(), 0u) << "3.5 s";
+    b.step(0.5f);
+    EXPECT_EQ(b.game.hint_size(), 3u) << "4 s";
+    app.clear();
 }
 
 }  // namespace
