@@ -17,8 +17,8 @@
 #pragma once
 
 #include <array>
+#include <boost/function.hpp>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,8 +47,8 @@ struct ElementDescription {
 
 class GlideSettings : public larkui::MiniGameSettingsBase {
 public:
-    using CursorCallback = std::function<math::Point2<int>()>;
-    using ActionCallback = std::function<void()>;
+    using CursorCallback = boost::function<math::Point2<int>()>;
+    using ActionCallback = boost::function<void()>;
 
     // Empty settings (every field its default), for building in code.
     GlideSettings();
