@@ -602,8 +602,8 @@ void Glide::on_update(float dt) {
 
     if (consuming_) remove_and_refill();
 
-    if (pressed_) set_pimpl_word3(2);
-    else if (is_on_board(cursor()) && lines_.empty() && !consuming_) set_pimpl_word3(1);
+    if (pressed_) set_state(2);
+    else if (is_on_board(cursor()) && lines_.empty() && !consuming_) set_state(1);
 
     if (play_time() - last_action_time_ >= time_for_hint() && hint_.empty()) show_hint();
 }

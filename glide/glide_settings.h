@@ -12,17 +12,21 @@
 //                                 @animation_time, for the five states
 //
 // Missing keys take their defaults (0, empty); numbers that do not convert
-// raise the settings document's conversion error. Pairs are read leniently:
-// a text without ';' gives 0 for the second number.
+// raise the settings document's conversion error. Pairs are read leniently
+// (a text without ';' gives 0 for the second number), but a board pair
+// beyond the range of int raises "Number out of range in the mini-game
+// settings: " + key; the picture folder and the element ids become file
+// paths, and a ".." step or a rooted name raises "Unsafe file name in the
+// mini-game settings: " + key (larkui/minigame_settings.h).
 #pragma once
 
 #include <array>
-#include <boost/function.hpp>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "larkui/minigame.h"
+#include "larkui/minigame_settings.h"
 #include "tovre/math/point2.h"
 
 namespace tovre::larkui {
@@ -47,8 +51,8 @@ struct ElementDescription {
 
 class GlideSettings : public larkui::MiniGameSettingsBase {
 public:
-    using CursorCallback = boost::function<math::Point2<int>()>;
-    using ActionCallback = boost::function<void()>;
+    using CursorCallback = larkui::MiniGameCursorCallback;
+    using ActionCallback = larkui::MiniGameActionCallback;
 
     // Empty settings (every field its default), for building in code.
     GlideSettings();

@@ -1,6 +1,7 @@
 // The glide settings reader over arbitrary bytes, and the board built from
 // what it reads: the input is a mini-game settings file whose node "glide"
-// is read. Reading raises only the settings document's conversion errors;
+// is read. Reading raises only the settings' conversion, range and unsafe
+// name errors;
 // creating the game either fails with the game's own clear error or gives a
 // board without a run and with a move. A built board is then played a
 // little (a drag, a release, steps, a hint, a shuffle, a drawing), which
@@ -98,7 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         settings = boost::make_shared<GlideSettings>(document, "glide", [&mouse] { return mouse; }, [] {});
     } catch (const std::exception& e) {
-        if (!starts_with(e.what(), "Cannot convert value to")) fail("unexpected reader error:", e.what());
+        if (!starts_with(e.what(), "Cannot convert value to") &&
+            !starts_with(e.what(), "Number out of range in the mini-game settings: ") &&
+            !starts_with(e.what(), "Unsafe file name in the mini-game settings: "))
+            fail("unexpected reader error:", e.what());
         return 0;
     }
     tovre::srand(std::uint32_t(size));

@@ -56,7 +56,7 @@ TEST_F(GlidePlay, APressCountsOnlyOnAnIdleBoardAndAClickChangesNothing) {
     ASSERT_TRUE(b.game.on_select_press());
     EXPECT_EQ(played("user_catch_line"), 1);
     b.step();
-    EXPECT_EQ(b.game.state_code(), 2) << "dragging";
+    EXPECT_EQ(b.game.state(), 2) << "dragging";
     b.step();
     b.game.on_select_release();
     b.step();
@@ -64,7 +64,7 @@ TEST_F(GlidePlay, APressCountsOnlyOnAnIdleBoardAndAClickChangesNothing) {
     EXPECT_EQ(b.kinds(), one_move);
     EXPECT_EQ(b.game.element_at({2, 2}), before);
     EXPECT_EQ(played("user_release_line"), 0) << "no line was caught";
-    EXPECT_EQ(b.game.state_code(), 1) << "the cursor over an idle board";
+    EXPECT_EQ(b.game.state(), 1) << "the cursor over an idle board";
 
     // While a line moves, and while elements disappear, presses are ignored.
     b.slide(0, 0, 10, 0);
@@ -75,7 +75,7 @@ TEST_F(GlidePlay, APressCountsOnlyOnAnIdleBoardAndAClickChangesNothing) {
     ASSERT_TRUE(b.game.is_consuming());
     b.mouse = b.centre(3, 3);
     EXPECT_FALSE(b.game.on_select_press());
-    EXPECT_NE(b.game.state_code(), 1);
+    EXPECT_NE(b.game.state(), 1);
 }
 
 TEST_F(GlidePlay, TheFirstMovementDecidesBetweenRowAndColumn) {

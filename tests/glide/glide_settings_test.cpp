@@ -87,16 +87,9 @@ TEST(GlideSettings, AbsentKeysTakeTheirDefaultsAndPairsReadLeniently) {
     EXPECT_EQ(s.num_consume_for_complete, 0u);
     EXPECT_EQ(s.line_speed_max, 0.0f);
     EXPECT_TRUE(s.elements.empty()) << "element0 is missing: the list is empty";
-
-    // Numbers beyond int32 are held at its limits.
-    const XmlAttributeDocument far = document(dir, "<g><board pos=\"1e20; -1e20\" rows_cols=\"nan; 3\"/></g>");
-    GlideSettings f(far, "g", {}, {});
-    EXPECT_EQ(f.board_position, tovre::math::Point2<int>(2147483647, -2147483647 - 1));
-    EXPECT_EQ(f.rows, 0);
-    EXPECT_EQ(f.columns, 3);
 }
 
-TEST(GlideSettings, NumbersThatDoNotConvertRaiseTheDocumentsError) {
+TEST(GlideSettings, BadNumbersAndUnsafeNamesRaiseClearErrors) {
     varnok_test::TempDir dir;
     struct Case {
         std::string body, message;
@@ -105,7 +98,14 @@ TEST(GlideSettings, NumbersThatDoNotConvertRaiseTheDocumentsError) {
                           Case{"<g num_consume_for_complete=\"-4\"/>", "Cannot convert value to UInt"},
                           Case{"<g><line speed_max=\"fast\"/></g>", "Cannot convert value to float"},
                           Case{"<g><element0 id=\"a\"><states><active rows_in_animation=\"2x\"/></states></element0></g>",
-                               "Cannot convert value to UInt"}}) {
+                               "Cannot convert value to UInt"},
+                          Case{"<g><board pos=\"1e20; 5\"/></g>", "Number out of range in the mini-game settings: g/board/@pos"},
+                          Case{"<g><board rows_cols=\"7; nan\"/></g>",
+                               "Number out of range in the mini-game settings: g/board/@rows_cols"},
+                          Case{"<g cells_images_dir=\"data/../../etc\"/>",
+                               "Unsafe file name in the mini-game settings: g/@cells_images_dir"},
+                          Case{"<g><element0 id=\"/root/gem\"/></g>",
+                               "Unsafe file name in the mini-game settings: g/element0/@id"}}) {
         const XmlAttributeDocument d = document(dir, c.body);
         try {
             GlideSettings s(d, "g", {}, {});

@@ -45,6 +45,8 @@ struct Output {
     bool ok = true;
     void png(const Canvas& c, const std::string& rel);
     void text(const std::string& rel, const std::string& content);
+    // Copies a file written before (both paths relative to the data folder).
+    void copy(const std::string& from, const std::string& to);
 };
 
 // Object files, object pictures, shadows, icons, parts and lighting images.
@@ -74,11 +76,13 @@ void write_spine_art(Output& out);
 void write_menu_art(Output& out);
 // The music playlist (music/playlist.txt) over the music of write_sounds.
 void write_music_playlist(Output& out);
+// The mini-game settings file, the pipe and puzzle pictures, the mini-game
+// screens' backgrounds and frame, and the mini-game sounds (after
+// write_sounds: it copies some).
+void write_minigames(Output& out);
 // The glide game's pictures, sounds and screen pictures, and its node
 // "demo_glide_1" added to the mini-game settings file's root.
 void add_glide_minigame(Output& out, XmlNode& mini_games);
-// The mini-game settings file with the glide node.
-void write_glide_minigames(Output& out);
 // The configuration files beside the data folder (ROOT/config) and the
 // publisher file.
 void write_config_files(Output& out);

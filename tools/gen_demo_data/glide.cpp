@@ -280,12 +280,6 @@ void add_glide_minigame(Output& out, XmlNode& mini_games) {
     }
 }
 
-void write_glide_minigames(Output& out) {
-    XmlNode root("mini_games");
-    add_glide_minigame(out, root);
-    out.text("logic/levels/mini_games.xml", xml_text(root));
-}
-
 void add_glide_skin(SkinParts& skin) {
     XmlNode& screen = skin.primary.child(kSkin);
     screen.attr("dimensions", "800; 600").attr("background", "data/gui/minigames/glide_background");
