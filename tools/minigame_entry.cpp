@@ -13,6 +13,7 @@
 // transition running), "state N" (the pointer code of the game changed),
 // "action N" (a game action of the mini-game: 15 solved, 16 to 19 a player
 // action), "idle N" (the pipe board came to rest for the Nth time),
+// "preview N" (a dragged glide line showed a match for the Nth time),
 // "notice" (the completion notice is up), "on_complete", "on_close",
 // "on_popped", "close asked" (the close confirmation is up).
 #include <boost/make_shared.hpp>
@@ -34,6 +35,7 @@
 #include "gui/minigames/minigame_screen.h"
 #include "larkui/config/config_document.h"
 #include "larkui/minigame.h"
+#include "glide/glide.h"
 #include "pipe/pipe_connection.h"
 #include "pipe/pipe_element.h"
 #include "platform/signals.h"
@@ -112,6 +114,11 @@ private:
             if (idle && !board_idle_) report("idle " + std::to_string(++idle_count_));
             board_idle_ = idle;
         }
+        if (const auto* glide = dynamic_cast<tovre::glide::Glide*>(game)) {
+            const bool shown = !glide->match_preview().empty();
+            if (shown && !preview_shown_) report("preview " + std::to_string(++preview_count_));
+            preview_shown_ = shown;
+        }
     }
 
     void open() {
@@ -146,6 +153,8 @@ private:
     int last_state_ = -1;
     bool board_idle_ = false;
     int idle_count_ = 0;
+    bool preview_shown_ = false;
+    int preview_count_ = 0;
 };
 
 }  // namespace

@@ -116,7 +116,8 @@ TEST_F(MiniGameScreenTest, EachGameOpensOnItsSkinNodeWithTheCloseButtonInTheCorn
         const char* completion;
     };
     for (const Case& c : {Case{"pipe", "demo_pipe_1", "menu/minigame_pipe", "menu/LockOpen"},
-                          Case{"puzzle", "demo_puzzle_1", "menu/minigame_puzzle", "menu/ObjectComplete"}}) {
+                          Case{"puzzle", "demo_puzzle_1", "menu/minigame_puzzle", "menu/ObjectComplete"},
+                          Case{"glide", "demo_glide_1", "menu/minigame_glide", "menu/LockOpen"}}) {
         open(c.type, c.node);
         EXPECT_EQ(screen->skin_path(), c.skin);
         EXPECT_EQ(screen->type(), c.type);
@@ -145,7 +146,7 @@ TEST_F(MiniGameScreenTest, ASolvedGameReportsShowsTheNoticeAndContinuePopsBothTh
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(stack_size(), 2);
     EXPECT_EQ(shown->title().text(), "The way is open!");
-    EXPECT_EQ(shown->text().text(), "Every pipe is joined and the water flows.");
+    EXPECT_EQ(shown->text().text(), "The mechanism gives way: the path ahead is clear.");
     // The game is solved, the notice on top: nothing runs twice.
     step(3);
     EXPECT_EQ(actions, (std::vector<int>{15}));

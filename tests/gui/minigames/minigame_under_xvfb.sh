@@ -9,7 +9,8 @@
 #   minigame_under_xvfb.sh PROGRAM_FOLDER WORK_FOLDER TYPE NODE SEED MOVES...
 #
 # MOVES for "pipe": "x y button" per click (1 left, 3 right); for
-# "puzzle": "x0 y0 x1 y1" per drag. Coordinates are window pixels. The
+# "puzzle" and "glide": "x0 y0 x1 y1" per drag. Coordinates are window
+# pixels. The
 # program reports what happens on its output, one line per event (see
 # tools/minigame_entry.cpp); every wait below ends as soon as the line it
 # waits for is there and gives up after its budget. Exit code 77 (a skip)
@@ -67,6 +68,23 @@ if [ "$type" = pipe ]; then
         wait_lines "action 18" "$n"
         wait_lines "idle [0-9]+" $((n + 1))
         shift 3
+    done
+elif [ "$type" = glide ]; then
+    # A line is dragged, and released once the program shows the match
+    # it would make.
+    n=0
+    while [ "$#" -ge 4 ]; do
+        n=$((n + 1))
+        move "$1" "$2"
+        pressed=$(lines "state 2")
+        previews=$(lines "preview [0-9]+")
+        xdotool mousedown --window "$window" 1 || fail "the button could not be pressed"
+        wait_lines "state 2" $((pressed + 1))
+        move "$3" "$4"
+        wait_lines "preview [0-9]+" $((previews + 1))
+        xdotool mouseup --window "$window" 1 || fail "the button could not be released"
+        wait_lines "action 19" "$n"
+        shift 4
     done
 else
     n=0
