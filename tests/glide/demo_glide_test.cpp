@@ -87,7 +87,7 @@ TEST_F(DemoGlide, TheDemoNodeDealsABoardThatAMoveScoresOn) {
     }
 
     // The progress bar: its place in the common skin, its motion in the language skin.
-    EXPECT_EQ(shared.position("menu/minigame_glide/progress"), Point(200, 538));
+    EXPECT_EQ(shared.position("menu/minigame_glide/progress"), Point(200, 524));
     EXPECT_GT(skin.float_value("menu/minigame_glide/progress", "speed_max"), 0.0f);
     EXPECT_GT(skin.float_value("menu/minigame_glide/progress", "accel"), 0.0f);
     EXPECT_GT(skin.float_value("menu/minigame_glide/progress", "back_accel_path"), 0.0f);

@@ -25,9 +25,9 @@ namespace {
 constexpr float pi = 3.14159265f;
 constexpr int kCell = 56;
 constexpr int kRows = 7, kColumns = 7;
-constexpr int kBoardX = 204, kBoardY = 112;
+constexpr int kBoardX = 204, kBoardY = 100;
 // The progress bar's window: the bar slides in from the left of it.
-constexpr int kBarX = 200, kBarY = 538, kBarW = 400, kBarH = 24;
+constexpr int kBarX = 200, kBarY = 524, kBarW = 400, kBarH = 24;
 const char* const kFolder = "gui/minigames/glide";
 const char* const kSkin = "minigame_glide";
 
@@ -148,7 +148,7 @@ Canvas background() {
                  solid(style::kGoldDark));
     c.rect(float(kBarX), float(kBarY), float(kBarX + kBarW), float(kBarY + kBarH), solid(style::kPanelDark));
     TextPainter(TextPainter::Face::serif_bold, 17)
-        .draw_shadowed(c, 400, 590, "Drag a row or a column; line up three alike.", solid(style::kInk),
+        .draw_shadowed(c, 400, 577, "Drag a row or a column; line up three alike.", solid(style::kInk),
                        rgb(0, 0, 0, 255));
     return c;
 }

@@ -23,7 +23,7 @@ void add_minigame_skin(SkinParts& skin) {
             .attr("path", "buttons/close_dyn_obj_" + std::string(state));
 
     skin.texts.at("menu/LockOpen").attrs = {{"title", "The way is open!"},
-                                            {"text", "Every pipe is joined and the water flows."}};
+                                            {"text", "The mechanism gives way: the path ahead is clear."}};
     skin.texts.at("menu/ObjectComplete").attrs = {{"title", "The picture is whole!"},
                                                   {"text", "Every piece is back in its place."}};
 }
