@@ -8,6 +8,7 @@
 // test program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -165,15 +166,30 @@ TEST_F(MiniGameWindowUnderXvfb, TheGlideIsWonByOneSlide) {
     ImageLib::ImagePtr background = ImageLib::ReadPngFile(source + "/data/gui/minigames/glide_background.png");
     ImageLib::ImagePtr bar = ImageLib::ReadPngFile(source + "/data/gui/minigames/progress.png");
     ASSERT_TRUE(background && bar);
-    // The 7 x 7 gems of 56 pixels at (204, 100) on the board's panel, the
-    // bar's track still empty.
-    EXPECT_GT(window_test::changed_share(*board_shot, *background, 204, 100, 392, 392), 0.3) << "the gems";
+    // A gem in each of the 7 x 7 cells of 56 pixels at (204, 100) on the
+    // board's panel, the bar's track still empty.
+    for (int row = 0; row < 7; ++row)
+        for (int column = 0; column < 7; ++column)
+            EXPECT_GT(window_test::changed_share(*board_shot, *background, 204 + 56 * column, 100 + 56 * row, 56, 56),
+                      0.1)
+                << "a gem at column " << column << ", row " << row;
     EXPECT_LT(window_test::changed_share(*board_shot, *background, 200, 524, 400, 24), 0.02) << "an empty bar";
-    // Under the notice: the bar full, filling its track from 200 to 600.
+    // Under the notice, in the shade it casts over the screen (measured on
+    // the frame's left edge): the bar full, filling its track from 200 to 600.
+    const std::uint32_t lit = board_shot->at(3, 300), shaded = notice_shot->at(3, 300);
     ImageLib::Image track(800, 600);
     for (int y = 0; y < 24; ++y)
-        for (int x = 0; x < 400; ++x) track.at(200 + x, 524 + y) = bar->at(x, y);
+        for (int x = 0; x < 400; ++x) {
+            std::uint32_t pixel = 0xFF000000u;
+            for (int shift : {0, 8, 16}) {
+                const std::uint32_t base = std::max<std::uint32_t>((lit >> shift) & 0xFF, 1);
+                pixel |= std::min<std::uint32_t>(((bar->at(x, y) >> shift) & 0xFF) * ((shaded >> shift) & 0xFF) / base, 255)
+                         << shift;
+            }
+            track.at(200 + x, 524 + y) = pixel;
+        }
     EXPECT_LT(window_test::changed_share(*notice_shot, track, 200, 524, 400, 24), 0.05) << "the bar is full";
+    EXPECT_GT(window_test::changed_share(*notice_shot, *board_shot, 200, 524, 400, 24), 0.95) << "the bar has moved";
 }
 
 }  // namespace
