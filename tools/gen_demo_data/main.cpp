@@ -92,6 +92,7 @@ int main(int argc, char** argv) {
     demo::write_menu_art(out);
     demo::write_skins(out);
     demo::write_music_playlist(out);
+    demo::write_play_art(out);
     demo::write_config_files(out);
     std::printf("%zu files written below %s\n", out.files.size(), root.c_str());
     return out.ok ? 0 : 1;

@@ -394,8 +394,10 @@ void write_minigames(Output& out) {
     XmlNode root("mini_games");
     pipe_settings(root);
     puzzle_settings(root);
+    add_gears_minigame_node(root);
     add_glide_minigame(out, root);
     out.text("logic/levels/mini_games.xml", xml_text(root));
+    write_gears_minigame(out);
 }
 
 }  // namespace demo
