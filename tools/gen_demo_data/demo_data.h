@@ -90,6 +90,9 @@ void write_music_playlist(Output& out);
 // screens' backgrounds and frame, and the mini-game sounds (after
 // write_sounds: it copies some).
 void write_minigames(Output& out);
+// The glide game's pictures, sounds and screen pictures, and its node
+// "demo_glide_1" added to the mini-game settings file's root.
+void add_glide_minigame(Output& out, XmlNode& mini_games);
 // The configuration files beside the data folder (ROOT/config) and the
 // publisher file.
 void write_config_files(Output& out);
