@@ -23,13 +23,15 @@ namespace detail {
 // 2^digits of Int as an exact Float: the first value above Int's maximum
 // once truncated (a power of two, so no rounding happens).
 template <class Int, class Float>
-inline Float int_limit_above() noexcept {
-    return std::ldexp(Float(1), std::numeric_limits<Int>::digits);
+constexpr Float int_limit_above() noexcept {
+    Float v = 1;
+    for (int i = 0; i < std::numeric_limits<Int>::digits; ++i) v *= 2;
+    return v;
 }
 
 // Int's minimum as an exact Float: 0 or -2^digits.
 template <class Int, class Float>
-inline Float int_limit_below() noexcept {
+constexpr Float int_limit_below() noexcept {
     return std::is_signed_v<Int> ? -int_limit_above<Int, Float>() : Float(0);
 }
 
@@ -45,21 +47,24 @@ inline void check_types() noexcept {
 template <class Int, class Float>
 inline std::optional<Int> checked_int(Float v) noexcept {
     detail::check_types<Int, Float>();
+    constexpr Float below = detail::int_limit_below<Int, Float>();
+    constexpr Float above = detail::int_limit_above<Int, Float>();
     if (std::isnan(v)) return std::nullopt;
     const Float t = std::trunc(v);
-    if (t < detail::int_limit_below<Int, Float>() || t >= detail::int_limit_above<Int, Float>())
-        return std::nullopt;
+    if (t < below || t >= above) return std::nullopt;
     return static_cast<Int>(t);
 }
 
+// Used in drawing loops too: no call to trunc. A value just below the lower
+// limit (which truncates onto it) gives the minimum either way.
 template <class Int, class Float>
 inline Int saturating_int(Float v) noexcept {
     detail::check_types<Int, Float>();
-    if (std::isnan(v)) return Int(0);
-    const Float t = std::trunc(v);
-    if (t < detail::int_limit_below<Int, Float>()) return std::numeric_limits<Int>::min();
-    if (t >= detail::int_limit_above<Int, Float>()) return std::numeric_limits<Int>::max();
-    return static_cast<Int>(t);
+    constexpr Float below = detail::int_limit_below<Int, Float>();
+    constexpr Float above = detail::int_limit_above<Int, Float>();
+    if (!(v >= below)) return std::isnan(v) ? Int(0) : std::numeric_limits<Int>::min();
+    if (v >= above) return std::numeric_limits<Int>::max();
+    return static_cast<Int>(v);
 }
 
 }  // namespace tovre::math
