@@ -17,6 +17,7 @@
 #include "tovre/math/parse_point.h"
 #include "tovre/math/random_float.h"
 #include "tovre/random.h"
+#include "tovre/math/float_to_int.h"
 
 namespace tovre::varnok::gui {
 
@@ -122,10 +123,12 @@ void MenuScenery::build_lamps() {
         if (!s.has_value(node, "position")) break;
         const float scale = s.float_value(node, "scale");
         auto copy = boost::shared_ptr<Lark::MemoryImage>(new Lark::MemoryImage());
-        const int w = int(std::trunc(float(cel_w) * scale)), h = int(std::trunc(float(cel_h) * scale));
+        // The scale comes from the skin: a size beyond the int range stops at its limit.
+        const int w = tovre::math::saturating_int<int>(float(cel_w) * scale);
+        const int h = tovre::math::saturating_int<int>(float(cel_h) * scale);
         copy->create(w, h);
         const Lark::IntRect whole(0, 0, w, h);
-        const int alpha = std::clamp(int(std::trunc(scale * 255.0f)), 0, 255);
+        const int alpha = std::clamp(tovre::math::saturating_int<int>(scale * 255.0f), 0, 255);
         copy->draw_image_stretched(glow, whole, glow->get_cel_rect(0), whole, Lark::Color(255, 255, 255, alpha),
                                    Lark::DRAWMODE_NORMAL, false);
         // The smooth stretch copies the pixels as they are: the dimming by
