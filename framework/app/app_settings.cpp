@@ -1,10 +1,14 @@
 // The framework's settings under the application's registry key, kept in
 // the typed settings file (settings_store.h), and the values that
 // read_settings / write_settings move.
+#include <algorithm>
 #include <cstring>
 
 #include "framework/app/lark_app.h"
+#include "framework/paths.h"
+#include "platform/fs.h"
 #include "platform/system.h"
+#include "tovre/atomic_save.h"
 #include "tovre/log.h"
 
 namespace Lark {
@@ -17,6 +21,33 @@ const tovre::LogChannel settings_info("Lark.Settings", tovre::log_information);
 
 std::string LarkAppBase::settings_path() const {
     return settings_file_path(platform::app_data_folder(), registry_key);
+}
+
+std::vector<std::string> LarkAppBase::save_folders() const {
+    std::vector<std::string> folders;
+    for (std::string folder : {data_folder_setting(), get_app_data_folder(), get_directory(settings_path(), false)}) {
+        while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+        if (folder.empty() || !is_absolute_name(folder)) continue;
+        folder = platform::fs::resolve_path(folder);
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+    }
+    return folders;
+}
+
+int LarkAppBase::remove_stale_save_files() const {
+    const std::vector<std::string> folders = save_folders();
+    auto inside = [](const std::string& folder, const std::string& outer) {
+        return folder.size() > outer.size() && folder.compare(0, outer.size(), outer) == 0 &&
+               (outer.back() == '/' || folder[outer.size()] == '/');
+    };
+    int removed = 0;
+    for (const std::string& folder : folders) {
+        // A folder inside another one is swept with it.
+        if (std::any_of(folders.begin(), folders.end(), [&](const std::string& o) { return inside(folder, o); }))
+            continue;
+        removed += tovre::remove_stale_save_files(folder);
+    }
+    return removed;
 }
 
 SettingsStore& LarkAppBase::settings_store() {
