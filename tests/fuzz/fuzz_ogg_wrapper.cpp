@@ -26,6 +26,10 @@
 // call only.
 extern "C" const char* __lsan_default_suppressions() { return "leak:ov_open_callbacks\n"; }
 
+// Every input of the decoder part decodes the song: the smoke run (without
+// libFuzzer) takes fewer mutated inputs than the usual number.
+extern "C" const int varnok_fuzz_smoke_mutations = 1000;
+
 namespace {
 
 void fail(const char* what, long long a, long long b) {
