@@ -9,6 +9,7 @@
 #include "platform/fs.h"
 #include "platform/system.h"
 #include "tovre/atomic_save.h"
+#include "tovre/math/float_to_int.h"
 #include "tovre/log.h"
 
 namespace Lark {
@@ -193,8 +194,8 @@ void LarkAppBase::read_settings() {
 
 void LarkAppBase::write_settings() {
     if (registry_key.empty()) return;
-    write_dword(*this, "MusicVolume", static_cast<std::int32_t>(music_volume_ * 100));
-    write_dword(*this, "SfxVolume", static_cast<std::int32_t>(sfx_volume_ * 100));
+    write_dword(*this, "MusicVolume", tovre::math::saturating_int<std::int32_t>(music_volume_ * 100));
+    write_dword(*this, "SfxVolume", tovre::math::saturating_int<std::int32_t>(sfx_volume_ * 100));
     write_dword(*this, "Muted", mute_count_ - automatic_mute_count_ > 0 ? 1 : 0);
     write_dword(*this, "ScreenMode", windowed_ ? 0 : 1);
     write_dword(*this, "PreferredX", preferred_x_);

@@ -250,7 +250,7 @@ void MenuScenery::update_spider(float seconds, const math::Point2<int>& pointer)
     if (sp.state == Spider::climbing) y = std::max(y - sp.speed * seconds, top);
     else if (sp.state == Spider::descending) y = std::min(y + sp.speed * seconds, float(sp.home.y));
     spot.set_float_position(float(x1), y);
-    sp.web.set_size({sp.web.width(), int(thread) - int(std::trunc(float(sp.home.y) - y))});
+    sp.web.set_size({sp.web.width(), int(thread) - std::clamp(tovre::math::saturating_int<int>(float(sp.home.y) - y), 0, int(thread))});
 }
 
 void MenuScenery::update_emitter(StarEmitter& emitter, float seconds) {

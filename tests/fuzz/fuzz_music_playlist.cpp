@@ -17,11 +17,7 @@
 #include "larkui/playlist.h"
 #include "platform/audio.h"
 #include "tests/common/fuzz_workdir.h"
-
-// The system's Ogg Vorbis library keeps 4 bytes from inside
-// ov_open_callbacks when it refuses a stream (see fuzz_ogg.cpp); not the
-// project's.
-extern "C" const char* __lsan_default_suppressions() { return "leak:ov_open_callbacks\n"; }
+#include "tests/fuzz/system_ogg_leak.h"
 
 // A whole application per input: the smoke run (without libFuzzer) takes
 // fewer mutated inputs than the usual number.

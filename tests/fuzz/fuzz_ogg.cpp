@@ -1,16 +1,11 @@
 // Feeds arbitrary bytes to the Ogg Vorbis reader (Tremor through in-memory
 // callbacks) and to the streaming decoder the music uses.
 #include "framework/sound/sound_files.h"
+#include "tests/fuzz/system_ogg_leak.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-
-// The system's decoding library keeps 4 bytes from inside ov_open_callbacks
-// when it refuses a stream (a plain C program using only the library leaks
-// the same). It is not the project's; LeakSanitizer is told so for that
-// call only.
-extern "C" const char* __lsan_default_suppressions() { return "leak:ov_open_callbacks\n"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

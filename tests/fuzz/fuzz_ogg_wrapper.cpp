@@ -19,12 +19,7 @@
 #include <vector>
 
 #include "framework/sound/sound_files.h"
-
-// The system's decoding library keeps 4 bytes from inside ov_open_callbacks
-// when it refuses a stream (a plain C program using only the library leaks
-// the same). It is not the project's; LeakSanitizer is told so for that
-// call only.
-extern "C" const char* __lsan_default_suppressions() { return "leak:ov_open_callbacks\n"; }
+#include "tests/fuzz/system_ogg_leak.h"
 
 // Every input of the decoder part decodes the song: the smoke run (without
 // libFuzzer) takes fewer mutated inputs than the usual number.
