@@ -176,6 +176,9 @@ void LarkAppBase::init() {
         } else if (result == platform::InstanceLock::Result::failed) {
             app_errors.entry() << "The single-instance lock \"" << instance_lock_->path()
                                << "\" cannot be used; running without the check" << std::endl;
+        } else {
+            // No other instance can be saving now: what a killed one left goes.
+            remove_stale_save_files();
         }
     }
 

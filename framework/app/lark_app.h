@@ -208,6 +208,13 @@ public:
     void write_setting_value_unrecorded(const std::string& name, const SettingsValue& value);
     // The settings file the registry key names (empty when there is none).
     std::string settings_path() const;
+    // The folders the program saves into: its data folder, the
+    // application-data folder and the settings file's folder (those set).
+    std::vector<std::string> save_folders() const;
+    // Removes what saves cut short by a killed process left in those folders
+    // (tovre::remove_stale_save_files); init calls it once it holds the
+    // single-instance lock. Returns how many files went.
+    int remove_stale_save_files() const;
 
     // ---- Command line, single instance, screen saver ----
     // The process's arguments, turned into one command-line text.
