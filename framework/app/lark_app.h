@@ -152,6 +152,10 @@ public:
     void switch_screen_mode(bool windowed, bool use_3d, bool force);
     // The display ran the 3D test and it found no reason to refuse.
     virtual bool is_3d_supported() const;
+    // Switches the display's 3D on or off; with `reinitialise` the display
+    // is brought up again at once (in a new window when there is one), and
+    // 3D that will not start falls back to 2D.
+    virtual void set_3d_mode(bool use_3d, bool reinitialise);
     virtual void set_windowed(bool windowed);
     virtual void reapply_screen_mode();
     // Display (re)initialisation for the current main window (headless
