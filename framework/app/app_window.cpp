@@ -5,6 +5,7 @@
 #include "framework/app/lark_app.h"
 #include "framework/display/display.h"
 #include "platform/clock.h"
+#include "platform/screen_saver.h"
 #include "platform/window.h"
 #include "tovre/log.h"
 
@@ -99,6 +100,11 @@ void LarkAppBase::make_window() {
         update_focus_state();
     }
     if (widgets_) widgets_->mark_all_dirty();
+    // In a window the desktop's saver may start (the idle tracking stands
+    // the program still for it); full screen, or as a saver itself, it
+    // stays off.
+    platform::allow_desktop_screen_saver(windowed_ && !screen_saver_mode_);
+    if (screen_saver_mode_) apply_cursor();
     window_log.entry() << "Window " << width << "x" << height << (windowed_ ? " windowed" : " full screen")
                        << std::endl;
 }
@@ -163,6 +169,12 @@ void LarkAppBase::enable_custom_cursors(bool on) {
 
 void LarkAppBase::apply_cursor() {
     if (!window_ || !window_->is_open()) return;
+    // A screen saver shows no pointer (kind 11) whatever the game asks for,
+    // from its first frame on.
+    if (screen_saver_mode_ && !crashed_) {
+        platform::set_system_cursor(11);
+        return;
+    }
     if (crashed_ || !mouse_in_window_) {
         platform::set_system_cursor(0);
         return;

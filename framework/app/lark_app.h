@@ -227,6 +227,8 @@ public:
     // handled (swallowed). Input that ends the saver queues a close.
     bool screen_saver_filter(const platform::WindowMessage& message);
     bool screen_saver_idle() const { return screen_saver_idle_; }
+    // The desktop saver's time-out less 2 s (at least 1 s), as last asked.
+    std::uint32_t screen_saver_timeout_ms() const { return saver_timeout_ms_; }
 
     // ---- Dialogs ----
     // A new dialog widget (the toolkit supplies it; null without one).
@@ -561,6 +563,10 @@ private:
     std::uint32_t last_recovery_time_ = 0;
     std::uint32_t last_idle_check_ = 0;
     bool screen_saver_idle_ = false;
+    bool saver_queried_ = false;
+    bool saver_active_ = false;
+    std::uint32_t last_saver_query_ = 0;
+    std::uint32_t saver_timeout_ms_ = 0;
 
     struct ScreenSaverFilterState {
         bool initialised = false;
