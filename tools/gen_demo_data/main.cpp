@@ -73,6 +73,7 @@ int main(int argc, char** argv) {
     demo::write_campaign(out);
     demo::write_fonts(out);
     demo::write_sounds(out);
+    demo::write_music_songs(out);
     demo::write_resources(out);
     demo::write_spine_art(out);
     demo::write_menu_art(out);
