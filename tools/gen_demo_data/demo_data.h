@@ -45,6 +45,8 @@ struct Output {
     bool ok = true;
     void png(const Canvas& c, const std::string& rel);
     void text(const std::string& rel, const std::string& content);
+    // Copies a file written before (both paths relative to the data folder).
+    void copy(const std::string& from, const std::string& to);
 };
 
 // Object files, object pictures, shadows, icons, parts and lighting images.
@@ -77,6 +79,10 @@ void write_music_songs(Output& out);
 // The music playlists (music/playlist.txt, and music/menu.txt of the main
 // menu) over the music of write_sounds and write_music_songs.
 void write_music_playlist(Output& out);
+// The mini-game settings file, the pipe and puzzle pictures, the mini-game
+// screens' backgrounds and frame, and the mini-game sounds (after
+// write_sounds: it copies some).
+void write_minigames(Output& out);
 // The configuration files beside the data folder (ROOT/config) and the
 // publisher file.
 void write_config_files(Output& out);
