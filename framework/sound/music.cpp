@@ -49,7 +49,9 @@ protected:
     virtual bool seek(std::int64_t frame) = 0;
 };
 
-class OggSongSource : public SongSource {
+// A stream decoder over a file's bytes (OggDecoder, Mp3Decoder) as a song.
+template <class Decoder>
+class StreamSongSource : public SongSource {
 public:
     bool open(std::vector<std::uint8_t> bytes) { return decoder_.open(std::move(bytes)); }
     int channels() const override { return decoder_.channels(); }
@@ -58,19 +60,7 @@ public:
 
 private:
     bool seek(std::int64_t frame) override { return decoder_.seek(frame); }
-    OggDecoder decoder_;
-};
-
-class Mp3SongSource : public SongSource {
-public:
-    bool open(std::vector<std::uint8_t> bytes) { return decoder_.open(std::move(bytes)); }
-    int channels() const override { return decoder_.channels(); }
-    int rate() const override { return decoder_.rate(); }
-    long read(std::int16_t* out, std::size_t max_frames) override { return decoder_.read(out, max_frames); }
-
-private:
-    bool seek(std::int64_t frame) override { return decoder_.seek(frame); }
-    Mp3Decoder decoder_;
+    Decoder decoder_;
 };
 
 // A tracker module: an offset names an entry of its order list, and a
@@ -192,10 +182,10 @@ bool MixerMusicInterface::load_music(int id, const std::string& path) {
     // Decoders are made outside the lock: the songs play on meanwhile.
     std::unique_ptr<SongSource> source;
     if (extension == "ogg") {
-        auto ogg = std::make_unique<OggSongSource>();
+        auto ogg = std::make_unique<StreamSongSource<OggDecoder>>();
         if (ogg->open(std::move(bytes))) source = std::move(ogg);
     } else if (extension == "mp3") {
-        auto mp3 = std::make_unique<Mp3SongSource>();
+        auto mp3 = std::make_unique<StreamSongSource<Mp3Decoder>>();
         if (mp3->open(std::move(bytes))) source = std::move(mp3);
     } else if (extension == "wav") {
         if (SoundDataPtr data = decode_wav(bytes.data(), bytes.size()))
