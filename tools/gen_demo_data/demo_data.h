@@ -55,10 +55,20 @@ void write_catalogue(Output& out);
 // Level XML files and their places: place_tool is the program that writes a
 // level's .dat from a place list (empty: no .dat is written).
 void write_levels(Output& out, const std::string& place_tool);
+// The level names (paths below the levels folder, without ".xml").
+std::vector<std::string> demo_level_names();
+// The play view's pictures (the rooms behind the levels, the hint frame)
+// and the per-level music lists.
+void write_play_art(Output& out);
 
 // The campaign file chaining the demo levels ("campaign.xml" in the levels
 // folder) with every kind of level action.
 void write_campaign(Output& out);
+
+// The campaign's quest file ("dialogs.xml" in the levels folder).
+void write_quest_file(Output& out);
+// The pictures and sounds of the campaign, comics and quest screens.
+void write_campaign_art(Output& out);
 
 // The demo bitmap font (picture strip and descriptor script) in gui/fonts.
 void write_fonts(Output& out);
@@ -86,5 +96,10 @@ void write_minigames(Output& out);
 // The configuration files beside the data folder (ROOT/config) and the
 // publisher file.
 void write_config_files(Output& out);
+
+// The gears board's node "demo_gears_1" of the mini-game settings file
+// (write_minigames adds it), and its pictures and sounds.
+void add_gears_minigame_node(XmlNode& mini_games);
+void write_gears_minigame(Output& out);
 
 }  // namespace demo
