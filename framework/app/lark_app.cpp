@@ -193,7 +193,8 @@ void LarkAppBase::init() {
     init_sound();
     set_sfx_volume(sfx_volume_);
     set_music_volume(music_volume_);
-    if (screen_saver_mode_) apply_cursor();
+    // A screen saver shows no pointer.
+    if (screen_saver_mode_) set_cursor(11);
 
     on_init_done();
     initialised_ = true;

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "framework/app/lark_app.h"
+#include "framework/crash/crash_report.h"
 #include "framework/demo/demo_recorder.h"
 #include "framework/sound/music.h"
 #include "framework/util/framework_util.h"
@@ -39,6 +40,9 @@ void LarkAppBase::raise_main_priority(bool above_normal) {
 
 void LarkAppBase::run() {
     if (shutting_down_.load()) return;
+    // The crash switch: the crash-report path, as after a real fault (the
+    // report's folder is known by now).
+    if (crash_switch_) CrashOnPurpose();
     if (!cursor_thread_running_.load()) {
         cursor_thread_running_.store(true);
         raise_main_priority(true);

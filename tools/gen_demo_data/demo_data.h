@@ -84,7 +84,10 @@ void write_skins(Output& out);
 void write_spine_art(Output& out);
 // The main menu background, its scenery pictures, brackets and credits.
 void write_menu_art(Output& out);
-// The music playlist (music/playlist.txt) over the music of write_sounds.
+// The demo MP3 and tracker-module songs (music/).
+void write_music_songs(Output& out);
+// The music playlists (music/playlist.txt, and music/menu.txt of the main
+// menu) over the music of write_sounds and write_music_songs.
 void write_music_playlist(Output& out);
 // The mini-game settings file, the pipe and puzzle pictures, the mini-game
 // screens' backgrounds and frame, and the mini-game sounds (after

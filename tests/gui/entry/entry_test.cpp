@@ -226,6 +226,19 @@ TEST_F(ProgramEntry, AnUnknownSwitchEndsWithAFatalErrorAndANonZeroCode) {
     EXPECT_NE(output().find("Invalid command line parameter: -bogus"), std::string::npos) << output();
 }
 
+// "-crash" takes the crash-report path as a real fault would: the report in
+// the user's folder, the crash box (headless: on stderr), the fault's exit
+// status.
+TEST_F(ProgramEntry, TheCrashSwitchWritesAReportAndEndsWithTheCrashCode) {
+    EXPECT_EQ(run("", "-crash"), 128 + 11);  // SIGSEGV
+    const std::string report = dir_.read("data/Tovrenna54/Varnok/crash.txt");
+    EXPECT_NE(report.find("\r\nModule: varnok\r\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("Access Violation"), std::string::npos) << report;
+    EXPECT_NE(output().find("[message box] Fatal Error!"), std::string::npos) << output();
+    EXPECT_NE(output().find("The report was saved as " + dir_.path("data/Tovrenna54/Varnok/")), std::string::npos)
+        << output();
+}
+
 TEST_F(ProgramEntry, ADamagedSettingsFileIsMovedAsideAndTheRunGoesOn) {
     dir_.write("data/Tovrenna54/Varnok/settings.reg", std::string("\x01\xfe garbage", 10));
     EXPECT_EQ(run(), 0);
