@@ -19,6 +19,7 @@
 #include "logic/geometry.h"
 #include "logic/play_params.h"
 #include "logic/tasks_list.h"
+#include "tovre/log.h"
 
 namespace tovre::varnok::gui {
 
@@ -29,6 +30,12 @@ namespace {
 larkui::ConfigValueReadOnly<unsigned> g_contour_width("game/@contour_width", 4u);
 larkui::ConfigValueReadOnly<std::string> g_task_contour_color("game/@task_contour_color", std::string("0; 0; 0"));
 larkui::ConfigValueReadOnly<bool> g_draw_control_rect("debug/@draw_control_rect", false);
+
+// Each element the list takes, by its text (a picture task by its number).
+const LogChannel& tasks_log() {
+    static const LogChannel channel("Varnok.TasksList", log_information);
+    return channel;
+}
 
 larkui::Skin& skin() {
     larkui::Skin* s = larkui::Skin::primary();
@@ -258,6 +265,8 @@ void TasksListPanel::add_element(int k) {
                                   static_cast<float>(elements_interval_);
     e.image = element_image(k, e.text);
     if (e.y + static_cast<float>(e.image->get_height()) < static_cast<float>(y_ + height_)) {
+        tasks_log().entry() << "the task list shows \"" << (e.text.empty() ? "task " + std::to_string(k) : e.text)
+                            << "\"" << std::endl;
         elements_.push_back(std::move(e));
     } else if (k != -1) {
         // No room: the logic may show the task again later.
