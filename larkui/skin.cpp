@@ -359,6 +359,12 @@ std::string Skin::xml_value(const std::string& node, const std::string& attribut
 boost::shared_ptr<Lark::MemoryImage> Skin::image_ptr(const std::string& path, bool no_cache) {
     auto cached = images_.find(path);
     if (cached != images_.end()) return cached->second;
+    boost::shared_ptr<Lark::MemoryImage> image = load_image_file(path);
+    if (!no_cache) images_[path] = image;
+    return image;
+}
+
+boost::shared_ptr<Lark::MemoryImage> Skin::load_image_file(const std::string& path) const {
     Lark::ResourceHost* host = resources_ ? resources_->host() : nullptr;
     Lark::MemoryImage* loaded = nullptr;
     if (host) {
@@ -366,9 +372,7 @@ boost::shared_ptr<Lark::MemoryImage> Skin::image_ptr(const std::string& path, bo
         if (localised != path && file_pattern_exists(localised)) loaded = host->load_image_file(localised, true);
         if (!loaded) loaded = host->load_image_file(path, true);
     }
-    boost::shared_ptr<Lark::MemoryImage> image(loaded);
-    if (!no_cache) images_[path] = image;
-    return image;
+    return boost::shared_ptr<Lark::MemoryImage>(loaded);
 }
 
 void Skin::clear_image_cache() { images_.clear(); }

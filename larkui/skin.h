@@ -152,6 +152,10 @@ public:
     // The image file (its language folder copy first); an empty pointer when
     // there is none. Cached by path unless no_cache.
     boost::shared_ptr<Lark::MemoryImage> image_ptr(const std::string& file_path, bool no_cache = false);
+    // The same file loaded afresh, without looking at or filling the cache:
+    // a worker thread may call it (one at a time) while the main thread uses
+    // the skin.
+    boost::shared_ptr<Lark::MemoryImage> load_image_file(const std::string& file_path) const;
     void clear_image_cache();
 
     bool is_common() const { return common_; }

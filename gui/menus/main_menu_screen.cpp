@@ -297,6 +297,7 @@ void MainMenuScreen::on_screen_control_draw(Lark::Graphics& g) {
         if (!b.is_activated()) continue;
         Lark::MemoryImage* left = images().skin_image(kBracketLeft).get();
         Lark::MemoryImage* right = images().skin_image(kBracketRight).get();
+        if (!left || !right) continue;
         const larkui::IntPoint at = b.position();
         const larkui::IntSize size = b.dimensions();
         const int y = at.y - (left->get_cel_height() - size.height) / 2;
