@@ -19,6 +19,8 @@
 #include "gui/app/cursors.h"
 #include "gui/dialogs/dialogs.h"
 #include "gui/app/game_files.h"
+#include "gui/play/game_desktop.h"
+#include "gui/play/game_screen.h"
 #include "gui/play/level_loading_screen.h"
 #include "gui/menus/loading_screen.h"
 #include "gui/app/screen_system.h"
@@ -267,7 +269,11 @@ bool GameApp::request_close() {
         return true;
     }
     dialog->set_dialog_result_callback([this] { on_close_confirmed(); });
-    // (The play view's pause of a running level joins here once it exists.)
+    // A level in play waits under the question; "cancel" lets it go on.
+    if (auto* game = dynamic_cast<gui::GameScreen*>(top)) {
+        game->desktop().pause();
+        dialog->set_cancel_callback([game] { game->desktop().resume(); });
+    }
     impl_->close_dialog = dialog;
     screens->queue_push_modal_screen(dialog);
     return false;
@@ -341,6 +347,10 @@ Lark::WidgetManager& GameApp::widget_manager() { return impl_->widgets; }
 // ------------------------------------------------------------------ the entry
 
 int run_application(int argc, char** argv) {
+    return run_application(argc, argv, [] { return std::make_unique<GameApp>(); });
+}
+
+int run_application(int argc, char** argv, const std::function<std::unique_ptr<GameApp>()>& make_app) {
     // Nothing is written to the log until its settings file raises levels.
     set_log_levels(log_all_categories, -2147483647);
     ProfileScope main_scope("Main");
@@ -353,7 +363,7 @@ int run_application(int argc, char** argv) {
 
     std::unique_ptr<GameApp> app;
     try {
-        app = std::make_unique<GameApp>();
+        app = make_app();
         app->set_command_line(argc, argv);
         app->init();
         if (!Lark::get_app_data_folder().empty()) Lark::set_crash_report_folder(Lark::get_app_data_folder());
