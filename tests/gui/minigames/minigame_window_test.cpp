@@ -50,7 +50,8 @@ protected:
     }
 
     // Runs the script with the moves; the screenshots of the board and the
-    // notice, checked for the frame and read.
+    // notice, checked for the frame and read. A skip (no Xvfb) or a fatal
+    // failure here ends only this helper: the test returns after it.
     void play_in_window(const std::string& type, const std::string& node, const std::string& moves) {
         varnok_test::TempDir dir;
         ASSERT_TRUE(window_test::prepare_program_folder(
@@ -99,6 +100,7 @@ TEST_F(MiniGameWindowUnderXvfb, ThePipeIsWonByClicks) {
     ASSERT_TRUE(pipe().is_complete());
 
     play_in_window("pipe", "demo_pipe_1", minigame_test::script_words(clicks));
+    if (IsSkipped() || HasFatalFailure()) return;  // no Xvfb, or no screenshots
     // The board of 5 x 4 cells of 80 pixels at (200, 150) before the game
     // was won: the pieces stand on the background's panel.
     ImageLib::ImagePtr background = ImageLib::ReadPngFile(source + "/data/gui/minigames/pipe_background.png");
@@ -118,6 +120,7 @@ TEST_F(MiniGameWindowUnderXvfb, ThePuzzleIsWonByDrags) {
     ASSERT_TRUE(puzzle().is_complete());
 
     play_in_window("puzzle", "demo_puzzle_1", minigame_test::script_words(drags));
+    if (IsSkipped() || HasFatalFailure()) return;  // no Xvfb, or no screenshots
     // The board at (240, 170) with its fixed piece in place, the loose
     // pieces around it.
     ImageLib::ImagePtr background = ImageLib::ReadPngFile(source + "/data/gui/minigames/puzzle_background.png");
