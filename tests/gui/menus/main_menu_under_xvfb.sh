@@ -28,10 +28,8 @@ exit_budget=60      # for the program to end after the confirmation
 begin_session
 
 profiles="$work/data/Tovrenna54/Varnok/saves/profiles.dat"
-shots="$work/data/Tovrenna54/Varnok/_screenshots"
 dialogs="$program_folder/data/gui/dialogs"
 menu="$program_folder/data/gui/backgrounds/main_menu.png"
-count_shots() { ls "$shots" 2>/dev/null | grep -c '\.png$'; }
 prepare_picture 180 420 440 20 "$dialogs/medium.png" 20 285
 prepare_picture 170 200 110 40 "$menu"
 prepare_picture 290 386 220 50 "$golden"
