@@ -134,6 +134,7 @@ void MainMenuScreen::on_disabled() {
 void MainMenuScreen::on_activated() {
     ProfileScope scope("MainMenuScreen::on_activated()");
     BasicScreen::on_activated();
+    menu_log().entry() << "main menu shown" << std::endl;
     ensure_player();
     core::SingleSession& session = session_controller()->session();
     if (!session.has_profile()) return;
