@@ -167,6 +167,9 @@ void GameApp::init() {
     primary->load_resources("Init");
     Skin::set_common_skin_file_name(data_path("common_skin.xml").c_str());
     Skin::create_secondary(localising_resources());
+    // The rest of the start's pictures decode on worker threads from here.
+    if (Lark::ResourceManager* resources = localising_resources())
+        gui::SingleSessionController::decode_start_pictures_ahead(*resources);
 
     if (impl_->screens) impl_->screens->session_controller()->session().objs_data_reader().read_all(true);
 
@@ -341,6 +344,10 @@ Lark::WidgetManager& GameApp::widget_manager() { return impl_->widgets; }
 // ------------------------------------------------------------------ the entry
 
 int run_application(int argc, char** argv) {
+    return run_application(argc, argv, [] { return std::make_unique<GameApp>(); });
+}
+
+int run_application(int argc, char** argv, const std::function<std::unique_ptr<GameApp>()>& make_app) {
     // Nothing is written to the log until its settings file raises levels.
     set_log_levels(log_all_categories, -2147483647);
     ProfileScope main_scope("Main");
@@ -353,7 +360,7 @@ int run_application(int argc, char** argv) {
 
     std::unique_ptr<GameApp> app;
     try {
-        app = std::make_unique<GameApp>();
+        app = make_app();
         app->set_command_line(argc, argv);
         app->init();
         if (!Lark::get_app_data_folder().empty()) Lark::set_crash_report_folder(Lark::get_app_data_folder());
