@@ -10,8 +10,9 @@
 // BM_FirstRead_*: the first read of a process, when nothing has warmed the
 // reader's tables yet: each iteration starts this program again in a child
 // mode that loads the stream's bytes from a file (untimed) and times one
-// read, which it reports back through a file; the iteration's time is that
-// read's. The warm BM_Read_* cases repeat reads in one process.
+// read (the processor time of its thread, which other load on the machine
+// does not stretch), which it reports back through a file; the iteration's
+// time is that read's. The warm BM_Read_* cases repeat reads in one process.
 //
 // Run with --benchmark_repetitions=15 --benchmark_enable_random_interleaving=true
 // and read the medians and the "min" rows (the best time of the repetitions,
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +37,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "platform/child_process.h"
+#include "platform/clock.h"
 #include "platform/system.h"
 #include "tovre/factory.h"
 #include "tovre/io/filebuf.h"
@@ -287,10 +290,16 @@ std::string stream_file(bool boost) {
     return path;
 }
 
+// VARNOK_BENCH_KEEP set keeps them (for a look at a child's read).
 void remove_stream_files() {
+    if (stream_folder().empty())
+        return;
+    if (std::getenv("VARNOK_BENCH_KEEP")) {
+        std::cerr << "kept " << stream_folder() << std::endl;
+        return;
+    }
     std::error_code ec;
-    if (!stream_folder().empty())
-        std::filesystem::remove_all(stream_folder(), ec);
+    std::filesystem::remove_all(stream_folder(), ec);
 }
 
 // The child: one timed read of the stream in `file`; its seconds go to
@@ -304,23 +313,23 @@ int run_first_read_child(bool boost, const std::string& file, const std::string&
     double seconds = 0;
     if (boost) {
         std::vector<boost::shared_ptr<BoostItem>> back(2 * object_count);
-        const auto start = std::chrono::steady_clock::now();
+        const double start = platform::thread_cpu_seconds();
         {
             boost::archive::binary_iarchive ar(buf);
             for (auto& p : back) ar >> p;
         }
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds = platform::thread_cpu_seconds() - start;
         ok = same_graph(back);
     } else {
         std::vector<tovre::SharedRef<Item>> back(2 * object_count);
-        const auto start = std::chrono::steady_clock::now();
+        const double start = platform::thread_cpu_seconds();
         {
             io::IStream in(&buf);
             in.read_header();
             for (auto& ref : back) io::read_shared_ref(in, ref);
             ok = in.good();
         }
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds = platform::thread_cpu_seconds() - start;
         ok = ok && same_graph(back);
     }
     std::ofstream(result) << seconds << '\n';
