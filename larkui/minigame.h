@@ -1,7 +1,9 @@
 // The model interface every mini-game implements, so that the mini-game
 // screen can create, step, draw and feed input to whichever game a level
 // asks for, and the base of the games' settings records. The base keeps the
-// play time and a pause count: a game covered by another screen is frozen.
+// play time, a pause count (a game covered by another screen is frozen) and
+// the state code through which the game tells the screen how the pointer
+// should look.
 #pragma once
 
 #include <boost/shared_ptr.hpp>
@@ -48,12 +50,13 @@ public:
     void resume() { --pause_count_; }
     bool is_paused() const { return pause_count_ > 0; }
     float play_time() const { return play_time_; }
-    // What the last update reported to the screen's tutorial (0: nothing).
-    int state_code() const { return state_code_; }
-
-protected:
-    // Called by a game during on_update to report a moment to the tutorial.
-    void set_pimpl_word3(int code) { state_code_ = code; }
+    // The pointer the game wants, as a framework cursor number (0 the
+    // arrow, 1 the hand, 2 dragging; a game may use codes of its own).
+    // update() resets it to 0 before on_update, during which the game (or
+    // one of its pieces) sets it; the mini-game screen reads it after each
+    // update.
+    int state() const { return state_code_; }
+    void set_state(int code) { state_code_ = code; }
 
 private:
     float play_time_ = 0.0f;

@@ -151,7 +151,9 @@ public:
     const PairsClickProcessor& pairs_processor() const { return m_pairs_processor; }
     int32_t pause_count() const { return m_pause_count; }
     bool load_notice() const { return m_load_notice; }
+    // The points.
     int32_t counter() const { return m_counter; }
+    void set_counter(int32_t n) { m_counter = n; }
     int32_t num_lifes() const { return m_num_lifes; }
     float time_limit() const { return m_time_limit; }
 

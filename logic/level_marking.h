@@ -66,6 +66,7 @@ public:
     const std::vector<DynObj>& dyn_objs() const { return m_dyn_objs; }
     std::vector<DynObj>& dyn_objs() { return m_dyn_objs; }
     const PlayParams& play_params() const { return m_play_params; }
+    PlayParams& play_params() { return m_play_params; }
     const std::vector<int32_t>& xml_levels() const { return m_xml_levels; }
     const std::string& music() const { return m_music; }
     const std::string& ambience() const { return m_ambience; }

@@ -60,6 +60,8 @@ public:
     boost::shared_ptr<NecessaryObjects> necessary_objects() const { return m_necessary_objects; }
 
     int32_t play_mode() const { return m_play_mode; }
+    // For levels built without a level file (tests and tools).
+    void set_play_mode(int32_t mode) { m_play_mode = mode; }
     float random_filling_percentage() const { return m_random_filling_percentage; }
     const NecessaryAction& necessary_action() const { return m_necessary_action; }
     const std::string& tasks_list_title_key() const { return m_tasks_list_title_key; }

@@ -3,6 +3,7 @@
 #include "platform/renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include <SDL.h>
@@ -160,6 +161,23 @@ bool Renderer::update_texture(RenderTexture* texture, const uint32_t* pixels, in
     return true;
 }
 
+namespace {
+
+// Whether u depends on x alone and v on y alone among the vertices (the
+// same x, within rounding, gives the same u; the same y the same v): a
+// texture that is not turned.
+bool texture_follows_axes(const RenderVertex* vertices, int32_t count) {
+    constexpr float same = 0.01f;
+    for (int32_t i = 0; i < count; ++i)
+        for (int32_t j = i + 1; j < count; ++j) {
+            if (std::fabs(vertices[i].x - vertices[j].x) < same && vertices[i].u != vertices[j].u) return false;
+            if (std::fabs(vertices[i].y - vertices[j].y) < same && vertices[i].v != vertices[j].v) return false;
+        }
+    return true;
+}
+
+}  // namespace
+
 bool Renderer::draw_triangles(RenderTexture* texture, const RenderVertex* vertices,
                               int32_t vertex_count, const int32_t* indices, int32_t index_count,
                               std::string& error) {
@@ -178,9 +196,17 @@ bool Renderer::draw_triangles(RenderTexture* texture, const RenderVertex* vertic
     } else {
         SDL_SetRenderDrawBlendMode(r, sdl_blend(blend_));
     }
-    if (SDL_RenderGeometry(r, texture ? texture->texture : nullptr, v.data(), vertex_count,
-                           reinterpret_cast<const int*>(indices), index_count) != 0)
-        return fail(error, "SDL_RenderGeometry");
+    // SDL's software renderer draws two textured triangles that cover an
+    // upright rectangle as one (possibly mirrored) blit, which loses a
+    // quarter turn of the texture (u running down, v across). Such a pair
+    // goes one triangle at a time.
+    const bool turned_quad = texture && index_count == 6 && !texture_follows_axes(vertices, vertex_count);
+    for (int32_t first = 0; first < index_count; first += turned_quad ? 3 : index_count) {
+        const int32_t count = turned_quad ? 3 : index_count;
+        if (SDL_RenderGeometry(r, texture ? texture->texture : nullptr, v.data(), vertex_count,
+                               reinterpret_cast<const int*>(indices + first), count) != 0)
+            return fail(error, "SDL_RenderGeometry");
+    }
     return true;
 }
 

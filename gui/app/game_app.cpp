@@ -19,6 +19,8 @@
 #include "gui/app/cursors.h"
 #include "gui/dialogs/dialogs.h"
 #include "gui/app/game_files.h"
+#include "gui/play/game_desktop.h"
+#include "gui/play/game_screen.h"
 #include "gui/play/level_loading_screen.h"
 #include "gui/menus/loading_screen.h"
 #include "gui/app/screen_system.h"
@@ -270,7 +272,11 @@ bool GameApp::request_close() {
         return true;
     }
     dialog->set_dialog_result_callback([this] { on_close_confirmed(); });
-    // (The play view's pause of a running level joins here once it exists.)
+    // A level in play waits under the question; "cancel" lets it go on.
+    if (auto* game = dynamic_cast<gui::GameScreen*>(top)) {
+        game->desktop().pause();
+        dialog->set_cancel_callback([game] { game->desktop().resume(); });
+    }
     impl_->close_dialog = dialog;
     screens->queue_push_modal_screen(dialog);
     return false;

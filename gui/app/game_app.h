@@ -90,8 +90,9 @@ GameApp* game_app();
 // The program's entry: 0 after a normal end, -1 (as the exit status 255)
 // when an error ended the run.
 int run_application(int argc, char** argv);
-// The same with the application made by `make_app` (a benchmark that times
-// the start runs a game that reports its first menu frame).
+// The same with an application of the caller's making (a test program's
+// own GameApp; a benchmark that times the start runs a game that reports its
+// first menu frame).
 int run_application(int argc, char** argv, const std::function<std::unique_ptr<GameApp>()>& make_app);
 
 }  // namespace tovre::varnok

@@ -23,4 +23,9 @@ boost::shared_ptr<Lark::MemoryImage> ImagesCache::skin_image(const std::string& 
 
 void ImagesCache::clear() { images_.clear(); }
 
+boost::shared_ptr<Lark::MemoryImage> SkinImageProvider::image_ptr(const std::string& path, bool no_cache) {
+    larkui::Skin* skin = larkui::Skin::primary();
+    return skin ? skin->image_ptr(path, no_cache) : nullptr;
+}
+
 }  // namespace tovre::varnok::core

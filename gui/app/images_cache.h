@@ -15,6 +15,8 @@
 #include <map>
 #include <string>
 
+#include "logic/services.h"
+
 namespace Lark {
 class MemoryImage;
 }
@@ -38,6 +40,14 @@ public:
 
 private:
     std::map<std::string, boost::shared_ptr<Lark::MemoryImage>> images_;
+};
+
+// The object pictures of the session's object data reader: loaded through
+// the primary skin (kept in the skin's own cache unless no_cache is asked
+// for); a missing picture gives an empty pointer. Main thread only.
+class SkinImageProvider : public logic::ImageProvider {
+public:
+    boost::shared_ptr<Lark::MemoryImage> image_ptr(const std::string& path, bool no_cache) override;
 };
 
 }  // namespace tovre::varnok::core

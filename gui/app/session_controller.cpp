@@ -3,6 +3,8 @@
 #include "Core/session.h"
 #include "framework/resource/resource_manager.h"
 #include "gui/app/cursors.h"
+#include "gui/app/images_cache.h"
+#include "logic/data/objs_data_reader.h"
 #include "gui/menus/loading_screen.h"
 #include "gui/menus/logo_screen.h"
 #include "gui/menus/main_menu_screen.h"
@@ -62,6 +64,8 @@ void SessionControllerBase::store_slot(ScreenSlot which, std::unique_ptr<BasicSc
 SingleSessionController::SingleSessionController(ScreenSystem& system, core::Profiles* profiles)
     : SessionControllerBase(system, profiles), own_session_(std::make_unique<core::SingleSession>(profiles)) {
     set_session(own_session_.get());
+    static core::SkinImageProvider object_images;
+    own_session_->objs_data_reader().set_image_provider(&object_images);
 }
 
 SingleSessionController::~SingleSessionController() {

@@ -50,6 +50,8 @@ class ContinueSavedGameScreen;
 class ConfirmRemoveResultsScreen;
 class ConfirmCloseGameScreen;
 class SelectGameModeScreen;
+class GameScreen;
+struct LevelInfo;
 
 // The slots, in the order of the controller's record.
 enum class ScreenSlot : int {
@@ -118,6 +120,8 @@ public:
     ConfirmRemoveResultsScreen* confirm_remove_results_screen();
     ConfirmCloseGameScreen* confirm_close_game_screen();
     SelectGameModeScreen* select_game_mode_screen();
+    // A game screen for the level, held (not pushed) until it is popped.
+    std::shared_ptr<GameScreen> create_game_screen(const std::shared_ptr<LevelInfo>& info);
 
     // What a slot holds now (null when empty).
     BasicScreen* slot(ScreenSlot which) const;

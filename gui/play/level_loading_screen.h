@@ -19,7 +19,7 @@
 
 #include "gui/app/basic_screen.h"
 #include "gui/play/level_loading_worker.h"
-#include "gui/play/level_renderers.h"
+#include "gui/play/basic_renderer.h"
 
 namespace tovre::larkui {
 class StaticImage;

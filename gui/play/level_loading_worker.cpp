@@ -3,6 +3,7 @@
 #include <exception>
 #include <system_error>
 
+#include "gui/play/obj_renderer.h"
 #include "platform/clock.h"
 #include "tovre/log.h"
 #include "tovre/profiler.h"

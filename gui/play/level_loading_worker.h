@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 
-#include "gui/play/level_renderers.h"
+#include "gui/play/basic_renderer.h"
 
 namespace tovre::varnok::gui {
 

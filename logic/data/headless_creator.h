@@ -67,14 +67,15 @@ public:
     bool contains(const math::Point2f& p) const override;
     void reset() override {}
 
-private:
     struct Picture {
-        boost::shared_ptr<Lark::MemoryImage> image;
-        math::RectF rect;  // screen rectangle of the first cel
+        boost::shared_ptr<Lark::MemoryImage> image;  // empty when the object has none
+        math::RectF rect;                            // screen rectangle of the first cel
         int32_t cel_height = 0;
     };
+    // The object's current picture and where its first cel stands.
     Picture picture() const;
 
+private:
     const logic::Game& game_;
     const logic::MaterialObj& obj_;
     ObjsDataReader& reader_;

@@ -4,7 +4,8 @@
 // catalogue of the logic fixture tree. Reading never crashes and raises
 // nothing but std::exception; a level that loads is started (its objects
 // made, its tasks generated) and played for a moment, and its editor data
-// is written and read back to the same drawing levels.
+// is written and read back to the same drawing levels. The play view's
+// ambient-sound list is read from the same file.
 //
 // The level's files are read relative to the current folder: the fixture
 // tree is the current folder while the fixture is built and while an input
@@ -18,12 +19,14 @@
 #include <filesystem>
 #include <string>
 
+#include "gui/play/game_desktop_impl.h"
 #include "logic/data/headless_creator.h"
 #include "logic/game.h"
 #include "tests/common/temp_dir.h"
 #include "tovre/io/filebuf.h"
 #include "tovre/io/stream.h"
 #include "larkui/config/config_document.h"
+#include "tovre/file.h"
 #include "tovre/random.h"
 
 namespace {
@@ -53,7 +56,24 @@ struct Fixture {
     core::ObjsDataReader reader;
 };
 
+// The level's ambient sounds: any list reads, refusing names that leave the
+// sound folder, and its timed items are scheduled within their interval.
+void ambient_sounds() {
+    lg::Game game;
+    tovre::varnok::gui::LevelSoundsPlayer sounds(game);
+    sounds.init(kLevel + ".xml");
+    for (const auto& e : sounds.entries()) {
+        if (!tovre::is_safe_path_name(e.name)) fail("an unsafe sound name was kept");
+        const bool plain = e.min >= 0.0f && e.min <= e.max && e.max < 1e30f;
+        if (!e.looped && plain && !(e.next >= e.min && e.next <= e.max)) fail("a sound is due outside its interval");
+    }
+    sounds.update();
+    sounds.stop();
+    if (!sounds.entries().empty()) fail("the stopped list kept entries");
+}
+
 void play(Fixture& f) {
+    ambient_sounds();
     lg::Game game;
     core::HeadlessGameCreator creator(f.reader, kLevel);
     creator.game = &game;

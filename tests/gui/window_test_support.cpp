@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
+#include "framework/imagefile/image_files.h"
 #include "tests/common/temp_dir.h"
 #include "larkui/config/config_document.h"
 
@@ -42,6 +44,21 @@ int run_script(const varnok_test::TempDir& dir, const std::string& script, const
                                 dir.path("rc.txt") + "'";
     EXPECT_EQ(std::system(command.c_str()), 0);
     return std::stoi(dir.read("rc.txt"));
+}
+
+namespace {
+
+double luminance(std::uint32_t argb) {
+    return 0.299 * double((argb >> 16) & 0xFF) + 0.587 * double((argb >> 8) & 0xFF) + 0.114 * double(argb & 0xFF);
+}
+
+}  // namespace
+
+double changed_share(const ImageLib::Image& a, const ImageLib::Image& b, int x0, int y0, int w, int h) {
+    int changed = 0;
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x) changed += std::abs(luminance(a.at(x, y)) - luminance(b.at(x, y))) > 24;
+    return double(changed) / double(w * h);
 }
 
 }  // namespace window_test

@@ -7,6 +7,9 @@
 #include <utility>
 #include <vector>
 
+namespace ImageLib {
+class Image;
+}
 namespace varnok_test {
 class TempDir;
 }
@@ -23,5 +26,9 @@ bool prepare_program_folder(const varnok_test::TempDir& dir,
 // Runs tests/gui/<script> with dir/prog, dir/work and the further
 // arguments; its output goes to dir/script.txt. Answers its exit code.
 int run_script(const varnok_test::TempDir& dir, const std::string& script, const std::string& arguments = "");
+
+// The share of the pixels of an area (x0, y0, w, h) whose brightness differs
+// by more than 24 between two pictures of at least that size.
+double changed_share(const ImageLib::Image& a, const ImageLib::Image& b, int x0, int y0, int w, int h);
 
 }  // namespace window_test

@@ -50,7 +50,7 @@ public:
         if (pending_ == 0) return;
         lit_ += pending_;
         pending_ = 0;
-        set_pimpl_word3(lit_ == total_ ? 2 : 1);
+        set_state(lit_ == total_ ? 2 : 1);
     }
 
     int updates = 0;
@@ -75,7 +75,7 @@ TEST(MiniGameBase, TestGameRunsToCompletion) {
         }
         model.on_select_release();
         model.update(0.032f);
-        codes.push_back(model.state_code());
+        codes.push_back(model.state());
         ++steps;
     }
     EXPECT_TRUE(model.is_complete());
@@ -104,7 +104,7 @@ TEST(MiniGameBase, PausedUpdateDoesNothingAndPausesNest) {
     game.create(settings);
     game.on_select_press();
     game.update(0.5f);
-    ASSERT_EQ(game.state_code(), 1);
+    ASSERT_EQ(game.state(), 1);
 
     game.pause();
     game.pause();
@@ -112,7 +112,7 @@ TEST(MiniGameBase, PausedUpdateDoesNothingAndPausesNest) {
     EXPECT_TRUE(game.is_paused());
     EXPECT_EQ(game.play_time(), 0.5f);
     EXPECT_EQ(game.updates, 1);
-    EXPECT_EQ(game.state_code(), 1) << "a paused update must not clear the code";
+    EXPECT_EQ(game.state(), 1) << "a paused update must not clear the code";
 
     game.resume();
     EXPECT_TRUE(game.is_paused()) << "two pauses need two resumes";
@@ -124,7 +124,7 @@ TEST(MiniGameBase, PausedUpdateDoesNothingAndPausesNest) {
     game.update(0.25f);
     EXPECT_EQ(game.play_time(), 0.75f);
     EXPECT_EQ(game.updates, 2);
-    EXPECT_EQ(game.state_code(), 0) << "nothing reported in this update";
+    EXPECT_EQ(game.state(), 0) << "nothing reported in this update";
 }
 
 TEST(MiniGameBase, UnmatchedResumeLetsAPauseCountAsRunning) {

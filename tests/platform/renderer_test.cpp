@@ -155,3 +155,37 @@ TEST(Renderer, IdentityAndErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+// A quad turned a quarter clockwise, its corners in the order the
+// framework's strips give them: the texture's top row lands in the right
+// column, its left column in the top row.
+TEST(Renderer, AQuarterTurnedTextureKeepsItsTurn) {
+    Target t(12, 12);
+    std::string error;
+    ASSERT_TRUE(t.renderer->clear(0xFF000000u, error));
+    platform::RenderTexture* tex = t.renderer->create_texture(4, 4, error);
+    ASSERT_NE(tex, nullptr) << error;
+    // Red in the top row, green in the left column below it, blue elsewhere.
+    std::vector<uint32_t> texels(16, 0xFF0000FFu);
+    for (int x = 0; x < 4; ++x) texels[size_t(x)] = 0xFFFF0000u;
+    for (int y = 1; y < 4; ++y) texels[size_t(y * 4)] = 0xFF00FF00u;
+    ASSERT_TRUE(t.renderer->update_texture(tex, texels.data(), 16, error));
+    t.renderer->set_blend(platform::RenderBlend::blend);
+    // The pixels 4 .. 7 both ways; the texture's top-left corner goes to the
+    // top-right, its bottom-left to the top-left.
+    const float lo = 3.5f, hi = 7.5f;
+    const platform::RenderVertex v[4] = {{hi, lo, 0xFFFFFFFFu, 0, 0},
+                                         {lo, lo, 0xFFFFFFFFu, 0, 1},
+                                         {hi, hi, 0xFFFFFFFFu, 1, 0},
+                                         {lo, hi, 0xFFFFFFFFu, 1, 1}};
+    const int32_t idx[6] = {0, 1, 2, 2, 1, 3};
+    ASSERT_TRUE(t.renderer->draw_triangles(tex, v, 4, idx, 6, error)) << error;
+    for (int y = 0; y < 4; ++y) EXPECT_EQ(t.at(7, 4 + y), 0xFF0000u) << "the top row on the right, " << y;
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(t.at(4 + x, 4), 0x00FF00u) << "the left column at the top, " << x;
+    EXPECT_EQ(t.at(4, 7), 0x0000FFu);
+    t.renderer->destroy_texture(tex);
+}
+
+}  // namespace

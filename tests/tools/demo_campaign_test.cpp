@@ -153,6 +153,7 @@ TEST(DemoCampaign, PlayerWalksFromTheFirstLevelToTheEnd) {
                        "game demo_by_image_icon.xml",
                        "mini pipe",
                        "game demo_by_image_part.xml",
+                       "mini puzzle",
                        "game demo_by_keys.xml",
                        "mini gears",
                        "game demo_pairs.xml",

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -113,7 +114,23 @@ TEST_F(DemoCatalogue, HasTwelveRandomableObjectsWithTheirOwnPictures) {
 }
 
 TEST_F(DemoCatalogue, EveryPresentationHasItsPicture) {
-    for (const auto& [name, p] : manager.data()->presentations) expect_object_picture(kImages + "/" + name + ".png", p->num_rows);
+    // The painted rooms behind the levels are whole, opaque pictures of the
+    // back plane (800 x 600) and of a differences window (395 x 480).
+    const std::map<std::string, std::pair<int, int>> rooms{{"room_study", {800, 600}}, {"room_attic", {395, 480}}};
+    for (const auto& [name, p] : manager.data()->presentations) {
+        if (const auto room = rooms.find(name); room != rooms.end()) {
+            SCOPED_TRACE(name);
+            const ImageLib::ImagePtr img = ImageLib::ReadPngFile(kImages + "/" + name + ".png");
+            ASSERT_TRUE(img);
+            EXPECT_EQ(img->width, room->second.first);
+            EXPECT_EQ(img->height, room->second.second);
+            EXPECT_FALSE(p->takeable);
+            for (uint32_t px : img->pixels) ASSERT_EQ(px >> 24, 255u);
+            continue;
+        }
+        expect_object_picture(kImages + "/" + name + ".png", p->num_rows);
+    }
+    for (const char* room : {"room_study", "room_attic"}) EXPECT_TRUE(manager.data()->presentations.count(room)) << room;
     for (const auto& [name, s] : manager.data()->shadows) {
         SCOPED_TRACE(name);
         const ImageLib::ImagePtr img = ImageLib::ReadPngFile(kImages + "/shadows/" + name + ".png");

@@ -64,7 +64,8 @@ std::vector<ChapterSpec> campaign() {
          {
              {3, 2,
               {
-                  {"lvl_demo_1_0_0", {game("demo_by_keys")}},
+                  {"lvl_demo_1_0_0",
+                   {{"mini_game", {{"mini_game_type", "puzzle"}, {"id", "demo_puzzle_1"}}}, game("demo_by_keys")}},
                   {"lvl_demo_1_0_1",
                    {{"mini_game", {{"mini_game_type", "gears"}, {"id", "demo_gears_1"}}},
                     game("demo_pairs")}},

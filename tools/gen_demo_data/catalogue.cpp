@@ -408,6 +408,15 @@ void write_catalogue(Output& out) {
         p.write(obj.child("presentation"));
         picture(d.name, d.pic, true);
     }
+    // The painted rooms behind the levels (their pictures come with the play
+    // view's art): scenery that a level's fixed place holds, never taken.
+    for (const char* room : {"room_study", "room_attic"}) {
+        XmlNode& obj = common(statics.child("obj" + std::to_string(n++)), room, "Scene", false, false);
+        Presentation p;
+        p.file = room;
+        p.takeable = false;
+        p.write(obj.child("presentation"));
+    }
     out.text(std::string(kObjectsFolder) + "/static.xml", xml_text(statics));
 
     // Animated: a jack-in-the-box; opening it plays a four-frame strip and

@@ -45,6 +45,8 @@ struct Output {
     bool ok = true;
     void png(const Canvas& c, const std::string& rel);
     void text(const std::string& rel, const std::string& content);
+    // Copies a file written before (both paths relative to the data folder).
+    void copy(const std::string& from, const std::string& to);
 };
 
 // Object files, object pictures, shadows, icons, parts and lighting images.
@@ -53,6 +55,11 @@ void write_catalogue(Output& out);
 // Level XML files and their places: place_tool is the program that writes a
 // level's .dat from a place list (empty: no .dat is written).
 void write_levels(Output& out, const std::string& place_tool);
+// The level names (paths below the levels folder, without ".xml").
+std::vector<std::string> demo_level_names();
+// The play view's pictures (the rooms behind the levels, the hint frame)
+// and the per-level music lists.
+void write_play_art(Output& out);
 
 // The campaign file chaining the demo levels ("campaign.xml" in the levels
 // folder) with every kind of level action.
@@ -74,6 +81,10 @@ void write_spine_art(Output& out);
 void write_menu_art(Output& out);
 // The music playlist (music/playlist.txt) over the music of write_sounds.
 void write_music_playlist(Output& out);
+// The mini-game settings file, the pipe and puzzle pictures, the mini-game
+// screens' backgrounds and frame, and the mini-game sounds (after
+// write_sounds: it copies some).
+void write_minigames(Output& out);
 // The configuration files beside the data folder (ROOT/config) and the
 // publisher file.
 void write_config_files(Output& out);

@@ -26,6 +26,7 @@ struct PlaceSpec {
 struct LevelSpec {
     std::string name;
     bool differences = false;
+    bool sounds = false;
     std::function<void(XmlNode& play_params)> play_params;
     std::vector<PlaceSpec> places;
 };
@@ -68,6 +69,13 @@ void scene_objects(XmlNode& level, bool differences) {
     }
 }
 
+// The level's ambient sounds: a drip now and then and crickets all along.
+void ambient_sounds(XmlNode& level) {
+    XmlNode& sounds = level.child("sounds");
+    sounds.child("sound0").attr("fname", "drip").attr("looped", "false").attr("time_interval", "6;12");
+    sounds.child("sound1").attr("fname", "crickets").attr("looped", "true").attr("time_interval", "0;0");
+}
+
 XmlNode level_xml(const LevelSpec& spec) {
     XmlNode root("root");
     XmlNode& level = root.child("level");
@@ -84,6 +92,7 @@ XmlNode level_xml(const LevelSpec& spec) {
         level.child("plane1").attr("dimensions", "800;600");
     }
     scene_objects(level, spec.differences);
+    if (spec.sounds) ambient_sounds(level);
     return root;
 }
 
@@ -103,6 +112,8 @@ std::vector<PlaceSpec> room_places(std::vector<std::string> keys_of_first = {}) 
     const size_t first_fixed = p.size() - 5;
     for (size_t i = 0; i < 5; ++i) p[first_fixed + i].fixed = fixed[i];
     p[first_fixed + 3].shadow = "shadow_wide";
+    // The painted room behind everything, on the back plane.
+    p.push_back(PlaceSpec{1, 0, 0, 0, "room_study", {}, ""});
     return p;
 }
 
@@ -113,6 +124,8 @@ std::vector<PlaceSpec> differences_places() {
         for (int x : {50, 140, 230, 330}) p.push_back(PlaceSpec{0, x, y, level++, "", {}, "shadow_round"});
     p.push_back(PlaceSpec{0, 50, 400, level++, "", {}, "shadow_round"});
     p.push_back(PlaceSpec{0, 120, 400, level++, "key", {}, "shadow_round"});
+    // The painted room, the whole picture of each window.
+    p.push_back(PlaceSpec{0, 0, 0, 0, "room_attic", {}, ""});
     return p;
 }
 
@@ -121,7 +134,7 @@ std::vector<LevelSpec> levels() {
     auto objs = [](XmlNode& no, std::vector<std::string> keys) {
         for (size_t i = 0; i < keys.size(); ++i) no.attr("obj" + std::to_string(i), keys[i]);
     };
-    v.push_back({"demo_by_title", false, [&](XmlNode& pp) {
+    v.push_back({"demo_by_title", false, true, [&](XmlNode& pp) {
                      pp.attr("play_mode", "by_title").attr("random_filling_percentage", "80");
                      pp.attr("tasks_list_title_key", "menu/tasks_lists/titles");
                      XmlNode& no = pp.child("necessary_objects").attr("num", "6").attr("output_group", "3");
@@ -129,7 +142,7 @@ std::vector<LevelSpec> levels() {
                  },
                  room_places({"round"})});
     for (const char* type : {"contour", "icon", "part"}) {
-        v.push_back({std::string("demo_by_image_") + type, false, [&, type](XmlNode& pp) {
+        v.push_back({std::string("demo_by_image_") + type, false, false, [&, type](XmlNode& pp) {
                          pp.attr("play_mode", "by_image").attr("image_type", type);
                          pp.attr("random_filling_percentage", "80");
                          pp.attr("tasks_list_title_key", "menu/tasks_lists/images");
@@ -138,7 +151,7 @@ std::vector<LevelSpec> levels() {
                      },
                      room_places()});
     }
-    v.push_back({"demo_by_keys", false, [](XmlNode& pp) {
+    v.push_back({"demo_by_keys", false, false, [](XmlNode& pp) {
                      pp.attr("play_mode", "by_keys").attr("random_filling_percentage", "70");
                      pp.attr("tasks_list_title_key", "menu/tasks_lists/groups");
                      XmlNode& no = pp.child("necessary_objects").attr("num", "4").attr("output_group", "2");
@@ -146,18 +159,27 @@ std::vector<LevelSpec> levels() {
                      no.child("group1").attr("title", "groups/containers").attr("num", "2").attr("key0", "container");
                  },
                  room_places()});
-    v.push_back({"demo_pairs", false, [&](XmlNode& pp) {
+    v.push_back({"demo_pairs", false, false, [&](XmlNode& pp) {
                      pp.attr("play_mode", "search_pairs").attr("task_mode", "titles");
                      pp.attr("random_filling_percentage", "60");
                      XmlNode& no = pp.child("necessary_objects").attr("num", "3").attr("output_group", "3");
                      objs(no, {"objects/apple"});
                  },
                  room_places()});
-    v.push_back({"demo_differences", true, [](XmlNode& pp) {
+    v.push_back({"demo_differences", true, false, [](XmlNode& pp) {
                      pp.attr("play_mode", "search_differences").attr("random_filling_percentage", "90");
                      pp.child("necessary_objects").attr("num", "4").attr("output_group", "4");
                  },
                  differences_places()});
+    // A level outside the campaign, opened by name alone (the quests' and
+    // the level editor's way in): the hall of the keeper.
+    v.push_back({"dialogs/demo_hall", false, true, [&](XmlNode& pp) {
+                     pp.attr("play_mode", "by_title").attr("random_filling_percentage", "60");
+                     pp.attr("tasks_list_title_key", "menu/tasks_lists/titles");
+                     XmlNode& no = pp.child("necessary_objects").attr("num", "4").attr("output_group", "4");
+                     objs(no, {"objects/clock", "objects/hat"});
+                 },
+                 room_places()});
     return v;
 }
 
@@ -185,6 +207,12 @@ std::string places_text(const LevelSpec& spec) {
 std::string shell_arg(const std::string& s) { return "'" + s + "'"; }
 
 }  // namespace
+
+std::vector<std::string> demo_level_names() {
+    std::vector<std::string> names;
+    for (const LevelSpec& spec : levels()) names.push_back(spec.name);
+    return names;
+}
 
 void write_levels(Output& out, const std::string& place_tool) {
     for (const LevelSpec& spec : levels()) {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "tools/gen_demo_data/demo_data.h"
@@ -35,6 +36,18 @@ void Output::text(const std::string& rel, const std::string& content) {
         ok = false;
     }
     files.push_back(rel);
+}
+
+void Output::copy(const std::string& from, const std::string& to) {
+    std::ifstream in(std::filesystem::path(root) / from, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (!in) {
+        std::fprintf(stderr, "missing %s\n", from.c_str());
+        ok = false;
+        return;
+    }
+    text(to, bytes.str());
 }
 
 }  // namespace demo
@@ -73,11 +86,13 @@ int main(int argc, char** argv) {
     demo::write_campaign(out);
     demo::write_fonts(out);
     demo::write_sounds(out);
+    demo::write_minigames(out);
     demo::write_resources(out);
     demo::write_spine_art(out);
     demo::write_menu_art(out);
     demo::write_skins(out);
     demo::write_music_playlist(out);
+    demo::write_play_art(out);
     demo::write_config_files(out);
     std::printf("%zu files written below %s\n", out.files.size(), root.c_str());
     return out.ok ? 0 : 1;

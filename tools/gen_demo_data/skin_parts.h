@@ -65,5 +65,9 @@ void add_dialog_skin(SkinParts& skin);
 void add_player_skin(SkinParts& skin);
 // Options and best-results screens.
 void add_options_skin(SkinParts& skin);
+// The game screen and the hint tooltip.
+void add_play_skin(SkinParts& skin);
+// The mini-game screens, their close button and completion notices.
+void add_minigame_skin(SkinParts& skin);
 
 }  // namespace demo

@@ -194,6 +194,8 @@ void write_skins(Output& out) {
     add_dialog_skin(skin);
     add_player_skin(skin);
     add_options_skin(skin);
+    add_play_skin(skin);
+    add_minigame_skin(skin);
     shared_sounds(skin);
     out.text("skin_en.xml", xml_text(primary));
     out.text("common_skin.xml", xml_text(common));

@@ -96,6 +96,29 @@ Wave music_track() {
     return w;
 }
 
+// Notes one after another (semitones from A4), each ringing `step` seconds
+// and overlapping the next: the play view's jingles.
+Wave jingle(const std::vector<int>& notes, double step, double decay, float level) {
+    Wave w;
+    w.rate = 22050;
+    const int n = static_cast<int>((static_cast<double>(notes.size()) * step + 4 * decay) * w.rate);
+    w.samples.assign(static_cast<std::size_t>(n), 0.0f);
+    for (std::size_t k = 0; k < notes.size(); ++k) {
+        const Wave note = tone(w.rate, 4 * decay + step, 440.0 * std::pow(2.0, notes[k] / 12.0),
+                               440.0 * std::pow(2.0, notes[k] / 12.0), decay, level);
+        const std::size_t start = static_cast<std::size_t>(static_cast<double>(k) * step * w.rate);
+        for (std::size_t i = 0; i < note.samples.size() && start + i < w.samples.size(); ++i)
+            w.samples[start + i] += note.samples[i];
+    }
+    return w;
+}
+
+// Two waves one after the other.
+Wave joined(Wave a, const Wave& b) {
+    a.samples.insert(a.samples.end(), b.samples.begin(), b.samples.end());
+    return a;
+}
+
 int clamp16(float v) {
     const long s = std::lround(v * 32767.0f);
     return static_cast<int>(s < -32768 ? -32768 : (s > 32767 ? 32767 : s));
@@ -253,6 +276,28 @@ void write_sounds(Output& out) {
         {"sounds/whoosh.ogg", noise_burst(22050, 0.3, 0.6, 0.1, 0.7f), 0.0f, 1002},
         {"music/theme.ogg", music_track(), -0.1f, 2001},
     };
+    // The play view's sounds (data/sound/game): a level's start, end and
+    // failure, takes, bad clicks, the opened chest or door, the tip, a foul,
+    // and the ambient sounds of a level, one timed and one looped.
+    const struct {
+        const char* file;
+        Wave wave;
+    } game[] = {
+        {"sound/game/start_level.wav", jingle({-5, 0, 4, 7}, 0.09, 0.12, 0.35f)},
+        {"sound/game/game_level_complete_0.wav", jingle({0, 4, 7, 12, 16}, 0.11, 0.18, 0.3f)},
+        {"sound/game/game_level_complete_1.wav", jingle({2, 7, 11, 14, 19}, 0.11, 0.18, 0.3f)},
+        {"sound/game/game_level_failed.wav", jingle({7, 3, 0, -5}, 0.16, 0.2, 0.35f)},
+        {"sound/game/take_obj.wav", tone(22050, 0.18, 880, 1320, 0.06, 0.5f)},
+        {"sound/game/take_obj_to_inventory.wav", jingle({12, 19}, 0.07, 0.08, 0.4f)},
+        {"sound/game/bad_click.wav", tone(22050, 0.16, 180, 120, 0.06, 0.6f)},
+        {"sound/game/dyn_obj_unlock.wav", joined(noise_burst(22050, 0.08, 0.5, 0.02, 0.6f),
+                                                  tone(22050, 0.2, 660, 990, 0.08, 0.4f))},
+        {"sound/game/tip.wav", jingle({12, 16, 19, 24}, 0.05, 0.1, 0.25f)},
+        {"sound/game/foul.wav", tone(22050, 0.6, 300, 90, 0.3, 0.5f)},
+        {"sound/game/amb/drip.wav", tone(22050, 0.25, 1600, 700, 0.05, 0.35f)},
+        {"sound/game/amb/crickets.wav", jingle({31, 31, 31, 31, 31, 31}, 0.05, 0.02, 0.06f)},
+    };
+    for (const auto& g : game) out.text(g.file, wav_file(g.wave, 16));
     for (const auto& o : oggs) {
         std::string bytes;
         if (!ogg_file(o.wave, o.quality, o.serial, bytes)) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "Core/campaign_player.h"
 #include "Core/profiles.h"
 #include "Core/save_paths.h"
 #include "Core/session.h"
@@ -22,6 +23,8 @@
 #include "gui/menus/loading_screen.h"
 #include "gui/menus/main_menu_screen.h"
 #include "gui/menus/player_screens.h"
+#include "gui/play/game_desktop.h"
+#include "gui/play/game_screen.h"
 #include "gui/app/screen_system.h"
 #include "gui/app/session_controller.h"
 #include "framework/graphics/memory_image.h"
@@ -192,6 +195,35 @@ TEST(GameAppClose, TheLoadingScreenClosesAtOnceAndTheMenuAsksFirst) {
         step(app);
         EXPECT_TRUE(app.quit_confirmed());
         EXPECT_TRUE(app.can_quit());
+    });
+}
+
+TEST(GameAppClose, ARunningLevelWaitsUnderTheQuestionAndCancelLetsItGoOn) {
+    varnok_test::expect_passes_in_fresh_process([] {
+        GameFolders folders;
+        folders.ship_config({{"debug/@skip_logo", "true"}});
+        TestGameApp app(folders.program());
+        app.init();
+        ASSERT_TRUE(step_until(app, [&] { return top_is<NewPlayerScreen>(app); }));
+        auto* new_player = static_cast<NewPlayerScreen*>(app.game_screen_system()->top_screen());
+        new_player->edit().set_text("Ann");
+        new_player->on_accept_key();
+        ASSERT_TRUE(step_until(app, [&] { return top_is<MainMenuScreen>(app); }));
+        auto& controller = app.game_screen_system()->session_controller();
+        controller->session().profile()->campaign_player()->progress[0].lives = 3;
+        auto screen = controller->create_game_screen(
+            std::make_shared<tovre::varnok::gui::LevelInfo>("data/logic/levels/demo_by_title"));
+        app.game_screen_system()->queue_push_screen(screen.get());
+        ASSERT_TRUE(step_until(app, [&] { return top_is<tovre::varnok::gui::GameScreen>(app) && screen->started(); }));
+        step(app);
+        ASSERT_FALSE(screen->desktop().is_paused());
+        EXPECT_FALSE(app.request_close());
+        EXPECT_TRUE(screen->desktop().is_paused()) << "the level waits while the player is asked";
+        ASSERT_TRUE(step_until(app, [&] { return top_is<ConfirmCloseGameScreen>(app); }, 3));
+        press(app, key_escape);
+        ASSERT_TRUE(step_until(app, [&] { return top_is<tovre::varnok::gui::GameScreen>(app); }, 100));
+        EXPECT_FALSE(screen->desktop().is_paused());
+        EXPECT_FALSE(app.quit_confirmed());
     });
 }
 

@@ -30,18 +30,6 @@ namespace {
 
 const std::string source = VARNOK_SOURCE_DIR;
 
-double luminance(std::uint32_t argb) {
-    return 0.299 * double((argb >> 16) & 0xFF) + 0.587 * double((argb >> 8) & 0xFF) + 0.114 * double(argb & 0xFF);
-}
-
-// The share of pixels of an area whose brightness differs by more than 24.
-double changed_share(const ImageLib::Image& a, const ImageLib::Image& b, int x0, int y0, int w, int h) {
-    int changed = 0;
-    for (int y = y0; y < y0 + h; ++y)
-        for (int x = x0; x < x0 + w; ++x) changed += std::abs(luminance(a.at(x, y)) - luminance(b.at(x, y))) > 24;
-    return double(changed) / double(w * h);
-}
-
 TEST(MainMenuWindowUnderXvfb, AFirstPlayerIsCreatedByTypingAndTheMenuGreetsHim) {
     if (!std::getenv("VARNOK_WINDOW_TESTS")) GTEST_SKIP() << "run by the CTest entry main_menu_under_xvfb";
     varnok_test::TempDir dir;
@@ -74,11 +62,11 @@ TEST(MainMenuWindowUnderXvfb, AFirstPlayerIsCreatedByTypingAndTheMenuGreetsHim) 
     // stand where the bare background has sky and hedges.
     ImageLib::ImagePtr background = ImageLib::ReadPngFile(source + "/data/gui/backgrounds/main_menu.png");
     ASSERT_TRUE(background);
-    EXPECT_GT(changed_share(*shot, *background, 290, 200, 220, 236), 0.5) << "the four buttons";
-    EXPECT_GT(changed_share(*shot, *background, 330, 150, 140, 30), 0.05) << "the greeting";
+    EXPECT_GT(window_test::changed_share(*shot, *background, 290, 200, 220, 236), 0.5) << "the four buttons";
+    EXPECT_GT(window_test::changed_share(*shot, *background, 330, 150, 140, 30), 0.05) << "the greeting";
     // (Between the title, where stars rise with 3D, and the change-player
     // button.)
-    EXPECT_LT(changed_share(*shot, *background, 240, 0, 380, 140), 0.05) << "the sky stays as painted";
+    EXPECT_LT(window_test::changed_share(*shot, *background, 240, 0, 380, 140), 0.05) << "the sky stays as painted";
 
     std::vector<uint32_t> pixels(size_t(800 * 600));
     for (int y = 0; y < 600; ++y)

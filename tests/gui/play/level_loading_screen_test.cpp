@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gui/play/level_loading_screen.h"
+#include "gui/play/obj_renderer.h"
 #include "tests/common/log_capture.h"
 #include "tests/gui/over_base_screen.h"
 #include "larkui/statics.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gui/play/level_loading_worker.h"
+#include "gui/play/obj_renderer.h"
 #include "tests/common/log_capture.h"
 
 namespace {
@@ -34,7 +35,15 @@ public:
     bool throw_on_build = false;
 };
 
-class PlainRenderer : public Renderer {};
+class PlainRenderer : public BasicRenderer {
+public:
+    PlainRenderer() : BasicRenderer(nullptr, 0) {}
+    bool is_expired() override { return false; }
+    void draw(Lark::Graphics&) override {}
+    void draw_shadow(Lark::Graphics&) override {}
+    void update(float) override {}
+    bool predicate() override { return true; }
+};
 
 void wait_until_done(const LevelLoadingWorker& worker) {
     while (worker.done() != worker.total()) std::this_thread::yield();

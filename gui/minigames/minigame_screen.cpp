@@ -1,0 +1,308 @@
+#include "gui/minigames/minigame_screen.h"
+
+#include <boost/make_shared.hpp>
+
+#include "Core/campaign_player.h"
+#include "Core/core_config.h"
+#include "Core/game_action_listeners.h"
+#include "Core/profiles.h"
+#include "Core/session.h"
+#include "framework/graphics/graphics.h"
+#include "framework/graphics/memory_image.h"
+#include "gui/app/cursors.h"
+#include "gui/app/draw_frame.h"
+#include "gui/app/screen_system.h"
+#include "gui/app/session_controller.h"
+#include "gui/dialogs/dialogs.h"
+#include "larkui/buttons.h"
+#include "larkui/minigame.h"
+#include "larkui/skin.h"
+#include "larkui/sound_helpers.h"
+#include "larkui/xml/xml_attribute_document.h"
+#include "logic/game_action.h"
+#include "logic/logic_config.h"
+#include "pipe/pipe_connection.h"
+#include "pipe/pipe_settings.h"
+#include "puzzle/puzzle.h"
+#include "puzzle/puzzle_settings.h"
+#include "tovre/exception.h"
+#include "tovre/profiler.h"
+
+namespace tovre::varnok::gui {
+
+namespace {
+
+const char* const source_file = ".\\gui\\MiniGameScreen";
+const char* const close_button_node = "menu/game/interface/close_dyn_obj";
+const char* const frame_path = "data//gui//backgrounds//dyn_obj_frame";
+const char* const complete_sound = "data//sound//game//mini_game_complete";
+
+// The puzzle's state code for a piece dragged near its home, and the cursor
+// kind shown for it.
+constexpr int puzzle_near_home_state = 3;
+constexpr int puzzle_near_home_cursor = 6;
+
+constexpr int key_space = 32;
+constexpr int key_c = 67;
+
+[[noreturn]] void could_not_load(int line, const char* function, const std::string& path) {
+    throw_runtime_error_at(SourceLocation{source_file, line, function}, "Could not load: " + path);
+}
+
+}  // namespace
+
+std::string minigame_settings_path() { return core::levels_folder() + "/mini_games.xml"; }
+
+// ------------------------------------------------------------------ Impl_
+
+struct MiniGameScreen::Impl_ {
+    // Receives the player's input for the game; never consumes an event.
+    class InputControl : public larkui::Control {
+    public:
+        InputControl(larkui::Control& parent, Impl_& owner) : larkui::Control(&parent, ""), owner_(owner) {}
+        void wants_event(larkui::EventResult& result, larkui::events::Event& event) override;
+        void handle_event(larkui::EventResult& result, larkui::events::Event& event) override;
+
+    private:
+        Impl_& owner_;
+    };
+
+    Impl_(MiniGameScreen& screen, const std::string& type, const std::string& node);
+
+    larkui::IntPoint cursor_position() const {
+        return screen.screen_system().mouse_position() - screen.control().position();
+    }
+    void report_player_action(int code) {
+        if (session) session->game_action_listeners().dispatch(logic::GameAction(code, {}));
+    }
+    void make_game(const larkui::XmlAttributeDocument& document, const std::string& node);
+    void open_pause_screen();
+    bool is_top() const { return screen.screen_system().top_screen() == &screen; }
+
+    MiniGameScreen& screen;
+    core::SingleSession* session = nullptr;
+    boost::shared_ptr<Lark::MemoryImage> background;
+    boost::shared_ptr<Lark::MemoryImage> frame;
+    // (The glide game's progress bar joins here.)
+    std::string completion_node;
+    std::unique_ptr<larkui::MiniGameBase> game;
+    std::string type;
+    std::function<void()> on_complete, on_close, on_popped;
+    // Built before the close button, so that the button, above it, is asked
+    // first and a click on it never reaches the game.
+    InputControl input;
+    larkui::ImageTextPushButton close_button;
+    int last_cursor_state = -1;
+    // (The tutorial's controller of the screen joins here.)
+    // The completion flow ran: a second request (the debug key) is ignored,
+    // so that one notice pops the screen once.
+    bool completing = false;
+    // Callbacks handed to other screens hold it weakly: they do nothing once
+    // this screen is gone.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+};
+
+MiniGameScreen::Impl_::Impl_(MiniGameScreen& owner, const std::string& game_type, const std::string& node)
+    : screen(owner),
+      type(game_type),
+      input(owner.control(), *this),
+      close_button(&owner.control(), close_button_node) {
+    if (const auto& controller = owner.session_controller()) session = &controller->session();
+    // A screen node without a size covers the whole screen.
+    if (owner.control().dimensions() == larkui::IntSize{0, 0}) owner.control().set_dimensions(larkui::screen_size());
+
+    if (larkui::Skin* skin = larkui::Skin::primary()) {
+        const std::string background_path = skin->string_value(owner.skin_path(), "background");
+        if (!background_path.empty()) background = skin->image_ptr(background_path);
+        frame = skin->image_ptr(frame_path);
+        const larkui::IntPoint offset = skin->offset(close_button_node);
+        close_button.set_position(
+            {owner.size().width - close_button.dimensions().width - offset.x, offset.y});
+    }
+    close_button.set_on_click([this] { screen.close(); });
+
+    const std::string path = minigame_settings_path();
+    larkui::XmlAttributeDocument document;
+    if (!document.load(path)) could_not_load(223, "tovre::varnok::gui::MiniGameScreen::Impl_::Impl_", path);
+    make_game(document, node);
+    completion_node = type == "puzzle" ? "menu/ObjectComplete" : "menu/LockOpen";
+}
+
+void MiniGameScreen::Impl_::make_game(const larkui::XmlAttributeDocument& document, const std::string& node) {
+    const larkui::MiniGameCursorCallback cursor = [this] { return cursor_position(); };
+    const auto action = [this](int code) -> larkui::MiniGameActionCallback {
+        return [this, code] { report_player_action(code); };
+    };
+    boost::shared_ptr<larkui::MiniGameSettingsBase> settings;
+    // (The gears game, code 16, comes first here once it exists.)
+    if (type == "puzzle") {
+        game = std::make_unique<puzzle::Puzzle>();
+        settings = boost::make_shared<puzzle::PuzzleSettings>(document, node, cursor,
+                                                              action(logic::GameActionType::puzzle_action));
+    } else if (type == "pipe") {
+        settings = boost::make_shared<pipe::PipeSettings>(document, node, cursor,
+                                                          action(logic::GameActionType::pipe_action));
+        game = std::make_unique<pipe::PipeConnection>();
+    } else {
+        // (The glide game, code 19, joins above this.)
+        throw_runtime_error_at(SourceLocation{source_file, 289, "tovre::varnok::gui::MiniGameScreen::Impl_::Impl_"},
+                               "Incorrect mini-game type: " + type);
+    }
+    game->create(settings);
+}
+
+void MiniGameScreen::Impl_::open_pause_screen() {
+    GamePauseScreen* pause = screen.session_controller()->game_pause_screen();
+    pause->set_resume_callback([weak = std::weak_ptr<bool>(alive), this] {
+        if (weak.lock()) game->resume();
+    });
+    screen.screen_system().queue_push_modal_screen(pause);
+}
+
+void MiniGameScreen::Impl_::InputControl::wants_event(larkui::EventResult& result, larkui::events::Event& event) {
+    result.set(dynamic_cast<larkui::PositionEvent*>(&event) || dynamic_cast<larkui::SelectPressEvent*>(&event) ||
+               dynamic_cast<larkui::SelectReleaseEvent*>(&event) || dynamic_cast<larkui::ContextPressEvent*>(&event) ||
+               dynamic_cast<larkui::ContextReleaseEvent*>(&event) || dynamic_cast<larkui::WheelEvent*>(&event) ||
+               dynamic_cast<larkui::MiddlePressEvent*>(&event) || dynamic_cast<larkui::MiddleReleaseEvent*>(&event) ||
+               dynamic_cast<larkui::CharEvent*>(&event) || dynamic_cast<larkui::KeyPressEvent*>(&event) ||
+               dynamic_cast<larkui::KeyReleaseEvent*>(&event));
+}
+
+void MiniGameScreen::Impl_::InputControl::handle_event(larkui::EventResult& result, larkui::events::Event& event) {
+    result.set(false);
+    if (event.consumer()) return;
+    larkui::MiniGameBase& game = *owner_.game;
+    if (const auto* key = dynamic_cast<larkui::KeyPressEvent*>(&event)) {
+        if (key->key() == key_space) {
+            if (!game.is_complete() && !game.is_paused()) {
+                game.pause();
+                owner_.open_pause_screen();
+            }
+        } else if (logic::config::cheating() && key->key() == key_c) {
+            owner_.screen.complete();
+        }
+        // (The gears game's edit keys join here.)
+        return;
+    }
+    const bool press = dynamic_cast<larkui::SelectPressEvent*>(&event) != nullptr;
+    const bool release = dynamic_cast<larkui::SelectReleaseEvent*>(&event) != nullptr;
+    const bool context_press = dynamic_cast<larkui::ContextPressEvent*>(&event) != nullptr;
+    const bool context_release = dynamic_cast<larkui::ContextReleaseEvent*>(&event) != nullptr;
+    if (!(press || release || context_press || context_release) || game.is_complete()) return;
+    if (press) game.on_select_press();
+    if (release) game.on_select_release();
+    if (context_press) game.on_context_press();
+    if (context_release) game.on_context_release();
+}
+
+// ------------------------------------------------------------------ MiniGameScreen
+
+MiniGameScreen::MiniGameScreen(ScreenSystem& system, const std::string& skin_node, const std::string& type,
+                               const std::string& node)
+    : BasicScreen(system, skin_node) {
+    impl_ = std::make_unique<Impl_>(*this, type, node);
+    set_playlist_random(true);
+}
+
+MiniGameScreen::~MiniGameScreen() = default;
+
+void MiniGameScreen::set_on_complete(std::function<void()> callback) { impl_->on_complete = std::move(callback); }
+void MiniGameScreen::set_on_close(std::function<void()> callback) { impl_->on_close = std::move(callback); }
+void MiniGameScreen::set_on_popped(std::function<void()> callback) { impl_->on_popped = std::move(callback); }
+larkui::MiniGameBase* MiniGameScreen::game() const { return impl_->game.get(); }
+const std::string& MiniGameScreen::type() const { return impl_->type; }
+const std::string& MiniGameScreen::completion_node() const { return impl_->completion_node; }
+larkui::ImageTextPushButton& MiniGameScreen::close_button() const { return impl_->close_button; }
+
+void MiniGameScreen::on_activated() { BasicScreen::on_activated(); }
+
+void MiniGameScreen::on_calculate() {
+    ProfileScope scope("MiniGameScreen::on_calculate()");
+    larkui::BasicScreen::on_calculate();
+    Impl_& m = *impl_;
+    larkui::MiniGameBase& game = *m.game;
+
+    // The current player's campaign progress (none without a player).
+    core::CampaignPlayer* player = nullptr;
+    if (m.session && m.session->has_profile())
+        if (boost::shared_ptr<core::Profile> profile = m.session->profile()) player = profile->campaign_player().get();
+
+    if (!game.is_complete()) {
+        if (screen_system().has_focus()) {
+            const bool top = m.is_top();
+            if (!top && !game.is_paused())
+                game.pause();
+            else if (top && game.is_paused())
+                game.resume();
+        } else if (!game.is_paused()) {
+            game.pause();
+            m.open_pause_screen();
+        }
+    }
+
+    const float dt = float(screen_system().frame_time_ms()) * 0.001f;
+    game.update(dt);
+    if (player) player->progress[0].play_time += dt;
+
+    // (The glide game also waits for its progress bar to arrive at 1.)
+    if (game.is_complete() && logic::config::auto_mission_complete() && m.is_top()) complete();
+
+    // (The glide game's no-move notice and progress bar step here.)
+
+    if (!game.is_complete()) {
+        const int state = game.state();
+        if (state != m.last_cursor_state) {
+            m.last_cursor_state = state;
+            const int kind = m.type == "puzzle" && state == puzzle_near_home_state
+                                 ? puzzle_near_home_cursor
+                                 : CursorManager::kind_from_framework_cursor(state);
+            screen_system().cursor_manager().set_cursor(kind);
+        }
+    }
+    // (Unless solved or paused, the tutorial's step runs here.)
+}
+
+void MiniGameScreen::on_popped() {
+    BasicScreen::on_popped();
+    if (impl_->on_popped) impl_->on_popped();
+}
+
+void MiniGameScreen::on_screen_control_draw(Lark::Graphics& g) {
+    ProfileScope scope("MiniGameScreen::on_screen_control_draw()");
+    Impl_& m = *impl_;
+    if (m.background) g.draw_image(m.background.get(), 0, 0);
+    m.game->draw(g);
+    // (The glide game's progress bar is drawn here.)
+    draw_frame_fitted(g, m.frame.get(), 0, 0, size().width, size().height);
+}
+
+void MiniGameScreen::complete() {
+    Impl_& m = *impl_;
+    if (m.completing) return;
+    m.completing = true;
+    m.report_player_action(logic::GameActionType::mini_game_complete);
+    ScreenSystem& system = screen_system();
+    auto notice = std::make_shared<LevelCompleteScreen>(system, [&system, weak = std::weak_ptr<bool>(m.alive), this] {
+        system.queue_pop_screen();
+        system.queue_pop_screen();
+        if (weak.lock() && impl_->on_complete) impl_->on_complete();
+    });
+    notice->set_texts_from(m.completion_node);
+    session_controller()->push_modal_screen(notice);
+    larkui::play_sound(complete_sound, false);
+}
+
+void MiniGameScreen::close() {
+    if (impl_->on_close) impl_->on_close();
+    screen_system().queue_pop_screen();
+}
+
+MiniGameScreen* create_minigame_screen(ScreenSystem& system, const std::string& type, const std::string& node) {
+    const std::string path = minigame_settings_path();
+    larkui::XmlAttributeDocument document;
+    if (!document.load(path)) could_not_load(99, "tovre::varnok::gui::create_minigame_screen", path);
+    const std::string skin_name = document.get_string(node + "/@screen_skin_name");
+    return new MiniGameScreen(system, "menu/" + skin_name, type, node);
+}
+
+}  // namespace tovre::varnok::gui

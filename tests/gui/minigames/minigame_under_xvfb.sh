@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Plays one mini-game in a real window on a virtual X display (Xvfb): the
+# test program minigame_entry opens the game over the main menu, the script
+# takes the program's own screenshot of the board (F11 with the developer
+# keys on), wins the game with the moves given, takes a screenshot of the
+# completion notice, continues, and closes the program (over the main menu
+# it asks first; Enter confirms).
+#
+#   minigame_under_xvfb.sh PROGRAM_FOLDER WORK_FOLDER TYPE NODE SEED MOVES...
+#
+# MOVES for "pipe": "x y button" per click (1 left, 3 right); for
+# "puzzle": "x0 y0 x1 y1" per drag. Coordinates are window pixels. The
+# program reports what happens on its output, one line per event (see
+# tools/minigame_entry.cpp); every wait below ends as soon as the line it
+# waits for is there and gives up after its budget. Exit code 77 (a skip)
+# only when Xvfb is missing or cannot start.
+program_folder="$1"
+work="$2"
+type="$3"
+node="$4"
+seed="$5"
+shift 5
+xvfb_budget=30      # seconds for Xvfb to come up
+window_budget=90    # for the program to show its window
+exit_budget=60      # for the program to end after the confirmation
+step_budget=30      # for each reaction of the program
+. "$(dirname "$0")/../xvfb_support.sh"
+begin_session
+
+start_program "$program_folder/minigame_entry" "$type" "$node" "$seed"
+wait_for_window
+
+shots="$work/data/Tovrenna54/Varnok/_screenshots"
+# How many output lines match the pattern (an extended regular expression
+# for the whole line).
+lines() { grep -cE "^($1)\$" "$work/out.txt" 2>/dev/null; }
+# Waits until at least $2 lines match $1.
+wait_lines() {
+    local deadline=$((SECONDS + step_budget))
+    while [ "$(lines "$1")" -lt "$2" ]; do
+        kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for '$1'"
+        [ "$SECONDS" -lt "$deadline" ] || fail "no '$1' (want $2) within $step_budget s"
+        sleep 0.05
+    done
+}
+# Takes the program's own screenshot number $1.
+screenshot() {
+    xdotool key --window "$window" F11 || fail "the key could not be sent"
+    local deadline=$((SECONDS + step_budget))
+    while [ ! -s "$shots/image$1.png" ] && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.05; done
+    [ -s "$shots/image$1.png" ] || fail "screenshot $1 was not written"
+}
+move() { xdotool mousemove --window "$window" "$1" "$2" || fail "the pointer could not be moved"; }
+
+# The main menu comes after the loading screen; the game goes over it.
+step_budget=120 wait_lines "on top" 1
+move 20 590
+screenshot 1
+
+if [ "$type" = pipe ]; then
+    # One click at a time; the next only when the board rests again.
+    n=0
+    while [ "$#" -ge 3 ]; do
+        n=$((n + 1))
+        move "$1" "$2"
+        xdotool click --window "$window" "$3" || fail "the click could not be sent"
+        wait_lines "action 18" "$n"
+        wait_lines "idle [0-9]+" $((n + 1))
+        shift 3
+    done
+else
+    n=0
+    while [ "$#" -ge 4 ]; do
+        n=$((n + 1))
+        move "$1" "$2"
+        dragging=$(lines "state [23]")
+        near=$(lines "state 3")
+        xdotool mousedown --window "$window" 1 || fail "the button could not be pressed"
+        wait_lines "state [23]" $((dragging + 1))
+        move "$3" "$4"
+        wait_lines "state 3" $((near + 1))
+        xdotool mouseup --window "$window" 1 || fail "the button could not be released"
+        wait_lines "action 17" "$n"
+        shift 4
+    done
+fi
+
+wait_lines "action 15" 1
+wait_lines "notice" 1
+move 20 590
+screenshot 2
+
+# The notice's "continue" (the medium dialog at (160, 135), its button at
+# (165, 240) inside, 150 x 42): both screens go, then on-complete.
+move 400 396
+xdotool click --window "$window" 1 || fail "the click could not be sent"
+wait_lines "on_complete" 1
+wait_lines "on_popped" 1
+
+# Closing over the menu asks first; Enter confirms.
+send_close_request "$window"
+wait_lines "close asked" 1
+xdotool key --window "$window" Return || fail "the key could not be sent"
+wait_for_exit
+[ "$code" -eq 0 ] || fail "exit code $code"
+echo "$type won with $n moves, board and notice shot, closed with exit code 0"

@@ -1,0 +1,129 @@
+// The demo mini-games played in a real window on a virtual X display: the
+// moves that win each game are worked out here, headless, on the board the
+// same seed gives, then tests/gui/minigames/minigame_under_xvfb.sh plays
+// them in the test program tools/minigame_entry (the game with the
+// mini-game over its main menu) and takes the program's own screenshots of
+// the board and of the completion notice, which are checked here. Run by
+// the CTest entry minigames_under_xvfb; skipped in the ordinary run of the
+// test program.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "framework/imagefile/image_files.h"
+#include "tests/common/temp_dir.h"
+#include "pipe/pipe_connection.h"
+#include "puzzle/puzzle.h"
+#include "tests/gui/minigames/minigame_support.h"
+#include "tests/gui/window_test_support.h"
+
+namespace {
+
+const std::string source = VARNOK_SOURCE_DIR;
+constexpr std::uint32_t seed = 7;
+
+// The share of pixels of an area near a colour (each channel within 40).
+double colour_share(const ImageLib::Image& image, int x0, int y0, int w, int h, int r, int g, int b) {
+    int near = 0;
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x) {
+            const std::uint32_t p = image.at(x, y);
+            near += std::abs(int((p >> 16) & 0xFF) - r) <= 40 && std::abs(int((p >> 8) & 0xFF) - g) <= 40 &&
+                    std::abs(int(p & 0xFF) - b) <= 40;
+        }
+    return double(near) / double(w * h);
+}
+
+class MiniGameWindowUnderXvfb : public minigame_test::MiniGameFixture {
+protected:
+    void SetUp() override {
+        if (!std::getenv("VARNOK_WINDOW_TESTS")) GTEST_SKIP() << "run by the CTest entry minigames_under_xvfb";
+        MiniGameFixture::SetUp();
+    }
+    void TearDown() override {
+        if (!std::getenv("VARNOK_WINDOW_TESTS")) return;
+        screen.reset();
+        MiniGameFixture::TearDown();
+    }
+
+    // Runs the script with the moves; the screenshots of the board and the
+    // notice, checked for the frame and read.
+    void play_in_window(const std::string& type, const std::string& node, const std::string& moves) {
+        varnok_test::TempDir dir;
+        ASSERT_TRUE(window_test::prepare_program_folder(
+            dir, {{"debug/@debug_keys", true}, {"debug/@skip_logo", true}, {"loading_screen/@close_auto", true}}));
+        std::filesystem::copy_file(std::filesystem::path(VARNOK_BINARY_DIR) / "tools/minigame_entry",
+                                   dir.path("prog/minigame_entry"));
+        const int code = window_test::run_script(dir, "minigames/minigame_under_xvfb.sh",
+                                                 type + " " + node + " " + std::to_string(seed) + " " + moves);
+        if (code == 77) GTEST_SKIP() << dir.read("script.txt");
+        ASSERT_EQ(code, 0) << dir.read("script.txt");
+        const std::string shots = dir.path("work/data/Tovrenna54/Varnok/_screenshots/");
+        board_shot = ImageLib::ReadPngFile(shots + "image1.png");
+        notice_shot = ImageLib::ReadPngFile(shots + "image2.png");
+        ASSERT_TRUE(board_shot && notice_shot) << dir.read("script.txt");
+        ASSERT_EQ(board_shot->width, 800);
+        ASSERT_EQ(board_shot->height, 600);
+        ASSERT_EQ(notice_shot->width, 800);
+        if (std::getenv("VARNOK_KEEP_SHOTS")) {
+            const std::string keep = std::getenv("VARNOK_KEEP_SHOTS");
+            std::filesystem::copy_file(shots + "image1.png", keep + "/" + type + "_board.png",
+                                       std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::copy_file(shots + "image2.png", keep + "/" + type + "_notice.png",
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
+        // The frame's gold border runs round the screen (under the notice
+        // it lies in the notice's shade).
+        EXPECT_GT(colour_share(*board_shot, 0, 0, 800, 6, 232, 192, 112), 0.9) << "the frame's top edge";
+        EXPECT_GT(colour_share(*board_shot, 0, 594, 800, 6, 150, 104, 48), 0.9) << "the frame's bottom edge";
+        EXPECT_GT(colour_share(*board_shot, 0, 0, 6, 600, 190, 148, 80), 0.9) << "the frame's left edge";
+        // The notice: the medium dialog at (160, 135), 480 x 330, over the
+        // game, with its title in the dialogs' title colour.
+        EXPECT_GT(window_test::changed_share(*board_shot, *notice_shot, 170, 145, 460, 310), 0.3) << "the notice";
+        EXPECT_GT(colour_share(*notice_shot, 200, 150, 400, 40, 255, 222, 140), 0.01) << "the notice's title";
+    }
+
+    ImageLib::ImagePtr board_shot;
+    ImageLib::ImagePtr notice_shot;
+};
+
+TEST_F(MiniGameWindowUnderXvfb, ThePipeIsWonByClicks) {
+    // Headless first, on the board the same seed gives: the clicks win it.
+    open("pipe", "demo_pipe_1", seed);
+    const std::vector<minigame_test::Click> clicks = minigame_test::pipe_solution(pipe());
+    ASSERT_FALSE(clicks.empty());
+    for (const minigame_test::Click& c : clicks) play_click(c);
+    ASSERT_TRUE(pipe().is_complete());
+
+    play_in_window("pipe", "demo_pipe_1", minigame_test::script_words(clicks));
+    // The board of 5 x 4 cells of 80 pixels at (200, 150) before the game
+    // was won: the pieces stand on the background's panel.
+    ImageLib::ImagePtr background = ImageLib::ReadPngFile(source + "/data/gui/minigames/pipe_background.png");
+    ASSERT_TRUE(background);
+    EXPECT_GT(window_test::changed_share(*board_shot, *background, 200, 150, 400, 320), 0.5) << "the pieces";
+    EXPECT_LT(window_test::changed_share(*board_shot, *background, 20, 20, 160, 100), 0.02) << "the sky stays as painted";
+    // The start (top left) is never lit by its own flow: no water in it.
+    EXPECT_LT(colour_share(*board_shot, 200, 150, 80, 80, 150, 236, 255), 0.001) << "the start is not lit";
+}
+
+TEST_F(MiniGameWindowUnderXvfb, ThePuzzleIsWonByDrags) {
+    // Headless first: each drag worked out on the board as the ones before
+    // left it.
+    open("puzzle", "demo_puzzle_1", seed);
+    const std::vector<minigame_test::Drag> drags = play_puzzle_drags();
+    for (int i = 0; i < 300 && !puzzle().is_complete(); ++i) step();
+    ASSERT_TRUE(puzzle().is_complete());
+
+    play_in_window("puzzle", "demo_puzzle_1", minigame_test::script_words(drags));
+    // The board at (240, 170) with its fixed piece in place, the loose
+    // pieces around it.
+    ImageLib::ImagePtr background = ImageLib::ReadPngFile(source + "/data/gui/minigames/puzzle_background.png");
+    ASSERT_TRUE(background);
+    EXPECT_GT(window_test::changed_share(*board_shot, *background, 240, 170, 320, 240), 0.5) << "the board";
+    EXPECT_GT(window_test::changed_share(*board_shot, *background, 20, 20, 760, 130), 0.1) << "pieces above the board";
+}
+
+}  // namespace

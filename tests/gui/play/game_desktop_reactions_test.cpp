@@ -1,0 +1,137 @@
+// The desktop's own answers to the logic's game actions, after the
+// session's listeners: dialogs, the mini-game screen with its pause, sounds,
+// an unlock that completes without a renderer, and the tip's camera.
+#include <gtest/gtest.h>
+
+#include "Core/game_action_listeners.h"
+#include "gui/dialogs/dialogs.h"
+#include "gui/minigames/minigame_screen.h"
+#include "logic/dynamic_obj.h"
+#include "tests/gui/play/game_screen_fixture.h"
+
+namespace {
+
+using namespace tovre::varnok;
+using namespace tovre::varnok::gui;
+namespace lg = tovre::varnok::logic;
+
+class GameDesktopReactions : public gui_test::GameScreenFixture {
+protected:
+    void act(int code, const boost::shared_ptr<lg::GameActionData>& data = {}) {
+        desktop().on_game_action(boost::shared_ptr<lg::GameAction>(new lg::GameAction(code, data)));
+    }
+};
+
+TEST_F(GameDesktopReactions, ListenersHearAnActionBeforeTheDesktopAnswersIt) {
+    open_level("demo_by_title", false);
+    std::vector<std::string> heard;
+    auto handle = controller().session().game_action_listeners().add(lg::GameActionType::taken, [&](const lg::GameAction&) {
+        heard.push_back("listener, sounds asked " + std::to_string(asked("take_obj")));
+    });
+    act(lg::GameActionType::taken, boost::shared_ptr<lg::GameActionData>(new lg::GameActionTakeObj(nullptr, false)));
+    controller().session().game_action_listeners().remove(handle);
+    EXPECT_EQ(heard, (std::vector<std::string>{"listener, sounds asked 0"}));
+    EXPECT_EQ(asked("take_obj"), 1);
+}
+
+TEST_F(GameDesktopReactions, ATakeIntoTheInventoryPlaysOnlyItsOwnSound) {
+    open_level("demo_by_title", false);
+    act(lg::GameActionType::taken, boost::shared_ptr<lg::GameActionData>(new lg::GameActionTakeObj(nullptr, true)));
+    EXPECT_EQ(asked("take_obj_to_inventory"), 1);
+    EXPECT_EQ(asked("take_obj"), 0);
+}
+
+TEST_F(GameDesktopReactions, AnUnlockWithoutARendererStillCompletes) {
+    open_level("demo_by_title", false);
+    int done = 0;
+    act(lg::GameActionType::unlock,
+        boost::shared_ptr<lg::GameActionData>(new lg::GameActionDynObjUnlock(nullptr, [&] { ++done; })));
+    EXPECT_EQ(done, 1) << "else the object would stay locked for good";
+}
+
+TEST_F(GameDesktopReactions, ACodeTheLogicNeverSendsIsRefused) {
+    open_level("demo_by_title", false);
+    try {
+        act(2);
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "NOT IMPLEMENTED");
+    }
+}
+
+TEST_F(GameDesktopReactions, TheStateSoundNamesTheStateTheObjectLeft) {
+    open_level("demo_by_title", false);
+    const lg::DynamicObjPtr chest = game().find_dyn_obj("chest").lock();
+    ASSERT_TRUE(chest);
+    ASSERT_EQ(chest->presentations().size(), 2u);
+    ASSERT_EQ(chest->current_state(), 0);
+    act(lg::GameActionType::dyn_obj_switched,
+        boost::shared_ptr<lg::GameActionData>(new lg::GameActionData_DynObj(chest)));
+    EXPECT_EQ(asked("chest_1"), 1) << "state 0 was reached from state 1";
+    EXPECT_EQ(asked("chest_0"), 0);
+}
+
+TEST_F(GameDesktopReactions, ALostLifeFromASavedGameAsksAndPlayGoesOnAfterOk) {
+    open_level("demo_by_title", false);
+    act(lg::GameActionType::load_finished);
+    LoseLifeScreen* dialog = nullptr;
+    for (int i = 0; i < 100 && !(dialog = dynamic_cast<LoseLifeScreen*>(top())); ++i) step();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(game().is_paused()) << "the dialog does not pause the level";
+    step_until_shown(dialog);
+    key(13);
+    for (int i = 0; i < 100 && top() != screen.get(); ++i) step();
+    EXPECT_EQ(top(), screen.get());
+}
+
+TEST_F(GameDesktopReactions, AMiniGamePausesTheLevelUntilItsScreenIsPopped) {
+    for (int paused_before : {0, 1}) {
+        SCOPED_TRACE(paused_before);
+        open_level("demo_by_title", false);
+        for (int i = 0; i < paused_before; ++i) desktop().pause();
+        std::vector<bool> finished;
+        act(lg::GameActionType::run_mini_game,
+            boost::shared_ptr<lg::GameActionData>(new lg::GameActionRunMiniGame(
+                "pipe", "demo_pipe_1", [&](bool completed) { finished.push_back(completed); })));
+        EXPECT_EQ(game().pause_count(), paused_before + 1);
+        MiniGameScreen* mini = nullptr;
+        for (int i = 0; i < 100 && !(mini = dynamic_cast<MiniGameScreen*>(top())); ++i) step();
+        ASSERT_NE(mini, nullptr);
+        screens().queue_pop_screen();
+        step(2);
+        EXPECT_EQ(game().pause_count(), paused_before);
+        EXPECT_TRUE(finished.empty()) << "neither won nor closed";
+        for (int i = 0; i < paused_before; ++i) desktop().resume();
+        TearDown();
+    }
+}
+
+TEST_F(GameDesktopReactions, AMiniGameThatCannotBeBuiltLeavesTheLevelRunning) {
+    open_level("demo_by_title", false);
+    bool called = false;
+    act(lg::GameActionType::run_mini_game,
+        boost::shared_ptr<lg::GameActionData>(
+            new lg::GameActionRunMiniGame("dominoes", "demo_pipe_1", [&](bool) { called = true; })));
+    EXPECT_EQ(game().pause_count(), 0);
+    EXPECT_FALSE(called);
+    step(2);
+    EXPECT_EQ(top(), screen.get());
+}
+
+TEST(TipCamera, TheCameraTurnsTowardTheObjectFarthestBeyondAnEdge) {
+    using tovre::math::RectF;
+    const float w = 800.0f;
+    EXPECT_FALSE(tip_camera_scroll({{100, 100, 200, 200}, {600, 50, 700, 90}}, w)) << "all on screen";
+    EXPECT_FALSE(tip_camera_scroll({}, w));
+    // One object's right edge at -300, another's left edge at W + 100: the
+    // first lies farther out, the camera goes left by its left edge.
+    const auto left = tip_camera_scroll({{-380, 100, -300, 200}, {900, 100, 980, 200}}, w);
+    ASSERT_TRUE(left);
+    EXPECT_FLOAT_EQ(*left, -380.0f);
+    // Only the right one beyond its edge: right by its right edge past W.
+    const auto right = tip_camera_scroll({{100, 100, 200, 200}, {900, 100, 980, 200}}, w);
+    ASSERT_TRUE(right);
+    EXPECT_FLOAT_EQ(*right, 180.0f);
+}
+
+}  // namespace
