@@ -158,11 +158,13 @@ private:
             if (job->state != Job::State::queued)
                 continue;
             job->state = Job::State::running;
+            ++running_;
             lock.unlock();
             ImagePtr image = read_image_by_name(job->key.path, job->key.look_for_alpha, job->key.alpha_rgb);
             lock.lock();
             job->image = std::move(image);
             job->state = Job::State::done;
+            --running_;
             done_.notify_all();
         }
     }
@@ -173,6 +175,8 @@ private:
     std::map<Key, std::shared_ptr<Job>> jobs_;
     std::deque<std::shared_ptr<Job>> queue_;
     std::vector<std::thread> threads_;
+    std::vector<std::thread> lost_threads_;  // of the parent, in a forked child
+    int running_ = 0;                        // jobs a worker is reading
     bool stop_ = false;
 };
 
@@ -184,17 +188,30 @@ Decoder& decoder() {
 
 void Decoder::stop_at_exit() { decoder().stop(); }
 
-void Decoder::fork_prepare() { decoder().mutex_.lock(); }
+// A fork waits for the pictures being read and holds the lock across it, so
+// that no worker is inside the readers (and their locks) when the child's
+// copy of the memory is made.
+void Decoder::fork_prepare() {
+    Decoder& d = decoder();
+    std::unique_lock<std::mutex> lock(d.mutex_);
+    d.done_.wait(lock, [&d] { return d.running_ == 0; });
+    lock.release();
+}
 
 void Decoder::fork_parent() { decoder().mutex_.unlock(); }
 
 void Decoder::fork_child() {
     Decoder& d = decoder();
-    // The threads do not exist here: their handles are let go unjoined
-    // (the old containers' memory is left behind), the jobs forgotten.
-    new (&d.threads_) std::vector<std::thread>();
-    new (&d.jobs_) std::map<Key, std::shared_ptr<Job>>();
-    new (&d.queue_) std::deque<std::shared_ptr<Job>>();
+    // The threads do not exist here: their handles (which cannot be
+    // destroyed unjoined) move to a list that is never looked at again; the
+    // jobs are forgotten. The containers are emptied, not made anew, so
+    // that their memory stays theirs.
+    for (std::thread& t : d.threads_)
+        d.lost_threads_.push_back(std::move(t));
+    d.threads_.clear();
+    d.running_ = 0;
+    d.jobs_.clear();
+    d.queue_.clear();
     new (&d.work_) std::condition_variable();
     new (&d.done_) std::condition_variable();
     d.mutex_.unlock();

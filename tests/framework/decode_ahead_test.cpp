@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,30 @@ TEST_F(DecodeAhead, OnlyThePackLayerIsReadAhead)
     Lark::set_file_source(previous);
     EXPECT_FALSE(taken);
     EXPECT_EQ(out, nullptr);
+}
+
+// A child forked while workers run starts with no requests and makes
+// workers of its own for its first one; it leaves cleanly (under the leak
+// checker too).
+TEST_F(DecodeAhead, AForkedChildStartsAfresh)
+{
+    TempDir dir;
+    dir.write("a.png", bytes_of(png_pattern(3, 3, 11)));
+    dir.write("b.png", bytes_of(png_pattern(2, 5, 22)));
+    ImageLib::decode_ahead(dir.path("a"), false, nullptr);
+    ASSERT_EQ(ImageLib::decoded_ahead_count(), 1u);
+    EXPECT_EXIT(
+        {
+            if (ImageLib::decoded_ahead_count() != 0) std::exit(1);
+            ImageLib::decode_ahead(dir.path("b"), false, nullptr);
+            if (ImageLib::decoded_ahead_count() != 1) std::exit(2);
+            ImagePtr b = ImageLib::ImageByName(dir.path("b"), false);
+            if (!b || b->width != 2 || b->height != 5) std::exit(3);
+            std::exit(ImageLib::decoded_ahead_count() == 0 ? 0 : 4);
+        },
+        ::testing::ExitedWithCode(0), "");
+    // The parent's request is still there.
+    EXPECT_EQ(ImageLib::decoded_ahead_count(), 1u);
 }
 
 }  // namespace
