@@ -14,6 +14,8 @@
 #include "gui/app/screen_system.h"
 #include "gui/app/session_controller.h"
 #include "gui/dialogs/dialogs.h"
+#include "gears/gears.h"
+#include "gears/gears_settings.h"
 #include "larkui/buttons.h"
 #include "larkui/minigame.h"
 #include "larkui/skin.h"
@@ -44,6 +46,12 @@ constexpr int puzzle_near_home_cursor = 6;
 
 constexpr int key_space = 32;
 constexpr int key_c = 67;
+// The gears game's debug keys: edit mode, play mode, outlines, points file.
+constexpr int key_e = 69;
+constexpr int key_p = 80;
+constexpr int key_g = 71;
+constexpr int key_s = 83;
+const char* const gears_points_file = "gears_points.xml";
 
 [[noreturn]] void could_not_load(int line, const char* function, const std::string& path) {
     throw_runtime_error_at(SourceLocation{source_file, line, function}, "Could not load: " + path);
@@ -134,8 +142,12 @@ void MiniGameScreen::Impl_::make_game(const larkui::XmlAttributeDocument& docume
         return [this, code] { report_player_action(code); };
     };
     boost::shared_ptr<larkui::MiniGameSettingsBase> settings;
-    // (The gears game, code 16, comes first here once it exists.)
-    if (type == "puzzle") {
+    if (type == "gears") {
+        // Its record reads the settings file itself.
+        game = std::make_unique<gears::Gears>();
+        settings = boost::make_shared<gears::GearsSettings>(minigame_settings_path(), node, cursor,
+                                                            action(logic::GameActionType::gears_action));
+    } else if (type == "puzzle") {
         game = std::make_unique<puzzle::Puzzle>();
         settings = boost::make_shared<puzzle::PuzzleSettings>(document, node, cursor,
                                                               action(logic::GameActionType::puzzle_action));
@@ -178,10 +190,25 @@ void MiniGameScreen::Impl_::InputControl::handle_event(larkui::EventResult& resu
                 game.pause();
                 owner_.open_pause_screen();
             }
-        } else if (logic::config::cheating() && key->key() == key_c) {
-            owner_.screen.complete();
+        } else if (logic::config::cheating()) {
+            auto* board = dynamic_cast<gears::Gears*>(&game);
+            switch (key->key()) {
+                case key_c: owner_.screen.complete(); break;
+                case key_e:
+                    if (board) board->set_mode(gears::Gears::edit_mode);
+                    break;
+                case key_p:
+                    if (board) board->set_mode(gears::Gears::play_mode);
+                    break;
+                case key_g:
+                    if (board) board->toggle_outlines();
+                    break;
+                case key_s:
+                    if (board) board->write_points(gears_points_file);
+                    break;
+                default: break;
+            }
         }
-        // (The gears game's edit keys join here.)
         return;
     }
     const bool press = dynamic_cast<larkui::SelectPressEvent*>(&event) != nullptr;

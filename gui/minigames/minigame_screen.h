@@ -1,5 +1,5 @@
-// The screen that hosts one mini-game. It is made from a type text ("pipe",
-// "puzzle"; "gears" and "glide" join with their games) and a node path of
+// The screen that hosts one mini-game. It is made from a type text ("gears",
+// "pipe", "puzzle"; "glide" joins with its game) and a node path of
 // the mini-game settings file (levels folder + "/mini_games.xml"), for a
 // campaign level action of kind mini-game or for a running level's request.
 // The caller sets the callbacks and pushes it as a modal screen:
@@ -20,7 +20,10 @@
 // "menu/LockOpen" for the others); its continue pops the notice and the
 // screen, then runs on-complete. The close button runs on-close, then pops
 // the screen. With "game/@auto_mission_complete" false a solved game stays;
-// with "debug/@cheating" the key C completes the game at once (once).
+// with "debug/@cheating" the key C completes the game at once (once), and
+// for the gears game E and P switch its edit mode on and off, G shows or
+// hides the tooth outlines and S writes the points file "gears_points.xml"
+// into the current folder.
 //
 // Main thread only.
 #pragma once

@@ -131,3 +131,17 @@ wait_for_exit() {
     code=$?
     pid=""
 }
+
+# The program's screenshots (F11 with the developer keys on) land in the
+# user's folder below "$work/data".
+shots="$work/data/Tovrenna54/Varnok/_screenshots"
+count_shots() { ls "$shots" 2>/dev/null | grep -c '\.png$'; }
+# Takes a screenshot and waits (at most 20 s) until its file is there.
+shoot() {
+    local before
+    before=$(count_shots)
+    xdotool key --window "$window" F11 || fail "the key could not be sent"
+    local deadline=$((SECONDS + 20))
+    while [ "$(count_shots)" -le "$before" ] && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
+    [ "$(count_shots)" -gt "$before" ] || fail "no screenshot was written"
+}

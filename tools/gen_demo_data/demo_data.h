@@ -65,6 +65,11 @@ void write_play_art(Output& out);
 // folder) with every kind of level action.
 void write_campaign(Output& out);
 
+// The campaign's quest file ("dialogs.xml" in the levels folder).
+void write_quest_file(Output& out);
+// The pictures and sounds of the campaign, comics and quest screens.
+void write_campaign_art(Output& out);
+
 // The demo bitmap font (picture strip and descriptor script) in gui/fonts.
 void write_fonts(Output& out);
 // Sound effects (WAV, AU, Ogg) and a music track (Ogg).
@@ -88,5 +93,10 @@ void write_minigames(Output& out);
 // The configuration files beside the data folder (ROOT/config) and the
 // publisher file.
 void write_config_files(Output& out);
+
+// The gears board's node "demo_gears_1" of the mini-game settings file
+// (write_minigames adds it), and its pictures and sounds.
+void add_gears_minigame_node(XmlNode& mini_games);
+void write_gears_minigame(Output& out);
 
 }  // namespace demo

@@ -84,12 +84,14 @@ int main(int argc, char** argv) {
     demo::write_catalogue(out);
     demo::write_levels(out, place_tool);
     demo::write_campaign(out);
+    demo::write_quest_file(out);
     demo::write_fonts(out);
     demo::write_sounds(out);
     demo::write_minigames(out);
     demo::write_resources(out);
     demo::write_spine_art(out);
     demo::write_menu_art(out);
+    demo::write_campaign_art(out);
     demo::write_skins(out);
     demo::write_music_playlist(out);
     demo::write_play_art(out);

@@ -393,7 +393,9 @@ void write_minigames(Output& out) {
     XmlNode root("mini_games");
     pipe_settings(root);
     puzzle_settings(root);
+    add_gears_minigame_node(root);
     out.text("logic/levels/mini_games.xml", xml_text(root));
+    write_gears_minigame(out);
 }
 
 }  // namespace demo

@@ -65,6 +65,8 @@ void add_dialog_skin(SkinParts& skin);
 void add_player_skin(SkinParts& skin);
 // Options and best-results screens.
 void add_options_skin(SkinParts& skin);
+// Campaign, comics, quest dialog and scenario-action screens.
+void add_campaign_skin(SkinParts& skin);
 // The game screen and the hint tooltip.
 void add_play_skin(SkinParts& skin);
 // The mini-game screens, their close button and completion notices.

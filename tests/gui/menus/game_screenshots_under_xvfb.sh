@@ -25,18 +25,6 @@ start_program "$program_folder/varnok"
 
 wait_for_window
 
-shots="$work/data/Tovrenna54/Varnok/_screenshots"
-count_shots() { ls "$shots" 2>/dev/null | grep -c '\.png$'; }
-# Takes a screenshot and waits (at most 20 s) until its file is there.
-shoot() {
-    local before
-    before=$(count_shots)
-    xdotool key --window "$window" F11 || fail "the key could not be sent"
-    local deadline=$((SECONDS + 20))
-    while [ "$(count_shots)" -le "$before" ] && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
-    [ "$(count_shots)" -gt "$before" ] || fail "no screenshot was written"
-}
-
 # The first logo fades in over the first second or so.
 sleep 2
 shoot

@@ -29,8 +29,6 @@ start_program "$program_folder/varnok"
 wait_for_window
 
 profiles="$work/data/Tovrenna54/Varnok/saves/profiles.dat"
-shots="$work/data/Tovrenna54/Varnok/_screenshots"
-count_shots() { ls "$shots" 2>/dev/null | grep -c '\.png$'; }
 
 # The loading screen closes by itself after a few seconds; the new-player
 # dialog then slides in over the menu with the name field focused.

@@ -15,6 +15,8 @@
 
 #include "framework/imagefile/image_files.h"
 #include "tests/common/temp_dir.h"
+#include "gears/gears.h"
+#include "gears/gears_board.h"
 #include "pipe/pipe_connection.h"
 #include "puzzle/puzzle.h"
 #include "tests/gui/minigames/minigame_support.h"
@@ -50,8 +52,10 @@ protected:
     }
 
     // Runs the script with the moves; the screenshots of the board and the
-    // notice, checked for the frame and read.
-    void play_in_window(const std::string& type, const std::string& node, const std::string& moves) {
+    // notice (screenshot notice_number; the ones between are kept in
+    // between_shots), checked for the frame and read.
+    void play_in_window(const std::string& type, const std::string& node, const std::string& moves,
+                        int notice_number = 2) {
         varnok_test::TempDir dir;
         ASSERT_TRUE(window_test::prepare_program_folder(
             dir, {{"debug/@debug_keys", true}, {"debug/@skip_logo", true}, {"loading_screen/@close_auto", true}}));
@@ -63,8 +67,12 @@ protected:
         ASSERT_EQ(code, 0) << dir.read("script.txt");
         const std::string shots = dir.path("work/data/Tovrenna54/Varnok/_screenshots/");
         board_shot = ImageLib::ReadPngFile(shots + "image1.png");
-        notice_shot = ImageLib::ReadPngFile(shots + "image2.png");
+        notice_shot = ImageLib::ReadPngFile(shots + "image" + std::to_string(notice_number) + ".png");
         ASSERT_TRUE(board_shot && notice_shot) << dir.read("script.txt");
+        for (int i = 2; i < notice_number; ++i) {
+            between_shots.push_back(ImageLib::ReadPngFile(shots + "image" + std::to_string(i) + ".png"));
+            ASSERT_TRUE(between_shots.back()) << dir.read("script.txt");
+        }
         ASSERT_EQ(board_shot->width, 800);
         ASSERT_EQ(board_shot->height, 600);
         ASSERT_EQ(notice_shot->width, 800);
@@ -72,8 +80,11 @@ protected:
             const std::string keep = std::getenv("VARNOK_KEEP_SHOTS");
             std::filesystem::copy_file(shots + "image1.png", keep + "/" + type + "_board.png",
                                        std::filesystem::copy_options::overwrite_existing);
-            std::filesystem::copy_file(shots + "image2.png", keep + "/" + type + "_notice.png",
-                                       std::filesystem::copy_options::overwrite_existing);
+            for (int i = 2; i <= notice_number; ++i)
+                std::filesystem::copy_file(shots + "image" + std::to_string(i) + ".png",
+                                           keep + "/" + type + (i == notice_number ? "_notice" : "_" + std::to_string(i)) +
+                                               ".png",
+                                           std::filesystem::copy_options::overwrite_existing);
         }
         // The frame's gold border runs round the screen (under the notice
         // it lies in the notice's shade).
@@ -88,6 +99,7 @@ protected:
 
     ImageLib::ImagePtr board_shot;
     ImageLib::ImagePtr notice_shot;
+    std::vector<ImageLib::ImagePtr> between_shots;
 };
 
 TEST_F(MiniGameWindowUnderXvfb, ThePipeIsWonByClicks) {
@@ -127,3 +139,48 @@ TEST_F(MiniGameWindowUnderXvfb, ThePuzzleIsWonByDrags) {
 }
 
 }  // namespace
+
+TEST_F(MiniGameWindowUnderXvfb, TheGearsAreWonByDrags) {
+    // Headless first: the chain of drops from the loose gears' column.
+    open("gears", "demo_gears_1", seed);
+    const std::vector<minigame_test::Drag> drags = minigame_test::gears_solution(gears());
+    ASSERT_EQ(drags.size(), 3u);
+    const tovre::gears::Gears::Impl_& board = gears().impl();
+    const tovre::math::Point2f start = board.points[board.settings().start_point].position;
+    const tovre::math::Point2f finish = board.points[board.settings().finish_point].position;
+    for (const minigame_test::Drag& d : drags) play_drag(d);
+    ASSERT_TRUE(gears().is_complete());
+
+    play_in_window("gears", "demo_gears_1", minigame_test::script_words(drags), 4);
+    ASSERT_EQ(between_shots.size(), 2u);
+    ImageLib::ImagePtr background = ImageLib::ReadPngFile(source + "/data/gui/minigames/gears_background.png");
+    ASSERT_TRUE(background);
+    // Before the first drag: the loose gears in their tray, the start and
+    // finish gears on their plates; no gear yet on the chain's points.
+    EXPECT_GT(window_test::changed_share(*board_shot, *background, 630, 70, 140, 480), 0.3) << "the loose gears";
+    for (const tovre::math::Point2f& end : {start, finish})
+        EXPECT_GT(window_test::changed_share(*board_shot, *background, int(end.x) - 40, int(end.y) - 40, 80, 80), 0.3)
+            << "a drive gear at " << end.x << ", " << end.y;
+    const int first_x = drags[0].to_x, first_y = drags[0].to_y;
+    EXPECT_LT(window_test::changed_share(*board_shot, *background, first_x - 30, first_y - 30, 60, 60), 0.3)
+        << "the first point is still free";
+
+    // A second of the game's time apart, with two gears dropped: the start
+    // gear and both dropped gears have turned, the finish gear, still out of
+    // the chain, stands, and so do the loose gears left in the tray.
+    const ImageLib::Image& before = *between_shots[0];
+    const ImageLib::Image& after = *between_shots[1];
+    const int radius = 24;
+    for (const tovre::math::Point2f& turning :
+         {start, tovre::math::Point2f(float(drags[0].to_x), float(drags[0].to_y)),
+          tovre::math::Point2f(float(drags[1].to_x), float(drags[1].to_y))})
+        EXPECT_GT(window_test::changed_share(before, after, int(turning.x) - radius, int(turning.y) - radius, 2 * radius,
+                                             2 * radius),
+                  0.1)
+            << "turning at " << turning.x << ", " << turning.y;
+    EXPECT_LT(window_test::changed_share(before, after, int(finish.x) - radius, int(finish.y) - radius, 2 * radius,
+                                         2 * radius),
+              0.01)
+        << "the finish gear";
+    EXPECT_LT(window_test::changed_share(before, after, 630, 70, 140, 480), 0.01) << "the tray";
+}
