@@ -70,7 +70,7 @@ public:
             return;
         Key key{path, look_for_alpha, alpha_rgb & 0xFFFFFFu};
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            std::unique_lock<std::mutex> lock(mutex_);
             if (stop_ || jobs_.count(key))
                 return;
             auto job = std::make_shared<Job>();
@@ -82,6 +82,9 @@ public:
                 const int n = worker_count();
                 for (int i = 0; i < n; ++i)
                     threads_.emplace_back([this] { work(); });
+                // The workers are waited for until each has started (a
+                // fork then never finds one half made).
+                done_.wait(lock, [this, n] { return started_ == n; });
             }
         }
         work_.notify_one();
@@ -149,6 +152,8 @@ private:
 
     void work() {
         std::unique_lock<std::mutex> lock(mutex_);
+        ++started_;
+        done_.notify_all();
         for (;;) {
             work_.wait(lock, [this] { return stop_ || !queue_.empty(); });
             if (stop_)
@@ -177,6 +182,7 @@ private:
     std::vector<std::thread> threads_;
     std::vector<std::thread> lost_threads_;  // of the parent, in a forked child
     int running_ = 0;                        // jobs a worker is reading
+    int started_ = 0;                        // workers that have started
     bool stop_ = false;
 };
 
@@ -210,6 +216,7 @@ void Decoder::fork_child() {
         d.lost_threads_.push_back(std::move(t));
     d.threads_.clear();
     d.running_ = 0;
+    d.started_ = 0;
     d.jobs_.clear();
     d.queue_.clear();
     new (&d.work_) std::condition_variable();
