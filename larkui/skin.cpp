@@ -16,6 +16,7 @@
 #include "larkui/path_manager.h"
 #include "larkui/property_files.h"
 #include "tovre/log.h"
+#include "tovre/math/float_to_int.h"
 
 namespace tovre::larkui {
 
@@ -68,12 +69,7 @@ std::string float_text(float value) {
     return out.str();
 }
 
-int truncate_to_int(float value) {
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483647.0f) return std::numeric_limits<int>::max();
-    if (value <= -2147483648.0f) return std::numeric_limits<int>::min();
-    return static_cast<int>(value);
-}
+int truncate_to_int(float value) { return tovre::math::saturating_int<int>(value); }
 
 bool lower_is_true(std::string text) {
     to_lower(text);

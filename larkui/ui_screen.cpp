@@ -12,6 +12,7 @@
 #include "larkui/statics.h"
 #include "larkui/tooltip.h"
 #include "tovre/profiler.h"
+#include "tovre/math/float_to_int.h"
 
 namespace tovre::larkui {
 
@@ -206,7 +207,7 @@ void BasicScreen::set_shade_alpha(int alpha) {
     if (impl_->shade_control) impl_->shade_control->request_redraw();
 }
 
-void BasicScreen::set_shade(float shade) { set_shade_alpha(int(shade * 255.0f + 0.5f)); }
+void BasicScreen::set_shade(float shade) { set_shade_alpha(tovre::math::saturating_int<int>(shade * 255.0f + 0.5f)); }
 float BasicScreen::shade() const { return impl_->shade; }
 IntSize BasicScreen::size() const { return control().dimensions(); }
 ScreenSystem& BasicScreen::screen_system() const { return impl_->system; }

@@ -13,6 +13,7 @@
 // transition running), "state N" (the pointer code of the game changed),
 // "action N" (a game action of the mini-game: 15 solved, 16 to 19 a player
 // action), "idle N" (the pipe board came to rest for the Nth time),
+// "preview N" (a dragged glide line showed a match for the Nth time),
 // "turned N" (N gears on the gears board have turned since they came to
 // their points), "target N" (the point a held gear would drop on changed to
 // N, -1 for none), "time N" (the game has run N whole seconds, so a script
@@ -42,6 +43,7 @@
 #include "gui/minigames/minigame_screen.h"
 #include "larkui/config/config_document.h"
 #include "larkui/minigame.h"
+#include "glide/glide.h"
 #include "pipe/pipe_connection.h"
 #include "pipe/pipe_element.h"
 #include "platform/signals.h"
@@ -124,6 +126,11 @@ private:
             if (idle && !board_idle_) report("idle " + std::to_string(++idle_count_));
             board_idle_ = idle;
         }
+        if (const auto* glide = dynamic_cast<tovre::glide::Glide*>(game)) {
+            const bool shown = !glide->match_preview().empty();
+            if (shown && !preview_shown_) report("preview " + std::to_string(++preview_count_));
+            preview_shown_ = shown;
+        }
         if (auto* gears = dynamic_cast<tovre::gears::Gears*>(game)) {
             // A gear on a point counts once its angle differs from the one
             // it had when it was first seen there.
@@ -186,6 +193,8 @@ private:
     int last_second_ = -1;
     bool board_idle_ = false;
     int idle_count_ = 0;
+    bool preview_shown_ = false;
+    int preview_count_ = 0;
     std::map<const tovre::gears::Gear*, float> first_angle_;
     std::set<const tovre::gears::Gear*> turned_;
     std::size_t turned_reported_ = 0;

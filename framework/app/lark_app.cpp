@@ -177,6 +177,9 @@ void LarkAppBase::init() {
         } else if (result == platform::InstanceLock::Result::failed) {
             app_errors.entry() << "The single-instance lock \"" << instance_lock_->path()
                                << "\" cannot be used; running without the check" << std::endl;
+        } else {
+            // No other instance can be saving now: what a killed one left goes.
+            remove_stale_save_files();
         }
     }
 
@@ -191,7 +194,8 @@ void LarkAppBase::init() {
     init_sound();
     set_sfx_volume(sfx_volume_);
     set_music_volume(music_volume_);
-    if (screen_saver_mode_) apply_cursor();
+    // A screen saver shows no pointer.
+    if (screen_saver_mode_) set_cursor(11);
 
     on_init_done();
     initialised_ = true;

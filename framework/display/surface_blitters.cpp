@@ -7,6 +7,7 @@
 #include "framework/display/blit_kernels.h"
 #include "framework/graphics/blend_rows.h"
 #include "framework/graphics/pixel_math.h"
+#include "tovre/math/float_to_int.h"
 
 namespace Lark::blit {
 
@@ -194,7 +195,7 @@ void line_smooth_t(const Target& t, double x1, double y1, double x2, double y2, 
     const int32_t ddx = ex - sx, ddy = ey - sy;
     const int32_t step = ddx >= 0 ? 1 : -1;
     const bool y_major = std::abs(ddx) < ddy;
-    int64_t acc = int64_t(std::fabs(ys - sy) * std::fabs(xs - sx) * 65536.0);
+    int64_t acc = tovre::math::saturating_int<int64_t>(std::fabs(ys - sy) * std::fabs(xs - sx) * 65536.0);
     const double edx = std::fabs(xe - xs), edy = ye - ys;
     double slope = y_major ? (edy != 0 ? edx / edy : 0) : (edx != 0 ? edy / edx : 0);
     const int64_t g = trunc_i32(slope * 65536.0);

@@ -32,6 +32,7 @@
 #include "tovre/file.h"
 #include "tovre/log.h"
 #include "tovre/profiler.h"
+#include "tovre/math/float_to_int.h"
 
 namespace tovre::varnok::gui {
 
@@ -368,7 +369,7 @@ void CampaignScreen::record_campaign_time() {
     core::SingleSession& session = session_controller()->session();
     core::CampaignPlayer* p = player();
     if (!p) return;
-    const auto play_time = static_cast<std::int32_t>(p->progress[0].play_time);
+    const auto play_time = tovre::math::saturating_int<std::int32_t>(p->progress[0].play_time);
     session.add_best_time(core::ResultEntry(session.profile()->name(), boost::make_shared<core::PlayResult>(play_time)));
     session.remove_profile_autosaves();
     p->reset();

@@ -13,6 +13,7 @@
 #include "tovre/file.h"
 #include "tovre/log.h"
 #include "tovre/profiler.h"
+#include "tovre/math/float_to_int.h"
 
 namespace tovre::varnok::gui {
 
@@ -226,7 +227,7 @@ void ComicsScreen::on_screen_control_draw(Lark::Graphics& g) {
             g.draw_image(image, x, m.position_y);
         } else {
             const float p = m.progress;
-            auto between = [p](float from, float to) { return int(from + p * (to - from)); };
+            auto between = [p](float from, float to) { return tovre::math::saturating_int<int>(from + p * (to - from)); };
             const Lark::IntRect rect(between(float(x), float(f.x0)), between(float(m.position_y), float(f.y0)),
                                      between(float(w), float(f.x1 - f.x0)), between(float(h), float(f.y1 - f.y0)));
             g.draw_image_stretched(image, rect, Lark::IntRect(0, 0, w, h));

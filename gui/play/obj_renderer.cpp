@@ -9,6 +9,7 @@
 #include "logic/data/headless_creator.h"
 #include "logic/game.h"
 #include "logic/obj.h"
+#include "tovre/math/float_to_int.h"
 
 namespace tovre::varnok::gui {
 
@@ -38,8 +39,8 @@ void ObjRenderer::draw(Lark::Graphics& g) {
     const core::PictureShape shape(desktop()->game(), *obj, desktop()->session().objs_data_reader());
     const core::PictureShape::Picture pic = shape.picture();
     if (!pic.image) return;
-    g.draw_image_part(pic.image.get(), static_cast<int32_t>(std::floor(pic.rect.left)),
-                      static_cast<int32_t>(std::floor(pic.rect.top)),
+    g.draw_image_part(pic.image.get(), tovre::math::saturating_int<int32_t>(std::floor(pic.rect.left)),
+                      tovre::math::saturating_int<int32_t>(std::floor(pic.rect.top)),
                       Lark::IntRect{0, 0, pic.image->get_width(), pic.cel_height});
 }
 

@@ -162,6 +162,7 @@ TEST(DemoCampaign, PlayerWalksFromTheFirstLevelToTheEnd) {
                        "game demo_by_keys.xml",
                        "mini gears",
                        "game demo_pairs.xml",
+                       "mini glide",
                        "game demo_differences.xml",
                        "comics data/gui/comics/demo_end",
                    }));

@@ -84,12 +84,18 @@ void write_skins(Output& out);
 void write_spine_art(Output& out);
 // The main menu background, its scenery pictures, brackets and credits.
 void write_menu_art(Output& out);
-// The music playlist (music/playlist.txt) over the music of write_sounds.
+// The demo MP3 and tracker-module songs (music/).
+void write_music_songs(Output& out);
+// The music playlists (music/playlist.txt, and music/menu.txt of the main
+// menu) over the music of write_sounds and write_music_songs.
 void write_music_playlist(Output& out);
 // The mini-game settings file, the pipe and puzzle pictures, the mini-game
 // screens' backgrounds and frame, and the mini-game sounds (after
 // write_sounds: it copies some).
 void write_minigames(Output& out);
+// The glide game's pictures, sounds and screen pictures, and its node
+// "demo_glide_1" added to the mini-game settings file's root.
+void add_glide_minigame(Output& out, XmlNode& mini_games);
 // The configuration files beside the data folder (ROOT/config) and the
 // publisher file.
 void write_config_files(Output& out);

@@ -87,6 +87,7 @@ int main(int argc, char** argv) {
     demo::write_quest_file(out);
     demo::write_fonts(out);
     demo::write_sounds(out);
+    demo::write_music_songs(out);
     demo::write_minigames(out);
     demo::write_resources(out);
     demo::write_spine_art(out);

@@ -71,5 +71,7 @@ void add_campaign_skin(SkinParts& skin);
 void add_play_skin(SkinParts& skin);
 // The mini-game screens, their close button and completion notices.
 void add_minigame_skin(SkinParts& skin);
+// The glide screen: background and the progress bar's place and motion.
+void add_glide_skin(SkinParts& skin);
 
 }  // namespace demo

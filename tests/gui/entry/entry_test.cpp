@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -178,9 +179,64 @@ TEST_F(ProgramEntry, TheShellKeepsItsSettingsAndEndsCleanlyOnSigterm) {
     EXPECT_NE(settings.find("dword MusicVolume 40\n"), std::string::npos) << settings;
 }
 
+TEST_F(ProgramEntry, AStartAfterAKillRemovesTheLeftoversOfSavesInItsFoldersAndTouchesNothingElse) {
+    EXPECT_EQ(run(), 0);
+    // The folders the program wrote, and a player's autosave folder.
+    const std::string own = "data/Tovrenna54/Varnok";
+    dir_.write(own + "/saves/autosave/0123456789abcdef0123456789abcdef/level1", "autosave");
+    std::set<std::string> folders;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_.path(own)))
+        if (entry.is_regular_file()) folders.insert(entry.path().parent_path().string());
+    ASSERT_GE(folders.size(), 4u);  // its own, config, saves, the autosave, the property files'
+    // In each: what a kill in the middle of a save of its first file leaves,
+    // and names that only look alike.
+    std::set<std::string> leftovers;
+    std::map<std::string, std::string> look_alikes;
+    for (const std::string& folder : folders) {
+        std::string first;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.is_regular_file() && (first.empty() || entry.path().filename().string() < first))
+                first = entry.path().filename().string();
+        const std::string relative = fs::relative(folder, dir_.path()).string() + "/";
+        leftovers.insert(relative + "." + first + ".tmp-k1ll3d0abc");
+        leftovers.insert(relative + "." + first + ".bak.tmp-0000000000");
+        look_alikes[relative + first + ".tmp-k1ll3d0abc"] = "no leading dot";
+        look_alikes[relative + "." + first + ".tmp-K1LL3D0ABC"] = "upper case";
+    }
+    // Other folders are not the program's to clean.
+    for (const char* other : {"bin/.varnok.tmp-k1ll3d0abc", "tmp/.x.tmp-k1ll3d0abc", "data/.x.tmp-k1ll3d0abc",
+                              "data/Tovrenna54/.x.tmp-k1ll3d0abc", "home/.x.tmp-k1ll3d0abc"})
+        look_alikes[other] = "another folder";
+    for (const std::string& name : leftovers) dir_.write(name, "half a save");
+    for (const auto& [name, bytes] : look_alikes) dir_.write(name, bytes);
+    std::set<std::string> before;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_.path()))
+        if (entry.is_regular_file()) before.insert(fs::relative(entry.path(), dir_.path()).string());
+
+    EXPECT_EQ(run(), 0);
+    for (const std::string& name : leftovers) EXPECT_FALSE(dir_.exists(name)) << name;
+    for (const auto& [name, bytes] : look_alikes) EXPECT_EQ(dir_.read(name), bytes) << name;
+    for (const std::string& name : before)
+        if (!leftovers.count(name)) EXPECT_TRUE(dir_.exists(name)) << name;
+    EXPECT_EQ(dir_.read(own + "/saves/autosave/0123456789abcdef0123456789abcdef/level1"), "autosave");
+}
+
 TEST_F(ProgramEntry, AnUnknownSwitchEndsWithAFatalErrorAndANonZeroCode) {
     EXPECT_EQ(run("", "-play -bogus"), 1);
     EXPECT_NE(output().find("Invalid command line parameter: -bogus"), std::string::npos) << output();
+}
+
+// "-crash" takes the crash-report path as a real fault would: the report in
+// the user's folder, the crash box (headless: on stderr), the fault's exit
+// status.
+TEST_F(ProgramEntry, TheCrashSwitchWritesAReportAndEndsWithTheCrashCode) {
+    EXPECT_EQ(run("", "-crash"), 128 + 11);  // SIGSEGV
+    const std::string report = dir_.read("data/Tovrenna54/Varnok/crash.txt");
+    EXPECT_NE(report.find("\r\nModule: varnok\r\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("Access Violation"), std::string::npos) << report;
+    EXPECT_NE(output().find("[message box] Fatal Error!"), std::string::npos) << output();
+    EXPECT_NE(output().find("The report was saved as " + dir_.path("data/Tovrenna54/Varnok/")), std::string::npos)
+        << output();
 }
 
 TEST_F(ProgramEntry, ADamagedSettingsFileIsMovedAsideAndTheRunGoesOn) {

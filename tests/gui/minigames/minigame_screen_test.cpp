@@ -118,7 +118,8 @@ TEST_F(MiniGameScreenTest, EachGameOpensOnItsSkinNodeWithTheCloseButtonInTheCorn
     };
     for (const Case& c : {Case{"pipe", "demo_pipe_1", "menu/minigame_pipe", "menu/LockOpen"},
                           Case{"puzzle", "demo_puzzle_1", "menu/minigame_puzzle", "menu/ObjectComplete"},
-                          Case{"gears", "demo_gears_1", "menu/minigame_gears", "menu/LockOpen"}}) {
+                          Case{"gears", "demo_gears_1", "menu/minigame_gears", "menu/LockOpen"},
+                          Case{"glide", "demo_glide_1", "menu/minigame_glide", "menu/LockOpen"}}) {
         open(c.type, c.node);
         EXPECT_EQ(screen->skin_path(), c.skin);
         EXPECT_EQ(screen->type(), c.type);

@@ -9,7 +9,7 @@
 #   minigame_under_xvfb.sh PROGRAM_FOLDER WORK_FOLDER TYPE NODE SEED MOVES...
 #
 # MOVES for "pipe": "x y button" per click (1 left, 3 right); for
-# "puzzle" and "gears": "x0 y0 x1 y1" per drag. Coordinates are window
+# "puzzle", "gears" and "glide": "x0 y0 x1 y1" per drag. Coordinates are window
 # pixels. For "gears" the last drag closes the chain; before it the script
 # takes two more screenshots of the chain turning, a second of the game's
 # time apart (the notice is then screenshot 4). The
@@ -101,6 +101,16 @@ elif [ "$type" = gears ]; then
         # Let go once the held gear is over a point that takes it.
         drag "$1" "$2" "$3" "$4" "state 2" "target [0-9]+"
         wait_lines "action 16" "$n"
+        shift 4
+    done
+elif [ "$type" = glide ]; then
+    n=0
+    while [ "$#" -ge 4 ]; do
+        n=$((n + 1))
+        # A line is lifted, and let go once the program shows the match it
+        # would make.
+        drag "$1" "$2" "$3" "$4" "state 2" "preview [0-9]+"
+        wait_lines "action 19" "$n"
         shift 4
     done
 else

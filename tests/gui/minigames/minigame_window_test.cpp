@@ -8,8 +8,10 @@
 // test program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,8 +19,12 @@
 #include "tests/common/temp_dir.h"
 #include "gears/gears.h"
 #include "gears/gears_board.h"
+#include "glide/glide.h"
+#include "gui/minigames/minigame_screen.h"
 #include "pipe/pipe_connection.h"
+#include "platform/messages.h"
 #include "puzzle/puzzle.h"
+#include "tests/gui/minigames/glide_support.h"
 #include "tests/gui/minigames/minigame_support.h"
 #include "tests/gui/window_test_support.h"
 
@@ -53,12 +59,14 @@ protected:
 
     // Runs the script with the moves; the screenshots of the board and the
     // notice (screenshot notice_number; the ones between are kept in
-    // between_shots), checked for the frame and read.
+    // between_shots), checked for the frame and read. `settings_file`, when
+    // given, changes the program's copy of the mini-game settings file first.
     void play_in_window(const std::string& type, const std::string& node, const std::string& moves,
-                        int notice_number = 2) {
+                        int notice_number = 2, const std::function<void(const std::string&)>& settings_file = {}) {
         varnok_test::TempDir dir;
         ASSERT_TRUE(window_test::prepare_program_folder(
             dir, {{"debug/@debug_keys", true}, {"debug/@skip_logo", true}, {"loading_screen/@close_auto", true}}));
+        if (settings_file) settings_file(dir.path("prog/data/logic/levels/mini_games.xml"));
         std::filesystem::copy_file(std::filesystem::path(VARNOK_BINARY_DIR) / "tools/minigame_entry",
                                    dir.path("prog/minigame_entry"));
         const int code = window_test::run_script(dir, "minigames/minigame_under_xvfb.sh",
@@ -136,6 +144,64 @@ TEST_F(MiniGameWindowUnderXvfb, ThePuzzleIsWonByDrags) {
     ASSERT_TRUE(background);
     EXPECT_GT(window_test::changed_share(*board_shot, *background, 240, 170, 320, 240), 0.5) << "the board";
     EXPECT_GT(window_test::changed_share(*board_shot, *background, 20, 20, 760, 130), 0.1) << "pieces above the board";
+}
+
+TEST_F(MiniGameWindowUnderXvfb, TheGlideIsWonByOneSlide) {
+    // A copy of the demo node that three removed gems win: one move.
+    const auto one_move_node = [](const std::string& file) {
+        ASSERT_TRUE(glide_screen_test::add_node_copy(file, "demo_glide_1", "glide_one_move", 3));
+    };
+    varnok_test::TempDir levels;
+    std::filesystem::copy_file(source + "/data/logic/levels/mini_games.xml", levels.path("mini_games.xml"));
+    one_move_node(levels.path("mini_games.xml"));
+    set_app_config("levels/@dir", levels.path());
+
+    // Headless first, on the board the same seed gives: the slide wins it.
+    open("glide", "glide_one_move", seed);
+    auto& glide = *dynamic_cast<tovre::glide::Glide*>(screen->game());
+    glide_test::Move slide;
+    ASSERT_TRUE(glide_test::find_move(glide, slide));
+    glide_test::Point from, to;
+    glide_test::move_points(glide, slide, from, to);
+    move(from.x, from.y);
+    system().process_message(platform::msg::left_button_down, 0, platform::make_point_param(from.x, from.y));
+    step();
+    move(to.x, to.y);
+    step();
+    ASSERT_FALSE(glide.match_preview().empty());
+    system().process_message(platform::msg::left_button_up, 0, platform::make_point_param(to.x, to.y));
+    for (int i = 0; i < 400 && !glide.is_complete(); ++i) step();
+    ASSERT_TRUE(glide.is_complete());
+
+    play_in_window("glide", "glide_one_move", glide_screen_test::script_words(glide, slide), 2,
+                   one_move_node);
+    ImageLib::ImagePtr background = ImageLib::ReadPngFile(source + "/data/gui/minigames/glide_background.png");
+    ImageLib::ImagePtr bar = ImageLib::ReadPngFile(source + "/data/gui/minigames/progress.png");
+    ASSERT_TRUE(background && bar);
+    // A gem in each of the 7 x 7 cells of 56 pixels at (204, 100) on the
+    // board's panel, the bar's track still empty.
+    for (int row = 0; row < 7; ++row)
+        for (int column = 0; column < 7; ++column)
+            EXPECT_GT(window_test::changed_share(*board_shot, *background, 204 + 56 * column, 100 + 56 * row, 56, 56),
+                      0.1)
+                << "a gem at column " << column << ", row " << row;
+    EXPECT_LT(window_test::changed_share(*board_shot, *background, 200, 524, 400, 24), 0.02) << "an empty bar";
+    // Under the notice, in the shade it casts over the screen (measured on
+    // the frame's left edge): the bar full, filling its track from 200 to 600.
+    const std::uint32_t lit = board_shot->at(3, 300), shaded = notice_shot->at(3, 300);
+    ImageLib::Image track(800, 600);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 400; ++x) {
+            std::uint32_t pixel = 0xFF000000u;
+            for (int shift : {0, 8, 16}) {
+                const std::uint32_t base = std::max<std::uint32_t>((lit >> shift) & 0xFF, 1);
+                pixel |= std::min<std::uint32_t>(((bar->at(x, y) >> shift) & 0xFF) * ((shaded >> shift) & 0xFF) / base, 255)
+                         << shift;
+            }
+            track.at(200 + x, 524 + y) = pixel;
+        }
+    EXPECT_LT(window_test::changed_share(*notice_shot, track, 200, 524, 400, 24), 0.05) << "the bar is full";
+    EXPECT_GT(window_test::changed_share(*notice_shot, *board_shot, 200, 524, 400, 24), 0.95) << "the bar has moved";
 }
 
 }  // namespace
