@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "framework/display/dd_image.h"
+#include "framework/imagefile/decode_ahead.h"
 #include "framework/resource/resource_host.h"
 #include "framework/resource/resource_manager.h"
 #include "framework/xml/xml_parser.h"
@@ -139,7 +140,7 @@ std::string Skin::localised_resources_file_name() {
 // ---------------------------------------------------------------- instances
 
 Skin::Skin(Lark::ResourceManager* resources, bool common) : common_(common), resources_(resources) {}
-Skin::~Skin() = default;
+Skin::~Skin() { ImageLib::drop_decoded_ahead(this); }
 
 Skin* Skin::create_primary(Lark::ResourceManager* resources) {
     primary_slot().reset();
@@ -376,5 +377,16 @@ boost::shared_ptr<Lark::MemoryImage> Skin::load_image_file(const std::string& pa
 }
 
 void Skin::clear_image_cache() { images_.clear(); }
+
+void Skin::decode_ahead(const std::string& path) {
+    if (images_.count(path)) return;
+    const std::string localised = PathManager::localised_path(path);
+    ImageLib::decode_ahead(localised != path && file_pattern_exists(localised) ? localised : path, true, this);
+}
+
+void Skin::node_decode_ahead(const std::string& node) {
+    const std::string path = xml_value(node, "path");
+    if (!path.empty()) decode_ahead(data_root() + path);
+}
 
 }  // namespace tovre::larkui

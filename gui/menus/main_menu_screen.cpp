@@ -107,6 +107,11 @@ MainMenuScreen::MainMenuScreen(ScreenSystem& system)
     load_logo(impl_->developer, kNode + "/developer");
 }
 
+void MainMenuScreen::decode_pictures_ahead() {
+    if (larkui::Skin* s = larkui::Skin::primary()) s->node_decode_ahead(kNode + "/background-image");
+    MenuScenery::decode_pictures_ahead();
+}
+
 MainMenuScreen::~MainMenuScreen() {
     impl_->scenery.reset();
     images().clear();

@@ -91,6 +91,15 @@ Lark::MemoryImage* MenuScenery::Spider::shown_image() const {
     return images[index].get();
 }
 
+void MenuScenery::decode_pictures_ahead() {
+    larkui::Skin* s = larkui::Skin::primary();
+    if (!s) return;
+    // In the order the scenery reads them.
+    for (const char* path : {kLampGlow, kOwlEyes, kSpiderImages[0], kSpiderImages[1], kSpiderImages[2], kSpiderWeb,
+                             kBridgeCar, kTree, kWater, kFog, kTitleStar})
+        s->decode_ahead(path);
+}
+
 MenuScenery::MenuScenery(core::ImagesCache& cache) : cache_(cache) {
     build_lamps();
     build_owl();
