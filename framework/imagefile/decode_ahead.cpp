@@ -43,6 +43,10 @@ class Decoder {
 public:
     Decoder() {
         platform::on_fork(&fork_prepare, &fork_parent, &fork_child);
+        // The file sources the workers read through are made first, so that
+        // they are destroyed at exit only after the workers have stopped.
+        (void)Lark::pak_file_source();
+        (void)Lark::file_source();
         std::atexit(&stop_at_exit);
     }
 

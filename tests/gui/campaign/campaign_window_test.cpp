@@ -78,7 +78,7 @@ TEST(CampaignWindowUnderXvfb, ANewPlayerGoesThroughTheOpeningComicsToTheCampaign
     // the pear and the apple; then the opened door ends the level.
     const int code = window_test::run_script(dir, "campaign/campaign_under_xvfb.sh",
                                              "Ann 400 396 400 225 695 569 168 298 400 396 "
-                                             "644,202 196,344 234,208 554,192 358,192 442,326 702,282");
+                                             "660,228 200,352 258,222 560,220 360,228 440,356 750,370");
     if (code == 77) GTEST_SKIP() << dir.read("script.txt");
     ASSERT_EQ(code, 0) << dir.read("script.txt");
 
