@@ -34,17 +34,7 @@ namespace {
 
 const std::string source = VARNOK_SOURCE_DIR;
 
-double luminance(std::uint32_t argb) {
-    return 0.299 * double((argb >> 16) & 0xFF) + 0.587 * double((argb >> 8) & 0xFF) + 0.114 * double(argb & 0xFF);
-}
-
-// The mean brightness of an area.
-double brightness(const ImageLib::Image& image, int x0, int y0, int w, int h) {
-    double sum = 0;
-    for (int y = y0; y < y0 + h; ++y)
-        for (int x = x0; x < x0 + w; ++x) sum += luminance(image.at(x, y));
-    return sum / double(w * h);
-}
+using window_test::brightness;
 
 // A screenshot the script kept.
 ImageLib::ImagePtr screenshot(const varnok_test::TempDir& dir, const std::string& name) {

@@ -22,9 +22,8 @@
 
 namespace {
 
-double luminance(std::uint32_t argb) {
-    return 0.299 * double((argb >> 16) & 0xFF) + 0.587 * double((argb >> 8) & 0xFF) + 0.114 * double(argb & 0xFF);
-}
+using window_test::brightness;
+using window_test::luminance;
 
 // The share of clearly different pixels between a square of the right-hand
 // picture at (x, y) and the same square of the left-hand one.
@@ -36,20 +35,6 @@ double share_unlike_left(const ImageLib::Image& image, int x, int y) {
         for (int dx = 0; dx < size; ++dx)
             unlike += std::abs(luminance(image.at(x + dx, y + dy)) - luminance(image.at(x + dx - window_step, y + dy))) > 24;
     return double(unlike) / double(size * size);
-}
-
-double mean_brightness(const ImageLib::Image& image, int x0, int y0, int w, int h) {
-    double sum = 0;
-    for (int y = y0; y < y0 + h; ++y)
-        for (int x = x0; x < x0 + w; ++x) sum += luminance(image.at(x, y));
-    return sum / double(w * h);
-}
-
-double brightness(const ImageLib::Image& image) {
-    double sum = 0;
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x) sum += luminance(image.at(x, y));
-    return sum / double(image.width * image.height);
 }
 
 TEST(LevelWonWindowUnderXvfb, ANewPlayerWinsTheDifferencesLevelFromTheCampaignByClicks) {
@@ -117,7 +102,7 @@ TEST(LevelWonWindowUnderXvfb, ANewPlayerWinsTheDifferencesLevelFromTheCampaignBy
     ASSERT_EQ(game->width, 800);
     ASSERT_EQ(complete->width, 800);
     // The scene: both pictures drawn.
-    EXPECT_GT(brightness(*game), 40.0);
+    EXPECT_GT(brightness(*game, 0, 0, 800, 600), 40.0);
     // The differences: at first the cup and the bell stand only in the
     // right-hand picture.
     for (const auto& [x, y] : {std::pair{436, 134}, std::pair{720, 122}})
@@ -126,8 +111,8 @@ TEST(LevelWonWindowUnderXvfb, ANewPlayerWinsTheDifferencesLevelFromTheCampaignBy
     // dialog dims the whole level alike (measured on the mushroom below,
     // no difference), and where the bright bell stood only the darker
     // window is left.
-    const double veil = mean_brightness(*complete, 710, 268, 50, 50) / mean_brightness(*game, 710, 268, 50, 50);
-    EXPECT_LT(mean_brightness(*complete, 712, 130, 44, 50), 0.8 * veil * mean_brightness(*game, 712, 130, 44, 50))
+    const double veil = brightness(*complete, 710, 268, 50, 50) / brightness(*game, 710, 268, 50, 50);
+    EXPECT_LT(brightness(*complete, 712, 130, 44, 50), 0.8 * veil * brightness(*game, 712, 130, 44, 50))
         << "the bell gone";
     // The level-complete dialog over the middle of the won level.
     EXPECT_GT(window_test::changed_share(*complete, *game, 200, 160, 400, 280), 0.3) << "the dialog";
