@@ -3,8 +3,10 @@
 // system's calculate (the desktop's step with the logic's update) and the
 // paint of the whole widget tree into an 800 x 600 frame, in software,
 // beside a memcpy of such a frame. The frame is the display's 32-bit screen
-// image, as in the program (headless: no window, nothing presented). The goal is at most 15 frame memcpys for
-// a step and its paint.
+// image, as in the program (headless: no window, nothing presented). The
+// goal is at most 15 frame memcpys for a step and its paint. Also one frame
+// of the desktop alone (the scene with its pictures built, drawn in
+// software at whole pixels): the goal is at most 10 frame memcpys.
 //
 // Run from anywhere: the program goes to the source tree for the demo data.
 #include <benchmark/benchmark.h>
@@ -25,6 +27,7 @@
 #include "Core/session.h"
 #include "framework/display/dd_image.h"
 #include "framework/display/display.h"
+#include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
 #include "framework/imagefile/image_files.h"
 #include "framework/resource/image_services.h"
@@ -185,6 +188,24 @@ void BM_GameScreenStepAndPaint(benchmark::State& state) {
     state.counters["renderers"] = static_cast<double>(scene.screen->desktop().renderers().size());
 }
 BENCHMARK(BM_GameScreenStepAndPaint)->Unit(benchmark::kMicrosecond);
+
+void BM_SceneFrame(benchmark::State& state) {
+    Scene scene;
+    if (!scene.ok) {
+        state.SkipWithError("the demo level did not start");
+        return;
+    }
+    tovre::larkui::user_config().set_bool("screen/@acceleration_3d", false);
+    gui::GameDesktop& desktop = scene.screen->desktop();
+    Lark::Graphics g(scene.target);
+    desktop.draw(g);  // every picture built
+    for (auto _ : state) {
+        desktop.draw(g);
+        benchmark::DoNotOptimize(scene.target->get_bits());
+    }
+    state.counters["renderers"] = static_cast<double>(desktop.renderers().size());
+}
+BENCHMARK(BM_SceneFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameMemcpy(benchmark::State& state) {
     std::vector<uint32_t> a(static_cast<std::size_t>(kW) * kH, 0x11223344u), b(a.size());

@@ -49,6 +49,12 @@ public:
         bounds(r);
         return q.x >= r.left && q.x < r.right && q.y >= r.top && q.y < r.bottom;
     }
+    bool is_valid() const override { return true; }
+    Point2f image_to_screen(const Point2f& q) const override {
+        RectF r;
+        bounds(r);
+        return {r.left + q.x, r.top + q.y};
+    }
     void reset() override {}
 
 private:

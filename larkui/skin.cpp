@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "framework/display/dd_image.h"
+#include "framework/imagefile/decode_ahead.h"
 #include "framework/resource/resource_host.h"
 #include "framework/resource/resource_manager.h"
 #include "framework/xml/xml_parser.h"
@@ -139,7 +140,7 @@ std::string Skin::localised_resources_file_name() {
 // ---------------------------------------------------------------- instances
 
 Skin::Skin(Lark::ResourceManager* resources, bool common) : common_(common), resources_(resources) {}
-Skin::~Skin() = default;
+Skin::~Skin() { ImageLib::drop_decoded_ahead(this); }
 
 Skin* Skin::create_primary(Lark::ResourceManager* resources) {
     primary_slot().reset();
@@ -359,6 +360,12 @@ std::string Skin::xml_value(const std::string& node, const std::string& attribut
 boost::shared_ptr<Lark::MemoryImage> Skin::image_ptr(const std::string& path, bool no_cache) {
     auto cached = images_.find(path);
     if (cached != images_.end()) return cached->second;
+    boost::shared_ptr<Lark::MemoryImage> image = load_image_file(path);
+    if (!no_cache) images_[path] = image;
+    return image;
+}
+
+boost::shared_ptr<Lark::MemoryImage> Skin::load_image_file(const std::string& path) const {
     Lark::ResourceHost* host = resources_ ? resources_->host() : nullptr;
     Lark::MemoryImage* loaded = nullptr;
     if (host) {
@@ -366,11 +373,20 @@ boost::shared_ptr<Lark::MemoryImage> Skin::image_ptr(const std::string& path, bo
         if (localised != path && file_pattern_exists(localised)) loaded = host->load_image_file(localised, true);
         if (!loaded) loaded = host->load_image_file(path, true);
     }
-    boost::shared_ptr<Lark::MemoryImage> image(loaded);
-    if (!no_cache) images_[path] = image;
-    return image;
+    return boost::shared_ptr<Lark::MemoryImage>(loaded);
 }
 
 void Skin::clear_image_cache() { images_.clear(); }
+
+void Skin::decode_ahead(const std::string& path) {
+    if (images_.count(path)) return;
+    const std::string localised = PathManager::localised_path(path);
+    ImageLib::decode_ahead(localised != path && file_pattern_exists(localised) ? localised : path, true, this);
+}
+
+void Skin::node_decode_ahead(const std::string& node) {
+    const std::string path = xml_value(node, "path");
+    if (!path.empty()) decode_ahead(data_root() + path);
+}
 
 }  // namespace tovre::larkui

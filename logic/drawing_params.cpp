@@ -19,11 +19,9 @@ constexpr float kStopSizeSq = 0.01f;
 // limit keeps a wild factor from looping.
 constexpr int kMaxGrowths = 24;
 
-bool cross_lines(const Line& a, const Line& b, Point2f& out) {
-    return intersect_lines(a.point, a.dir, b.point, b.dir, out);
-}
+bool cross_lines(const Line& a, const Line& b, Point2f& out) { return intersect_lines(a, b, out); }
 
-Line line_toward(const Point2f& from, const Point2f& to) { return {from, normalized(to - from)}; }
+Line line_toward(const Point2f& from, const Point2f& to) { return math::line_through(from, to); }
 
 Point2f middle(const Point2f& a, const Point2f& b) {
     return {(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f};

@@ -18,11 +18,7 @@ namespace tovre::varnok::logic {
 
 using math::Point2f;
 
-// A line given by a point and a (unit) direction.
-struct Line {
-    Point2f point;
-    Point2f dir;
-};
+using math::Line;
 
 struct Quad {
     std::array<Point2f, 4> corners{};

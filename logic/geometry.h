@@ -38,6 +38,19 @@ struct RectF {
 bool intersect_lines(const Point2f& p1, const Point2f& d1, const Point2f& p2, const Point2f& d2,
                      Point2f& out);
 
+// A line given by a point and a (unit) direction.
+struct Line {
+    Point2f point;
+    Point2f dir;
+};
+
+inline bool intersect_lines(const Line& a, const Line& b, Point2f& out) {
+    return intersect_lines(a.point, a.dir, b.point, b.dir, out);
+}
+
+// The line through p with the unit direction of q - p (zero when p == q).
+inline Line line_through(const Point2f& p, const Point2f& q) { return {p, normalized(q - p)}; }
+
 }  // namespace tovre::math
 
 namespace tovre::varnok {

@@ -41,16 +41,22 @@ struct CursorKind {
 };
 
 // The hit shape of a placed object, made by the play view from the object's
-// renderer.
+// renderer. Until the object's picture has been drawn it answers nothing
+// (false, zero rectangles, the point (0, 0)).
 class Shape {
 public:
     virtual ~Shape() = default;
+    // The picture has been drawn and the shape answers.
+    virtual bool is_valid() const = 0;
     // The object's picture rectangle in screen coordinates; also written to `out`.
     virtual math::RectF bounds(math::RectF& out) const = 0;
     // The box trimmed to the visible part of the picture, in screen coordinates.
     virtual math::RectF trimmed_box() const = 0;
     // Whether the screen point hits the object.
     virtual bool contains(const math::Point2f& screen_point) const = 0;
+    // Where a point of the object's image (its pixels) is shown on the
+    // screen (a light source's flame point).
+    virtual math::Point2f image_to_screen(const math::Point2f& image_point) const = 0;
     // Drops the shape's cached picture data (a dynamic object leaving the
     // separate window).
     virtual void reset() = 0;

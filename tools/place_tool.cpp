@@ -3,7 +3,9 @@
 // file matches the level file's objects and levels.
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <exception>
+#include <stdexcept>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -16,6 +18,7 @@
 #include "logic/game.h"
 #include "logic/data/places_text.h"
 #include "logic/level_marking.h"
+#include "framework/graphics/memory_image.h"
 
 namespace lg = tovre::varnok::logic;
 namespace core = tovre::varnok::core;
@@ -52,10 +55,24 @@ followed by NAME=VALUE fields in any order:
   bound=ID        the dynamic object the place belongs to
   light=1         a light source placed here starts lit
 
+How the place's pictures are drawn (the level editor's image parameters):
+  fit=NAME        fit the place to the picture of object NAME (its size,
+                  its junction point as pivot); a place with a fixed object
+                  is fitted to that object's picture by default, a free
+                  place without fit= keeps the parameters' defaults
+  scale=S         then scale the picture by S
+  angle=DEG       turn it by DEG degrees (clockwise on screen)
+  mirror=h|v|hv   mirror it left to right, top to bottom, or both
+  colors_shift=F  turn its colours by F/2 of a full turn (-2 to 2)
+  colouring=R;G;B show it as a duotone of that colour
+  tilt=EDGE;D     tilt edge EDGE (0 top, 1 right, 2 bottom, 3 left) by D
+                  pixels, for a perspective (repeatable)
+
 Example:
   place x=120 y=340 level=10 keys=small
   place x=400 y=200 level=11 fixed=vase shadow=round.png shadow_offset=4;6
   place bound=box1 at=500;300;12 at=520;310;12
+  place x=300 y=420 level=12 keys=round fit=apple angle=20 colors_shift=0.5
 )";
 
 int usage_error(const std::string& text) {
@@ -89,6 +106,7 @@ int main(int argc, char** argv) {
     if (level.size() > 4 && level.compare(level.size() - 4, 4, ".xml") == 0) level.resize(level.size() - 4);
 
     std::list<lg::Place> places;
+    std::vector<core::PlaceLook> looks;
     if (!dump_only) {
         std::ifstream file;
         std::istream* in = &std::cin;
@@ -101,7 +119,7 @@ int main(int argc, char** argv) {
             in = &file;
         }
         std::string error;
-        if (!core::parse_places(*in, places, error)) {
+        if (!core::parse_places(*in, places, error, &looks)) {
             std::cerr << "place_tool: " << positional[2] << ": " << error << "\n";
             return 1;
         }
@@ -124,6 +142,24 @@ int main(int argc, char** argv) {
         if (dump_only) {
             std::cout << core::format_places(marking.places());
             return 0;
+        }
+        auto look = looks.begin();
+        for (lg::Place& place : places) {
+            const core::PlaceLook& l = *look++;
+            // The picture that sizes the place: its data's presentation.
+            const std::string name = l.fit.empty() ? place.fixed_obj_name : l.fit;
+            lg::Point2f size, junction;
+            if (!name.empty()) {
+                const auto data = game.objs_data_manager()->find_obj_data(name);
+                if (!data || data->kind() == lg::kDynamicData)
+                    throw std::runtime_error("fit: no picture of object \"" + name + "\"");
+                const auto pd = game.objs_data_manager()->find_presentation(data->presentation_name());
+                const auto image = pd ? reader.load_object_image(pd->file_name, true) : nullptr;
+                if (!image) throw std::runtime_error("fit: no picture of object \"" + name + "\"");
+                size = {float(image->get_width()), float(image->get_height()) / float(std::max(pd->num_rows, 1))};
+                junction = pd->junction_point;
+            }
+            core::apply_place_look(place, l, size, junction);
         }
         marking.set_places(places);
         if (!marking.save_dat()) {

@@ -154,6 +154,23 @@ bool save_file_atomically(std::string_view path, std::string_view data) {
     return save_file_atomically(path, data.data(), data.size());
 }
 
+bool save_file_if_changed(std::string_view path, std::string_view data) {
+    const fs::Handle h = fs::open_file(path, fs::Access::read, fs::Creation::must_exist);
+    if (h != fs::invalid_handle) {
+        bool same = fs::file_size(h) == static_cast<std::int64_t>(data.size());
+        char buffer[16384];
+        std::size_t done = 0;
+        while (same && done < data.size()) {
+            const std::int64_t n = fs::read_file(h, buffer, std::min(sizeof buffer, data.size() - done));
+            same = n > 0 && std::equal(buffer, buffer + n, data.data() + done);
+            if (same) done += static_cast<std::size_t>(n);
+        }
+        fs::close_file(h);
+        if (same) return true;
+    }
+    return save_file_atomically(path, data);
+}
+
 namespace {
 
 // Deep enough for every folder a save makes below the program's folders;

@@ -41,6 +41,11 @@ namespace tovre {
 bool save_file_atomically(std::string_view path, std::string_view data);
 bool save_file_atomically(std::string_view path, const void* data, std::size_t size);
 
+// As save_file_atomically, but a target that already holds exactly `data`
+// is left alone (true, nothing written, nothing flushed): settings saved
+// back unchanged at every start cost a read, not a flush to the device.
+bool save_file_if_changed(std::string_view path, std::string_view data);
+
 // A File whose writes go to a temporary file beside the target; commit()
 // puts it in place.
 class AtomicSaveFile : public File {

@@ -80,6 +80,7 @@ LarkAppBase::~LarkAppBase() {
     if (loading_thread_.joinable()) loading_thread_.join();
     if (cursor_thread_.joinable()) {
         shutting_down_.store(true);
+        wake_cursor_thread();
         cursor_thread_.join();
     }
     for (auto& entry : dialogs_) {
@@ -208,6 +209,7 @@ void LarkAppBase::shutdown() {
     if (shutting_down_.load()) return;
     leave_loop_.store(true);
     shutting_down_.store(true);
+    wake_cursor_thread();
     on_shutdown();
     demo_end_of_run();
     // The cursor thread ends when it sees shutting down.
@@ -236,9 +238,15 @@ void LarkAppBase::set_demo_prefix(const std::string& prefix) {
     demo_file_name_ = prefix + ".dmo";
 }
 
+void LarkAppBase::wake_cursor_thread() {
+    { std::lock_guard<std::mutex> lock(cursor_wake_mutex_); }
+    cursor_wake_.notify_all();
+}
+
 void LarkAppBase::set_mouse_position(int x, int y) {
     mouse_x_.store(x);
     mouse_y_.store(y);
+    wake_cursor_thread();
     if (output_) output_->move_cursor(x, y);
 }
 

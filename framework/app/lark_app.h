@@ -21,11 +21,13 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -565,6 +567,11 @@ private:
     std::thread cursor_thread_;
     std::atomic<int> mouse_x_{0};
     std::atomic<int> mouse_y_{0};
+    // Wakes the cursor thread when the mouse moves or the run ends (it
+    // waits while the mouse stays where it saw it last).
+    std::mutex cursor_wake_mutex_;
+    std::condition_variable cursor_wake_;
+    void wake_cursor_thread();
     std::atomic<bool> cursor_needs_present_{false};
     bool presentation_failed_ = false;
     std::uint32_t last_recovery_time_ = 0;

@@ -420,6 +420,15 @@ void LarkAppBase::cursor_thread_body() {
     int last_x = 0;
     int last_y = 0;
     while (!shutting_down_.load()) {
+        {
+            // A mouse that stays where it was seen last needs nothing: the
+            // thread waits for it to move instead of looking every 10 ms.
+            std::unique_lock<std::mutex> lock(cursor_wake_mutex_);
+            cursor_wake_.wait(lock, [&] {
+                return shutting_down_.load() || mouse_x_.load() != last_x || mouse_y_.load() != last_y;
+            });
+        }
+        if (shutting_down_.load()) break;
         int x = mouse_x_.load();
         int y = mouse_y_.load();
         if (x != last_x || y != last_y) {

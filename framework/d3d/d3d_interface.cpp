@@ -452,7 +452,9 @@ bool D3DInterface::upload_piece(MemoryImage* image, ImageTexturePieces& record,
     if (ch < piece.height)
         std::memcpy(t + size_t(ch) * size_t(piece.pitch), t + size_t(ch - 1) * size_t(piece.pitch),
                     size_t(piece.pitch));
-    std::vector<uint32_t> argb(size_t(piece.width) * size_t(piece.height));
+    std::vector<uint32_t>& argb = upload_scratch_;
+    if (argb.size() < size_t(piece.width) * size_t(piece.height))
+        argb.resize(size_t(piece.width) * size_t(piece.height));
     texels_to_argb8888(record.format, t, piece.pitch, piece.width, piece.height, argb.data());
     std::string reason;
     if (check_d3d_result(renderer_->update_texture(piece.texture, argb.data(), piece.width * 4, reason),

@@ -107,6 +107,11 @@ MainMenuScreen::MainMenuScreen(ScreenSystem& system)
     load_logo(impl_->developer, kNode + "/developer");
 }
 
+void MainMenuScreen::decode_pictures_ahead() {
+    if (larkui::Skin* s = larkui::Skin::primary()) s->node_decode_ahead(kNode + "/background-image");
+    MenuScenery::decode_pictures_ahead();
+}
+
 MainMenuScreen::~MainMenuScreen() {
     impl_->scenery.reset();
     images().clear();
@@ -134,6 +139,7 @@ void MainMenuScreen::on_disabled() {
 void MainMenuScreen::on_activated() {
     ProfileScope scope("MainMenuScreen::on_activated()");
     BasicScreen::on_activated();
+    menu_log().entry() << "main menu shown" << std::endl;
     ensure_player();
     core::SingleSession& session = session_controller()->session();
     if (!session.has_profile()) return;
@@ -297,6 +303,7 @@ void MainMenuScreen::on_screen_control_draw(Lark::Graphics& g) {
         if (!b.is_activated()) continue;
         Lark::MemoryImage* left = images().skin_image(kBracketLeft).get();
         Lark::MemoryImage* right = images().skin_image(kBracketRight).get();
+        if (!left || !right) continue;
         const larkui::IntPoint at = b.position();
         const larkui::IntSize size = b.dimensions();
         const int y = at.y - (left->get_cel_height() - size.height) / 2;

@@ -36,6 +36,10 @@ public:
     explicit MainMenuScreen(ScreenSystem& system);
     ~MainMenuScreen() override;
 
+    // Asks for the menu's pictures (background and scenery) to be decoded
+    // ahead.
+    static void decode_pictures_ahead();
+
     void on_enabled() override;
     void on_disabled() override;
     void on_activated() override;

@@ -46,10 +46,11 @@ larkui::Skin& skin() {
     return *s;
 }
 
-// A strip whose cels are stacked in `rows` rows.
+// A strip whose cels are stacked in `rows` rows; null when the picture
+// does not load (the cache logs nothing: the scenery leaves that part out).
 Lark::MemoryImage* strip(core::ImagesCache& cache, const char* path, int rows) {
     Lark::MemoryImage* image = cache.skin_image(path).get();
-    image->set_cel_layout(std::max(rows, 1), image->get_cel_columns());
+    if (image) image->set_cel_layout(std::max(rows, 1), image->get_cel_columns());
     return image;
 }
 
@@ -90,6 +91,15 @@ Lark::MemoryImage* MenuScenery::Spider::shown_image() const {
     return images[index].get();
 }
 
+void MenuScenery::decode_pictures_ahead() {
+    larkui::Skin* s = larkui::Skin::primary();
+    if (!s) return;
+    // In the order the scenery reads them.
+    for (const char* path : {kLampGlow, kOwlEyes, kSpiderImages[0], kSpiderImages[1], kSpiderImages[2], kSpiderWeb,
+                             kBridgeCar, kTree, kWater, kFog, kTitleStar})
+        s->decode_ahead(path);
+}
+
 MenuScenery::MenuScenery(core::ImagesCache& cache) : cache_(cache) {
     build_lamps();
     build_owl();
@@ -116,6 +126,7 @@ void MenuScenery::build_lamps() {
     larkui::Skin& s = skin();
     const std::string animation = kNode + "/effects/lamps/animation";
     Lark::MemoryImage* glow = strip(cache_, kLampGlow, s.int_value(animation, "rows"));
+    if (!glow) return;
     const float duration = s.float_value(animation, "time");
     const int cel_w = glow->get_cel_width(), cel_h = glow->get_cel_height();
     for (int i = 0;; ++i) {
@@ -186,7 +197,7 @@ void MenuScenery::build_spider() {
     Lark::MemoryImage* web = cache_.skin_image(kSpiderWeb).get();
     spider_.web.set_image(web);
     spider_.web.set_position(s.position(kNode + "/effects/spider/spider_web"));
-    spider_.web.set_size({web->get_width(), web->get_height()});
+    if (web) spider_.web.set_size({web->get_width(), web->get_height()});
 }
 
 void MenuScenery::update(float seconds, const math::Point2<int>& pointer, bool stars_enabled) {
@@ -265,7 +276,7 @@ void MenuScenery::update_emitter(StarEmitter& emitter, float seconds) {
     const float duration = s.float_value(node, "animation_time");
 
     const std::vector<math::Point2f>& outline = emitter.outline;
-    if (outline.size() < 2 || emitter.weights.empty()) return;
+    if (!image || outline.size() < 2 || emitter.weights.empty()) return;
     const float first_x = outline.front().x, last_x = outline.back().x;
     const int weights = int(emitter.weights.size());
     const int count = int(std::trunc(seconds * 100.0f));
@@ -292,9 +303,9 @@ void MenuScenery::update_emitter(StarEmitter& emitter, float seconds) {
 void MenuScenery::draw(Lark::Graphics& g) {
     const int lx = g_screen_lx.value(), ly = g_screen_ly.value();
     water_.draw(g);
-    g.draw_image(bridge_car_.get(), 0, ly - bridge_car_->get_cel_height());
+    if (bridge_car_) g.draw_image(bridge_car_.get(), 0, ly - bridge_car_->get_cel_height());
     fog_.draw(g);
-    g.draw_image(tree_.get(), lx - tree_->get_cel_width(), ly - tree_->get_cel_height());
+    if (tree_) g.draw_image(tree_.get(), lx - tree_->get_cel_width(), ly - tree_->get_cel_height());
     for (Lamp& lamp : lamps_) lamp.spot->draw(g);
     owl_.spot.draw(g);
     spider_.web.draw(g);

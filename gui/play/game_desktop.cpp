@@ -1,5 +1,6 @@
 #include "gui/play/game_desktop.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Core/campaign_player.h"
@@ -61,6 +62,12 @@ larkui::ConfigValueReadOnly<float> g_shadow_speed("render/@bonusfall_shadow_spee
 
 const LogChannel& play_log() {
     static const LogChannel channel("Varnok.GameDesktop", log_error);
+    return channel;
+}
+
+// The game screen's channel: says when a level can be played.
+const LogChannel& screen_log() {
+    static const LogChannel channel("Varnok.GameScreen", log_error);
     return channel;
 }
 
@@ -147,6 +154,7 @@ GameDesktop::Impl_::Impl_(GameDesktop& control_, ScreenSystem& system_, const st
       level_info(info ? *info : LevelInfo()),
       tutor(*system_.session_controller(), control_, nullptr),
       level_sounds(game) {
+    image_cache.set_reader(&session.objs_data_reader());
     if (info) lighting.set_darkening_image(darkening_image_path(level_info));
 }
 
@@ -213,6 +221,7 @@ void GameDesktop::Impl_::prepare_game() {
 void GameDesktop::Impl_::on_level_loading_complete() {
     ProfileScope scope("GameDesktop::Impl_::on_level_loading_complete()");
     control.set_enabled(true);
+    screen_log().entry() << "level ready: \"" << level_info.name << "\"" << std::endl;
     if (!level_info.has_level_id())
         interface.hide_buttons();
     else
@@ -545,7 +554,8 @@ boost::shared_ptr<lg::Shape> GameDesktop::obj_shape_function(lg::MaterialObj* ob
     for (const auto& r : impl_->renderers) {
         const auto o = r->object().lock();
         if (o && o.get() == obj)
-            if (auto* renderer = dynamic_cast<ObjRenderer*>(r.get())) return renderer->create_shape();
+            if (auto renderer = std::dynamic_pointer_cast<ObjRenderer>(r))
+                return boost::shared_ptr<lg::Shape>(new ObjShape(renderer));
     }
     TOVRE_THROW_RUNTIME_ERROR("Can not find Renderer for MaterialObj");
 }
@@ -561,7 +571,14 @@ bool GameDesktop::has_separate_window_object() const {
 }
 void GameDesktop::set_normal_mode(bool normal) { impl_->normal_mode = normal; }
 bool GameDesktop::normal_mode() const { return impl_->normal_mode; }
-void GameDesktop::set_take_effects_finished(bool finished) { impl_->take_effects_finished = finished; }
+void GameDesktop::set_take_effects_finished(bool finished) {
+    // Each take effect clears the flag when it starts and sets it when it
+    // ends; with two running, the first one's end must not let the level
+    // complete, so the flag counts the effects still alive.
+    int& live = impl_->live_take_effects;
+    live = finished ? std::max(0, live - 1) : live + 1;
+    impl_->take_effects_finished = live == 0;
+}
 void GameDesktop::note_ghost_kick() { impl_->last_ghost_kick = impl_->game.elapsed_time(); }
 
 void GameDesktop::on_game_action(const boost::shared_ptr<lg::GameAction>& action) {

@@ -110,7 +110,8 @@ public:
     // Removes every renderer of the object; the object as the last removed
     // one showed it (empty when none did).
     boost::weak_ptr<logic::MaterialObj> drop_object_renderers(const logic::MaterialObj* obj);
-    // The logic's shape hook: a new shape over the object's renderer.
+    // The logic's shape hook: a new shape over the object's renderer (its
+    // picture as last drawn).
     // Raises "Can not find Renderer for MaterialObj" when it has none.
     boost::shared_ptr<logic::Shape> obj_shape_function(logic::MaterialObj* obj);
 
@@ -118,6 +119,8 @@ public:
     bool has_separate_window_object() const;
     void set_normal_mode(bool normal);
     bool normal_mode() const;
+    // false when a take effect starts, true when it ends: the level-complete
+    // screen waits until every started one has ended.
     void set_take_effects_finished(bool finished);
     void note_ghost_kick();
 

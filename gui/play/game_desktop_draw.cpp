@@ -3,6 +3,8 @@
 // the differences mode's mirrored cursor and the debug overlays.
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
 
 #include "framework/font/font.h"
 #include "framework/graphics/graphics.h"
@@ -10,6 +12,8 @@
 #include "gui/app/cursors.h"
 #include "gui/app/screen_system.h"
 #include "gui/play/game_desktop_impl.h"
+#include "gui/play/obj_renderer.h"
+#include "gui/play/place_renderer.h"
 #include "larkui/config/config_value.h"
 #include "larkui/skin.h"
 #include "logic/play_params.h"
@@ -27,6 +31,8 @@ larkui::ConfigValueReadOnly<int> g_screen_ly("screen/@ly", 600);
 larkui::ConfigValueReadOnly<int> g_veil_alpha("draw/@dyn_obj_in_separate_window__dark_alpha", 150);
 larkui::ConfigValueReadOnly<bool> g_draw_stats("debug/@draw_stats", false);
 larkui::ConfigValueReadOnly<bool> g_draw_level_name("debug/@draw_level_name", false);
+larkui::ConfigValueReadOnly<bool> g_draw_shapes("debug/@draw_shapes", false);
+larkui::ConfigValueReadOnly<bool> g_draw_shapes_rects("debug/@draw_shapes_rects", false);
 
 struct Entry {
     int layer;
@@ -48,6 +54,61 @@ void draw_runs(Lark::Graphics& g, std::vector<Entry>::const_iterator begin, std:
         }
         run = next;
     }
+}
+
+// A whole-pixel bound of a shape's rectangle, held to 0 .. limit: the
+// overlay never walks more than the screen's pixels.
+int32_t clamp_to(float v, int32_t limit) {
+    if (!(v > 0.0f)) return 0;
+    return v < float(limit) ? int32_t(v) : limit;
+}
+
+// Truncated toward zero, held to a million pixels either way.
+int32_t whole(float v) {
+    if (!(v > -1.0e6f)) return -1000000;
+    return v < 1.0e6f ? int32_t(v) : 1000000;
+}
+
+// The debug overlay of the shapes: every takeable object's (and, in the
+// editor, every place's) pixels that its shape holds, and the shapes'
+// rectangles, in black.
+void draw_shapes(Lark::Graphics& g, const lg::Game& game, const RendererList& renderers, bool pixels, bool rects) {
+    const auto& catalogue = game.objs_data_manager();
+    const int32_t lx = g_screen_lx.value(), ly = g_screen_ly.value();
+    g.push_state();
+    g.set_color(Lark::Color(0, 0, 0));
+    for (const auto& r : renderers) {
+        std::function<bool(const math::Point2f&)> contains;
+        math::RectF box;
+        std::string name;
+        if (const auto obj = r->object().lock(); obj && obj->shape()) {
+            const boost::shared_ptr<lg::Shape> shape = obj->shape();
+            shape->bounds(box);
+            contains = [shape](const math::Point2f& p) { return shape->contains(p); };
+            name = obj->presentation_name();
+        } else if (auto* place = dynamic_cast<PlaceRenderer*>(r.get())) {
+            box = place->drawer().bounding_rect();
+            contains = [place](const math::Point2f& p) { return place->drawer().contains(p); };
+            name = place->image_name();
+        } else {
+            continue;
+        }
+        if (pixels && catalogue) {
+            const auto pd = catalogue->find_presentation(name);
+            if (pd && pd->takeable) {
+                const int32_t x0 = clamp_to(box.left, lx), x1 = clamp_to(box.right, lx);
+                const int32_t y0 = clamp_to(box.top, ly), y1 = clamp_to(box.bottom, ly);
+                for (int32_t y = y0; y < y1; ++y)
+                    for (int32_t x = x0; x < x1; ++x)
+                        if (contains({float(x), float(y)})) g.draw_line(x, y, x, y);
+            }
+        }
+        if (rects) {
+            const int32_t left = whole(box.left), top = whole(box.top);
+            g.draw_rect(left, top, whole(box.right) - left, whole(box.bottom) - top);
+        }
+    }
+    g.pop_state();
 }
 
 }  // namespace
@@ -81,6 +142,9 @@ void GameDesktop::Impl_::draw(Lark::Graphics& g) {
         }
         ++i;
         if (paused && !r->predicate()) continue;
+        // In editor mode the level editor shows the plane it works on and
+        // the planes behind it; without an editor nothing of the level.
+        if (game.editor_mode() == 1) continue;
         entries.push_back({r->layer(), r->depth(), r.get()});
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
@@ -127,15 +191,21 @@ void GameDesktop::Impl_::draw(Lark::Graphics& g) {
 
     larkui::Skin* skin = larkui::Skin::primary();
     Lark::Font* debug_font = skin ? skin->find_font("DebugFont") : nullptr;
-    if (debug_font && (g_draw_stats.value() || g_draw_level_name.value())) {
+    if (debug_font && g_draw_stats.value()) {
         g.push_state();
         g.set_font(debug_font);
         g.set_color(Lark::Color(255, 255, 255));
-        if (g_draw_stats.value()) {
-            g.draw_string("Lifes: " + std::to_string(game.lives()), 30, 100);
-            g.draw_string("Points: " + std::to_string(game.counter()), 30, 120);
-        }
-        if (g_draw_level_name.value()) g.draw_string(level_info.name, 0, 20);
+        g.draw_string("Lifes: " + std::to_string(game.lives()), 30, 100);
+        g.draw_string("Points: " + std::to_string(game.counter()), 30, 120);
+        g.pop_state();
+    }
+    if (g_draw_shapes.value() || g_draw_shapes_rects.value())
+        draw_shapes(g, game, renderers, g_draw_shapes.value(), g_draw_shapes_rects.value());
+    if (debug_font && g_draw_level_name.value()) {
+        g.push_state();
+        g.set_font(debug_font);
+        g.set_color(Lark::Color(255, 255, 255));
+        g.draw_string(level_info.name, 0, 20);
         g.pop_state();
     }
 }

@@ -141,6 +141,7 @@ struct GameDesktop::Impl_ {
     bool complete_shown = false;
     bool failure_handled = false;
     bool take_effects_finished = true;
+    int live_take_effects = 0;
     bool auto_scroll = false;
     float auto_scroll_remaining = 0.0f;
     Tutor tutor;

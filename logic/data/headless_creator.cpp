@@ -95,6 +95,11 @@ math::RectF PictureShape::bounds(math::RectF& out) const {
 
 math::RectF PictureShape::trimmed_box() const { return picture().rect; }
 
+math::Point2f PictureShape::image_to_screen(const math::Point2f& p) const {
+    const Picture pic = picture();
+    return {pic.rect.left + p.x, pic.rect.top + p.y};
+}
+
 bool PictureShape::contains(const math::Point2f& p) const {
     const Picture pic = picture();
     if (!(p.x >= pic.rect.left && p.x < pic.rect.right && p.y >= pic.rect.top && p.y < pic.rect.bottom)) return false;

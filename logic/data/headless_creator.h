@@ -62,9 +62,12 @@ public:
     PictureShape(const logic::Game& game, const logic::MaterialObj& obj, ObjsDataReader& reader)
         : game_(game), obj_(obj), reader_(reader) {}
 
+    bool is_valid() const override { return picture().image != nullptr; }
     math::RectF bounds(math::RectF& out) const override;
     math::RectF trimmed_box() const override;
     bool contains(const math::Point2f& p) const override;
+    // The first cel's pixel at the picture's corner.
+    math::Point2f image_to_screen(const math::Point2f& p) const override;
     void reset() override {}
 
     struct Picture {

@@ -1,5 +1,6 @@
 #include "logic/data/places_text.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
@@ -27,7 +28,26 @@ std::vector<std::string> split(const std::string& text, char sep) {
 
 }  // namespace
 
-bool parse_place_line(const std::string& line, lg::Place& place, std::string& error) {
+void apply_place_look(lg::Place& place, const PlaceLook& look, const math::Point2f& size,
+                      const math::Point2f& junction) {
+    for (lg::ObjPresentation& p : place.presentations) {
+        lg::ObjDrawingParams& d = p.drawing_params;
+        if (size.x > 0.0f && size.y > 0.0f) d.set_size_and_pivot(size, {junction.x / size.x, junction.y / size.y});
+        if (look.scale != 1.0f) d.set_scale(look.scale);
+        if (look.angle_degrees != 0.0f) d.set_rotation(look.angle_degrees * 3.14159265f / 180.0f);
+        d.reflection_hor = look.mirror_hor;
+        d.reflection_ver = look.mirror_ver;
+        d.colors_shift = look.colors_shift;
+        if (look.colouring) {
+            d.colouring = true;
+            d.colour = *look.colouring;
+        }
+        for (const auto& [edge, by] : look.tilts) d.tilt_edge(edge, by);
+    }
+}
+
+bool parse_place_line(const std::string& line, lg::Place& place, std::string& error, PlaceLook* look_out) {
+    PlaceLook look;
     std::istringstream in(line);
     std::string word;
     in >> word;
@@ -106,6 +126,39 @@ bool parse_place_line(const std::string& line, lg::Place& place, std::string& er
             place.bound_obj_id = value;
         } else if (key == "light") {
             place.light_on = value == "1" || value == "true";
+        } else if (key == "fit") {
+            look.fit = value;
+        } else if (key == "scale" || key == "angle" || key == "colors_shift") {
+            if (!number(value, f) || !std::isfinite(f) || (key == "scale" && !(f > 0.0f))) {
+                error = "bad number in " + field;
+                return false;
+            }
+            (key == "scale" ? look.scale : key == "angle" ? look.angle_degrees : look.colors_shift) = f;
+        } else if (key == "mirror") {
+            if (value != "h" && value != "v" && value != "hv") {
+                error = "mirror= needs h, v or hv";
+                return false;
+            }
+            look.mirror_hor = value.find('h') != std::string::npos;
+            look.mirror_ver = value.find('v') != std::string::npos;
+        } else if (key == "colouring") {
+            const auto parts = split(value, ';');
+            float c[3] = {0, 0, 0};
+            if (parts.size() != 3 || !number(parts[0], c[0]) || !number(parts[1], c[1]) || !number(parts[2], c[2]) ||
+                !(c[0] >= 0 && c[0] <= 255 && c[1] >= 0 && c[1] <= 255 && c[2] >= 0 && c[2] <= 255)) {
+                error = "colouring= needs R;G;B (0 to 255)";
+                return false;
+            }
+            look.colouring = std::array<int32_t, 3>{int32_t(c[0]), int32_t(c[1]), int32_t(c[2])};
+        } else if (key == "tilt") {
+            const auto parts = split(value, ';');
+            float e = 0, by = 0;
+            if (parts.size() != 2 || !number(parts[0], e) || !number(parts[1], by) || !(e >= 0 && e <= 3) ||
+                !std::isfinite(by)) {
+                error = "tilt= needs EDGE;D (edge 0 to 3)";
+                return false;
+            }
+            look.tilts.emplace_back(int32_t(e), by);
         } else {
             error = "unknown field " + key;
             return false;
@@ -117,6 +170,7 @@ bool parse_place_line(const std::string& line, lg::Place& place, std::string& er
         error = "a place needs x= and y= or at=";
         return false;
     }
+    if (look_out) *look_out = look;
     return true;
 }
 
@@ -145,7 +199,8 @@ std::string format_places(const std::list<lg::Place>& places) {
     return out.str();
 }
 
-bool parse_places(std::istream& in, std::list<lg::Place>& places, std::string& error) {
+bool parse_places(std::istream& in, std::list<lg::Place>& places, std::string& error,
+                  std::vector<PlaceLook>* looks) {
     int n = 0;
     for (std::string line; std::getline(in, line);) {
         ++n;
@@ -153,12 +208,14 @@ bool parse_places(std::istream& in, std::list<lg::Place>& places, std::string& e
         const auto start = line.find_first_not_of(" \t");
         if (start == std::string::npos || line[start] == '#') continue;
         lg::Place place;
+        PlaceLook look;
         std::string why;
-        if (!parse_place_line(line.substr(start), place, why)) {
+        if (!parse_place_line(line.substr(start), place, why, &look)) {
             error = "line " + std::to_string(n) + ": " + why;
             return false;
         }
         places.push_back(place);
+        if (looks) looks->push_back(look);
     }
     return true;
 }

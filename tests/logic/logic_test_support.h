@@ -46,9 +46,14 @@ public:
         tovre::math::RectF r;
         return bounds(r);
     }
+    bool is_valid() const override { return true; }
     bool contains(const tovre::math::Point2f& p) const override {
         const auto c = centre();
         return p.x >= c.x - half_ && p.x < c.x + half_ && p.y >= c.y - half_ && p.y < c.y + half_;
+    }
+    tovre::math::Point2f image_to_screen(const tovre::math::Point2f& p) const override {
+        const auto c = centre();
+        return {c.x - half_ + p.x, c.y - half_ + p.y};
     }
     void reset() override { ++resets; }
     int resets = 0;

@@ -158,8 +158,12 @@ TEST_F(DemoCatalogue, ItemsIncludeTheChestKeyAndTheLightSourceParts) {
     EXPECT_EQ(names.light_part_presentation, "candlestick_candle");
     const auto lit = manager.find_presentation("candlestick_candle");
     ASSERT_TRUE(lit && lit->light_source);
-    EXPECT_TRUE(manager.has_presentation(lit->light_source->fire_presentation) ||
-                std::filesystem::exists(kImages + "/" + lit->light_source->fire_presentation + ".png"));
+    // Its flame is a strip of frames drawn additively.
+    const auto fire = manager.find_presentation(lit->light_source->fire_presentation);
+    ASSERT_TRUE(fire);
+    EXPECT_GT(fire->num_rows, 1);
+    EXPECT_TRUE(fire->additive);
+    EXPECT_TRUE(fire->play_time.has_value());
     EXPECT_TRUE(std::filesystem::exists(kData + "/gui/" + lit->light_source->lighting_image + ".png"));
 }
 

@@ -71,6 +71,8 @@ public:
         if (x < 0 || y < 0 || x >= pic_.image->width || y >= pic_.image->height / pic_.rows) return false;
         return (pic_.image->at(x, y) >> 24) > 10;
     }
+    bool is_valid() const override { return true; }
+    Point2f image_to_screen(const Point2f& p) const override { return top_left() + p; }
     void reset() override {}
 
 private:

@@ -215,12 +215,22 @@ Canvas candlestick_candle() {
     return c;
 }
 
-Canvas flame() {
-    Canvas c(16, 24);
-    c.fill([](float x, float y) {
-        const float dx = x - 8, dy = y - 16;
-        return dy >= 0 ? dx * dx + dy * dy <= 36 : std::fabs(dx) <= 6 * (1 + dy / 14.0f);
-    }, radial(Pt{8, 17}, 12, rgb(255, 255, 200), rgb(255, 120, 0, 200)), 0, 0, 16, 24);
+// The candle's flame as a strip of four flickering frames, one above the
+// other: its tip sways and its height breathes.
+Canvas flame_strip() {
+    constexpr int kFrames = 4;
+    const float sway[kFrames] = {0.0f, 1.2f, 0.0f, -1.2f};
+    const float tall[kFrames] = {14.0f, 12.5f, 15.0f, 13.0f};
+    Canvas c(16, 24 * kFrames);
+    for (int f = 0; f < kFrames; ++f) {
+        const float top = float(24 * f);
+        const float s = sway[f], t = tall[f];
+        c.fill([top, s, t](float x, float y) {
+            const float dy = y - top - 16;
+            const float dx = x - 8 - (dy < 0 ? s * (-dy / t) : 0.0f);
+            return dy >= 0 ? dx * dx + dy * dy <= 36 : std::fabs(dx) <= 6 * (1 + dy / t);
+        }, radial(Pt{8, top + 17}, 12, rgb(255, 255, 200), rgb(255, 120, 0, 200)), 0, int(top), 16, int(top) + 24);
+    }
     return c;
 }
 
@@ -358,6 +368,7 @@ void Presentation::write(XmlNode& n) const {
     if (take_by_box) n.attr("take_by_box", "true");
     n.attr("junction_point", pt(jx, jy));
     if (num_rows != 1) n.attr("num_rows", std::to_string(num_rows));
+    if (additive) n.attr("additive", "true");
     if (!play_time.empty()) n.attr("play_time", play_time);
     if (!lighting_center.empty()) n.attr("lighting_center", lighting_center);
     for (size_t i = 0; i < keys.size(); ++i) n.attr("key" + std::to_string(i), keys[i]);
@@ -430,6 +441,21 @@ void write_catalogue(Output& out) {
         p.takeable = false;
         p.write(obj.child("presentation"));
     }
+    // The flame that burns on the lit candlestick (its light source's fire
+    // presentation): a strip of four frames, drawn additively, its
+    // junction at the foot of the flame. Never placed by itself.
+    {
+        XmlNode& obj = common(statics.child("obj" + std::to_string(n++)), "flame", "Scene", false, false);
+        Presentation p;
+        p.file = "flame";
+        p.takeable = false;
+        p.jx = 8;
+        p.jy = 22;
+        p.num_rows = 4;
+        p.play_time = "0.6";
+        p.additive = true;
+        p.write(obj.child("presentation"));
+    }
     out.text(std::string(kObjectsFolder) + "/static.xml", xml_text(statics));
 
     // Animated: a jack-in-the-box; opening it plays a four-frame strip and
@@ -488,7 +514,7 @@ void write_catalogue(Output& out) {
         lit.write(s.child("presentation"));
         picture("candlestick_empty", empty, false);
         picture("candlestick_candle", full, false);
-        picture("flame", flame(), false);
+        picture("flame", flame_strip(), false);
         out.png(light_round(), "gui/lightings/light_round.png");
     }
     out.text(std::string(kObjectsFolder) + "/compound.xml", xml_text(compound));

@@ -27,6 +27,7 @@ struct Presentation {
     bool take_by_box = false;
     int jx = 0, jy = 0;  // junction point in picture pixels
     int num_rows = 1;
+    bool additive = false;  // a strip drawn additively (a flame)
     std::string play_time;  // empty: not written
     std::vector<std::string> keys;
     bool has_light = false;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 
 #include "tools/gen_demo_data/demo_data.h"
 
@@ -21,6 +22,9 @@ struct PlaceSpec {
     std::string fixed;  // object name, empty for a free place
     std::vector<std::string> keys;
     std::string shadow = "shadow_round";
+    // How its pictures are drawn (the place tool's fit=, angle=, ... fields);
+    // free places are fitted to the apple, whose size most objects share.
+    std::string look;
 };
 
 struct LevelSpec {
@@ -102,24 +106,33 @@ XmlNode level_xml(const LevelSpec& spec) {
     return root;
 }
 
+// The pictures of some free places drawn otherwise than as painted: turned,
+// in perspective, with turned colours, as a duotone, mirrored, and small
+// (their pictures are built ahead by the level-loading screen).
+const char* const kShowcaseLooks[] = {"angle=-25", "tilt=0;14", "colors_shift=0.6667", "colouring=90;170;255",
+                                      "mirror=h", "scale=0.8"};
+
 // Places of a one-window level: sixteen spots on the front plane, clear of
 // the chest and the door, the last five holding the items and the special
-// objects the level needs.
-std::vector<PlaceSpec> room_places(std::vector<std::string> keys_of_first = {}) {
+// objects the level needs. With `showcase` six free places get looks.
+std::vector<PlaceSpec> room_places(std::vector<std::string> keys_of_first = {}, bool showcase = false) {
     std::vector<PlaceSpec> p;
     const int rows[3][8] = {{250, 160, 260, 360, 460, 560, 660, 760},
                             {380, 180, 300, 420, 540, 660, 0, 0},
                             {520, 420, 520, 620, 720, 0, 0, 0}};
     int level = 20;
     for (const auto& row : rows)
-        for (int i = 1; i < 8 && row[i] != 0; ++i) p.push_back(PlaceSpec{0, row[i], row[0], level++, "", {}, "shadow_round"});
+        for (int i = 1; i < 8 && row[i] != 0; ++i) p.push_back(PlaceSpec{0, row[i], row[0], level++, "", {}, "shadow_round", ""});
     p[0].keys = std::move(keys_of_first);
     const char* fixed[] = {"key", "matches", "candle", "candlestick", "jack_box"};
     const size_t first_fixed = p.size() - 5;
     for (size_t i = 0; i < 5; ++i) p[first_fixed + i].fixed = fixed[i];
     p[first_fixed + 3].shadow = "shadow_wide";
+    for (size_t i = 0; i < first_fixed; ++i) p[i].look = "fit=apple";
+    if (showcase)
+        for (size_t i = 0; i < std::size(kShowcaseLooks); ++i) p[1 + i].look += std::string(" ") + kShowcaseLooks[i];
     // The painted room behind everything, on the back plane.
-    p.push_back(PlaceSpec{1, 0, 0, 0, "room_study", {}, ""});
+    p.push_back(PlaceSpec{1, 0, 0, 0, "room_study", {}, "", ""});
     return p;
 }
 
@@ -127,11 +140,11 @@ std::vector<PlaceSpec> differences_places() {
     std::vector<PlaceSpec> p;
     int level = 20;
     for (int y : {130, 260})
-        for (int x : {50, 140, 230, 330}) p.push_back(PlaceSpec{0, x, y, level++, "", {}, "shadow_round"});
-    p.push_back(PlaceSpec{0, 50, 400, level++, "", {}, "shadow_round"});
-    p.push_back(PlaceSpec{0, 120, 400, level++, "key", {}, "shadow_round"});
+        for (int x : {50, 140, 230, 330}) p.push_back(PlaceSpec{0, x, y, level++, "", {}, "shadow_round", "fit=apple"});
+    p.push_back(PlaceSpec{0, 50, 400, level++, "", {}, "shadow_round", "fit=apple"});
+    p.push_back(PlaceSpec{0, 120, 400, level++, "key", {}, "shadow_round", ""});
     // The painted room, the whole picture of each window.
-    p.push_back(PlaceSpec{0, 0, 0, 0, "room_attic", {}, ""});
+    p.push_back(PlaceSpec{0, 0, 0, 0, "room_attic", {}, "", ""});
     return p;
 }
 
@@ -146,7 +159,7 @@ std::vector<LevelSpec> levels() {
                      XmlNode& no = pp.child("necessary_objects").attr("num", "6").attr("output_group", "3");
                      objs(no, {"objects/apple", "objects/clock", "objects/hat"});
                  },
-                 room_places({"round"})});
+                 room_places({"round"}, true)});
     for (const char* type : {"contour", "icon", "part"}) {
         v.push_back({std::string("demo_by_image_") + type, false, false, [&, type](XmlNode& pp) {
                          pp.attr("play_mode", "by_image").attr("image_type", type);
@@ -219,6 +232,7 @@ std::string places_text(const LevelSpec& spec) {
         }
         if (!p.fixed.empty()) t += " fixed=" + p.fixed;
         if (!p.shadow.empty()) t += " shadow=" + p.shadow;
+        if (!p.look.empty()) t += " " + p.look;
         t += "\n";
     }
     return t;

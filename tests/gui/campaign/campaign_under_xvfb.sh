@@ -31,6 +31,8 @@
 # (LEVEL_X, LEVEL_Y) of the first level's button and (CONTINUE_X,
 # CONTINUE_Y) of the level-complete dialog's "continue", in window pixels;
 # the points X,Y that follow are clicked in the level in turn and win it.
+# The first level is demo_by_title unless LEVEL_NAME names another (a test
+# with its own campaign file).
 # Exit code 77 (a skip) only when Xvfb is missing or cannot start.
 program_folder="$1"
 work="$2"
@@ -42,10 +44,11 @@ level_x="${10}"; level_y="${11}"
 continue_x="${12}"; continue_y="${13}"
 shift 13
 level_clicks=("$@")
+level_name="${LEVEL_NAME:-demo_by_title}"
 xvfb_budget=30      # seconds for Xvfb to come up
 window_budget=90    # for the program to show its window
 exit_budget=60      # for the program to end after the confirmation
-step_budget=60      # for each screen to show what the script waits for
+step_budget=180      # for each screen to show what the script waits for
 . "$(dirname "$0")/../xvfb_support.sh"
 begin_session
 
@@ -183,7 +186,8 @@ wait_for_log "comics data/gui/comics/demo_intro: picture 1"
 click_at "$next_x" "$next_y"
 wait_for_log "comics data/gui/comics/demo_intro: the page is complete"
 click_at "$next_x" "$next_y"
-wait_for_log 'game screen for level "data/logic/levels/demo_by_title"'
+wait_for_log "game screen for level \"data/logic/levels/$level_name\""
+wait_for_log "level ready: \"data/logic/levels/$level_name\""
 xdotool mousemove --window "$window" 780 20
 # The panel's ghosts and clock move on: the scene below it comes to rest.
 shoot_at_rest_below game 140

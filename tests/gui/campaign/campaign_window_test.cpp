@@ -34,17 +34,7 @@ namespace {
 
 const std::string source = VARNOK_SOURCE_DIR;
 
-double luminance(std::uint32_t argb) {
-    return 0.299 * double((argb >> 16) & 0xFF) + 0.587 * double((argb >> 8) & 0xFF) + 0.114 * double(argb & 0xFF);
-}
-
-// The mean brightness of an area.
-double brightness(const ImageLib::Image& image, int x0, int y0, int w, int h) {
-    double sum = 0;
-    for (int y = y0; y < y0 + h; ++y)
-        for (int x = x0; x < x0 + w; ++x) sum += luminance(image.at(x, y));
-    return sum / double(w * h);
-}
+using window_test::brightness;
 
 // A screenshot the script kept.
 ImageLib::ImagePtr screenshot(const varnok_test::TempDir& dir, const std::string& name) {
@@ -79,8 +69,8 @@ TEST(CampaignWindowUnderXvfb, ANewPlayerGoesThroughTheOpeningComicsToTheCampaign
     // then the opened door ends the level.
     const int code = window_test::run_script(dir, "campaign/campaign_under_xvfb.sh",
                                              "Ann 400 396 400 225 695 569 168 298 400 396 "
-                                             "shows:Hat 644,202 196,344 234,208 shows:Clock shows:Pear shows:Apple "
-                                             "554,192 358,192 442,326 702,282");
+                                             "shows:Hat 660,228 200,352 258,222 shows:Clock shows:Pear shows:Apple "
+                                             "560,220 360,228 440,356 750,370");
     if (code == 77) GTEST_SKIP() << dir.read("script.txt");
     ASSERT_EQ(code, 0) << dir.read("script.txt");
 
@@ -147,7 +137,8 @@ TEST(CampaignWindowUnderXvfb, ANewPlayerGoesThroughTheOpeningComicsToTheCampaign
     std::vector<uint32_t> pixels(size_t(800 * 600));
     for (int y = 0; y < 600; ++y)
         for (int x = 0; x < 800; ++x) pixels[size_t(y) * 800 + size_t(x)] = map.at(x, y) | 0xFF000000u;
-    varnok_test::expect_golden_png_near(source + "/tests/fixtures/gui/campaign_map.png", 800, 600, pixels, 24, 0.01);
+    varnok_test::expect_golden_png_near(source + "/tests/fixtures/gui/campaign_map.png", 800, 600, pixels,
+                                        varnok_test::GoldenTolerance{24, 0.01});
 }
 
 }  // namespace

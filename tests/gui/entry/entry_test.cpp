@@ -30,15 +30,18 @@ protected:
     }
 
     // Runs the copied program with its own user, temporary, runtime and
-    // current folders; once it has taken over the termination signal it is
-    // sent SIGTERM, as a desktop session ending would. Answers the exit code.
-    int run(const std::string& cwd = "", const std::string& arguments = "", int run_seconds = 0) {
+    // current folders; once it has taken over the termination signal (and,
+    // when `log_line` is given, once its log holds that text: at most two
+    // minutes) it is sent SIGTERM, as a desktop session ending would.
+    // Answers the exit code.
+    int run(const std::string& cwd = "", const std::string& arguments = "", const std::string& log_line = "") {
         std::string command = "cd '" + (cwd.empty() ? dir_.path("cwd") : cwd) + "' || exit 1; XDG_DATA_HOME='" +
                               dir_.path("data") + "' HOME='" + dir_.path("home") + "' TMPDIR='" +
                               dir_.path("tmp") + "' XDG_RUNTIME_DIR='" + dir_.path("tmp") +
                               "' SDL_VIDEODRIVER=" + video_driver_ + " SDL_AUDIODRIVER=dummy '" + dir_.path("bin/varnok") + "' " +
                               arguments + " >'" + dir_.path("out.txt") + "' 2>&1 & pid=$!; " + wait_for_signal_handler +
-                              "sleep " + std::to_string(run_seconds) + "; kill -TERM $pid 2>/dev/null; wait $pid; echo $? >'" + dir_.path("rc.txt") + "'";
+                              (log_line.empty() ? std::string() : wait_for_log(log_line)) +
+                              "kill -TERM $pid 2>/dev/null; wait $pid; echo $? >'" + dir_.path("rc.txt") + "'";
         int status = std::system(("bash -c \"" + escape(command) + "\"").c_str());
         EXPECT_EQ(status, 0) << command;
         std::ifstream rc(dir_.path("rc.txt"));
@@ -48,10 +51,17 @@ protected:
         return code;
     }
 
-    // Waits (at most 20 s) until the process catches SIGTERM or has ended.
+    // Waits (at most a minute) until the process catches SIGTERM or has
+    // ended.
     static constexpr const char* wait_for_signal_handler =
-        "for i in $(seq 1 400); do m=$(awk '/^SigCgt/{print $2}' /proc/$pid/status 2>/dev/null); "
-        "[ -z \"$m\" ] && break; [ $(( 0x$m & 0x4000 )) -ne 0 ] && break; sleep 0.05; done; sleep 0.3; ";
+        "end=$((SECONDS + 60)); while [ $SECONDS -lt $end ]; do m=$(awk '/^SigCgt/{print $2}' /proc/$pid/status 2>/dev/null); "
+        "[ -z \"$m\" ] && break; [ $(( 0x$m & 0x4000 )) -ne 0 ] && break; sleep 0.05; done; ";
+    // Waits (at most two minutes) until the program's log holds the text or
+    // the program has ended.
+    std::string wait_for_log(const std::string& text) const {
+        return "end=$((SECONDS + 120)); while [ $SECONDS -lt $end ] && kill -0 $pid 2>/dev/null; do grep -qF '" +
+               text + "' '" + dir_.path("data/varnok/varnok.log") + "' 2>/dev/null && break; sleep 0.1; done; ";
+    }
 
     static std::string escape(const std::string& text) {
         std::string out;
@@ -75,13 +85,14 @@ protected:
             // The program's folder as it was copied.
             if (relative.rfind("bin/config/", 0) == 0 || relative.rfind("bin/data/", 0) == 0) continue;
             // The game's own files: its settings, the user configuration,
-            // the players and their statistics, the live property files
-            // and the single-instance lock.
+            // the players and their statistics, the live property files,
+            // the sounds decoded for the menus and the single-instance lock.
             if (relative == "data/Tovrenna54/Varnok/settings.reg" ||
                 relative == "data/Tovrenna54/Varnok/config/config_user.cfg.xml" ||
                 relative == "data/Tovrenna54/Varnok/saves/profiles.dat" ||
                 relative == "data/Tovrenna54/Varnok/saves/stats.dat" ||
                 relative.rfind("data/Tovrenna54/Varnok/data/properties", 0) == 0 ||
+                relative.rfind("data/Tovrenna54/Varnok/cached/", 0) == 0 ||
                 relative.rfind("tmp/VarnokMutex-", 0) == 0)
                 continue;
             files.insert(relative);
@@ -257,15 +268,18 @@ TEST_F(ProgramEntry, NoUsableDisplayIsAFatalErrorWithANonZeroCode) {
 TEST_F(ProgramEntry, TheGameRunsHundredsOfFixedStepsWithTheDemoDataInAWindowAndEndsCleanly) {
     const std::string shipped_config = dir_.read("bin/config/config.cfg.xml");
     dir_.write("bin/varnok.log.ini", "[!]\n=*\n[*]\n=*\n");
-    EXPECT_EQ(run("", "", 9), 0);
+    // Ended once the main menu shows, after the logos and the loading
+    // screen.
+    EXPECT_EQ(run("", "", "[Varnok.MainMenu] main menu shown"), 0);
     const std::string log = dir_.read("data/varnok/varnok.log");
+    EXPECT_NE(log.find("[Varnok.MainMenu] main menu shown\n"), std::string::npos) << log;
     const std::string key = "[Varnok.Main] fixed steps run: ";
     const std::size_t at = log.find(key);
     ASSERT_NE(at, std::string::npos) << log;
     const int steps = std::stoi(log.substr(at + key.size()));
-    // 33 ms steps for about nine seconds.
-    EXPECT_GE(steps, 200) << log;
-    EXPECT_LE(steps, 400) << log;
+    // The three logos alone fade in, stay and fade out for 2 s each, one
+    // step of 33 ms at most per drawn frame: 3 x 6 s / 33 ms steps.
+    EXPECT_GE(steps, 3 * 6000 / 33) << log;
     EXPECT_NE(log.find("[Varnok.Main] varnok ended\n"), std::string::npos) << log;
     // The shipped user configuration asks for a window.
     EXPECT_NE(log.find("[Lark.Window] Window 800x600 windowed\n"), std::string::npos) << log;

@@ -61,6 +61,8 @@ protected:
     // notice (screenshot notice_number; the ones between are kept in
     // between_shots), checked for the frame and read. `settings_file`, when
     // given, changes the program's copy of the mini-game settings file first.
+    // A skip (no Xvfb) or a fatal failure here ends only this helper: the
+    // test returns after it.
     void play_in_window(const std::string& type, const std::string& node, const std::string& moves,
                         int notice_number = 2, const std::function<void(const std::string&)>& settings_file = {}) {
         varnok_test::TempDir dir;
@@ -119,6 +121,7 @@ TEST_F(MiniGameWindowUnderXvfb, ThePipeIsWonByClicks) {
     ASSERT_TRUE(pipe().is_complete());
 
     play_in_window("pipe", "demo_pipe_1", minigame_test::script_words(clicks));
+    if (IsSkipped() || HasFatalFailure()) return;  // no Xvfb, or no screenshots
     // The board of 5 x 4 cells of 80 pixels at (200, 150) before the game
     // was won: the pieces stand on the background's panel.
     ImageLib::ImagePtr background = ImageLib::ReadPngFile(source + "/data/gui/minigames/pipe_background.png");
@@ -138,6 +141,7 @@ TEST_F(MiniGameWindowUnderXvfb, ThePuzzleIsWonByDrags) {
     ASSERT_TRUE(puzzle().is_complete());
 
     play_in_window("puzzle", "demo_puzzle_1", minigame_test::script_words(drags));
+    if (IsSkipped() || HasFatalFailure()) return;  // no Xvfb, or no screenshots
     // The board at (240, 170) with its fixed piece in place, the loose
     // pieces around it.
     ImageLib::ImagePtr background = ImageLib::ReadPngFile(source + "/data/gui/minigames/puzzle_background.png");
@@ -175,6 +179,7 @@ TEST_F(MiniGameWindowUnderXvfb, TheGlideIsWonByOneSlide) {
 
     play_in_window("glide", "glide_one_move", glide_screen_test::script_words(glide, slide), 2,
                    one_move_node);
+    if (IsSkipped() || HasFatalFailure()) return;  // no Xvfb, or no screenshots
     ImageLib::ImagePtr background = ImageLib::ReadPngFile(source + "/data/gui/minigames/glide_background.png");
     ImageLib::ImagePtr bar = ImageLib::ReadPngFile(source + "/data/gui/minigames/progress.png");
     ASSERT_TRUE(background && bar);
@@ -218,6 +223,7 @@ TEST_F(MiniGameWindowUnderXvfb, TheGearsAreWonByDrags) {
     ASSERT_TRUE(gears().is_complete());
 
     play_in_window("gears", "demo_gears_1", minigame_test::script_words(drags), 4);
+    if (IsSkipped() || HasFatalFailure()) return;  // no Xvfb, or no screenshots
     ASSERT_EQ(between_shots.size(), 2u);
     ImageLib::ImagePtr background = ImageLib::ReadPngFile(source + "/data/gui/minigames/gears_background.png");
     ASSERT_TRUE(background);

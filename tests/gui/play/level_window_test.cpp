@@ -1,0 +1,64 @@
+// A demo level in a real window on a virtual X display: the test program
+// tools/level_entry opens demo_by_title over the main menu as the campaign
+// does, under its loading screen; tests/gui/play/level_under_xvfb.sh takes
+// the program's own screenshot once it plays, which is compared here with
+// a golden picture within a tolerance. Run by the CTest entry
+// level_under_xvfb; skipped in the ordinary run of the test program.
+//
+// To rewrite the golden picture after an intended change of the scene or
+// its data: VARNOK_WINDOW_TESTS=1 VARNOK_UPDATE_GOLDEN=1 ./tests/test_gui
+// --gtest_filter='LevelWindowUnderXvfb.*' (from build-test; the run fails
+// on purpose), look at tests/fixtures/gui/level_demo_by_title.png, then run
+// again without VARNOK_UPDATE_GOLDEN.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "framework/imagefile/image_files.h"
+#include "tests/common/golden.h"
+#include "tests/common/temp_dir.h"
+#include "tests/gui/window_test_support.h"
+
+namespace {
+
+const std::string source = VARNOK_SOURCE_DIR;
+
+TEST(LevelWindowUnderXvfb, TheBusiestDemoLevelShowsItsWholeScene) {
+    if (!std::getenv("VARNOK_WINDOW_TESTS")) GTEST_SKIP() << "run by the CTest entry level_under_xvfb";
+    varnok_test::TempDir dir;
+    ASSERT_TRUE(window_test::prepare_program_folder(
+        dir, {{"debug/@debug_keys", true}, {"debug/@skip_logo", true}, {"loading_screen/@close_auto", true}}));
+    std::filesystem::copy_file(std::filesystem::path(VARNOK_BINARY_DIR) / "tools/level_entry",
+                               dir.path("prog/level_entry"));
+    const int code = window_test::run_script(dir, "play/level_under_xvfb.sh", "data/logic/levels/demo_by_title 5");
+    if (code == 77) GTEST_SKIP() << dir.read("script.txt");
+    ASSERT_EQ(code, 0) << dir.read("script.txt");
+
+    const std::string shot_path = dir.path("work/data/Tovrenna54/Varnok/_screenshots/image1.png");
+    ImageLib::ImagePtr shot = ImageLib::ReadPngFile(shot_path);
+    ASSERT_TRUE(shot) << dir.read("script.txt");
+    ASSERT_EQ(shot->width, 800);
+    ASSERT_EQ(shot->height, 600);
+    if (const char* keep = std::getenv("VARNOK_KEEP_SHOTS"))
+        std::filesystem::copy_file(shot_path, std::string(keep) + "/level_demo_by_title.png",
+                                   std::filesystem::copy_options::overwrite_existing);
+
+    // The painted room shows behind the objects: its picture's top rows
+    // (the back plane does not scroll) are where nothing stands.
+    ImageLib::ImagePtr room = ImageLib::ReadPngFile(source + "/data/gui/objects/room_study.png");
+    ASSERT_TRUE(room);
+    EXPECT_LT(window_test::changed_share(*shot, *room, 300, 40, 480, 80), 0.05) << "the room's wall";
+    // The objects stand on the front plane over it.
+    EXPECT_GT(window_test::changed_share(*shot, *room, 100, 150, 700, 420), 0.1) << "the objects";
+
+    std::vector<uint32_t> pixels(size_t(800 * 600));
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) pixels[size_t(y) * 800 + size_t(x)] = shot->at(x, y) | 0xFF000000u;
+    varnok_test::expect_golden_png_near(source + "/tests/fixtures/gui/level_demo_by_title.png", 800, 600, pixels,
+                                        varnok_test::GoldenTolerance{40, 0.02});
+}
+
+}  // namespace

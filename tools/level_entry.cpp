@@ -1,0 +1,113 @@
+// level_entry: the game with one demo level opened over its main menu, for
+// looking at a level's scene and for the window tests (a test program; it
+// is not shipped). It runs like the game (copy it beside the game's config/
+// and data/ folders), with a player: the remembered one, or a new "Tester"
+// with three lives when there is none. When the main menu first comes up it
+// opens the level on a game screen, as the campaign does for a level of the
+// campaign (under its loading screen), with the logic's random numbers
+// seeded so that the level comes out the same every time.
+//
+//   level_entry LEVEL SEED [the game's options]
+//   level_entry data/logic/levels/demo_by_title 5
+//
+// It reports on standard output, one line per event, so that a script can
+// wait for what it needs: "opened", then "playing" once the level's screen
+// is on top with its pictures built and nothing moving in.
+#include <boost/make_shared.hpp>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Core/campaign_player.h"
+#include "Core/level_id.h"
+#include "Core/profiles.h"
+#include "tools/test_player.h"
+#include "Core/session.h"
+#include "framework/crash/crash_report.h"
+#include "gui/app/game_app.h"
+#include "gui/app/screen_system.h"
+#include "gui/app/session_controller.h"
+#include "gui/play/game_desktop.h"
+#include "gui/play/game_screen.h"
+#include "larkui/config/config_document.h"
+#include "platform/signals.h"
+
+namespace {
+
+using namespace tovre::varnok;
+
+void report(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+class LevelEntryApp : public GameApp {
+public:
+    LevelEntryApp(std::string level, std::string seed) : level_(std::move(level)), seed_(std::move(seed)) {}
+
+    void init() override {
+        GameApp::init();
+        test_programs::ensure_player(profiles());
+    }
+
+    bool run_until_update() override {
+        const bool result = GameApp::run_until_update();
+        watch();
+        return result;
+    }
+
+private:
+    void watch() {
+        gui::ScreenSystem* screens = game_screen_system();
+        if (!screens || !screens->session_controller()) return;
+        gui::SessionControllerBase& controller = *screens->session_controller();
+        tovre::screens::Screen* top = screens->top_screen();
+        if (!screen_) {
+            if (top && top == controller.slot(gui::ScreenSlot::main_menu) && screens->no_pending_actions()) open();
+            return;
+        }
+        const auto* shown = dynamic_cast<tovre::larkui::BasicScreen*>(top);
+        if (!playing_ && top == screen_.get() && screens->no_pending_actions() && shown && !shown->running_effect() &&
+            screen_->desktop().is_enabled()) {
+            playing_ = true;
+            report("playing");
+        }
+    }
+
+    void open() {
+        gui::ScreenSystem& screens = *game_screen_system();
+        gui::SessionControllerBase& controller = *screens.session_controller();
+        if (const auto profile = controller.session().profile())
+            if (auto player = profile->campaign_player()) player->progress[0].lives = 3;
+        // The logic seeds its random numbers with this right before the
+        // level is made.
+        tovre::larkui::app_config().set_string("debug/@logic_seed", seed_);
+        tovre::larkui::app_config().load_values();
+        screen_ = controller.create_game_screen(std::make_shared<gui::LevelInfo>(core::LevelID(0, 0, 0), level_));
+        screens.queue_push_screen(screen_.get());
+        report("opened");
+    }
+
+    std::string level_;
+    std::string seed_;
+    std::shared_ptr<gui::GameScreen> screen_;
+    bool playing_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: level_entry LEVEL SEED [the game's options]\n");
+        return 2;
+    }
+    const std::string level = argv[1], seed = argv[2];
+    std::vector<char*> rest{argv[0]};
+    for (int i = 3; i < argc; ++i) rest.push_back(argv[i]);
+    Lark::InstallCrashFilter();
+    platform::install_signal_handlers();
+    return tovre::varnok::run_application(int(rest.size()), rest.data(),
+                                          [&] { return std::make_unique<LevelEntryApp>(level, seed); });
+}
