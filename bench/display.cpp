@@ -4,8 +4,13 @@
 //            transparent corners) drawn into an 800 x 600 surface;
 //   Opaque*: an opaque 800 x 600 picture drawn over the whole surface
 //            (ours: a surface image, so a surface blit; OursLoop: a memory
-//            image, so the native copy loop; SDL: an ARGB surface copied
-//            and converted by SDL);
+//            image, so the native copy loop; SDL: the picture converted to
+//            the surface's layout once, then copied by SDL_BlitSurface, like
+//            for like; SDLConverting: an ARGB surface SDL converts on every
+//            blit);
+//   Additive*: a 256 x 256 glow added (white) into a 32-bit surface: ours
+//            (the row kernels) and the rule's scalar reference pixel by
+//            pixel through the saturation tables;
 //   Present*: an 800 x 600 frame handed to the presenter (headless, and
 //            through a hidden window's streaming texture when SDL's video
 //            runs, e.g. SDL_VIDEODRIVER=dummy).
@@ -94,9 +99,11 @@ void BM_Sprite_Ours(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * int64_t(kS) * kS);
 }
 
-// SDL blits `px` (w x h ARGB) into the display's draw surface at (x, y).
+// SDL blits `px` (w x h ARGB) into the display's draw surface at (x, y);
+// `in_screen_format`: the picture is converted to the surface's layout once
+// first (as the display keeps its own pictures), so SDL only copies.
 void sdl_blit(benchmark::State& state, std::vector<uint32_t> px, int32_t w, int32_t h, int32_t x,
-              int32_t y, platform::SurfaceBlitter::Mode mode) {
+              int32_t y, platform::SurfaceBlitter::Mode mode, bool in_screen_format = false) {
     const int32_t bits = int32_t(state.range(0));
     auto d = make_display(bits);
     int32_t pitch = 0;
@@ -107,6 +114,10 @@ void sdl_blit(benchmark::State& state, std::vector<uint32_t> px, int32_t w, int3
                            bits == 16 ? platform::SurfaceBlitter::Layout::rgb565
                                       : platform::SurfaceBlitter::Layout::xrgb8888)) {
         state.SkipWithError("SDL surfaces could not be made");
+        return;
+    }
+    if (in_screen_format && !b.convert_source_to_destination()) {
+        state.SkipWithError("SDL could not convert the picture");
         return;
     }
     for (auto _ : state) {
@@ -148,7 +159,78 @@ void BM_Opaque_OursLoop(benchmark::State& state) {
 }
 
 void BM_Opaque_SDL(benchmark::State& state) {
+    sdl_blit(state, picture(), kW, kH, 0, 0, platform::SurfaceBlitter::Mode::copy, true);
+}
+
+// The same with the picture converted on every blit (what SDL does with an
+// ARGB source it is handed as it is).
+void BM_Opaque_SDLConverting(benchmark::State& state) {
     sdl_blit(state, picture(), kW, kH, 0, 0, platform::SurfaceBlitter::Mode::copy);
+}
+
+// A 256 x 256 glow for the additive draws: colour falling off from the
+// middle, nothing (black, transparent) in the corners.
+std::vector<uint32_t> glow() {
+    std::vector<uint32_t> px(size_t(kS) * kS);
+    for (int32_t y = 0; y < kS; ++y)
+        for (int32_t x = 0; x < kS; ++x) {
+            const double r = std::hypot(x - 127.5, y - 127.5);
+            const uint32_t k = r >= 128 ? 0 : uint32_t(255 * (128 - r) / 128);
+            px[size_t(y) * kS + size_t(x)] = k << 24 | (k * 250 / 255) << 16 | (k * 200 / 255) << 8 | (k * 120 / 255);
+        }
+    return px;
+}
+
+// The additive draw of the glow (white), through the surface image.
+void BM_Additive_Ours(benchmark::State& state) {
+    auto d = make_display(32);
+    Lark::MemoryImage s(static_cast<Lark::ImageHost*>(nullptr));
+    const std::vector<uint32_t> px = glow();
+    s.set_bits(px.data(), kS, kS);
+    Lark::Graphics g(d->get_screen_image());
+    g.set_draw_mode(Lark::DRAWMODE_ADDITIVE);
+    for (auto _ : state) {
+        g.draw_image(&s, 272, 172);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(kS) * kS);
+}
+
+// Its scalar reference: the additive rule pixel by pixel, through the
+// display format's saturation tables, over the same native pixels.
+void BM_Additive_Scalar(benchmark::State& state) {
+    auto d = make_display(32);
+    Lark::MemoryImage s(static_cast<Lark::ImageHost*>(nullptr));
+    const std::vector<uint32_t> px = glow();
+    s.set_bits(px.data(), kS, kS);
+    const Lark::DisplayFormat& f = d->format();
+    const uint32_t* native = s.get_native_data(f.native());
+    int32_t pitch = 0;
+    auto* base = static_cast<uint8_t*>(draw_pixels(*d, pitch));
+    if (!base) {
+        state.SkipWithError("no draw surface");
+        return;
+    }
+    for (auto _ : state) {
+        for (int32_t y = 0; y < kS; ++y) {
+            uint32_t* row = reinterpret_cast<uint32_t*>(base + size_t(172 + y) * size_t(pitch)) + 272;
+            const uint32_t* from = native + size_t(y) * kS;
+            for (int32_t x = 0; x < kS; ++x) {
+                const uint32_t v = from[x], o = row[x];
+                if ((v & 0xFFFFFFu) == 0)
+                    continue;
+                uint32_t out = 0;
+                for (int ch = 0; ch < 3; ++ch) {
+                    const uint32_t m = f.mask[ch];
+                    const int32_t h = f.shift[ch];
+                    out |= uint32_t(f.saturation[ch][((o & m) + (v & m)) >> h]) << h;
+                }
+                row[x] = out;
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(kS) * kS);
 }
 
 void BM_Present_Headless(benchmark::State& state) {
@@ -204,6 +286,9 @@ BENCHMARK(BM_Sprite_SDL)->Arg(16)->Arg(32);
 BENCHMARK(BM_Opaque_Ours)->Arg(16)->Arg(32);
 BENCHMARK(BM_Opaque_OursLoop)->Arg(16)->Arg(32);
 BENCHMARK(BM_Opaque_SDL)->Arg(16)->Arg(32);
+BENCHMARK(BM_Opaque_SDLConverting)->Arg(16)->Arg(32);
+BENCHMARK(BM_Additive_Ours);
+BENCHMARK(BM_Additive_Scalar);
 BENCHMARK(BM_Present_Headless);
 BENCHMARK(BM_Present_Window);
 BENCHMARK(BM_Present_Display)->Arg(16)->Arg(32);

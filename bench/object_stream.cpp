@@ -7,14 +7,27 @@
 // Reading is timed up to the end of the stream (its tables included); the
 // objects read are torn down outside the timing, on both sides.
 //
+// BM_FirstRead_*: the first read of a process, when nothing has warmed the
+// reader's tables yet: each iteration starts this program again in a child
+// mode that loads the stream's bytes from a file (untimed) and times one
+// read (the processor time of its thread, which other load on the machine
+// does not stretch), which it reports back through a file; the iteration's
+// time is that read's. The warm BM_Read_* cases repeat reads in one process.
+//
 // Run with --benchmark_repetitions=15 --benchmark_enable_random_interleaving=true
 // and read the medians and the "min" rows (the best time of the repetitions,
 // which other load on the machine can only raise).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -23,6 +36,9 @@
 #include <boost/serialization/shared_ptr.hpp>
 #include <boost/shared_ptr.hpp>
 
+#include "platform/child_process.h"
+#include "platform/clock.h"
+#include "platform/system.h"
 #include "tovre/factory.h"
 #include "tovre/io/filebuf.h"
 #include "tovre/io/stream.h"
@@ -249,6 +265,102 @@ void BM_MemcpySameBytes(benchmark::State& state) {
     set_bytes(state, bytes);
 }
 
+// ------------------------------------------------------------ first reads
+
+// The folder of the stream files the children read (made on first use).
+std::string& stream_folder() {
+    static std::string folder;
+    return folder;
+}
+
+// The stream file (ours or Boost's), written once.
+std::string stream_file(bool boost) {
+    std::string& folder = stream_folder();
+    if (folder.empty()) {
+        std::random_device rd;
+        const auto f = std::filesystem::temp_directory_path() / ("varnok_streams_" + std::to_string(rd()));
+        std::filesystem::create_directories(f);
+        folder = f.string();
+    }
+    const std::string path = folder + (boost ? "/boost.bin" : "/ours.bin");
+    if (!std::filesystem::exists(path)) {
+        const io::MemBuf& bytes = boost ? boost_written() : written();
+        std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    }
+    return path;
+}
+
+// VARNOK_BENCH_KEEP set keeps them (for a look at a child's read).
+void remove_stream_files() {
+    if (stream_folder().empty())
+        return;
+    if (std::getenv("VARNOK_BENCH_KEEP")) {
+        std::cerr << "kept " << stream_folder() << std::endl;
+        return;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(stream_folder(), ec);
+}
+
+// The child: one timed read of the stream in `file`; its seconds go to
+// `result`. 0 when the read gave the graph written.
+int run_first_read_child(bool boost, const std::string& file, const std::string& result) {
+    std::ifstream in_file(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in_file)), std::istreambuf_iterator<char>());
+    io::MemBuf buf;
+    buf.sputn(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bool ok = false;
+    double seconds = 0;
+    if (boost) {
+        std::vector<boost::shared_ptr<BoostItem>> back(2 * object_count);
+        const double start = platform::thread_cpu_seconds();
+        {
+            boost::archive::binary_iarchive ar(buf);
+            for (auto& p : back) ar >> p;
+        }
+        seconds = platform::thread_cpu_seconds() - start;
+        ok = same_graph(back);
+    } else {
+        std::vector<tovre::SharedRef<Item>> back(2 * object_count);
+        const double start = platform::thread_cpu_seconds();
+        {
+            io::IStream in(&buf);
+            in.read_header();
+            for (auto& ref : back) io::read_shared_ref(in, ref);
+            ok = in.good();
+        }
+        seconds = platform::thread_cpu_seconds() - start;
+        ok = ok && same_graph(back);
+    }
+    std::ofstream(result) << seconds << '\n';
+    platform::exit_process_now(ok ? 0 : 1);
+}
+
+void first_read(benchmark::State& state, bool boost) {
+    const std::string file = stream_file(boost);
+    const std::string result = file + ".time";
+    const std::string program = platform::executable_path();
+    for (auto _ : state) {
+        platform::ChildProcess child;
+        if (!child.start(program, {program, boost ? "--first-read=boost" : "--first-read=ours", file, result}) ||
+            child.wait_exit() != 0) {
+            state.SkipWithError("the reading child failed");
+            return;
+        }
+        double seconds = -1;
+        std::ifstream(result) >> seconds;
+        if (seconds < 0) {
+            state.SkipWithError("no time from the reading child");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+    set_bytes(state, (boost ? boost_written() : written()).size());
+}
+
+void BM_FirstRead_Ours(benchmark::State& state) { first_read(state, false); }
+void BM_FirstRead_Boost(benchmark::State& state) { first_read(state, true); }
+
 // Each case also reports "min": the best time of its repetitions.
 benchmark::internal::Benchmark* with_min(benchmark::internal::Benchmark* b) {
     return b->Unit(benchmark::kMillisecond)->ComputeStatistics("min", [](const std::vector<double>& v) {
@@ -262,7 +374,21 @@ const bool registered = [] {
     with_min(benchmark::RegisterBenchmark("BM_Read_Ours", BM_Read_Ours));
     with_min(benchmark::RegisterBenchmark("BM_Read_Boost", BM_Read_Boost));
     with_min(benchmark::RegisterBenchmark("BM_MemcpySameBytes", BM_MemcpySameBytes));
+    with_min(benchmark::RegisterBenchmark("BM_FirstRead_Ours", BM_FirstRead_Ours))->UseManualTime()->Iterations(5);
+    with_min(benchmark::RegisterBenchmark("BM_FirstRead_Boost", BM_FirstRead_Boost))->UseManualTime()->Iterations(5);
     return true;
 }();
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && (std::strcmp(argv[1], "--first-read=ours") == 0 || std::strcmp(argv[1], "--first-read=boost") == 0))
+        return run_first_read_child(std::strcmp(argv[1], "--first-read=boost") == 0, argv[2], argv[3]);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    remove_stream_files();
+    return 0;
+}

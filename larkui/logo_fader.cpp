@@ -50,6 +50,7 @@ IntSize application_size() {
 struct LogoFaderScreen::Impl {
     std::list<boost::shared_ptr<LogoFaderObject>> objects;
     Lark::MemoryImage background;
+    bool background_written = false;
     float hold_time = 2.0f;
     float fade_time = 2.0f;
     float timer = 0.0f;
@@ -64,10 +65,8 @@ LogoFaderScreen::LogoFaderScreen(ScreenSystem& system) : BasicScreen(system, "")
     const IntSize size = application_size();
     control().set_position(IntPoint(0, 0));
     control().set_dimensions(size);
+    // The black background is written when it is first drawn.
     impl_->background.create(size.width, size.height);
-    if (std::uint32_t* bits = impl_->background.get_bits())
-        std::fill(bits, bits + std::size_t(size.width) * std::size_t(size.height), 0xFF000000u);
-    impl_->background.bits_changed();
     impl_->cancel = std::make_unique<CancelControl>(control(), [this] { skip(); });
 }
 
@@ -122,6 +121,12 @@ void LogoFaderScreen::on_calculate() {
 void LogoFaderScreen::on_screen_control_draw(Lark::Graphics& g) {
     Impl& m = *impl_;
     m.drawn = true;
+    if (!m.background_written) {
+        m.background_written = true;
+        if (std::uint32_t* bits = m.background.get_bits())
+            std::fill(bits, bits + m.background.pixel_count(), 0xFF000000u);
+        m.background.bits_changed();
+    }
     g.draw_image(&m.background, 0, 0);
     if (m.phase == idle || m.objects.empty()) return;
     float factor = 1.0f;

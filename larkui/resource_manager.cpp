@@ -8,10 +8,12 @@ namespace tovre::larkui {
 ResourceManager::ResourceManager(Lark::ResourceHost* host) : Lark::ResourceManager(host) {}
 ResourceManager::~ResourceManager() = default;
 
-void ResourceManager::localise(BaseRes* res) {
+std::string ResourceManager::load_path(const BaseRes* res) const {
     const std::string candidate = PathManager::localised_path(res->path);
-    if (candidate != res->path && file_pattern_exists(candidate)) res->path = candidate;
+    return candidate != res->path && file_pattern_exists(candidate) ? candidate : res->path;
 }
+
+void ResourceManager::localise(BaseRes* res) const { res->path = load_path(res); }
 
 bool ResourceManager::load_image_resource(ImageRes* res) {
     localise(res);

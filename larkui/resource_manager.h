@@ -26,13 +26,15 @@ public:
     unsigned loaded_count() const { return loaded_count_; }
     unsigned group_size() const { return group_size_; }
 
+    // The language folder's copy when one exists.
+    std::string load_path(const BaseRes* res) const override;
     bool load_image_resource(ImageRes* res) override;
     bool load_font_resource(FontRes* res) override;
     bool load_sound_resource(SoundRes* res) override;
 
 private:
     // Replaces the resource's path by its language folder copy when one exists.
-    static void localise(BaseRes* res);
+    void localise(BaseRes* res) const;
 
     unsigned group_size_ = 0;
     unsigned loaded_count_ = 0;

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "framework/display/dd_image.h"
+#include "framework/imagefile/decode_ahead.h"
 #include "framework/resource/resource_host.h"
 #include "framework/resource/resource_manager.h"
 #include "framework/xml/xml_parser.h"
@@ -15,6 +16,7 @@
 #include "larkui/path_manager.h"
 #include "larkui/property_files.h"
 #include "tovre/log.h"
+#include "tovre/math/float_to_int.h"
 
 namespace tovre::larkui {
 
@@ -67,12 +69,7 @@ std::string float_text(float value) {
     return out.str();
 }
 
-int truncate_to_int(float value) {
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483647.0f) return std::numeric_limits<int>::max();
-    if (value <= -2147483648.0f) return std::numeric_limits<int>::min();
-    return static_cast<int>(value);
-}
+int truncate_to_int(float value) { return tovre::math::saturating_int<int>(value); }
 
 bool lower_is_true(std::string text) {
     to_lower(text);
@@ -143,7 +140,7 @@ std::string Skin::localised_resources_file_name() {
 // ---------------------------------------------------------------- instances
 
 Skin::Skin(Lark::ResourceManager* resources, bool common) : common_(common), resources_(resources) {}
-Skin::~Skin() = default;
+Skin::~Skin() { ImageLib::drop_decoded_ahead(this); }
 
 Skin* Skin::create_primary(Lark::ResourceManager* resources) {
     primary_slot().reset();
@@ -380,5 +377,16 @@ boost::shared_ptr<Lark::MemoryImage> Skin::load_image_file(const std::string& pa
 }
 
 void Skin::clear_image_cache() { images_.clear(); }
+
+void Skin::decode_ahead(const std::string& path) {
+    if (images_.count(path)) return;
+    const std::string localised = PathManager::localised_path(path);
+    ImageLib::decode_ahead(localised != path && file_pattern_exists(localised) ? localised : path, true, this);
+}
+
+void Skin::node_decode_ahead(const std::string& node) {
+    const std::string path = xml_value(node, "path");
+    if (!path.empty()) decode_ahead(data_root() + path);
+}
 
 }  // namespace tovre::larkui

@@ -157,6 +157,12 @@ public:
     // the skin.
     boost::shared_ptr<Lark::MemoryImage> load_image_file(const std::string& file_path) const;
     void clear_image_cache();
+    // Asks for the picture image_ptr(file_path) would read to be decoded
+    // ahead on worker threads (ImageLib::decode_ahead); node_decode_ahead
+    // does so for node_image_ptr(node), with the node's path as the skin
+    // file gives it. Nothing for a picture the cache holds.
+    void decode_ahead(const std::string& file_path);
+    void node_decode_ahead(const std::string& node);
 
     bool is_common() const { return common_; }
     const Map& attributes() const { return attributes_; }

@@ -9,12 +9,17 @@
 #include "framework/graphics/memory_image.h"
 #include "framework/util/matrix.h"
 #include "tovre/exception.h"
+#include "tovre/math/float_to_int.h"
 
 namespace tovre::larkui {
 
 namespace {
 
-int round_ms(float seconds) { return int(std::trunc(double(seconds) * 1000.0 + 0.5)); }
+// Times, scales and positions come from the skin and other data files: a
+// value beyond the int range stops at its limit (NaN gives 0).
+int whole(double v) { return tovre::math::saturating_int<int>(v); }
+
+int round_ms(float seconds) { return whole(double(seconds) * 1000.0 + 0.5); }
 
 bool drawing_in_3d() {
     const Lark::ImageHost* host = Lark::get_image_host();
@@ -224,9 +229,9 @@ void TextSpot::render(Lark::Graphics& g) {
     // The spot's own rectangle in destination coordinates. (Clipping at the
     // translation alone, without the spot's corner, would cut the text of
     // any spot not placed at its owner's origin.)
-    const Lark::IntRect clip(int(g.trans_x) + left(), int(g.trans_y) + top(), width(), height());
+    const Lark::IntRect clip(whole(g.trans_x) + left(), whole(g.trans_y) + top(), width(), height());
     Lark::Color faded = color_;
-    faded.alpha = int(float(color_.alpha) * fade_factor_);
+    faded.alpha = whole(float(color_.alpha) * fade_factor_);
     int visible = visible_characters_;
     int fade = fade_count_;
     int y = top() + font_->get_ascent();
@@ -277,8 +282,8 @@ math::Dimensions2<int> ImageSpot::image_size() const {
 void ImageSpot::render(Lark::Graphics& g) {
     if (!image_) return;
     if (scale_ != 1.0f) {
-        const Lark::IntRect dest(left(), top(), int(std::trunc(scale_ * float(width()) + 0.5f)),
-                                 int(std::trunc(scale_ * float(height()) + 0.5f)));
+        const Lark::IntRect dest(left(), top(), whole(scale_ * float(width()) + 0.5f),
+                                 whole(scale_ * float(height()) + 0.5f));
         g.draw_image_stretched(image_, dest, Lark::IntRect(0, 0, image_->get_width(), image_->get_height()));
         return;
     }
@@ -375,7 +380,7 @@ void AnimationSpot::on_moved() { fraction_x_ = fraction_y_ = 0.0f; }
 
 void AnimationSpot::set_float_position(float x, float y) {
     const float whole_x = std::trunc(x), whole_y = std::trunc(y);
-    set_position({int(whole_x), int(whole_y)});
+    set_position({whole(whole_x), whole(whole_y)});
     fraction_x_ = x - whole_x;
     fraction_y_ = y - whole_y;
 }
@@ -409,10 +414,10 @@ void AnimationSpot::render(Lark::Graphics& g) {
         transform.translate(float(left()) + float(frame_w_) * 0.5f, float(top()) + float(frame_h_) * 0.5f);
         g.draw_image_transformed(image_, transform, frame, fraction_x_, fraction_y_, g.smooth_transform);
     } else if (scale_ != 1.0f) {
-        const int w = int(std::trunc(float(frame_w_) * scale_ + 0.5f));
-        const int h = int(std::trunc(float(frame_h_) * scale_ + 0.5f));
-        const int x = left() + int(std::trunc(((1.0f - scale_) * float(frame_w_) + 1.0f) / 2.0f));
-        const int y = top() + int(std::trunc(((1.0f - scale_) * float(frame_h_) + 1.0f) / 2.0f));
+        const int w = whole(float(frame_w_) * scale_ + 0.5f);
+        const int h = whole(float(frame_h_) * scale_ + 0.5f);
+        const int x = left() + whole(((1.0f - scale_) * float(frame_w_) + 1.0f) / 2.0f);
+        const int y = top() + whole(((1.0f - scale_) * float(frame_h_) + 1.0f) / 2.0f);
         g.draw_image_stretched(image_, Lark::IntRect(x, y, w, h), frame);
     } else {
         g.draw_image_part(image_, left(), top(), frame);

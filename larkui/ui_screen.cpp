@@ -12,6 +12,7 @@
 #include "larkui/statics.h"
 #include "larkui/tooltip.h"
 #include "tovre/profiler.h"
+#include "tovre/math/float_to_int.h"
 
 namespace tovre::larkui {
 
@@ -134,6 +135,23 @@ struct BasicScreen::Impl_ {
     std::unique_ptr<StaticImage> shade_control;
     std::unique_ptr<ScreenControl> root;
     float shade = 0.0f;
+    // The shade's pixels are written when it is first shown or looked at
+    // (most screens never show theirs).
+    int shade_alpha = 0;
+    bool shade_written = false;
+
+    void write_shade() {
+        if (shade_written) return;
+        shade_written = true;
+        Lark::MemoryImage& image = *shade_image;
+        image.clear();
+        if (shade_alpha > 0) {
+            uint32_t* pixels = image.get_bits();
+            const uint32_t value = uint32_t(shade_alpha & 0xFF) << 24;
+            for (size_t i = 0, n = image.pixel_count(); i < n; ++i) pixels[i] = value;
+            image.bits_changed();
+        }
+    }
     PushScreenEffect* effect = nullptr;
     std::unique_ptr<PushScreenEffectControl> effect_control;
 
@@ -174,36 +192,43 @@ ScreenControl& BasicScreen::control() const {
 }
 
 void BasicScreen::show_control(bool shown) {
-    if (is_modal()) impl_->shade_control->set_shown(shown);
+    if (is_modal()) {
+        if (shown) impl_->write_shade();
+        impl_->shade_control->set_shown(shown);
+    }
     control().set_shown(shown);
 }
 
 void BasicScreen::set_shade_alpha(int alpha) {
-    Lark::MemoryImage& image = *impl_->shade_image;
-    image.clear();
-    if (alpha > 0) {
-        uint32_t* pixels = image.get_bits();
-        const uint32_t value = uint32_t(alpha & 0xFF) << 24;
-        for (size_t i = 0, n = image.pixel_count(); i < n; ++i) pixels[i] = value;
-        image.bits_changed();
-    }
+    impl_->shade_alpha = alpha;
+    impl_->shade_written = false;
+    if (impl_->shade_control && impl_->shade_control->is_shown()) impl_->write_shade();
     impl_->shade = float(alpha) / 255.0f;
     if (impl_->shade_control) impl_->shade_control->request_redraw();
 }
 
-void BasicScreen::set_shade(float shade) { set_shade_alpha(int(shade * 255.0f + 0.5f)); }
+void BasicScreen::set_shade(float shade) { set_shade_alpha(tovre::math::saturating_int<int>(shade * 255.0f + 0.5f)); }
 float BasicScreen::shade() const { return impl_->shade; }
 IntSize BasicScreen::size() const { return control().dimensions(); }
 ScreenSystem& BasicScreen::screen_system() const { return impl_->system; }
 const std::string& BasicScreen::skin_path() const { return impl_->skin_path; }
-StaticImage& BasicScreen::shade_control() const { return *impl_->shade_control; }
-Lark::MemoryImage& BasicScreen::shade_image() const { return *impl_->shade_image; }
+StaticImage& BasicScreen::shade_control() const {
+    impl_->write_shade();
+    return *impl_->shade_control;
+}
+Lark::MemoryImage& BasicScreen::shade_image() const {
+    impl_->write_shade();
+    return *impl_->shade_image;
+}
 PushScreenEffectControl& BasicScreen::effect_control() const { return *impl_->effect_control; }
 PushScreenEffect* BasicScreen::running_effect() const { return impl_->effect; }
 
 void BasicScreen::on_enabled() {
     ScreenControl& root = control();
-    if (is_modal() && !impl_->effect) impl_->shade_control->set_shown(true);
+    if (is_modal() && !impl_->effect) {
+        impl_->write_shade();
+        impl_->shade_control->set_shown(true);
+    }
     root.widget()->flags_mod = {all_widget_flags, 0};
     root.request_redraw();
 }

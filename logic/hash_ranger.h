@@ -12,6 +12,8 @@
 #include <map>
 #include <utility>
 
+#include "tovre/math/float_to_int.h"
+
 namespace tovre::hashranger {
 
 template <class T>
@@ -80,12 +82,7 @@ public:
 
 private:
     // Truncation toward zero, held inside the int32 range (NaN gives 0).
-    static std::int32_t band_of(T v) {
-        if (!(v == v)) return 0;
-        if (v >= T(std::numeric_limits<std::int32_t>::max())) return std::numeric_limits<std::int32_t>::max();
-        if (v <= T(std::numeric_limits<std::int32_t>::min())) return std::numeric_limits<std::int32_t>::min();
-        return static_cast<std::int32_t>(v);
-    }
+    static std::int32_t band_of(T v) { return tovre::math::saturating_int<std::int32_t>(v); }
 
     T cell_;
     T max_width_{};

@@ -6,6 +6,7 @@
 #include "framework/graphics/memory_image.h"
 #include "larkui/app.h"
 #include "larkui/sound_helpers.h"
+#include "tovre/math/float_to_int.h"
 
 namespace tovre::pipe {
 
@@ -220,7 +221,8 @@ void PipeElement::draw(Lark::Graphics& g) {
             const auto draw_rotated = [&](Lark::MemoryImage* image) {
                 const int w = image->get_cel_width(), h = image->get_cel_height();
                 const Lark::IntRect whole(0, 0, image->get_width(), image->get_height());
-                g.draw_image_rotated_about(image, int(std::trunc(c.x)) - w / 2, int(std::trunc(c.y)) - h / 2, angle,
+                g.draw_image_rotated_about(image, tovre::math::saturating_int<int>(std::trunc(double(c.x)) - w / 2),
+                                           tovre::math::saturating_int<int>(std::trunc(double(c.y)) - h / 2), angle,
                                            w / 2, h / 2, &whole);
             };
             if (down_image_) draw_rotated(down_image_.get());

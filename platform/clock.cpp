@@ -1,6 +1,9 @@
 // Time service: steady clock, millisecond ticks, injectable replacement.
-// Uses std::chrono::steady_clock; lacks any notion of calendar time.
+// Uses std::chrono::steady_clock (and the thread's processor-time clock);
+// lacks any notion of calendar time.
 #include "platform/clock.h"
+
+#include <time.h>
 
 #include <atomic>
 #include <chrono>
@@ -43,6 +46,12 @@ Clock& clock() { return *current_clock().load(std::memory_order_acquire); }
 Clock* set_clock(Clock* replacement) {
     if (!replacement) replacement = &steady_instance();
     return current_clock().exchange(replacement, std::memory_order_acq_rel);
+}
+
+double thread_cpu_seconds() {
+    timespec t{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0) return 0.0;
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 std::uint32_t ticks_ms() { return clock().ticks_ms(); }

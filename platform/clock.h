@@ -45,6 +45,9 @@ inline std::uint32_t ticks_elapsed(std::uint32_t earlier, std::uint32_t later) {
     return later - earlier;
 }
 
+// Processor time the calling thread has used, in seconds (benchmarks).
+double thread_cpu_seconds();
+
 // Suspends the calling thread for at least `ms` milliseconds of real time
 // (never the injected clock).
 void sleep_ms(std::uint32_t ms);

@@ -41,6 +41,17 @@ struct Presenter::Sdl {
     SDL_Texture* texture = nullptr;
     int32_t tex_w = 0;
     int32_t tex_h = 0;
+    // The texture keeps its pixels from one lock to the next (SDL's 2D
+    // renderers keep a streaming texture's pixels in memory); checked when
+    // it is made. Without that, frames are kept and copied in.
+    bool persistent = false;
+    bool locked = false;
+    // SDL's software renderer draws into the window's framebuffer (a memory
+    // surface): a frame that covers it at its own size goes straight there.
+    bool software = false;
+    SDL_Surface* locked_framebuffer = nullptr;
+    // Where the last frame was composed.
+    enum class Target { kept, texture, framebuffer } target = Target::kept;
     // The background under the cursor in the shown frame.
     std::vector<uint32_t> saved;
     int32_t saved_x = 0, saved_y = 0, saved_w = 0, saved_h = 0;
@@ -144,9 +155,14 @@ Presenter::Presenter(NativeWindow* window) : sdl_(new Sdl) {
         sdl_->renderer = SDL_CreateRenderer(sdl_->window, -1, 0);
         sdl_->own_renderer = sdl_->renderer != nullptr;
     }
-    if (!sdl_->renderer)
+    if (!sdl_->renderer) {
         SDL_Log("presenter: no renderer for the window (%s); frames are kept only",
                 SDL_GetError());
+        return;
+    }
+    SDL_RendererInfo info;
+    sdl_->software = SDL_GetRendererInfo(sdl_->renderer, &info) == 0 && info.name &&
+                     std::strcmp(info.name, "software") == 0;
 }
 
 Presenter::~Presenter() = default;
@@ -180,9 +196,6 @@ bool Presenter::begin_frame(const void* pixels, int32_t width, int32_t height, i
                             int32_t display_height) {
     if (!pixels || width <= 0 || height <= 0 || pitch < width * bytes_per_pixel)
         return false;
-    const size_t n = size_t(width) * size_t(height);
-    if (shown_.size() != n)
-        shown_.assign(n, 0);
     width_ = width;
     height_ = height;
     dest_ = dest;
@@ -191,25 +204,134 @@ bool Presenter::begin_frame(const void* pixels, int32_t width, int32_t height, i
     return true;
 }
 
-bool Presenter::end_frame() {
+namespace {
+
+// Makes a streaming texture and tells whether its pixels stay from one
+// lock to the next: a mark written through one lock is read through the next.
+SDL_Texture* make_texture(SDL_Renderer* renderer, int32_t width, int32_t height, bool& persistent) {
+    persistent = false;
+    SDL_Texture* texture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (!texture)
+        return nullptr;
+    void* pixels = nullptr;
+    int pitch = 0;
+    const uint32_t marks[2] = {0x00A5C3E1u, 0x005A3C1Eu};
+    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0)
+        return texture;
+    const size_t far = size_t(height - 1) * size_t(pitch) / 4 + size_t(width - 1);
+    static_cast<uint32_t*>(pixels)[0] = marks[0];
+    static_cast<uint32_t*>(pixels)[far] = marks[1];
+    SDL_UnlockTexture(texture);
+    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0)
+        return texture;
+    const size_t far_again = size_t(height - 1) * size_t(pitch) / 4 + size_t(width - 1);
+    persistent = far_again == far && static_cast<uint32_t*>(pixels)[0] == marks[0] &&
+                 static_cast<uint32_t*>(pixels)[far] == marks[1];
+    SDL_UnlockTexture(texture);
+    return texture;
+}
+
+}  // namespace
+
+bool Presenter::writes_texture() const { return sdl_->renderer && sdl_->persistent && sdl_->texture; }
+
+namespace {
+
+// The window's framebuffer when a frame of width x height goes straight into
+// it (locked when SDL asks for that): x8r8g8b8, of the frame's size, and the
+// frame placed over all of it. Null otherwise.
+SDL_Surface* open_framebuffer(SDL_Window* window, SDL_Renderer* renderer, int32_t width, int32_t height,
+                              const PresentRect& placed_on) {
+    int out_w = 0, out_h = 0;
+    if (SDL_GetRendererOutputSize(renderer, &out_w, &out_h) != 0 || out_w != width || out_h != height ||
+        placed_on.x != 0 || placed_on.y != 0 || placed_on.width != width || placed_on.height != height)
+        return nullptr;
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (!surface || surface->w != width || surface->h != height || surface->format->BytesPerPixel != 4 ||
+        surface->format->Rmask != 0xFF0000u || surface->format->Gmask != 0xFF00u || surface->format->Bmask != 0xFFu ||
+        (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0))
+        return nullptr;
+    return surface;
+}
+
+}  // namespace
+
+bool Presenter::open_canvas(Canvas& canvas) {
+    Sdl& s = *sdl_;
+    if (s.software) {
+        int out_w = 0, out_h = 0;
+        SDL_GetRendererOutputSize(s.renderer, &out_w, &out_h);
+        const PresentRect placed = place_on_output(dest_, display_width_, display_height_, out_w, out_h);
+        if (SDL_Surface* framebuffer = open_framebuffer(s.window, s.renderer, width_, height_, placed)) {
+            s.locked_framebuffer = SDL_MUSTLOCK(framebuffer) ? framebuffer : nullptr;
+            canvas.pixels = static_cast<uint32_t*>(framebuffer->pixels);
+            canvas.pitch = size_t(framebuffer->pitch) / 4;
+            s.target = Sdl::Target::framebuffer;
+            shown_stale_ = true;
+            return true;
+        }
+    }
+    if (s.renderer && (!s.texture || s.tex_w != width_ || s.tex_h != height_)) {
+        if (s.texture)
+            SDL_DestroyTexture(s.texture);
+        s.texture = make_texture(s.renderer, width_, height_, s.persistent);
+        s.tex_w = width_;
+        s.tex_h = height_;
+        if (!s.texture)
+            return false;
+    }
+    if (writes_texture()) {
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(s.texture, nullptr, &pixels, &pitch) != 0)
+            return false;
+        s.locked = true;
+        canvas.pixels = static_cast<uint32_t*>(pixels);
+        canvas.pitch = size_t(pitch) / 4;
+        s.target = Sdl::Target::texture;
+        shown_stale_ = true;
+        return true;
+    }
+    const size_t n = size_t(width_) * size_t(height_);
+    if (shown_.size() != n)
+        shown_.assign(n, 0);
+    shown_stale_ = false;
+    s.target = Sdl::Target::kept;
+    canvas.pixels = shown_.data();
+    canvas.pitch = size_t(width_);
+    return true;
+}
+
+template <typename WriteRow>
+bool Presenter::compose_frame(WriteRow write_row) {
+    Canvas canvas;
+    if (!open_canvas(canvas))
+        return false;
+    // The texture ignores the top bytes; the kept frame has them opaque.
+    const bool opaque = canvas.pixels == shown_.data();
+    for (int32_t y = 0; y < height_; ++y)
+        write_row(y, canvas.row(y), opaque);
     sdl_->saved_w = sdl_->saved_h = 0;
-    compose_cursor();
+    compose_cursor(canvas);
     ++frames_;
-    return show();
+    return show(canvas);
 }
 
 bool Presenter::present(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitch,
                         const PresentRect& dest, int32_t display_width, int32_t display_height) {
     if (!begin_frame(pixels, width, height, pitch, 4, dest, display_width, display_height))
         return false;
-    const uint8_t* row = reinterpret_cast<const uint8_t*>(pixels);
-    for (int32_t y = 0; y < height; ++y, row += pitch) {
-        const uint32_t* __restrict s = reinterpret_cast<const uint32_t*>(row);
-        uint32_t* __restrict d = shown_.data() + size_t(y) * size_t(width);
+    const uint8_t* base = reinterpret_cast<const uint8_t*>(pixels);
+    return compose_frame([&](int32_t y, uint32_t* __restrict d, bool opaque) {
+        const uint32_t* __restrict s = reinterpret_cast<const uint32_t*>(base + size_t(y) * size_t(pitch));
+        if (!opaque) {
+            std::memcpy(d, s, size_t(width) * 4);
+            return;
+        }
         for (int32_t x = 0; x < width; ++x)
             d[x] = s[x] | 0xFF000000u;
-    }
-    return end_frame();
+    });
 }
 
 bool Presenter::present_rgb16(const uint16_t* pixels, int32_t width, int32_t height, int32_t pitch,
@@ -218,10 +340,9 @@ bool Presenter::present_rgb16(const uint16_t* pixels, int32_t width, int32_t hei
     if ((green_bits != 5 && green_bits != 6) ||
         !begin_frame(pixels, width, height, pitch, 2, dest, display_width, display_height))
         return false;
-    const uint8_t* row = reinterpret_cast<const uint8_t*>(pixels);
-    for (int32_t y = 0; y < height; ++y, row += pitch) {
-        const uint16_t* __restrict s = reinterpret_cast<const uint16_t*>(row);
-        uint32_t* __restrict d = shown_.data() + size_t(y) * size_t(width);
+    const uint8_t* base = reinterpret_cast<const uint8_t*>(pixels);
+    return compose_frame([&](int32_t y, uint32_t* __restrict d, bool) {
+        const uint16_t* __restrict s = reinterpret_cast<const uint16_t*>(base + size_t(y) * size_t(pitch));
         if (green_bits == 6) {
             for (int32_t x = 0; x < width; ++x) {
                 const uint32_t p = s[x];
@@ -233,24 +354,50 @@ bool Presenter::present_rgb16(const uint16_t* pixels, int32_t width, int32_t hei
                 d[x] = 0xFF000000u | ((p & 0x7C00u) << 9) | ((p & 0x03E0u) << 6) | ((p & 0x001Fu) << 3);
             }
         }
-    }
-    return end_frame();
+    });
 }
 
 bool Presenter::present_again() {
-    if (shown_.empty())
+    if (!has_frame())
         return false;
+    // The last frame is where it was composed: the framebuffer or the
+    // texture (both keep it), or the kept frame.
+    Sdl& s = *sdl_;
+    Canvas canvas;
+    if (s.target == Sdl::Target::kept) {
+        canvas.pixels = shown_.data();
+        canvas.pitch = size_t(width_);
+    } else {
+        const Sdl::Target last = s.target;
+        if (!open_canvas(canvas))
+            return false;
+        if (s.target != last) {
+            // The window changed under the frame: the caller presents anew.
+            if (s.locked) {
+                SDL_UnlockTexture(s.texture);
+                s.locked = false;
+            }
+            if (s.locked_framebuffer) {
+                SDL_UnlockSurface(s.locked_framebuffer);
+                s.locked_framebuffer = nullptr;
+            }
+            // (Until that frame the last one reads as black.)
+            shown_stale_ = false;
+            s.target = Sdl::Target::kept;
+            shown_.assign(size_t(width_) * size_t(height_), 0xFF000000u);
+            return false;
+        }
+    }
     // Put back the background under the old cursor, then draw it anew.
-    for (int32_t y = 0; y < sdl_->saved_h; ++y)
-        std::memcpy(shown_.data() + size_t(sdl_->saved_y + y) * size_t(width_) + size_t(sdl_->saved_x),
-                    sdl_->saved.data() + size_t(y) * size_t(sdl_->saved_w),
-                    size_t(sdl_->saved_w) * 4);
-    sdl_->saved_w = sdl_->saved_h = 0;
-    compose_cursor();
-    return show();
+    for (int32_t y = 0; y < s.saved_h; ++y)
+        std::memcpy(canvas.row(s.saved_y + y) + s.saved_x, s.saved.data() + size_t(y) * size_t(s.saved_w),
+                    size_t(s.saved_w) * 4);
+    s.saved_w = s.saved_h = 0;
+    compose_cursor(canvas);
+    return show(canvas);
 }
 
-void Presenter::compose_cursor() {
+void Presenter::compose_cursor(const Canvas& canvas) {
     const uint64_t pos = cursor_pos_.load();
     shown_pos_ = pos;
     if (!cursor_visible_ || cursor_.empty())
@@ -271,7 +418,7 @@ void Presenter::compose_cursor() {
     s.saved_h = int32_t(y1 - y0);
     s.saved.resize(size_t(s.saved_w) * size_t(s.saved_h));
     for (int64_t y = y0; y < y1; ++y) {
-        uint32_t* d = shown_.data() + size_t(y) * size_t(width_);
+        uint32_t* d = canvas.row(int32_t(y));
         std::memcpy(s.saved.data() + size_t(y - y0) * size_t(s.saved_w), d + x0,
                     size_t(s.saved_w) * 4);
         const uint32_t* c = cursor_.data() + size_t(y - top) * size_t(cursor_width_);
@@ -280,28 +427,33 @@ void Presenter::compose_cursor() {
     }
 }
 
-bool Presenter::show() {
+bool Presenter::show(const Canvas& canvas) {
     Sdl& s = *sdl_;
     if (!s.renderer)
         return true;
-    if (!s.texture || s.tex_w != width_ || s.tex_h != height_) {
-        if (s.texture)
-            SDL_DestroyTexture(s.texture);
-        s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_RGB888,
-                                      SDL_TEXTUREACCESS_STREAMING, width_, height_);
-        s.tex_w = width_;
-        s.tex_h = height_;
-        if (!s.texture)
-            return false;
+    if (s.target == Sdl::Target::framebuffer) {
+        if (s.locked_framebuffer) {
+            SDL_UnlockSurface(s.locked_framebuffer);
+            s.locked_framebuffer = nullptr;
+        }
+        // The software renderer shows its framebuffer as it is.
+        SDL_RenderPresent(s.renderer);
+        return true;
     }
-    void* tex = nullptr;
-    int tex_pitch = 0;
-    if (SDL_LockTexture(s.texture, nullptr, &tex, &tex_pitch) != 0)
-        return false;
-    for (int32_t y = 0; y < height_; ++y)
-        std::memcpy(static_cast<uint8_t*>(tex) + size_t(y) * size_t(tex_pitch),
-                    shown_.data() + size_t(y) * size_t(width_), size_t(width_) * 4);
-    SDL_UnlockTexture(s.texture);
+    if (s.locked) {
+        SDL_UnlockTexture(s.texture);
+        s.locked = false;
+    } else {
+        // A texture that does not keep its pixels gets the kept frame.
+        void* tex = nullptr;
+        int tex_pitch = 0;
+        if (!s.texture || SDL_LockTexture(s.texture, nullptr, &tex, &tex_pitch) != 0)
+            return false;
+        for (int32_t y = 0; y < height_; ++y)
+            std::memcpy(static_cast<uint8_t*>(tex) + size_t(y) * size_t(tex_pitch), canvas.row(y),
+                        size_t(width_) * 4);
+        SDL_UnlockTexture(s.texture);
+    }
 
     // Lay the display out on the real output, keeping its aspect.
     int out_w = 0, out_h = 0;
@@ -319,6 +471,46 @@ bool Presenter::show() {
     return true;
 }
 
+const uint32_t* Presenter::last_frame() const {
+    if (!has_frame())
+        return nullptr;
+    if (shown_stale_) {
+        // Read back once from the framebuffer or the texture, with opaque
+        // top bytes.
+        Sdl& s = *sdl_;
+        const void* tex = nullptr;
+        int tex_pitch = 0;
+        SDL_Surface* framebuffer = nullptr;
+        if (s.target == Sdl::Target::framebuffer) {
+            framebuffer = SDL_GetWindowSurface(s.window);
+            if (!framebuffer || framebuffer->w != width_ || framebuffer->h != height_ ||
+                (SDL_MUSTLOCK(framebuffer) && SDL_LockSurface(framebuffer) != 0))
+                return nullptr;
+            tex = framebuffer->pixels;
+            tex_pitch = framebuffer->pitch;
+        } else {
+            void* locked = nullptr;
+            if (!s.texture || SDL_LockTexture(s.texture, nullptr, &locked, &tex_pitch) != 0)
+                return nullptr;
+            tex = locked;
+        }
+        shown_.resize(size_t(width_) * size_t(height_));
+        for (int32_t y = 0; y < height_; ++y) {
+            const uint32_t* from =
+                reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(tex) + size_t(y) * size_t(tex_pitch));
+            uint32_t* to = shown_.data() + size_t(y) * size_t(width_);
+            for (int32_t x = 0; x < width_; ++x)
+                to[x] = from[x] | 0xFF000000u;
+        }
+        if (!framebuffer)
+            SDL_UnlockTexture(s.texture);
+        else if (SDL_MUSTLOCK(framebuffer))
+            SDL_UnlockSurface(framebuffer);
+        shown_stale_ = false;
+    }
+    return shown_.data();
+}
+
 uint64_t Presenter::hash_pixels(const uint32_t* pixels, size_t count) {
     uint64_t h = 0xCBF29CE484222325ull;
     for (size_t i = 0; i < count; ++i) {
@@ -332,7 +524,8 @@ uint64_t Presenter::hash_pixels(const uint32_t* pixels, size_t count) {
 }
 
 uint64_t Presenter::last_frame_hash() const {
-    return shown_.empty() ? 0 : hash_pixels(shown_.data(), shown_.size());
+    const uint32_t* frame = last_frame();
+    return frame ? hash_pixels(frame, size_t(width_) * size_t(height_)) : 0;
 }
 
 }  // namespace platform

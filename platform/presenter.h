@@ -1,13 +1,16 @@
 // Presents frames to the window: a 32-bit frame (0x00RRGGBB, the top byte is
-// ignored) is uploaded into an SDL streaming texture and drawn onto the
+// ignored) is written into an SDL streaming texture and drawn onto the
 // window's client area at its presentation rectangle, the rest black
 // (letterbox); the picture keeps its aspect when the window's real output
 // size differs from the display size it was laid out for. The software
 // cursor is composed over the frame here, on the main thread, from a
-// position that any thread may store. Without a window (null, or a window
-// whose renderer cannot be made) the presenter is headless: it keeps the
-// last frame readable and can hash it. SDL is called only from the thread
-// that presents. Lacks: vsync control, hardware cursors, 16-bit uploads.
+// position that any thread may store. The frame goes straight into the
+// locked texture, cursor included (one copy); the last frame as shown is
+// read back from the texture only when asked for (screenshots, hashes).
+// Without a window (null, or a window whose renderer cannot be made) the
+// presenter is headless: it keeps the last frame readable and can hash it.
+// SDL is called only from the thread that presents. Lacks: vsync control,
+// hardware cursors, 16-bit uploads.
 #pragma once
 
 #include <atomic>
@@ -106,9 +109,13 @@ public:
     // Hides or shows the software cursor (shown by default once it has an image).
     void set_cursor_visible(bool visible) { cursor_visible_ = visible; }
 
+    // A frame was shown since the presenter was made.
+    bool has_frame() const { return frames_ > 0; }
     // The last frame as shown, cursor included, as 0xFFRRGGBB pixels
-    // (width x height, tightly packed); null before the first frame.
-    const uint32_t* last_frame() const { return shown_.empty() ? nullptr : shown_.data(); }
+    // (width x height, tightly packed); null before the first frame. With a
+    // window the pixels are read back from the texture at the first call
+    // after a frame (main thread only).
+    const uint32_t* last_frame() const;
     int32_t last_width() const { return width_; }
     int32_t last_height() const { return height_; }
     // 64-bit FNV-1a of the last frame's pixels (little-endian bytes); 0
@@ -121,18 +128,35 @@ public:
     bool read_output(std::vector<uint32_t>& pixels, int32_t& width, int32_t& height);
 
 private:
+    // Where a frame is composed: the locked texture, or the kept frame.
+    struct Canvas {
+        uint32_t* pixels = nullptr;
+        size_t pitch = 0;  // in pixels
+        uint32_t* row(int32_t y) const { return pixels + size_t(y) * pitch; }
+    };
     // Takes the frame's size and layout; false for bad arguments.
     bool begin_frame(const void* pixels, int32_t width, int32_t height, int32_t pitch,
                      int32_t bytes_per_pixel, const PresentRect& dest, int32_t display_width,
                      int32_t display_height);
-    bool end_frame();
-    bool show();
-    void compose_cursor();
+    // Writes the frame: write_row(y, out, opaque) fills row y (width pixels;
+    // the top bytes 0xFF when `opaque`), then the cursor goes over it and
+    // the frame is shown.
+    template <typename WriteRow>
+    bool compose_frame(WriteRow write_row);
+    // The canvas of the next frame (the locked texture when frames are
+    // written into it); false when the texture cannot be made or locked.
+    bool open_canvas(Canvas& canvas);
+    bool show(const Canvas& canvas);
+    void compose_cursor(const Canvas& canvas);
+    // True when frames go straight into the texture.
+    bool writes_texture() const;
 
     struct Sdl;
     std::unique_ptr<Sdl> sdl_;
-    std::vector<uint32_t> frame_;  // the frame without the cursor
-    std::vector<uint32_t> shown_;  // the frame as shown
+    // The frame as shown: always when headless, else filled from the
+    // texture when asked for.
+    mutable std::vector<uint32_t> shown_;
+    mutable bool shown_stale_ = false;
     int32_t width_ = 0;
     int32_t height_ = 0;
     PresentRect dest_;

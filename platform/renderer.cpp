@@ -146,7 +146,9 @@ bool Renderer::update_texture(RenderTexture* texture, const uint32_t* pixels, in
         return false;
     }
     const int32_t w = texture->width, h = texture->height;
-    std::vector<uint32_t> padded(size_t(w + 1) * size_t(h + 1));
+    std::vector<uint32_t>& padded = padded_;
+    if (padded.size() < size_t(w + 1) * size_t(h + 1))
+        padded.resize(size_t(w + 1) * size_t(h + 1));
     for (int32_t y = 0; y <= h; ++y) {
         const uint32_t* row = reinterpret_cast<const uint32_t*>(
             reinterpret_cast<const uint8_t*>(pixels) + size_t(std::min(y, h - 1)) * size_t(pitch));

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/surface.h"
 
@@ -96,6 +97,9 @@ private:
     int32_t max_texture_height_ = 0;
     RenderBlend blend_ = RenderBlend::blend;
     bool linear_ = false;
+    // The padded copy of an upload, kept for the next one (its pages are
+    // touched once, not at every upload).
+    std::vector<uint32_t> padded_;
 };
 
 }  // namespace platform

@@ -56,6 +56,19 @@ bool SurfaceBlitter::set_destination(void* pixels, int32_t width, int32_t height
     return impl_->destination != nullptr;
 }
 
+bool SurfaceBlitter::convert_source_to_destination() {
+    if (!impl_->source || !impl_->destination)
+        return false;
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    SDL_GetSurfaceBlendMode(impl_->source, &mode);
+    SDL_Surface* converted = SDL_ConvertSurface(impl_->source, impl_->destination->format, 0);
+    if (!converted)
+        return false;
+    SDL_FreeSurface(impl_->source);
+    impl_->source = converted;
+    return SDL_SetSurfaceBlendMode(impl_->source, mode) == 0;
+}
+
 bool SurfaceBlitter::blit(int32_t x, int32_t y) {
     if (!impl_->source || !impl_->destination)
         return false;

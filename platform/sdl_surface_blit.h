@@ -1,6 +1,7 @@
 // Surface blit service: wraps caller-owned 32-bit ARGB pixel buffers as SDL
 // software surfaces and copies between them with SDL_BlitSurface (alpha
-// blended or opaque). It serves as a reference point for the framework's own
+// blended or opaque; a source may be converted once to the destination's
+// layout). It serves as a reference point for the framework's own
 // blitters. Sources are ARGB 8888; destinations ARGB 8888, XRGB 8888 or
 // RGB 565. It lacks colour keys and stretching.
 #pragma once
@@ -29,6 +30,12 @@ public:
     // or RGB 565; SDL converts the source's pixels while it blits).
     enum class Layout { xrgb8888, rgb565 };
     bool set_destination(void* pixels, int32_t width, int32_t height, int32_t pitch, Layout layout);
+
+    // Converts the source once into the destination's layout (a copy the
+    // blitter owns from then on), as a picture kept in the screen's format:
+    // the blits then copy its pixels as they are. False without a source
+    // and a destination, or when SDL cannot convert.
+    bool convert_source_to_destination();
 
     // Blits the whole source with its top-left at (x, y). False on failure.
     bool blit(int32_t x, int32_t y);

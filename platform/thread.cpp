@@ -1,6 +1,7 @@
 // Thread helpers over pthreads and sched: affinity through
 // pthread_setaffinity_np, priority through sched_setscheduler/setpriority
-// (best effort; unprivileged processes cannot raise it).
+// (best effort; unprivileged processes cannot raise it); fork handlers
+// through pthread_atfork.
 #include "platform/thread.h"
 
 #include <exception>
@@ -85,6 +86,8 @@ bool run_on_processor(int index, ThreadPriority priority, const std::function<vo
 }
 
 void yield_thread() { std::this_thread::yield(); }
+
+void on_fork(void (*prepare)(), void (*parent)(), void (*child)()) { ::pthread_atfork(prepare, parent, child); }
 
 std::uint64_t current_thread_id() { return static_cast<std::uint64_t>(::syscall(SYS_gettid)); }
 

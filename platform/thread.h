@@ -35,6 +35,12 @@ bool run_on_processor(int index, ThreadPriority priority, const std::function<vo
 // Yields the rest of the calling thread's time slice.
 void yield_thread();
 
+// Handlers around a fork of the process (pthread_atfork): `prepare` runs in
+// the forking thread before the fork, `parent` in the parent after it,
+// `child` in the child (which has only the forking thread). For code with
+// threads of its own whose state a forked child must not inherit locked.
+void on_fork(void (*prepare)(), void (*parent)(), void (*child)());
+
 // A small numeric id of the calling thread (for diagnostics only).
 std::uint64_t current_thread_id();
 

@@ -14,6 +14,7 @@
 #include "puzzle/puzzle_settings.h"
 #include "puzzle/zones.h"
 #include "tovre/exception.h"
+#include "tovre/math/float_to_int.h"
 #include "tovre/profiler.h"
 
 namespace tovre::puzzle {
@@ -26,15 +27,6 @@ const char* const release_wrong_sound = "data//sound//game//puzzle//element_rele
 
 // Sums of positions read from the file wrap as 32-bit numbers do.
 int wrap_add(int a, int b) { return int(std::uint32_t(a) + std::uint32_t(b)); }
-
-// Truncated toward zero, held to the range of int (NaN: 0).
-int saturate(float value) {
-    if (std::isnan(value)) return 0;
-    const double t = std::trunc(double(value));
-    if (t <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
-    if (t >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-    return int(t);
-}
 
 boost::shared_ptr<Lark::MemoryImage> make_image(int width, int height, const std::vector<std::uint32_t>& pixels) {
     auto image = boost::make_shared<Lark::MemoryImage>();
@@ -202,7 +194,7 @@ void Puzzle::lay_out() {
         const float right = box.left() < box.right() - pw ? box.right() - pw : box.left();
         const float bottom = box.top() < box.bottom() - ph ? box.bottom() - ph : box.top();
         const Point at = ZoneBox(box.left(), box.top(), right, bottom).random_point();
-        piece->set_position({saturate(at.x), saturate(at.y)});
+        piece->set_position({tovre::math::saturating_int<int>(at.x), tovre::math::saturating_int<int>(at.y)});
         pieces_.push_back(std::move(piece));
     }
 }

@@ -18,12 +18,28 @@ case "${1:-}" in
     ;;
   test)
     # Every test program runs once as a whole, its tests in a random order
-    # (the seed is printed; see tests/CMakeLists.txt).
-    cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARNOK_SANITIZE=ON -DVARNOK_TEST_SHARDS=1
-    cmake --build build-test -j "$jobs"
+    # (the seed is printed; see tests/CMakeLists.txt). The benchmarks are
+    # not run here, so not built either (the fuzz harnesses are: their
+    # smoke runs are tests).
+    cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARNOK_SANITIZE=ON -DVARNOK_TEST_SHARDS=1 \
+      -DVARNOK_BENCH=OFF
+    # Each phase reports its wall-clock and processor time.
+    TIMEFORMAT="build: %0R s on $jobs processors (%0U s user, %0S s system)"
+    time cmake --build build-test -j "$jobs"
     cd build-test
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
-      ctest -j "$jobs" --output-on-failure --timeout 600
+    status=0
+    TIMEFORMAT="tests: %0R s on $jobs processors (%0U s user, %0S s system)"
+    time {
+      ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+        ctest -j "$jobs" --output-on-failure --timeout 600 2>&1 | tee ctest.log || status=$?
+    }
+    # Here every test must run: a test that skipped itself (a window test
+    # without Xvfb) fails the run.
+    if grep -q '(Skipped)$' ctest.log; then
+      echo "tests skipped (above); on this machine every test must run" >&2
+      status=1
+    fi
+    exit "$status"
     ;;
   *)
     echo "usage: tools/dev.sh game|test" >&2

@@ -10,7 +10,15 @@ PACKAGES=(
   libvorbisidec-dev libfreetype-dev fonts-dejavu-core libopenjp2-7-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   libvorbis-dev libboost-serialization-dev xvfb x11-utils xfonts-base python3
+  libmpg123-dev libxmp-dev libmp3lame-dev libx11-dev libxss-dev
+  xdotool
 )
+
+# --list prints the packages and installs nothing (tools/check_deps.sh).
+if [ "${1:-}" = "--list" ]; then
+  printf '%s\n' "${PACKAGES[@]}"
+  exit 0
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -23,6 +23,7 @@
 #include "Core/campaign_player.h"
 #include "Core/level_id.h"
 #include "Core/profiles.h"
+#include "tools/test_player.h"
 #include "Core/session.h"
 #include "framework/crash/crash_report.h"
 #include "gui/app/game_app.h"
@@ -48,15 +49,7 @@ public:
 
     void init() override {
         GameApp::init();
-        core::Profiles& players = profiles();
-        const std::string remembered = tovre::larkui::user_config().get_string("profiles/@last_logged", "");
-        if (remembered.empty() || !players.contains(remembered)) {
-            auto tester = boost::make_shared<core::Profile>("Tester");
-            tester->set_campaign_player(boost::make_shared<core::CampaignPlayer>());
-            players.add(tester);
-            players.save();
-            tovre::larkui::user_config().set_string("profiles/@last_logged", "Tester");
-        }
+        test_programs::ensure_player(profiles());
     }
 
     bool run_until_update() override {

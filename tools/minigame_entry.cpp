@@ -13,27 +13,38 @@
 // transition running), "state N" (the pointer code of the game changed),
 // "action N" (a game action of the mini-game: 15 solved, 16 to 19 a player
 // action), "idle N" (the pipe board came to rest for the Nth time),
+// "preview N" (a dragged glide line showed a match for the Nth time),
+// "turned N" (N gears on the gears board have turned since they came to
+// their points), "target N" (the point a held gear would drop on changed to
+// N, -1 for none), "time N" (the game has run N whole seconds, so a script
+// can let time pass by the game's own clock),
 // "notice" (the completion notice is up), "on_complete", "on_close",
 // "on_popped", "close asked" (the close confirmation is up).
 #include <boost/make_shared.hpp>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "Core/campaign_player.h"
 #include "Core/game_action_listeners.h"
 #include "Core/profiles.h"
+#include "tools/test_player.h"
 #include "Core/session.h"
 #include "framework/crash/crash_report.h"
 #include "gui/app/game_app.h"
 #include "gui/app/screen_system.h"
 #include "gui/app/session_controller.h"
 #include "gui/dialogs/dialogs.h"
+#include "gears/gears.h"
+#include "gears/gears_board.h"
 #include "gui/minigames/minigame_screen.h"
 #include "larkui/config/config_document.h"
 #include "larkui/minigame.h"
+#include "glide/glide.h"
 #include "pipe/pipe_connection.h"
 #include "pipe/pipe_element.h"
 #include "platform/signals.h"
@@ -60,15 +71,7 @@ public:
 
     void init() override {
         GameApp::init();
-        core::Profiles& players = profiles();
-        const std::string remembered = tovre::larkui::user_config().get_string("profiles/@last_logged", "");
-        if (remembered.empty() || !players.contains(remembered)) {
-            auto tester = boost::make_shared<core::Profile>("Tester");
-            tester->set_campaign_player(boost::make_shared<core::CampaignPlayer>());
-            players.add(tester);
-            players.save();
-            tovre::larkui::user_config().set_string("profiles/@last_logged", "Tester");
-        }
+        test_programs::ensure_player(profiles());
     }
 
     bool run_until_update() override {
@@ -102,6 +105,10 @@ private:
         }
         if (!screen_) return;
         tovre::larkui::MiniGameBase* game = screen_->game();
+        if (const int seconds = static_cast<int>(game->play_time()); seconds != last_second_) {
+            last_second_ = seconds;
+            report("time " + std::to_string(seconds));
+        }
         if (game->state() != last_state_) {
             last_state_ = game->state();
             report("state " + std::to_string(last_state_));
@@ -111,6 +118,38 @@ private:
             for (const auto& element : pipe->elements()) idle = idle && element->is_idle();
             if (idle && !board_idle_) report("idle " + std::to_string(++idle_count_));
             board_idle_ = idle;
+        }
+        if (const auto* glide = dynamic_cast<tovre::glide::Glide*>(game)) {
+            const bool shown = !glide->match_preview().empty();
+            if (shown && !preview_shown_) report("preview " + std::to_string(++preview_count_));
+            preview_shown_ = shown;
+        }
+        if (auto* gears = dynamic_cast<tovre::gears::Gears*>(game)) {
+            // A gear on a point counts once its angle differs from the one
+            // it had when it was first seen there.
+            for (const auto& gear : gears->impl().gears) {
+                if (gear->state != tovre::gears::Gear::State::attached) {
+                    first_angle_.erase(gear.get());
+                    turned_.erase(gear.get());
+                    continue;
+                }
+                const auto [seen, fresh] = first_angle_.emplace(gear.get(), gear->angle);
+                if (!fresh && seen->second != gear->angle) turned_.insert(gear.get());
+            }
+            int target = -1;
+            for (const auto& gear : gears->impl().gears)
+                if (gear->dragging) {
+                    target = gears->impl().drop_target(*gear);
+                    break;
+                }
+            if (target != last_target_) {
+                last_target_ = target;
+                report("target " + std::to_string(target));
+            }
+            if (turned_.size() != turned_reported_) {
+                turned_reported_ = turned_.size();
+                report("turned " + std::to_string(turned_reported_));
+            }
         }
     }
 
@@ -144,8 +183,15 @@ private:
     std::vector<core::GameActionListeners::Handle> handles_;
     tovre::screens::Screen* last_top_ = nullptr;
     int last_state_ = -1;
+    int last_second_ = -1;
     bool board_idle_ = false;
     int idle_count_ = 0;
+    bool preview_shown_ = false;
+    int preview_count_ = 0;
+    std::map<const tovre::gears::Gear*, float> first_angle_;
+    std::set<const tovre::gears::Gear*> turned_;
+    std::size_t turned_reported_ = 0;
+    int last_target_ = -1;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "tovre/atomic_save.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/fs.h"
 #include "tovre/exception.h"
@@ -12,6 +13,11 @@ namespace tovre {
 namespace fs = platform::fs;
 
 namespace {
+
+// A temporary file is "." + the target's name + marker + random characters
+// (create_unique_file adds ten of a-z and 0-9).
+constexpr std::string_view temp_marker = ".tmp-";
+constexpr std::size_t temp_random_length = 10;
 
 std::string describe(int code) {
     const SystemErrorInfo info(static_cast<std::uint32_t>(code ? code : 5 /* EIO */));
@@ -48,7 +54,7 @@ bool AtomicSaveFile::open(const char* name, std::int32_t mode) {
     }
     const std::string folder = parts.folder.empty() ? (target_[0] == '/' ? "/" : ".") : std::string(parts.folder);
     std::string temp;
-    const fs::Handle h = fs::create_unique_file(folder, "." + std::string(parts.name) + ".tmp-", temp);
+    const fs::Handle h = fs::create_unique_file(folder, "." + std::string(parts.name) + std::string(temp_marker), temp);
     if (h == fs::invalid_handle) {
         const int err = fs::last_error();
         set_error(0);
@@ -146,6 +152,75 @@ bool save_file_atomically(std::string_view path, const void* data, std::size_t s
 
 bool save_file_atomically(std::string_view path, std::string_view data) {
     return save_file_atomically(path, data.data(), data.size());
+}
+
+bool save_file_if_changed(std::string_view path, std::string_view data) {
+    const fs::Handle h = fs::open_file(path, fs::Access::read, fs::Creation::must_exist);
+    if (h != fs::invalid_handle) {
+        bool same = fs::file_size(h) == static_cast<std::int64_t>(data.size());
+        char buffer[16384];
+        std::size_t done = 0;
+        while (same && done < data.size()) {
+            const std::int64_t n = fs::read_file(h, buffer, std::min(sizeof buffer, data.size() - done));
+            same = n > 0 && std::equal(buffer, buffer + n, data.data() + done);
+            if (same) done += static_cast<std::size_t>(n);
+        }
+        fs::close_file(h);
+        if (same) return true;
+    }
+    return save_file_atomically(path, data);
+}
+
+namespace {
+
+// Deep enough for every folder a save makes below the program's folders;
+// a deeper tree (or a loop through a bind mount) is not walked further.
+constexpr int stale_sweep_depth = 12;
+
+int sweep_folder(const std::string& folder, int depth) {
+    std::vector<fs::DirEntry> entries;
+    if (!fs::list_folder(folder, "*", entries)) return 0;
+    int removed = 0;
+    for (const fs::DirEntry& e : entries) {
+        const std::string path = folder + "/" + e.name;
+        if (e.is_symlink) continue;
+        if (e.is_folder) {
+            if (depth < stale_sweep_depth) removed += sweep_folder(path, depth + 1);
+            continue;
+        }
+        if (!is_atomic_save_temp_name(e.name)) continue;
+        const fs::FileInfo info = fs::file_info(path, false);
+        if (!info.exists || info.is_folder || info.is_symlink) continue;
+        if (fs::remove_file(path)) {
+            ++removed;
+            detail::log_io(detail::IoLog::warning, 1, "'" + path + "' removed: left by an interrupted save");
+        } else {
+            detail::log_io(detail::IoLog::warning, 1,
+                           "'" + path + "' left by an interrupted save cannot be removed: " + describe(fs::last_error()));
+        }
+    }
+    return removed;
+}
+
+}  // namespace
+
+bool is_atomic_save_temp_name(std::string_view name) {
+    // "." + at least one character of the target's name + marker + random.
+    if (name.size() < 2 + temp_marker.size() + temp_random_length || name[0] != '.') return false;
+    const std::size_t random_at = name.size() - temp_random_length;
+    if (name.substr(random_at - temp_marker.size(), temp_marker.size()) != temp_marker) return false;
+    for (char c : name.substr(random_at))
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+    return true;
+}
+
+int remove_stale_save_files(std::string_view folder) {
+    if (folder.empty()) return 0;
+    std::string root = fs::resolve_path(folder);
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    const fs::FileInfo info = fs::file_info(root, false);
+    if (!info.exists || !info.is_folder || info.is_symlink) return 0;
+    return sweep_folder(root, 0);
 }
 
 }  // namespace tovre

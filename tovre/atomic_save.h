@@ -41,6 +41,11 @@ namespace tovre {
 bool save_file_atomically(std::string_view path, std::string_view data);
 bool save_file_atomically(std::string_view path, const void* data, std::size_t size);
 
+// As save_file_atomically, but a target that already holds exactly `data`
+// is left alone (true, nothing written, nothing flushed): settings saved
+// back unchanged at every start cost a read, not a flush to the device.
+bool save_file_if_changed(std::string_view path, std::string_view data);
+
 // A File whose writes go to a temporary file beside the target; commit()
 // puts it in place.
 class AtomicSaveFile : public File {
@@ -72,5 +77,18 @@ private:
     bool committed_ = false;
     bool failed_ = false;
 };
+
+// Whether `name` (a file name without folder) is one the save above gives
+// its temporary files: "." + target name + ".tmp-" + ten characters of
+// a-z and 0-9.
+bool is_atomic_save_temp_name(std::string_view name);
+
+// Removes the temporary files that interrupted saves (a killed process) left
+// in `folder` and in its subfolders: regular files with a name of the
+// pattern above only, no other file, and symbolic links are not followed.
+// Call it at start-up for the program's own folders, while no save can be
+// running (the single-instance lock held). Each removal is logged on the
+// "tovre.io" channel; returns how many were removed.
+int remove_stale_save_files(std::string_view folder);
 
 }  // namespace tovre

@@ -43,14 +43,32 @@ std::recursive_mutex& assertion_lock() {
 
 int assertion_nesting = -1;  // guarded by assertion_lock()
 
+platform::MessageBoxButtons buttons_for(std::int32_t mode) {
+    switch (mode) {
+        case report_mode_retry_cancel: return platform::MessageBoxButtons::retry_cancel;
+        case report_mode_abort_retry_ignore: return platform::MessageBoxButtons::abort_retry_ignore;
+        default: return platform::MessageBoxButtons::ok;
+    }
+}
+
+std::int32_t answer_code(platform::MessageBoxAnswer answer) {
+    switch (answer) {
+        case platform::MessageBoxAnswer::cancel:
+        case platform::MessageBoxAnswer::abort: return report_answer_cancel;
+        case platform::MessageBoxAnswer::retry: return report_answer_retry;
+        case platform::MessageBoxAnswer::ignore: return report_answer_ignore;
+        default: return report_answer_ok;
+    }
+}
+
 // The longest line kept of the log's tail, and how many lines are shown.
 constexpr std::size_t tail_line_length = 258;
 constexpr std::size_t tail_lines = 9;
 // Only the end of a big log is read.
 constexpr std::streamoff tail_window = 1 << 20;
 
-// The last lines of the log file at `path`, each cut to 258 characters,
-// empty lines left out.
+}  // namespace
+
 std::vector<std::string> log_tail(const std::string& path) {
     std::vector<std::string> ring;
     std::ifstream in(platform::fs::resolve_path(path), std::ios::binary);
@@ -92,26 +110,6 @@ std::vector<std::string> log_tail(const std::string& path) {
         if (!l.empty()) shown.push_back(l);
     return shown;
 }
-
-platform::MessageBoxButtons buttons_for(std::int32_t mode) {
-    switch (mode) {
-        case report_mode_retry_cancel: return platform::MessageBoxButtons::retry_cancel;
-        case report_mode_abort_retry_ignore: return platform::MessageBoxButtons::abort_retry_ignore;
-        default: return platform::MessageBoxButtons::ok;
-    }
-}
-
-std::int32_t answer_code(platform::MessageBoxAnswer answer) {
-    switch (answer) {
-        case platform::MessageBoxAnswer::cancel:
-        case platform::MessageBoxAnswer::abort: return report_answer_cancel;
-        case platform::MessageBoxAnswer::retry: return report_answer_retry;
-        case platform::MessageBoxAnswer::ignore: return report_answer_ignore;
-        default: return report_answer_ok;
-    }
-}
-
-}  // namespace
 
 void set_assertion_dialog_enabled(bool enabled) { assertion_switch.store(enabled); }
 bool assertion_dialog_enabled() { return assertion_switch.load(); }

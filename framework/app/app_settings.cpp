@@ -1,10 +1,15 @@
 // The framework's settings under the application's registry key, kept in
 // the typed settings file (settings_store.h), and the values that
 // read_settings / write_settings move.
+#include <algorithm>
 #include <cstring>
 
 #include "framework/app/lark_app.h"
+#include "framework/paths.h"
+#include "platform/fs.h"
 #include "platform/system.h"
+#include "tovre/atomic_save.h"
+#include "tovre/math/float_to_int.h"
 #include "tovre/log.h"
 
 namespace Lark {
@@ -17,6 +22,33 @@ const tovre::LogChannel settings_info("Lark.Settings", tovre::log_information);
 
 std::string LarkAppBase::settings_path() const {
     return settings_file_path(platform::app_data_folder(), registry_key);
+}
+
+std::vector<std::string> LarkAppBase::save_folders() const {
+    std::vector<std::string> folders;
+    for (std::string folder : {data_folder_setting(), get_app_data_folder(), get_directory(settings_path(), false)}) {
+        while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+        if (folder.empty() || !is_absolute_name(folder)) continue;
+        folder = platform::fs::resolve_path(folder);
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+    }
+    return folders;
+}
+
+int LarkAppBase::remove_stale_save_files() const {
+    const std::vector<std::string> folders = save_folders();
+    auto inside = [](const std::string& folder, const std::string& outer) {
+        return folder.size() > outer.size() && folder.compare(0, outer.size(), outer) == 0 &&
+               (outer.back() == '/' || folder[outer.size()] == '/');
+    };
+    int removed = 0;
+    for (const std::string& folder : folders) {
+        // A folder inside another one is swept with it.
+        if (std::any_of(folders.begin(), folders.end(), [&](const std::string& o) { return inside(folder, o); }))
+            continue;
+        removed += tovre::remove_stale_save_files(folder);
+    }
+    return removed;
 }
 
 SettingsStore& LarkAppBase::settings_store() {
@@ -162,8 +194,8 @@ void LarkAppBase::read_settings() {
 
 void LarkAppBase::write_settings() {
     if (registry_key.empty()) return;
-    write_dword(*this, "MusicVolume", static_cast<std::int32_t>(music_volume_ * 100));
-    write_dword(*this, "SfxVolume", static_cast<std::int32_t>(sfx_volume_ * 100));
+    write_dword(*this, "MusicVolume", tovre::math::saturating_int<std::int32_t>(music_volume_ * 100));
+    write_dword(*this, "SfxVolume", tovre::math::saturating_int<std::int32_t>(sfx_volume_ * 100));
     write_dword(*this, "Muted", mute_count_ - automatic_mute_count_ > 0 ? 1 : 0);
     write_dword(*this, "ScreenMode", windowed_ ? 0 : 1);
     write_dword(*this, "PreferredX", preferred_x_);

@@ -5,6 +5,7 @@
 #include "framework/app/lark_app.h"
 #include "framework/display/display.h"
 #include "platform/clock.h"
+#include "platform/screen_saver.h"
 #include "platform/window.h"
 #include "tovre/log.h"
 
@@ -77,6 +78,13 @@ void LarkAppBase::make_window() {
 
     before_display_init();
     int result = init_display();
+    if (result != 0 && display_ && display_->is_3d()) {
+        // 3D will not start on this window: a new one draws in 2D.
+        window_log.entry() << "3D does not start (" << display_error_ << "); drawing in 2D" << std::endl;
+        display_->set_3d(false);
+        make_window();
+        return;
+    }
     if (result != 0) {
         std::string reason = display_error_.empty() ? "result " + std::to_string(result) : display_error_;
         show_fatal_error(get_string("FAILED_INIT_DIRECTDRAW", "Failed to initialize DirectDraw: ") + reason);
@@ -92,6 +100,11 @@ void LarkAppBase::make_window() {
         update_focus_state();
     }
     if (widgets_) widgets_->mark_all_dirty();
+    // In a window the desktop's saver may start (the idle tracking stands
+    // the program still for it); full screen, or as a saver itself, it
+    // stays off.
+    platform::allow_desktop_screen_saver(windowed_ && !screen_saver_mode_);
+    if (screen_saver_mode_) apply_cursor();
     window_log.entry() << "Window " << width << "x" << height << (windowed_ ? " windowed" : " full screen")
                        << std::endl;
 }
@@ -117,6 +130,29 @@ void LarkAppBase::switch_screen_mode(bool windowed, bool use_3d, bool force) {
     switch_screen_mode(windowed, force || changed);
 }
 
+void LarkAppBase::set_3d_mode(bool use_3d, bool reinitialise) {
+    if (!display_ || display_->is_3d() == use_3d) return;
+    display_->set_3d(use_3d);
+    if (!reinitialise) return;
+    if (window_ && window_->is_open()) {
+        // A window draws either through the renderer or through its own
+        // surface: it is made anew for the other.
+        switch_screen_mode(windowed_, true);
+        return;
+    }
+    const int result = init_display();
+    if (result != 0) {
+        if (use_3d) {
+            set_3d_mode(false, true);
+            return;
+        }
+        show_fatal_error(get_string("FAILED_INIT_DIRECTDRAW", "Failed to initialize DirectDraw: ") +
+                         DDInterface::result_to_text(result) + " " + display_error_);
+        exit_program(exit_fatal);
+    }
+    if (widgets_) widgets_->mark_all_dirty();
+}
+
 void LarkAppBase::set_windowed(bool windowed) { switch_screen_mode(windowed, false); }
 
 void LarkAppBase::reapply_screen_mode() { switch_screen_mode(windowed_, true); }
@@ -133,6 +169,12 @@ void LarkAppBase::enable_custom_cursors(bool on) {
 
 void LarkAppBase::apply_cursor() {
     if (!window_ || !window_->is_open()) return;
+    // A screen saver shows no pointer (kind 11) whatever the game asks for,
+    // from its first frame on.
+    if (screen_saver_mode_ && !crashed_) {
+        platform::set_system_cursor(11);
+        return;
+    }
     if (crashed_ || !mouse_in_window_) {
         platform::set_system_cursor(0);
         return;

@@ -1,5 +1,6 @@
 // The command line, the second-instance notice and the screen-saver idle
 // tracking.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -7,7 +8,9 @@
 
 #include "framework/app/lark_app.h"
 #include "framework/paths.h"
+#include "platform/clock.h"
 #include "platform/instance_lock.h"
+#include "platform/screen_saver.h"
 #include "platform/signals.h"
 #include "tovre/log.h"
 
@@ -16,6 +19,7 @@ namespace Lark {
 namespace {
 
 const tovre::LogChannel command_log("Lark.CommandLine", tovre::log_information);
+const tovre::LogChannel saver_log("Lark.ScreenSaver", tovre::log_information);
 
 // The number a text starts with, as atoi reads it.
 int leading_number(const std::string& text) { return std::atoi(text.c_str()); }
@@ -140,8 +144,8 @@ void LarkAppBase::handle_switch(const std::string& name, const std::string& valu
     } else if (name == "-demofile") {
         demo_file_name_ = in_data_folder(value);
     } else if (name == "-crash") {
-        // The crash reporter takes this up once it runs; the shell only keeps
-        // the request.
+        // Taken up when the run starts (run()), once the report's folder is
+        // known.
         crash_switch_ = true;
     } else if (name == "-screensaver") {
         screen_saver_mode_ = true;
@@ -162,10 +166,39 @@ bool LarkAppBase::notify_running_instance() {
     exit_program(exit_ok);
 }
 
-void LarkAppBase::check_screen_saver_idle(std::uint32_t) {
-    // This desktop offers no screen-saver time-out or idle time to the
-    // program: it is never idle, so updates and drawing never stop for it.
-    screen_saver_idle_ = false;
+// Windowed, the program stands still while the desktop's saver is due, so
+// that the saver can start; full screen keeps it off instead.
+void LarkAppBase::check_screen_saver_idle(std::uint32_t now) {
+    if (!windowed_ || screen_saver_mode_) {
+        screen_saver_idle_ = false;
+        return;
+    }
+    platform::DesktopScreenSaver& desktop = platform::desktop_screen_saver();
+    if (!saver_queried_ || platform::ticks_elapsed(last_saver_query_, now) > 10000) {
+        saver_queried_ = true;
+        last_saver_query_ = now;
+        const platform::ScreenSaverSettings settings = desktop.settings();
+        saver_timeout_ms_ = static_cast<std::uint32_t>(std::max(settings.timeout_seconds - 2, 1)) * 1000u;
+        saver_active_ = settings.active;
+        if (!saver_active_) screen_saver_idle_ = false;
+    }
+    // The desktop's own idle time, where it tells it, counts input to other
+    // programs too.
+    std::uint32_t idle_ms = 0;
+    if (desktop.idle_ms(idle_ms)) last_input_time_ = now - idle_ms;
+    if (!saver_active_) return;
+    const std::uint32_t idle = platform::ticks_elapsed(last_input_time_, now);
+    if (screen_saver_idle_) {
+        if (!desktop.running() && idle < saver_timeout_ms_) {
+            screen_saver_idle_ = false;
+            saver_log.entry() << "Input after " << idle << " ms: running again" << std::endl;
+            if (widgets_) widgets_->mark_all_dirty();
+        }
+    } else if (idle > saver_timeout_ms_) {
+        screen_saver_idle_ = true;
+        saver_log.entry() << "Idle for " << idle << " ms (the desktop's saver is due after " << saver_timeout_ms_
+                          << " ms): standing still" << std::endl;
+    }
 }
 
 }  // namespace Lark

@@ -80,6 +80,7 @@ LarkAppBase::~LarkAppBase() {
     if (loading_thread_.joinable()) loading_thread_.join();
     if (cursor_thread_.joinable()) {
         shutting_down_.store(true);
+        wake_cursor_thread();
         cursor_thread_.join();
     }
     for (auto& entry : dialogs_) {
@@ -176,6 +177,9 @@ void LarkAppBase::init() {
         } else if (result == platform::InstanceLock::Result::failed) {
             app_errors.entry() << "The single-instance lock \"" << instance_lock_->path()
                                << "\" cannot be used; running without the check" << std::endl;
+        } else {
+            // No other instance can be saving now: what a killed one left goes.
+            remove_stale_save_files();
         }
     }
 
@@ -190,7 +194,8 @@ void LarkAppBase::init() {
     init_sound();
     set_sfx_volume(sfx_volume_);
     set_music_volume(music_volume_);
-    if (screen_saver_mode_) apply_cursor();
+    // A screen saver shows no pointer.
+    if (screen_saver_mode_) set_cursor(11);
 
     on_init_done();
     initialised_ = true;
@@ -204,6 +209,7 @@ void LarkAppBase::shutdown() {
     if (shutting_down_.load()) return;
     leave_loop_.store(true);
     shutting_down_.store(true);
+    wake_cursor_thread();
     on_shutdown();
     demo_end_of_run();
     // The cursor thread ends when it sees shutting down.
@@ -232,9 +238,15 @@ void LarkAppBase::set_demo_prefix(const std::string& prefix) {
     demo_file_name_ = prefix + ".dmo";
 }
 
+void LarkAppBase::wake_cursor_thread() {
+    { std::lock_guard<std::mutex> lock(cursor_wake_mutex_); }
+    cursor_wake_.notify_all();
+}
+
 void LarkAppBase::set_mouse_position(int x, int y) {
     mouse_x_.store(x);
     mouse_y_.store(y);
+    wake_cursor_thread();
     if (output_) output_->move_cursor(x, y);
 }
 

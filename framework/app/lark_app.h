@@ -21,11 +21,13 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -152,6 +154,10 @@ public:
     void switch_screen_mode(bool windowed, bool use_3d, bool force);
     // The display ran the 3D test and it found no reason to refuse.
     virtual bool is_3d_supported() const;
+    // Switches the display's 3D on or off; with `reinitialise` the display
+    // is brought up again at once (in a new window when there is one), and
+    // 3D that will not start falls back to 2D.
+    virtual void set_3d_mode(bool use_3d, bool reinitialise);
     virtual void set_windowed(bool windowed);
     virtual void reapply_screen_mode();
     // Display (re)initialisation for the current main window (headless
@@ -208,6 +214,13 @@ public:
     void write_setting_value_unrecorded(const std::string& name, const SettingsValue& value);
     // The settings file the registry key names (empty when there is none).
     std::string settings_path() const;
+    // The folders the program saves into: its data folder, the
+    // application-data folder and the settings file's folder (those set).
+    std::vector<std::string> save_folders() const;
+    // Removes what saves cut short by a killed process left in those folders
+    // (tovre::remove_stale_save_files); init calls it once it holds the
+    // single-instance lock. Returns how many files went.
+    int remove_stale_save_files() const;
 
     // ---- Command line, single instance, screen saver ----
     // The process's arguments, turned into one command-line text.
@@ -223,6 +236,8 @@ public:
     // handled (swallowed). Input that ends the saver queues a close.
     bool screen_saver_filter(const platform::WindowMessage& message);
     bool screen_saver_idle() const { return screen_saver_idle_; }
+    // The desktop saver's time-out less 2 s (at least 1 s), as last asked.
+    std::uint32_t screen_saver_timeout_ms() const { return saver_timeout_ms_; }
 
     // ---- Dialogs ----
     // A new dialog widget (the toolkit supplies it; null without one).
@@ -552,11 +567,20 @@ private:
     std::thread cursor_thread_;
     std::atomic<int> mouse_x_{0};
     std::atomic<int> mouse_y_{0};
+    // Wakes the cursor thread when the mouse moves or the run ends (it
+    // waits while the mouse stays where it saw it last).
+    std::mutex cursor_wake_mutex_;
+    std::condition_variable cursor_wake_;
+    void wake_cursor_thread();
     std::atomic<bool> cursor_needs_present_{false};
     bool presentation_failed_ = false;
     std::uint32_t last_recovery_time_ = 0;
     std::uint32_t last_idle_check_ = 0;
     bool screen_saver_idle_ = false;
+    bool saver_queried_ = false;
+    bool saver_active_ = false;
+    std::uint32_t last_saver_query_ = 0;
+    std::uint32_t saver_timeout_ms_ = 0;
 
     struct ScreenSaverFilterState {
         bool initialised = false;

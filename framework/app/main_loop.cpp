@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "framework/app/lark_app.h"
+#include "framework/crash/crash_report.h"
 #include "framework/demo/demo_recorder.h"
 #include "framework/sound/music.h"
 #include "framework/util/framework_util.h"
@@ -15,6 +16,7 @@
 #include "platform/window.h"
 #include "tovre/log.h"
 #include "tovre/profiler.h"
+#include "tovre/math/float_to_int.h"
 
 namespace Lark {
 
@@ -38,6 +40,9 @@ void LarkAppBase::raise_main_priority(bool above_normal) {
 
 void LarkAppBase::run() {
     if (shutting_down_.load()) return;
+    // The crash switch: the crash-report path, as after a real fault (the
+    // report's folder is known by now).
+    if (crash_switch_) CrashOnPurpose();
     if (!cursor_thread_running_.load()) {
         cursor_thread_running_.store(true);
         raise_main_priority(true);
@@ -148,8 +153,11 @@ bool LarkAppBase::process_frame(bool may_sleep) {
     double period;
     double fraction_step;
     if (vblank_timing_enabled) {
-        period = 1000.0 / refresh_rate / speed_multiplier;
-        fraction_step = 1000.0 / (frame_period * refresh_rate);
+        // A rate of 0 (unknown, or so in a replayed demo) counts as 100 Hz,
+        // as the cursor thread takes it.
+        const int rate = refresh_rate > 0 ? refresh_rate.load() : 100;
+        period = 1000.0 / rate / speed_multiplier;
+        fraction_step = 1000.0 / (frame_period * rate);
     } else {
         period = frame_period / speed_multiplier;
         fraction_step = 1.0;
@@ -166,9 +174,10 @@ bool LarkAppBase::process_frame(bool may_sleep) {
     bool decide_draw = true;
     if (frame_state == 1) {
         ++updates_in_a_row;
-        int limit = static_cast<int>(std::ceil(speed_multiplier * 10.0));
+        // The viewer's speed keys multiply the speed without a bound.
+        int limit = tovre::math::saturating_int<int>(std::ceil(speed_multiplier * 10.0));
         bool may_update = (updates_in_a_row < limit || !loading_complete_) &&
-                          (vblank ? (!updated_since_draw || time_bank >= static_cast<int>(period * 0.75))
+                          (vblank ? (!updated_since_draw || time_bank >= tovre::math::saturating_int<int>(period * 0.75))
                                   : time_bank >= period);
         if (may_update) {
             if (!playing_ && speed_multiplier == 1.0) too_fast_check(start);
@@ -202,7 +211,7 @@ bool LarkAppBase::process_frame(bool may_sleep) {
         if (updated_since_draw) {
             draw_frame();
         } else {
-            int ms = static_cast<int>(period - time_bank);
+            int ms = tovre::math::saturating_int<int>(period - time_bank);
             if (ms > 0) {
                 if (!may_sleep) return false;
                 ++sleep_count;
@@ -411,6 +420,15 @@ void LarkAppBase::cursor_thread_body() {
     int last_x = 0;
     int last_y = 0;
     while (!shutting_down_.load()) {
+        {
+            // A mouse that stays where it was seen last needs nothing: the
+            // thread waits for it to move instead of looking every 10 ms.
+            std::unique_lock<std::mutex> lock(cursor_wake_mutex_);
+            cursor_wake_.wait(lock, [&] {
+                return shutting_down_.load() || mouse_x_.load() != last_x || mouse_y_.load() != last_y;
+            });
+        }
+        if (shutting_down_.load()) break;
         int x = mouse_x_.load();
         int y = mouse_y_.load();
         if (x != last_x || y != last_y) {

@@ -196,7 +196,7 @@ std::string SettingsStore::to_text() const {
 
 bool SettingsStore::save() const {
     if (path_.empty()) return false;
-    if (tovre::save_file_atomically(path_, to_text())) return true;
+    if (tovre::save_file_if_changed(path_, to_text())) return true;
     settings_log.entry() << "Settings could not be saved to \"" << path_ << "\"" << std::endl;
     return false;
 }

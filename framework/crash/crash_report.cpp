@@ -420,4 +420,15 @@ void CrashFilterProc(const platform::crash::FaultInfo& fault) {
     BuildCrashReport(fault);
 }
 
+namespace {
+volatile int* volatile crash_on_purpose_target = nullptr;
+}
+
+// The sanitizers are told to leave the fault to the handlers, as they would
+// be for a fault in code they do not watch.
+__attribute__((noinline, no_sanitize("address", "undefined"))) void CrashOnPurpose() {
+    *crash_on_purpose_target = 0;
+    std::abort();
+}
+
 }  // namespace Lark

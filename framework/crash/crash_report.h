@@ -88,6 +88,11 @@ void ResolveMapFileSymbols(std::string& report, std::istream& map);
 // happens without one.
 void ResolveMapFileSymbolsInFolder(std::string& report, const std::string& folder);
 
+// A fault on purpose (the developer's crash switch): a write through a null
+// pointer, which the installed handlers report as any other fault before
+// the process ends with the fault's exit status.
+[[noreturn]] void CrashOnPurpose();
+
 // Writes the report and a final line end to the report path; false when it
 // cannot be written.
 bool WriteCrashFile(const std::string& report);

@@ -9,6 +9,7 @@
 #include "framework/d3d/draw_matrices.h"
 #include "framework/graphics/memory_image.h"
 #include "framework/graphics/texture_convert.h"
+#include "tovre/math/float_to_int.h"
 
 namespace Lark {
 
@@ -133,6 +134,10 @@ bool D3DInterface::draw_as_rect(platform::RenderTexture* texture, const TextureP
     }
     if (!(x1 > x0) || !(y1 > y0))
         return false;
+    // Positions can come from data: far beyond any screen, the general path
+    // (which clips) draws them.
+    if (!(std::fabs(x0) < 1e9f && std::fabs(x1) < 1e9f && std::fabs(y0) < 1e9f && std::fabs(y1) < 1e9f))
+        return false;
     float u0 = 0, u1 = 0, v0 = 0, v1 = 0;
     int corners = 0;
     for (int i = 0; i < 4; ++i) {
@@ -167,8 +172,8 @@ bool D3DInterface::draw_as_rect(platform::RenderTexture* texture, const TextureP
     const bool mirror = su < 0;
     const int32_t sw = std::max(1, int32_t(std::lround(float(px1 - px0) * std::fabs(su))));
     const int32_t sh = std::max(1, int32_t(std::lround(float(py1 - py0) * sv)));
-    const int32_t sy = int32_t(std::floor(vc + 1e-3f));
-    const int32_t sx = mirror ? int32_t(std::floor(uc + 1e-3f)) + 1 - sw : int32_t(std::floor(uc + 1e-3f));
+    const int32_t sy = tovre::math::saturating_int<int32_t>(std::floor(vc + 1e-3f));
+    const int32_t sx = tovre::math::saturating_int<int32_t>(double(std::floor(uc + 1e-3f)) + (mirror ? 1 - sw : 0));
     std::string reason;
     check_d3d_result(renderer_->draw_textured_rect(texture, sx, sy, sw, sh, float(px0), float(py0),
                                                    float(px1 - px0), float(py1 - py0), c, mirror,
@@ -447,7 +452,9 @@ bool D3DInterface::upload_piece(MemoryImage* image, ImageTexturePieces& record,
     if (ch < piece.height)
         std::memcpy(t + size_t(ch) * size_t(piece.pitch), t + size_t(ch - 1) * size_t(piece.pitch),
                     size_t(piece.pitch));
-    std::vector<uint32_t> argb(size_t(piece.width) * size_t(piece.height));
+    std::vector<uint32_t>& argb = upload_scratch_;
+    if (argb.size() < size_t(piece.width) * size_t(piece.height))
+        argb.resize(size_t(piece.width) * size_t(piece.height));
     texels_to_argb8888(record.format, t, piece.pitch, piece.width, piece.height, argb.data());
     std::string reason;
     if (check_d3d_result(renderer_->update_texture(piece.texture, argb.data(), piece.width * 4, reason),

@@ -161,6 +161,8 @@ private:
     std::recursive_mutex* lock_ = &own_lock_;
     bool scene_open_ = false;
     bool linear_ = false;
+    // The ARGB copy of a piece being uploaded, kept for the next upload.
+    std::vector<uint32_t> upload_scratch_;
 };
 
 // Widens the texels of a texture format to the device's ARGB8888 (the

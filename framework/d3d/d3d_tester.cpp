@@ -388,13 +388,13 @@ bool D3DTester::prepare(const AdapterIdentity& adapter, VerdictSettings* setting
             if (mb < recommended_video_memory)
                 warning = "Low video memory.";
         }
-        // The stored verdict.
-        const std::string memory_warning = warning;
+        // The stored verdict. A test that runs starts from a clean verdict:
+        // the memory warning above only ever travels with a stored one.
         if (read_verdict())
             return false;
         store_needed = true;
         failure_reason.clear();
-        warning = memory_warning;
+        warning.clear();
 
         // The driver's date and the adapter lists.
         if (!adapter.driver.empty()) {

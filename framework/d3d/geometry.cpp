@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tovre/math/float_to_int.h"
+
 namespace Lark {
 
 namespace {
@@ -23,7 +25,7 @@ uint32_t lerp_colour(uint32_t a, uint32_t b, float t) {
     for (int shift = 24; shift >= 0; shift -= 8) {
         const float ca = float((a >> shift) & 0xFF);
         const float cb = float((b >> shift) & 0xFF);
-        out |= (uint32_t(int32_t(ca + t * (cb - ca))) & 0xFF) << shift;
+        out |= (uint32_t(tovre::math::saturating_int<int32_t>(ca + t * (cb - ca))) & 0xFF) << shift;
     }
     return out;
 }
@@ -230,10 +232,10 @@ void emit_triangle_list(GeometrySink& sink, const PieceLayout& layout, const Tri
             min_v = k ? std::min(min_v, tri[k].v) : tri[k].v;
             max_v = k ? std::max(max_v, tri[k].v) : tri[k].v;
         }
-        const int32_t col0 = std::max(0, int32_t(std::floor(min_u)));
-        const int32_t col1 = std::min(layout.across - 1, int32_t(std::ceil(max_u)) - 1);
-        const int32_t row0 = std::max(0, int32_t(std::floor(min_v)));
-        const int32_t row1 = std::min(layout.down - 1, int32_t(std::ceil(max_v)) - 1);
+        const int32_t col0 = std::max(0, tovre::math::saturating_int<int32_t>(std::floor(min_u)));
+        const int32_t col1 = std::min(layout.across - 1, tovre::math::saturating_int<int32_t>(std::ceil(double(max_u)) - 1));
+        const int32_t row0 = std::max(0, tovre::math::saturating_int<int32_t>(std::floor(min_v)));
+        const int32_t row1 = std::min(layout.down - 1, tovre::math::saturating_int<int32_t>(std::ceil(double(max_v)) - 1));
         for (int32_t row = row0; row <= row1; ++row) {
             for (int32_t col = col0; col <= col1; ++col) {
                 const PieceSize& tex = layout.at(col, row);

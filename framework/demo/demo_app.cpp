@@ -254,7 +254,14 @@ bool LarkAppBase::demo_update_allowed() {
 
 bool LarkAppBase::demo_jump(double fraction_step) {
     DemoRecorder& demo = *demo_;
-    auto jumping = [&] { return !shutting_down_.load() && (update_count < demo.jump_target || demo.fast_forward); };
+    // A playback that can give no further update (stopped on bad data, or
+    // at the recording's last update) ends the jump; it would wait for ever.
+    auto can_go_on = [&] {
+        return demo.replaying() && !(demo.exhausted() && update_count >= demo.final_update_count());
+    };
+    auto jumping = [&] {
+        return !shutting_down_.load() && can_go_on() && (update_count < demo.jump_target || demo.fast_forward);
+    };
     if (!jumping()) {
         if (demo.muted_for_jump) {
             demo.muted_for_jump = false;
@@ -273,6 +280,9 @@ bool LarkAppBase::demo_jump(double fraction_step) {
     while (jumping()) {
         time_bank = 0.0;
         last_time = platform::ticks_ms();
+        // The input recorded for this update first, as the loop's message
+        // step plays it: an update with input waits for it.
+        demo_play_input();
         if (!run_update()) return true;
         update_fraction += fraction_step - 1.0;
         process_safe_deletes();

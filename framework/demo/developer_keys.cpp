@@ -2,6 +2,8 @@
 // the section profiler, the speed and single-step controls, screenshots,
 // the image dump, video statistics and the tunable-constant reload.
 #include "framework/app/lark_app.h"
+#include "framework/d3d/d3d_interface.h"
+#include "framework/d3d/d3d_tester.h"
 #include "framework/demo/demo_recorder.h"
 #include "framework/demo/developer_aids.h"
 #include "framework/demo/tunables.h"
@@ -22,6 +24,15 @@ namespace Lark {
 namespace {
 
 const tovre::LogChannel developer_log("Lark.Developer", tovre::log_information);
+
+// What an image's 3D textures take (nothing when it has none).
+bool texture_of(MemoryImage& image, TextureInfo& info) {
+    const ImageTexturePieces* record = D3DInterface::record_of(&image);
+    if (!record || record->pieces.empty()) return false;
+    info.bytes = record->texture_bytes;
+    info.format = record->format;
+    return true;
+}
 
 // Virtual-key codes of the developer keys.
 constexpr int key_r = 'R';
@@ -72,7 +83,13 @@ bool LarkAppBase::debug_key_down(int key) {
             if (overlay_on) developer_overlay().restart();
             return false;
         case key_f8:
-            show_video_stats();
+            if (shift) {
+                set_3d_mode(!(display_ && display_->is_3d()), true);
+                const bool on = display_ && display_->is_3d();
+                message_box(format_text("3D-Mode: %s", on ? "ON" : "OFF"), "Mode Switch", 0);
+            } else {
+                show_video_stats();
+            }
             return true;
         case key_f10:
             if (ctrl) {
@@ -133,7 +150,7 @@ std::string LarkAppBase::save_screenshot() {
 std::string LarkAppBase::write_image_dump() {
     const std::set<MemoryImage*>& set = images_.image_set();
     std::vector<MemoryImage*> images(set.begin(), set.end());
-    std::string path = Lark::write_image_dump(images, get_data_folder());
+    std::string path = Lark::write_image_dump(images, get_data_folder(), texture_of);
     developer_log.entry() << "Image dump " << path << std::endl;
     time_bank = 0.0;
     last_time = platform::ticks_ms();
@@ -141,18 +158,40 @@ std::string LarkAppBase::write_image_dump() {
 }
 
 void LarkAppBase::show_video_stats() {
-    // No video memory is reported by this display, and no 3D textures are
-    // made by it: those lines show 0.
+    // The display has no video memory of its own to report: those two
+    // figures are 0. Textures are the renderer's, per image.
     const bool use_3d = display_ && display_->is_3d();
+    const D3DTester* tester = display_ ? display_->tester() : nullptr;
+    const char* verdict = !tester || !tester->failure_reason.empty() ? "Unsupported"
+                          : tester->warning.empty()                  ? "Recommended"
+                                                                     : "Supported";
+    struct FormatSum {
+        int code;
+        const char* name;
+        int count = 0;
+        std::int64_t bytes = 0;
+    };
+    FormatSum formats[] = {{1, "A8R8G8B8"}, {2, "A4R4G4B4"}, {4, "R5G6B5"}, {8, "Palette8"}};
+    std::int64_t texture_total = 0;
+    for (MemoryImage* image : images_.image_set()) {
+        TextureInfo texture;
+        if (!image || !texture_of(*image, texture)) continue;
+        texture_total += texture.bytes;
+        for (FormatSum& f : formats) {
+            if (f.code != texture.format) continue;
+            ++f.count;
+            f.bytes += texture.bytes;
+        }
+    }
     auto kb = [](std::int64_t bytes) { return ThousandsSeparated(static_cast<int>(bytes / 1024)); };
-    std::string text = format_text("3D-Mode is %s (3D is %s on this system)\r\n\r\n", use_3d ? "On" : "Off",
-                                   "Unsupported");
+    std::string text =
+        format_text("3D-Mode is %s (3D is %s on this system)\r\n\r\n", use_3d ? "On" : "Off", verdict);
     text += format_text("Num Images: %d\r\n", static_cast<int>(images_.image_count()));
     text += format_text("Num Sounds: %d\r\n", sound_manager_ ? sound_manager_->get_loaded_sound_count() : 0);
     text += "Video Memory: " + kb(0) + "/" + kb(0) + " KB\r\n";
-    text += "Texture Memory: " + kb(0) + " KB\r\n";
-    for (const char* format : {"A8R8G8B8", "A4R4G4B4", "R5G6B5", "Palette8"})
-        text += std::string(format) + ": 0 - " + kb(0) + " KB\r\n";
+    text += "Texture Memory: " + kb(texture_total) + " KB\r\n";
+    for (const FormatSum& f : formats)
+        text += std::string(f.name) + ": " + std::to_string(f.count) + " - " + kb(f.bytes) + " KB\r\n";
     message_box(text, "Video Stats", 0);
 }
 

@@ -16,6 +16,8 @@
 #include <string>
 #include <type_traits>
 
+#include "tovre/math/float_to_int.h"
+
 namespace Lark {
 
 // The value a reload parsed for one site.
@@ -31,10 +33,13 @@ struct TunableValue {
     template <class T>
     T read(T compiled) const {
         if (!overridden) return compiled;
-        if constexpr (std::is_floating_point_v<T>) {
+        if constexpr (std::is_same_v<T, bool>) {
+            return kind == Kind::real ? tovre::math::saturating_int<std::int64_t>(real_value) != 0 : integer_value != 0;
+        } else if constexpr (std::is_floating_point_v<T>) {
             return static_cast<T>(kind == Kind::integer ? integer_value : real_value);
         } else if constexpr (std::is_integral_v<T>) {
-            return static_cast<T>(kind == Kind::real ? static_cast<std::int64_t>(real_value) : integer_value);
+            // A real number from the source (any size) stops at T's limits.
+            return kind == Kind::real ? tovre::math::saturating_int<T>(real_value) : static_cast<T>(integer_value);
         } else {
             return compiled;
         }

@@ -826,6 +826,22 @@ void DDImage::draw_image_stretched(Image* src_image, const IntRect& dest_rect,
             drop_memory_buffers();
         return;
     }
+    // A stretch to the same size, of a picture with alpha, white and normal,
+    // on byte channels: it samples each source pixel once, by the rule of
+    // the plain blend, so the plain run-length blit draws it.
+    const DisplayFormat* f = format();
+    if (color == opaque_white && draw_mode == DRAWMODE_NORMAL && src->has_alpha() && !src->is_volatile() &&
+        !no_lock_ && f && f->has_byte_channels() && dest_rect.width == src_rect.width &&
+        dest_rect.height == src_rect.height &&
+        src_rect.intersection(IntRect(0, 0, src->get_width(), src->get_height())) == src_rect) {
+        if (!lock_surface())
+            return;
+        blit_image(src, cd.x, cd.y, IntRect(trunc_i32(cs.x), trunc_i32(cs.y), cd.width, cd.height), color, 0,
+                   false);
+        unlock_surface();
+        drop_memory_buffers();
+        return;
+    }
     stretch_members(src, cd, cs, color, draw_mode, false);
 }
 

@@ -385,7 +385,7 @@ bool DDInterface::present(const IntRect*) {
 
 bool DDInterface::present_cursor_moved() {
     std::lock_guard<std::recursive_mutex> guard(lock_);
-    if (!initialised_ || !presenter_ || !presenter_->last_frame())
+    if (!initialised_ || !presenter_ || !presenter_->has_frame())
         return false;
     const uint64_t pos = cursor_pos_.load();
     presenter_->set_cursor_position(int32_t(uint32_t(pos >> 32)), int32_t(uint32_t(pos)));

@@ -25,6 +25,18 @@ DisplayFormat DisplayFormat::from_masks(int32_t bits, uint32_t red, uint32_t gre
     return f;
 }
 
+bool DisplayFormat::has_byte_channels() const {
+    if (bits != 32)
+        return false;
+    uint32_t all = 0;
+    for (int c = 0; c < 3; ++c) {
+        if (count[c] != 8 || shift[c] % 8 != 0)
+            return false;
+        all |= mask[c];
+    }
+    return all == 0xFFFFFFu;
+}
+
 NativeFormat DisplayFormat::native() const {
     NativeFormat n;
     n.red_mask = mask[0];

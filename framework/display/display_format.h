@@ -33,6 +33,8 @@ struct DisplayFormat {
     NativeFormat native() const;
     bool is_565() const { return bits == 16 && mask[0] == 0xF800 && mask[1] == 0x7E0 && mask[2] == 0x1F; }
     bool is_555() const { return bits == 16 && mask[0] == 0x7C00 && mask[1] == 0x3E0 && mask[2] == 0x1F; }
+    // 32 bits whose three channels are the three low bytes, in any order.
+    bool has_byte_channels() const;
     // The spread mask of the 16-bit blends (0 for layouts without one).
     uint32_t spread_mask() const {
         return bits != 16 ? 0 : mask[1] == 0x7E0 ? 0x07E0F81Fu : mask[1] == 0x3E0 ? 0x03E07C1Fu : 0;

@@ -2,8 +2,11 @@
 // the opaque copy, the run-length blend with its white, grey and tinted
 // members, the additive and multiply draws, each per destination depth.
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "framework/display/blit_kernels.h"
+#include "framework/graphics/blend_rows.h"
 
 namespace Lark::blit {
 
@@ -27,6 +30,27 @@ void walk_runs(const Target& t, const Source& s, int32_t y, const IntRect& sr, F
             fn(drow, src_row + size_t(i), i, run, s.at(src_row + size_t(i)));
             i += run;
         }
+    }
+}
+
+// A 32-bit draw through a row kernel, row by row: kernel(destination,
+// source, length) from the source row or, for index bytes and mirrored
+// draws, from a copy of its native values in the destination's order. The
+// kernels skip pixel by pixel what the run-length data skips run by run (a
+// run holds pixels of one class), so the rows need no runs.
+template <bool Mirror, typename Kernel>
+void rows_through_kernel(const Target& t, const Source& s, int32_t x, int32_t y, const IntRect& sr, Kernel kernel) {
+    const bool direct = !Mirror && !s.index;
+    std::vector<uint32_t> copy(direct ? 0 : size_t(sr.width));
+    for (int32_t j = 0; j < sr.height; ++j) {
+        const size_t src_row = size_t(sr.y + j) * size_t(s.stride) + size_t(sr.x);
+        const uint32_t* from = s.native + src_row;
+        if (!direct) {
+            for (int32_t k = 0; k < sr.width; ++k)
+                copy[size_t(Mirror ? sr.width - 1 - k : k)] = s.at(src_row + size_t(k));
+            from = copy.data();
+        }
+        kernel(row_of<uint32_t>(t, y + j) + x, from, sr.width);
     }
 }
 
@@ -61,6 +85,11 @@ void blend_members(const Target& t, const Source& s, int32_t x, int32_t y, const
     const uint32_t m0 = f.mask[0], m1 = f.mask[1], m2 = f.mask[2];
     const bool wide = sizeof(P) == 4;
     if (c == opaque_white) {
+        if constexpr (sizeof(P) == 4) {
+            // The row kernels draw the same pixels.
+            rows_through_kernel<Mirror>(t, s, x, y, sr, blend_detail::blend_kernels().over_premultiplied);
+            return;
+        }
         if (wide) {
             blend_runs<P, Mirror>(
                 t, s, x, y, sr, [](uint32_t, uint32_t v) { return v; },
@@ -152,6 +181,24 @@ void additive_t(const Target& t, const Source& s, int32_t x, int32_t y, const In
     const uint32_t A = uint32_t(c.alpha);
     const uint32_t tc[3] = {A * uint32_t(c.red) / 255, A * uint32_t(c.green) / 255,
                             A * uint32_t(c.blue) / 255};
+    // On byte channels the saturation tables clamp at 255: the rule is a
+    // saturating add of bytes, which the row kernels do.
+    if constexpr (sizeof(P) == 4) {
+        if (f.has_byte_channels()) {
+            const blend_detail::BlendKernels& kernels = blend_detail::blend_kernels();
+            uint32_t tint = 0;
+            for (int ch = 0; ch < 3; ++ch)
+                tint |= tc[ch] << f.shift[ch];
+            rows_through_kernel<Mirror>(
+                t, s, x, y, sr, [&](uint32_t* to, const uint32_t* from, int32_t n) {
+                    if (white)
+                        kernels.add(to, from, n);
+                    else
+                        kernels.add_tinted(to, from, n, tint);
+                });
+            return;
+        }
+    }
     const int32_t* T[3] = {f.saturation[0].data(), f.saturation[1].data(), f.saturation[2].data()};
     const int32_t last = x + sr.width - 1;
     walk_runs<P>(t, s, y, sr, [&](P* drow, size_t src, int32_t i, int32_t run, uint32_t first) {
@@ -233,12 +280,17 @@ void copy_t(const Target& t, const Source& s, int32_t x, int32_t y, const IntRec
         const size_t src_row = size_t(sr.y + j) * size_t(s.stride) + size_t(sr.x);
         P* drow = row_of<P>(t, y + j) + x;
         if (!s.index && !keyed) {
-            // The common case: a straight row of native values.
+            // The common case: a straight row of native values (a plain
+            // copy on 32 bits).
             const uint32_t* __restrict from = s.native + src_row;
             P* __restrict to = drow;
             const int32_t n = sr.width;
-            for (int32_t i = 0; i < n; ++i)
-                to[i] = P(from[i]);
+            if constexpr (sizeof(P) == 4) {
+                std::memcpy(to, from, size_t(n) * 4);
+            } else {
+                for (int32_t i = 0; i < n; ++i)
+                    to[i] = P(from[i]);
+            }
             continue;
         }
         for (int32_t i = 0; i < sr.width; ++i) {

@@ -5,7 +5,9 @@
 #include <cstdlib>
 
 #include "framework/display/blit_kernels.h"
+#include "framework/graphics/blend_rows.h"
 #include "framework/graphics/pixel_math.h"
+#include "tovre/math/float_to_int.h"
 
 namespace Lark::blit {
 
@@ -193,7 +195,7 @@ void line_smooth_t(const Target& t, double x1, double y1, double x2, double y2, 
     const int32_t ddx = ex - sx, ddy = ey - sy;
     const int32_t step = ddx >= 0 ? 1 : -1;
     const bool y_major = std::abs(ddx) < ddy;
-    int64_t acc = int64_t(std::fabs(ys - sy) * std::fabs(xs - sx) * 65536.0);
+    int64_t acc = tovre::math::saturating_int<int64_t>(std::fabs(ys - sy) * std::fabs(xs - sx) * 65536.0);
     const double edx = std::fabs(xe - xs), edy = ye - ys;
     double slope = y_major ? (edy != 0 ? edx / edy : 0) : (edx != 0 ? edy / edx : 0);
     const int64_t g = trunc_i32(slope * 65536.0);
@@ -233,6 +235,12 @@ void spans_t(const Target& t, const ImageSpan* spans, int32_t count, const Color
     uint32_t col = 0;
     for (int ch = 0; ch < 3; ++ch)
         col |= ((uint32_t(channel_of(c, ch)) * f.mask[ch]) >> 8) & f.mask[ch];
+    // The masks in locals: the row's stores cannot change them.
+    const uint32_t masks[3] = {f.mask[0], f.mask[1], f.mask[2]};
+    const uint32_t alpha = uint32_t(c.alpha);
+    // On byte channels the row kernels fill by the same rule.
+    const blend_detail::MaskFillRow kernel =
+        sizeof(P) == 4 && f.has_byte_channels() ? blend_detail::blend_kernels().mask_fill : nullptr;
     for (int32_t i = 0; i < count; ++i) {
         const ImageSpan& s = spans[i];
         if (s.y < 0 || s.y >= t.height)
@@ -240,12 +248,19 @@ void spans_t(const Target& t, const ImageSpan* spans, int32_t count, const Color
         const int32_t x0 = std::max(s.x, 0), x1 = std::min(s.x + s.width, t.width);
         P* row = row_of<P>(t, s.y);
         const uint8_t* mrow = mask + int64_t(s.y - mask_y) * stride - mask_x;
+        if constexpr (sizeof(P) == 4) {
+            if (kernel) {
+                if (x1 > x0)
+                    kernel(row + x0, mrow + x0, x1 - x0, col, alpha);
+                continue;
+            }
+        }
         for (int32_t x = x0; x < x1; ++x) {
-            const uint32_t A = ((uint32_t(mrow[x]) + 1) * uint32_t(c.alpha)) >> 8;
+            const uint32_t A = ((uint32_t(mrow[x]) + 1) * alpha) >> 8;
             const uint32_t d = row[x];
             uint32_t out = 0;
             for (int ch = 0; ch < 3; ++ch) {
-                const uint32_t m = f.mask[ch];
+                const uint32_t m = masks[ch];
                 out |= (((col & m) * A + (d & m) * (256 - A)) >> 8) & m;
             }
             row[x] = P(out);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <optional>
 
 #include "framework/imagefile/image_files.h"
 #include "framework/paths.h"
@@ -10,6 +11,7 @@
 #include "framework/util/read_source.h"
 #include "platform/system.h"
 #include "tovre/log.h"
+#include "tovre/math/float_to_int.h"
 
 namespace Lark {
 namespace {
@@ -388,10 +390,10 @@ bool FontData::run_command(int index, ListDataElement& command) {
         if (!data_to_double_list(*args[2], v) || v.size() != 4) return type_error();
         int32_t c[4];
         for (int i = 0; i < 4; ++i) {
-            const double scaled = std::trunc(v[size_t(i)] * 255.0);
             // Beyond the int range there is no colour to store.
-            if (!(scaled >= -2147483648.0 && scaled <= 2147483647.0)) return type_error();
-            c[i] = int32_t(scaled);
+            const std::optional<int32_t> scaled = tovre::math::checked_int<int32_t>(v[size_t(i)] * 255.0);
+            if (!scaled) return type_error();
+            c[i] = *scaled;
         }
         (index == kLayerSetColorMult ? layer->color_mult : layer->color_add) = Color(c[0], c[1], c[2], c[3]);
         return true;

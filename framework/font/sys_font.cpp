@@ -12,6 +12,7 @@
 #include "framework/graphics/graphics.h"
 #include "platform/system.h"
 #include "tovre/log.h"
+#include "tovre/math/float_to_int.h"
 
 namespace Lark {
 namespace {
@@ -172,9 +173,10 @@ void SysFont::draw_string(Graphics& g, int32_t x, int32_t y, const std::string& 
     if (area.width <= 0 || area.height <= 0) return;
     // The colour's alpha is not used: text is drawn opaque, blended by its coverage.
     const Color ink(color.red, color.green, color.blue, 255);
-    int32_t pen = int32_t(float(x) + g.trans_x);
+    int32_t pen = tovre::math::saturating_int<int32_t>(float(x) + g.trans_x);
     // y is the baseline: the last row of the ascent; the glyphs sit on it.
-    const int32_t baseline = int32_t(float(y) + g.trans_y) + 1;
+    const int32_t row = tovre::math::saturating_int<int32_t>(float(y) + g.trans_y);
+    const int32_t baseline = row < INT32_MAX ? row + 1 : row;
     const int32_t start = pen;
     std::vector<ImageSpan> spans;
     std::lock_guard<std::mutex> hold(freetype_lock());

@@ -11,6 +11,7 @@
 
 #include "framework/font/font.h"
 #include "framework/graphics/graphics.h"
+#include "tovre/math/float_to_int.h"
 
 namespace Lark {
 namespace {
@@ -143,7 +144,7 @@ int32_t Graphics::draw_wrapped_text(const IntRect& rect, const std::string& text
             // The line ends at the blank or newline; lines outside the clip
             // band are not drawn but still take their place.
             const size_t to = std::min(break_at, limit);
-            const int32_t screen_y = int32_t(float(rect.y + y) + trans_y);
+            const int32_t screen_y = tovre::math::saturating_int<int32_t>(float(rect.y + y) + trans_y);
             if (to > line_start && screen_y >= clip_rect.y &&
                 int64_t(screen_y) < int64_t(clip_rect.y) + clip_rect.height + line_spacing)
                 write(line_start, to);

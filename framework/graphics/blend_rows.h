@@ -23,9 +23,44 @@ namespace Lark::blend_detail {
 //              two truncated terms (S a >> 8) + (D (256 - a) >> 8), alpha 255.
 using OverOpaqueRow = void (*)(uint32_t* __restrict d, const uint32_t* __restrict s, int32_t n);
 
+// Adds a row of n source pixels to a destination row of a 32-bit surface
+// whose channels are whole bytes (the additive rule of the surface blits with
+// its saturation tables, which clamp each channel at 255), pixel by pixel:
+//   colour bits of the source 0   the destination pixel stays as it is;
+//   otherwise                     each channel min(D + S, 255), the top byte 0.
+using AddRow = void (*)(uint32_t* __restrict d, const uint32_t* __restrict s, int32_t n);
+// The same with a tint: each channel min(D + (t S >> 8), 255), where t holds
+// the tint of each channel at that channel's byte (top byte 0).
+using AddTintedRow = void (*)(uint32_t* __restrict d, const uint32_t* __restrict s, int32_t n, uint32_t t);
+
+// Draws a row of n premultiplied source pixels (a surface's native 32-bit
+// values: the colour bytes premultiplied, alpha on top) over a destination
+// row, the white blend of the surface blits, pixel by pixel:
+//   alpha 0    the destination pixel stays as it is;
+//   otherwise  S + (D (256 - a) >> 8) for each colour byte (the sum never
+//              passes 255), the source's alpha byte on top.
+using OverPremultipliedRow = void (*)(uint32_t* __restrict d, const uint32_t* __restrict s, int32_t n);
+
+// The unturned, whole-pixel rotation draw of the surface blits on an
+// x8r8g8b8 surface (one bilinear tap of weight w, 0..65535), pixel by pixel
+// over ARGB source pixels: with c = (w A) >> 16 for the source alpha A,
+// each colour byte (S c >> 8) + (D (256 - c) >> 8), the top byte 0.
+using LevelOverRow = void (*)(uint32_t* __restrict d, const uint32_t* __restrict s, int32_t n, uint32_t w);
+
+// The masked fill of the surface blits on a 32-bit surface with byte
+// channels: with c = ((m + 1) alpha) >> 8 for the mask byte m, each colour
+// byte (C c + D (256 - c)) >> 8 for the colour's byte C, the top byte 0.
+using MaskFillRow = void (*)(uint32_t* __restrict d, const uint8_t* __restrict mask, int32_t n, uint32_t colour,
+                             uint32_t alpha);
+
 struct BlendKernels {
     const char* name;
     OverOpaqueRow over_opaque;
+    AddRow add;
+    AddTintedRow add_tinted;
+    OverPremultipliedRow over_premultiplied;
+    LevelOverRow level_over;
+    MaskFillRow mask_fill;
 };
 
 namespace base {

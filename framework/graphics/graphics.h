@@ -10,6 +10,7 @@
 
 #include "framework/graphics/color.h"
 #include "framework/graphics/image.h"
+#include "tovre/math/float_to_int.h"
 
 namespace Lark {
 
@@ -143,8 +144,10 @@ public:
 
 private:
     const Color& image_color() const { return tint_images ? color : opaque_white; }
-    int32_t tx(int32_t x) const { return int32_t(float(x) + trans_x); }
-    int32_t ty(int32_t y) const { return int32_t(float(y) + trans_y); }
+    // The translation can come from data (a font's glyph offsets): a result
+    // beyond the integer range stops at its limit.
+    int32_t tx(int32_t x) const { return tovre::math::saturating_int<int32_t>(float(x) + trans_x); }
+    int32_t ty(int32_t y) const { return tovre::math::saturating_int<int32_t>(float(y) + trans_y); }
 
     std::vector<GraphicsState> stack_;
 };

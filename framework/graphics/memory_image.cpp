@@ -100,7 +100,10 @@ size_t MemoryImage::pixel_count() const {
 }
 
 void MemoryImage::free_pixels() {
-    delete[] pixels_;
+    if (pixels_ && pixels_ == adopted_.data())
+        ImageLib::PixelVector().swap(adopted_);
+    else
+        delete[] pixels_;
     pixels_ = nullptr;
 }
 
@@ -176,6 +179,27 @@ void MemoryImage::set_bits(const uint32_t* pixels, int32_t width, int32_t height
     else
         std::memset(pixels_, 0, n * sizeof(uint32_t));
     pixels_[n] = k_pixel_guard;
+    bits_changed();
+    if (commit)
+        commit_bits();
+}
+
+void MemoryImage::adopt_bits(ImageLib::PixelVector&& pixels, int32_t width, int32_t height, bool commit) {
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    if (pixels.size() != size_t(width) * size_t(height)) {
+        set_bits(pixels.data(), width, height, commit);
+        return;
+    }
+    free_palette();
+    free_pixels();
+    set_size(width, height);
+    const size_t n = pixel_count();
+    // The guard word after the last pixel (a decoded picture leaves room for it).
+    pixels.resize(n + 1);
+    pixels[n] = k_pixel_guard;
+    adopted_ = std::move(pixels);
+    pixels_ = adopted_.data();
     bits_changed();
     if (commit)
         commit_bits();

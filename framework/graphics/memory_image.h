@@ -7,6 +7,7 @@
 
 #include "framework/graphics/image.h"
 #include "framework/graphics/image_host.h"
+#include "framework/imagefile/image_files.h"
 
 namespace Lark {
 
@@ -67,6 +68,9 @@ public:
     virtual void delete_native_alpha();
     virtual void clear();
     virtual void set_bits(const uint32_t* pixels, int32_t width, int32_t height, bool commit = true);
+    // As set_bits, taking the buffer of a decoded picture (width x height
+    // pixels) as the image's own instead of copying it.
+    void adopt_bits(ImageLib::PixelVector&& pixels, int32_t width, int32_t height, bool commit = true);
     virtual void create(int32_t width, int32_t height);
     virtual uint32_t* get_bits();
     virtual void set_image_mode(bool has_transparency, bool has_alpha);
@@ -148,6 +152,8 @@ private:
                        float cx, float cy);
 
     uint32_t* pixels_ = nullptr;
+    // The buffer pixels_ points into when it was adopted (else empty).
+    ImageLib::PixelVector adopted_;
     int32_t change_count_ = 0;
     void* texture_data_ = nullptr;
     int32_t texture_hints_ = 0;

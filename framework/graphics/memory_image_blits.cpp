@@ -8,6 +8,7 @@
 #include "framework/graphics/blend_rows.h"
 #include "framework/graphics/memory_image.h"
 #include "framework/graphics/pixel_math.h"
+#include "tovre/math/float_to_int.h"
 
 namespace Lark {
 
@@ -281,7 +282,7 @@ void MemoryImage::stretch_quick(MemoryImage* src, const IntRect& dest, const Flo
             int32_t yy = dest.y + i;
             if (yy < 0 || yy >= height_)
                 continue;
-            int32_t sy = int32_t(s.y + i * step_y);
+            int32_t sy = tovre::math::saturating_int<int32_t>(s.y + i * step_y);
             sy = std::clamp(sy, 0, from->height_ - 1);
             const uint32_t* row = from->source_row(sy, scratch.data());
             uint32_t* d = dst + size_t(yy) * size_t(width_);
@@ -289,7 +290,7 @@ void MemoryImage::stretch_quick(MemoryImage* src, const IntRect& dest, const Flo
                 int32_t xx = dest.x + j;
                 if (xx < 0 || xx >= width_)
                     continue;
-                int32_t sx = std::clamp(int32_t(s.x + j * step_x), 0, from->width_ - 1);
+                int32_t sx = std::clamp(tovre::math::saturating_int<int32_t>(s.x + j * step_x), 0, from->width_ - 1);
                 uint32_t sv = row[sx];
                 if ((sv >> 24) != 0)
                     d[xx] = over_white(d[xx], sv);
@@ -365,10 +366,10 @@ std::vector<Tap> stretch_taps(double src_pos, double src_size, int32_t origin, i
 } // namespace
 
 void MemoryImage::stretch_smooth(MemoryImage* src, const IntRect& dest, const FloatRect& s) {
-    int32_t x0 = std::max(0, int32_t(std::floor(s.x)));
-    int32_t y0 = std::max(0, int32_t(std::floor(s.y)));
-    int32_t aw = int32_t(std::ceil(s.x - x0 + s.width));
-    int32_t ah = int32_t(std::ceil(s.y - y0 + s.height));
+    int32_t x0 = std::max(0, tovre::math::saturating_int<int32_t>(std::floor(s.x)));
+    int32_t y0 = std::max(0, tovre::math::saturating_int<int32_t>(std::floor(s.y)));
+    int32_t aw = tovre::math::saturating_int<int32_t>(std::ceil(s.x - x0 + s.width));
+    int32_t ah = tovre::math::saturating_int<int32_t>(std::ceil(s.y - y0 + s.height));
     aw = std::min(aw, src->width_ - x0);
     ah = std::min(ah, src->height_ - y0);
     if (aw < 1 || ah < 1 || dest.width < 1 || dest.height < 1) {

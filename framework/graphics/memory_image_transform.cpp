@@ -9,6 +9,7 @@
 #include "framework/graphics/pixel_math.h"
 #include "framework/raster/raster.h"
 #include "framework/util/matrix.h"
+#include "tovre/math/float_to_int.h"
 
 namespace Lark {
 
@@ -17,15 +18,7 @@ namespace {
 using pixel_math::clamp_channel;
 using pixel_math::clamp_color;
 
-inline int64_t trunc64(double v) {
-    if (!(v == v))
-        return 0;
-    if (v >= 9.0e18)
-        return INT64_MAX;
-    if (v <= -9.0e18)
-        return INT64_MIN;
-    return int64_t(v);
-}
+inline int64_t trunc64(double v) { return tovre::math::saturating_int<int64_t>(v); }
 
 // Column limits for one 16.16 coordinate of a row: first and last column
 // whose 2 x 2 sample lies inside 0 .. size-1. False when the row is skipped.

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "framework/graphics/color.h"
+#include "tovre/math/float_to_int.h"
 
 namespace Lark::pixel_math {
 
@@ -17,14 +18,6 @@ inline Color clamp_color(const Color& c) {
 }
 
 // Conversion toward zero: NaN gives 0, values beyond the range the nearest end.
-inline int32_t trunc_i32(double v) {
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0)
-        return INT32_MAX;
-    if (v <= -2147483648.0)
-        return INT32_MIN;
-    return int32_t(v);
-}
+inline int32_t trunc_i32(double v) { return tovre::math::saturating_int<int32_t>(v); }
 
 } // namespace Lark::pixel_math

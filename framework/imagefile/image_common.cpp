@@ -1,5 +1,7 @@
 #include "framework/imagefile/image_files.h"
 
+#include "framework/imagefile/decode_ahead.h"
+
 #include "framework/util/read_source.h"
 
 #include <algorithm>
@@ -92,6 +94,13 @@ ImagePtr ReadJ2kFile(const std::string& path)
 
 ImagePtr ImageByName(const std::string& path, bool look_for_alpha)
 {
+    ImagePtr ahead;
+    if (take_decoded_ahead(path, look_for_alpha, ahead)) return ahead;
+    return read_image_by_name(path, look_for_alpha, alpha_color());
+}
+
+ImagePtr read_image_by_name(const std::string& path, bool look_for_alpha, uint32_t alpha_rgb)
+{
     ImagePtr image = main_image_by_name(path);
     if (!look_for_alpha) return image;
 
@@ -109,7 +118,7 @@ ImagePtr ImageByName(const std::string& path, bool look_for_alpha)
         }
         return image;
     }
-    const uint32_t rgb = alpha_color();
+    const uint32_t rgb = alpha_rgb & 0xFFFFFFu;
     for (uint32_t& p : alpha->pixels) p = ((p & 0xFFu) << 24) | rgb;
     return alpha;
 }

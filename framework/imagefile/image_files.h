@@ -50,7 +50,14 @@ using PixelVector = std::vector<uint32_t, DefaultInitAllocator<uint32_t>>;
 class Image {
 public:
     Image() = default;
-    Image(int32_t w, int32_t h) : width(w), height(h), pixels(static_cast<size_t>(w) * static_cast<size_t>(h)) {}
+    // The pixels leave room for one more word (a memory image that takes
+    // the buffer writes its guard there).
+    Image(int32_t w, int32_t h) : width(w), height(h)
+    {
+        const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+        pixels.reserve(n + 1);
+        pixels.resize(n);
+    }
     virtual ~Image() = default;
 
     uint32_t& at(int x, int y) { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + x]; }
@@ -84,7 +91,11 @@ void set_alpha_color(uint32_t rgb);
 // Loads path, trying ".tga", ".jpg", ".gif", ".png", ".j2k", ".jp2" (only
 // its own extension when the path has one). With look_for_alpha, an alpha
 // image "dir/_name" or else "name_" gives the alpha from its blue byte.
+// A picture decoded ahead for it (decode_ahead.h) is taken instead of read.
 ImagePtr ImageByName(const std::string& path, bool look_for_alpha);
+// The reading itself, always from the file, with alpha_rgb as the RGB of an
+// alpha-only picture.
+ImagePtr read_image_by_name(const std::string& path, bool look_for_alpha, uint32_t alpha_rgb);
 
 ImagePtr ReadTgaFile(const std::string& path);
 ImagePtr ReadJpegFile(const std::string& path);

@@ -3,6 +3,7 @@
 // (B - A) * t + A must not be fused, or clipped vertices move.
 #include "framework/raster/raster.h"
 #include "framework/raster/raster_fillers.h"
+#include "tovre/math/float_to_int.h"
 
 #include <algorithm>
 #include <cassert>
@@ -167,12 +168,7 @@ namespace {
 
 // float -> 16.16 with truncation toward zero; values beyond the 32-bit range
 // saturate (callers reject NaN first).
-inline int32_t to_fixed(float f) {
-    const float s = f * 65536.0f;
-    if (!(s > -2147483648.0f)) return INT32_MIN;
-    if (s >= 2147483648.0f) return INT32_MAX;
-    return int32_t(s);
-}
+inline int32_t to_fixed(float f) { return tovre::math::saturating_int<int32_t>(f * 65536.0f); }
 
 inline int32_t channel16(uint32_t colour, int shift) { return int32_t(((colour >> shift) & 0xFF) << 16); }
 

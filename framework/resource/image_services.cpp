@@ -116,7 +116,7 @@ DDImage* ImageServices::load_image_file(const std::string& path, bool commit_bit
         return nullptr;
     auto* image = new DDImage(display_);
     image->set_path(path);
-    image->set_bits(loaded->pixels.data(), loaded->width, loaded->height, commit_bits);
+    image->adopt_bits(std::move(loaded->pixels), loaded->width, loaded->height, commit_bits);
     return image;
 }
 

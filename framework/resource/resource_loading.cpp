@@ -7,6 +7,7 @@
 #include "framework/font/image_font.h"
 #include "framework/font/font_data.h"
 #include "framework/font/sys_font.h"
+#include "framework/imagefile/decode_ahead.h"
 #include "framework/imagefile/image_files.h"
 #include "framework/paths.h"
 #include "framework/resource/resource_host.h"
@@ -24,14 +25,42 @@ constexpr int32_t k_hint_8888 = 8;
 
 }  // namespace
 
+void ResourceManager::decode_group_ahead(const std::string& group) {
+    auto found = groups_.find(group);
+    if (found == groups_.end())
+        return;
+    const ResList* tag = &found->second;
+    for (const BaseRes* res : found->second) {
+        if (res->program_made)
+            continue;
+        if (res->kind == KIND_IMAGE) {
+            const auto* image = static_cast<const ImageRes*>(res);
+            if (image->image.get_image() || res->path.empty() || res->path[0] == '!')
+                continue;
+            ImageLib::decode_ahead(load_path(res), true, image->alpha_color, tag);
+            if (!image->alpha_image.empty())
+                ImageLib::decode_ahead(image->alpha_image, true, tag);
+            if (!image->alpha_grid.empty())
+                ImageLib::decode_ahead(image->alpha_grid, true, tag);
+        } else if (res->kind == KIND_FONT) {
+            const auto* font = static_cast<const FontRes*>(res);
+            if (!font->font && !font->image_path.empty())
+                ImageLib::decode_ahead(font->image_path, true, tag);
+        }
+    }
+}
+
 void ResourceManager::start_loading_group(const std::string& group) {
     clear_error();
     current_group_ = group;
     current_list_ = &groups_[group];
     load_position_ = current_list_->begin();
+    decode_group_ahead(group);
 }
 
 bool ResourceManager::load_next_resource() {
+    if (current_list_ && (had_error_ || load_position_ == current_list_->end()))
+        ImageLib::drop_decoded_ahead(current_list_);
     if (!current_list_ || had_error_)
         return false;
     while (load_position_ != current_list_->end()) {
@@ -61,6 +90,7 @@ bool ResourceManager::load_next_resource() {
             break;
         }
     }
+    ImageLib::drop_decoded_ahead(current_list_);
     return false;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "framework/font/font.h"
+#include "framework/imagefile/decode_ahead.h"
 #include "framework/paths.h"
 #include "framework/resource/resource_host.h"
 #include "framework/sound/sound_files.h"
@@ -73,6 +74,9 @@ void ResourceManager::FontRes::delete_loaded() {
 ResourceManager::ResourceManager(ResourceHost* host) : host_(host) {}
 
 ResourceManager::~ResourceManager() {
+    // No picture asked for by a group is read any more once this is gone.
+    for (const auto& [name, list] : groups_)
+        ImageLib::drop_decoded_ahead(&list);
     for (ResMap* map : {&images_, &sounds_, &fonts_}) {
         for (auto& [id, res] : *map) {
             res->delete_loaded();
@@ -335,6 +339,9 @@ void ResourceManager::delete_map_resources(ResMap& map, const std::string& group
 }
 
 void ResourceManager::delete_group(const std::string& group) {
+    auto found = groups_.find(group);
+    if (found != groups_.end())
+        ImageLib::drop_decoded_ahead(&found->second);
     delete_map_resources(images_, group);
     delete_map_resources(sounds_, group);
     delete_map_resources(fonts_, group);

@@ -143,6 +143,13 @@ public:
     virtual void delete_map_resources(ResMap& map, const std::string& group);
 
     // ---- loading ----
+    // Asks for the group's picture files to be decoded ahead on worker
+    // threads (ImageLib::decode_ahead), in the group's order; loading them
+    // then takes the decoded pixels. Starting to load a group does this;
+    // what the group's end has not taken is dropped.
+    void decode_group_ahead(const std::string& group);
+    // The file a resource is loaded from (a layer above may choose another).
+    virtual std::string load_path(const BaseRes* res) const { return res->path; }
     virtual bool load_image_resource(ImageRes* res);
     virtual bool load_font_resource(FontRes* res);
     virtual bool load_sound_resource(SoundRes* res);

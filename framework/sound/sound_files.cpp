@@ -243,39 +243,41 @@ SoundDataPtr read_au_file(const std::string& path) {
 
 // ---------------------------------------------------------------- Ogg Vorbis
 
+std::size_t OggMemoryFile::read(void* out, std::size_t size, std::size_t count) {
+    if (size == 0 || pos >= bytes.size()) return 0;
+    const std::size_t items = std::min(count, (bytes.size() - pos) / size);
+    if (items) std::memcpy(out, bytes.data() + pos, items * size);
+    pos += items * size;
+    return items;
+}
+
+bool OggMemoryFile::seek(std::int64_t offset, int whence) {
+    const auto end = static_cast<std::int64_t>(bytes.size());
+    std::int64_t base = 0;
+    if (whence == SEEK_CUR) base = static_cast<std::int64_t>(pos);
+    else if (whence == SEEK_END) base = end;
+    else if (whence != SEEK_SET) return false;
+    // Both lie in 0..end, so the sum cannot overflow once offset is bounded.
+    if (offset > end || offset < -end) return false;
+    const std::int64_t at = base + offset;
+    if (at < 0 || at > end) return false;
+    pos = static_cast<std::size_t>(at);
+    return true;
+}
+
 struct OggDecoder::State {
-    std::vector<std::uint8_t> bytes;
-    std::size_t pos = 0;
+    OggMemoryFile source;
     OggVorbis_File file;
     bool open = false;
 
     static size_t read_cb(void* ptr, size_t size, size_t nmemb, void* source) {
-        auto* s = static_cast<State*>(source);
-        if (!s || size == 0) return 0;
-        const std::size_t want = std::min(nmemb, (s->bytes.size() - s->pos) / size);
-        if (want) std::memcpy(ptr, s->bytes.data() + s->pos, want * size);
-        s->pos += want * size;
-        return want;
+        return source ? static_cast<State*>(source)->source.read(ptr, size, nmemb) : 0;
     }
     static int seek_cb(void* source, ogg_int64_t offset, int whence) {
-        auto* s = static_cast<State*>(source);
-        if (!s) return -1;
-        ogg_int64_t base = 0;
-        if (whence == SEEK_CUR) base = static_cast<ogg_int64_t>(s->pos);
-        else if (whence == SEEK_END) base = static_cast<ogg_int64_t>(s->bytes.size());
-        else if (whence != SEEK_SET) return -1;
-        if (offset > static_cast<ogg_int64_t>(s->bytes.size()) || offset < -static_cast<ogg_int64_t>(s->bytes.size()))
-            return -1;
-        const ogg_int64_t at = base + offset;
-        if (at < 0 || at > static_cast<ogg_int64_t>(s->bytes.size())) return -1;
-        s->pos = static_cast<std::size_t>(at);
-        return 0;
+        return source && static_cast<State*>(source)->source.seek(offset, whence) ? 0 : -1;
     }
     static int close_cb(void*) { return 0; }
-    static long tell_cb(void* source) {
-        auto* s = static_cast<State*>(source);
-        return s ? static_cast<long>(s->pos) : -1;
-    }
+    static long tell_cb(void* source) { return source ? static_cast<State*>(source)->source.tell() : -1; }
 };
 
 OggDecoder::OggDecoder() : state_(std::make_unique<State>()) {}
@@ -289,8 +291,8 @@ bool OggDecoder::open(std::vector<std::uint8_t> bytes) {
         ov_clear(&state_->file);
         state_->open = false;
     }
-    state_->bytes = std::move(bytes);
-    state_->pos = 0;
+    state_->source.bytes = std::move(bytes);
+    state_->source.pos = 0;
     ov_callbacks callbacks{&State::read_cb, &State::seek_cb, &State::close_cb, &State::tell_cb};
     if (ov_open_callbacks(state_.get(), &state_->file, nullptr, 0, callbacks) < 0) return false;
     state_->open = true;
@@ -312,7 +314,7 @@ bool OggDecoder::open(std::vector<std::uint8_t> bytes) {
 long OggDecoder::read(std::int16_t* out, std::size_t max_frames) {
     if (!state_->open || channels_ == 0) return -1;
     const std::size_t frame_bytes = static_cast<std::size_t>(channels_) * 2;
-    std::size_t want = std::min<std::size_t>(max_frames * frame_bytes, 1 << 20);
+    const std::size_t want = std::min<std::size_t>(max_frames, (1u << 20) / frame_bytes) * frame_bytes;
     std::size_t got = 0;
     char* dst = reinterpret_cast<char*>(out);
     while (got < want) {

@@ -68,6 +68,20 @@ std::vector<std::uint8_t> make_sound_cache_file(const SoundData& data, const std
 // be written. An empty cache path writes nothing.
 bool write_sound_cache(const std::string& cache_path, const std::string& source_path, const SoundData& data);
 
+// The bytes an OggDecoder reads, as the decoding library's file calls see
+// them: a read stops at the end of the bytes; a seek to before the start or
+// past the end is refused and leaves the position as it was.
+struct OggMemoryFile {
+    std::vector<std::uint8_t> bytes;
+    std::size_t pos = 0;
+
+    // Copies up to `count` items of `size` bytes to `out`; whole items only.
+    std::size_t read(void* out, std::size_t size, std::size_t count);
+    // whence: SEEK_SET, SEEK_CUR or SEEK_END; false when refused.
+    bool seek(std::int64_t offset, int whence);
+    long tell() const { return static_cast<long>(pos); }
+};
+
 // Decodes an Ogg Vorbis stream held in memory into 16-bit PCM, piece by
 // piece (the music back end streams with it).
 class OggDecoder {

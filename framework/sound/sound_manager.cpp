@@ -8,6 +8,7 @@
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "tovre/log.h"
+#include "tovre/math/float_to_int.h"
 
 namespace Lark {
 
@@ -81,7 +82,7 @@ void DSoundInstance::adjust_pitch(double semitones) {
     double f = static_cast<double>(start_frequency_) * std::pow(semitone, semitones);
     f = std::clamp(f, static_cast<double>(platform::audio::min_frequency),
                    static_cast<double>(platform::audio::max_frequency));
-    mixer_->set_frequency(voice_, static_cast<std::uint32_t>(f));
+    mixer_->set_frequency(voice_, tovre::math::saturating_int<std::uint32_t>(f));
 }
 
 void DSoundInstance::set_volume(double volume) {
@@ -253,7 +254,7 @@ double DSoundManager::get_mixer_volume() {
 
 void DSoundManager::set_mixer_volume(double volume) {
     const double v = std::clamp(std::trunc(volume * 65535.0), 0.0, 65535.0);
-    if (mixer_) mixer_->set_output_volume(static_cast<std::uint32_t>(v));
+    if (mixer_) mixer_->set_output_volume(tovre::math::saturating_int<std::uint32_t>(v));
     else mixer_volume_ = v / 65535.0;
 }
 

@@ -4,6 +4,7 @@
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/image.h"
 #include "framework/widgets/widget_manager.h"
+#include "tovre/math/float_to_int.h"
 
 namespace Lark {
 
@@ -141,7 +142,7 @@ void ButtonWidget::paint(Graphics& g) {
                 if (over_alpha < 1 && has_normal) draw_state(g, button_image, normal_rect, 0, 0);
                 const Color saved = g.get_color();
                 g.set_tint_images(true);
-                g.set_color(Color(255, 255, 255, int32_t(over_alpha * 255)));
+                g.set_color(Color(255, 255, 255, tovre::math::saturating_int<int32_t>(over_alpha * 255)));
                 draw_state(g, over_image, over_rect, 0, 0);
                 g.set_tint_images(false);
                 g.set_color(saved);
@@ -224,7 +225,7 @@ void DialogButton::paint(Graphics& g) {
             if (over_alpha < 1) g.draw_nine_slice(normal_rect, whole, component_image);
             const Color saved = g.get_color();
             g.set_tint_images(true);
-            g.set_color(Color(255, 255, 255, int32_t(over_alpha * 255)));
+            g.set_color(Color(255, 255, 255, tovre::math::saturating_int<int32_t>(over_alpha * 255)));
             g.draw_nine_slice(over_rect, whole, component_image);
             g.set_tint_images(false);
             g.set_color(saved);

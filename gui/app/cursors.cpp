@@ -64,6 +64,12 @@ void CursorManager::set_enabled(bool on) {
         current_data_ = nullptr;
 }
 
+void CursorManager::decode_pictures_ahead() {
+    larkui::Skin* skin = larkui::Skin::primary();
+    if (!skin) return;
+    for (const KindRow& kind : kinds) skin->decode_ahead("data/gui/cursors/" + std::string(kind.name));
+}
+
 void CursorManager::reload() {
     current_data_ = nullptr;
     cursors_.clear();

@@ -41,6 +41,9 @@ public:
 
     static constexpr int kind_count = 13;
 
+    // Asks for every cursor picture to be decoded ahead (reload reads them).
+    static void decode_pictures_ahead();
+
     CursorManager();
 
     void set_enabled(bool on);

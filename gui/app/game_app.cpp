@@ -169,6 +169,9 @@ void GameApp::init() {
     primary->load_resources("Init");
     Skin::set_common_skin_file_name(data_path("common_skin.xml").c_str());
     Skin::create_secondary(localising_resources());
+    // The rest of the start's pictures decode on worker threads from here.
+    if (Lark::ResourceManager* resources = localising_resources())
+        gui::SingleSessionController::decode_start_pictures_ahead(*resources);
 
     if (impl_->screens) impl_->screens->session_controller()->session().objs_data_reader().read_all(true);
 

@@ -91,7 +91,8 @@ GameApp* game_app();
 // when an error ended the run.
 int run_application(int argc, char** argv);
 // The same with an application of the caller's making (a test program's
-// own GameApp).
+// own GameApp; a benchmark that times the start runs a game that reports its
+// first menu frame).
 int run_application(int argc, char** argv, const std::function<std::unique_ptr<GameApp>()>& make_app);
 
 }  // namespace tovre::varnok

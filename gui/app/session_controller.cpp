@@ -1,6 +1,8 @@
 #include "gui/app/session_controller.h"
 
 #include "Core/session.h"
+#include "framework/resource/resource_manager.h"
+#include "gui/app/cursors.h"
 #include "gui/app/images_cache.h"
 #include "logic/data/objs_data_reader.h"
 #include "gui/menus/loading_screen.h"
@@ -71,6 +73,13 @@ SingleSessionController::~SingleSessionController() {
     set_session(nullptr);
     own_session_.reset();
     delete_logo_screen();
+}
+
+void SingleSessionController::decode_start_pictures_ahead(Lark::ResourceManager& resources) {
+    CursorManager::decode_pictures_ahead();
+    LoadingScreen::decode_pictures_ahead("menu/loading");
+    resources.decode_group_ahead("Common");
+    MainMenuScreen::decode_pictures_ahead();
 }
 
 void SingleSessionController::start() {

@@ -22,6 +22,10 @@
 
 #include "gui/app/basic_screen.h"
 
+namespace Lark {
+class ResourceManager;
+}
+
 namespace tovre::varnok::core {
 class Profiles;
 class SingleSession;
@@ -152,6 +156,10 @@ private:
 class SingleSessionController : public SessionControllerBase {
 public:
     SingleSessionController(ScreenSystem& system, core::Profiles* profiles);
+    // Asks for the pictures of the start (cursors, loading screen, the
+    // "Common" group, main menu; skipped logos are not read) to be decoded
+    // on worker threads while the start goes on.
+    static void decode_start_pictures_ahead(Lark::ResourceManager& resources);
     ~SingleSessionController() override;
 
     void start() override;

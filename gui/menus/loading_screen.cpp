@@ -12,6 +12,7 @@
 #include "larkui/buttons.h"
 #include "larkui/config/config_value.h"
 #include "larkui/resource_manager.h"
+#include "larkui/skin.h"
 #include "larkui/statics.h"
 #include "tovre/profiler.h"
 
@@ -60,6 +61,13 @@ LoadingScreen::LoadingScreen(ScreenSystem& system, const std::string& node, int 
 }
 
 LoadingScreen::~LoadingScreen() = default;
+
+void LoadingScreen::decode_pictures_ahead(const std::string& node) {
+    larkui::Skin* skin = larkui::Skin::primary();
+    if (!skin) return;
+    skin->node_decode_ahead(node + "/background-image");
+    skin->node_decode_ahead(node + "/progress");
+}
 
 void LoadingScreen::set_complete_callback(std::function<void()> callback) {
     impl_->on_complete = std::move(callback);

@@ -30,6 +30,10 @@ public:
     LoadingScreen(ScreenSystem& system, const std::string& node, int flag);
     ~LoadingScreen() override;
 
+    // Asks for the pictures of the screen at `node` (background and bar)
+    // to be decoded ahead.
+    static void decode_pictures_ahead(const std::string& node);
+
     void set_complete_callback(std::function<void()> callback);
 
     void on_activated() override;

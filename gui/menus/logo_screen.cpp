@@ -21,7 +21,10 @@ public:
         : LogoFaderScreen(system), on_complete_(std::move(on_complete)) {
         set_step_seconds(float(system.frame_time_ms()) * 0.001f);
         set_on_finished([this] { done_ = true; });
+        // Skipped logos are not read at all: no frame shows them.
+        const bool skipped = g_skip_logo.value();
         for (const char* path : {"data//logo//publisher", "data//logo//publisher2", "data//logo//developer"}) {
+            if (skipped) break;
             larkui::Skin* skin = larkui::Skin::primary();
             boost::shared_ptr<Lark::MemoryImage> image = skin ? skin->image_ptr(path, true) : nullptr;
             if (image) {
@@ -29,7 +32,7 @@ public:
                 add_image(image);
             }
         }
-        if (g_skip_logo.value()) done_ = true;
+        if (skipped) done_ = true;
         system.show_system_cursor(false);
     }
 

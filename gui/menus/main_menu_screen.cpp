@@ -9,6 +9,8 @@
 #include "framework/font/font.h"
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
+#include "gui/campaign/campaign_screen.h"
+#include "gui/campaign/comics_screen.h"
 #include "gui/menus/best_results_screen.h"
 #include "gui/dialogs/dialogs.h"
 #include "gui/menus/game_mode_screen.h"
@@ -105,6 +107,11 @@ MainMenuScreen::MainMenuScreen(ScreenSystem& system)
     load_logo(impl_->developer, kNode + "/developer");
 }
 
+void MainMenuScreen::decode_pictures_ahead() {
+    if (larkui::Skin* s = larkui::Skin::primary()) s->node_decode_ahead(kNode + "/background-image");
+    MenuScenery::decode_pictures_ahead();
+}
+
 MainMenuScreen::~MainMenuScreen() {
     impl_->scenery.reset();
     images().clear();
@@ -132,6 +139,7 @@ void MainMenuScreen::on_disabled() {
 void MainMenuScreen::on_activated() {
     ProfileScope scope("MainMenuScreen::on_activated()");
     BasicScreen::on_activated();
+    menu_log().entry() << "main menu shown" << std::endl;
     ensure_player();
     core::SingleSession& session = session_controller()->session();
     if (!session.has_profile()) return;
@@ -157,6 +165,7 @@ void MainMenuScreen::ensure_player() {
     if (session.has_profile()) return;
     core::Profiles& profiles = *session.profiles();
     if (profiles.is_empty()) {
+        menu_log().entry() << "no player yet: the new-player dialog opens" << std::endl;
         NewPlayerScreen* dialog = controller.new_player_screen(false);
         dialog->set_result_callback([this](const std::string& name) { on_new_player_named(name); });
         system().queue_push_modal_screen(dialog);
@@ -203,9 +212,7 @@ void MainMenuScreen::on_game_mode_chosen(bool pop_first, int button) {
     default: return;  // back: nothing changes
     }
     if (player.progress[0].play_time == 0.0f) {
-        // The opening comics would run here and then lead to the campaign.
-        menu_log().entry() << "start comics (" << kStartComicsFolder << ", " << kStartComicsNode
-                           << ") would open here: not part of this build" << std::endl;
+        open_start_comics();
         return;
     }
     ContinueSavedGameScreen* dialog = session_controller()->continue_saved_game_screen();
@@ -221,23 +228,26 @@ void MainMenuScreen::on_continue_answer(int button) {
     switch (button) {
     case ContinueSavedGameScreen::load_saved_game: {
         const bool resume = session.has_level_autosave(player.progress[0].current_level.level());
-        menu_log().entry() << "campaign screen (resume " << resume
-                           << ", continued game) would open here: not part of this build" << std::endl;
+        system().queue_push_screen(session_controller()->campaign_screen(resume, true));
         break;
     }
     case ContinueSavedGameScreen::start_new_game:
         session.remove_profile_autosaves();
         player.reset();
-        menu_log().entry() << "start comics (" << kStartComicsFolder << ", " << kStartComicsNode
-                           << ") would open here: not part of this build" << std::endl;
+        open_start_comics();
         break;
     default: break;  // cancel: the menu is shown again
     }
 }
 
+void MainMenuScreen::open_start_comics() {
+    std::shared_ptr<ComicsScreen> comics =
+        create_comics_screen(screen_system(), kStartComicsFolder, kStartComicsNode, [this] { on_start_comics_finished(); });
+    session_controller()->push_screen(comics);
+}
+
 void MainMenuScreen::on_start_comics_finished() {
-    menu_log().entry() << "campaign screen (resume 0, new game) would open here: not part of this build"
-                       << std::endl;
+    system().queue_push_screen(session_controller()->campaign_screen(false, false));
 }
 
 void MainMenuScreen::on_options() {

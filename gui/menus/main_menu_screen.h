@@ -7,9 +7,7 @@
 //
 // Play leads, through the game-mode dialog when the player has the single
 // mode open, to the opening comics for a player who has not played yet, or
-// to the continue-saved-game question. The comics and the campaign screens
-// are not part of this build: where the menu would open them it logs what
-// it would open ("Varnok.MainMenu" channel) and stays.
+// to the continue-saved-game question, and from there to the campaign.
 //
 // Main thread only.
 #pragma once
@@ -38,6 +36,10 @@ public:
     explicit MainMenuScreen(ScreenSystem& system);
     ~MainMenuScreen() override;
 
+    // Asks for the menu's pictures (background and scenery) to be decoded
+    // ahead.
+    static void decode_pictures_ahead();
+
     void on_enabled() override;
     void on_disabled() override;
     void on_activated() override;
@@ -60,6 +62,9 @@ public:
     void on_game_mode_chosen(bool pop_first, int button);
     // `button`: a ContinueSavedGameScreen::ButtonId.
     void on_continue_answer(int button);
+    // The opening comics ("data/Gui/Comics/start", "menu/comics/start"),
+    // held by the controller; the campaign follows them.
+    void open_start_comics();
     void on_start_comics_finished();
 
     enum class ButtonName { play, options, results, exit, logoff };

@@ -17,6 +17,7 @@
 #include "tovre/math/parse_point.h"
 #include "tovre/math/random_float.h"
 #include "tovre/random.h"
+#include "tovre/math/float_to_int.h"
 
 namespace tovre::varnok::gui {
 
@@ -90,6 +91,15 @@ Lark::MemoryImage* MenuScenery::Spider::shown_image() const {
     return images[index].get();
 }
 
+void MenuScenery::decode_pictures_ahead() {
+    larkui::Skin* s = larkui::Skin::primary();
+    if (!s) return;
+    // In the order the scenery reads them.
+    for (const char* path : {kLampGlow, kOwlEyes, kSpiderImages[0], kSpiderImages[1], kSpiderImages[2], kSpiderWeb,
+                             kBridgeCar, kTree, kWater, kFog, kTitleStar})
+        s->decode_ahead(path);
+}
+
 MenuScenery::MenuScenery(core::ImagesCache& cache) : cache_(cache) {
     build_lamps();
     build_owl();
@@ -124,10 +134,12 @@ void MenuScenery::build_lamps() {
         if (!s.has_value(node, "position")) break;
         const float scale = s.float_value(node, "scale");
         auto copy = boost::shared_ptr<Lark::MemoryImage>(new Lark::MemoryImage());
-        const int w = int(std::trunc(float(cel_w) * scale)), h = int(std::trunc(float(cel_h) * scale));
+        // The scale comes from the skin: a size beyond the int range stops at its limit.
+        const int w = tovre::math::saturating_int<int>(float(cel_w) * scale);
+        const int h = tovre::math::saturating_int<int>(float(cel_h) * scale);
         copy->create(w, h);
         const Lark::IntRect whole(0, 0, w, h);
-        const int alpha = std::clamp(int(std::trunc(scale * 255.0f)), 0, 255);
+        const int alpha = std::clamp(tovre::math::saturating_int<int>(scale * 255.0f), 0, 255);
         copy->draw_image_stretched(glow, whole, glow->get_cel_rect(0), whole, Lark::Color(255, 255, 255, alpha),
                                    Lark::DRAWMODE_NORMAL, false);
         // The smooth stretch copies the pixels as they are: the dimming by
@@ -249,7 +261,7 @@ void MenuScenery::update_spider(float seconds, const math::Point2<int>& pointer)
     if (sp.state == Spider::climbing) y = std::max(y - sp.speed * seconds, top);
     else if (sp.state == Spider::descending) y = std::min(y + sp.speed * seconds, float(sp.home.y));
     spot.set_float_position(float(x1), y);
-    sp.web.set_size({sp.web.width(), int(thread) - int(std::trunc(float(sp.home.y) - y))});
+    sp.web.set_size({sp.web.width(), int(thread) - std::clamp(tovre::math::saturating_int<int>(float(sp.home.y) - y), 0, int(thread))});
 }
 
 void MenuScenery::update_emitter(StarEmitter& emitter, float seconds) {

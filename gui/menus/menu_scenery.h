@@ -48,6 +48,9 @@ bool step_menu_scenery(BasicScreen& screen, std::unique_ptr<MenuScenery>& scener
 
 class MenuScenery {
 public:
+    // Asks for the scenery's pictures to be decoded ahead.
+    static void decode_pictures_ahead();
+
     // One lamp: its own scaled and dimmed copy of the glow's first frame
     // and the spot that shows it.
     struct Lamp {

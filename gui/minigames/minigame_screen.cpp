@@ -1,6 +1,9 @@
 #include "gui/minigames/minigame_screen.h"
 
+#include <algorithm>
 #include <boost/make_shared.hpp>
+#include <cmath>
+#include <cstdint>
 
 #include "Core/campaign_player.h"
 #include "Core/core_config.h"
@@ -14,10 +17,16 @@
 #include "gui/app/screen_system.h"
 #include "gui/app/session_controller.h"
 #include "gui/dialogs/dialogs.h"
+#include "gears/gears.h"
+#include "gears/gears_settings.h"
+#include "glide/approach_motion.h"
+#include "glide/glide.h"
+#include "glide/glide_settings.h"
 #include "larkui/buttons.h"
 #include "larkui/minigame.h"
 #include "larkui/skin.h"
 #include "larkui/sound_helpers.h"
+#include "larkui/spots.h"
 #include "larkui/xml/xml_attribute_document.h"
 #include "logic/game_action.h"
 #include "logic/logic_config.h"
@@ -35,6 +44,8 @@ namespace {
 const char* const source_file = ".\\gui\\MiniGameScreen";
 const char* const close_button_node = "menu/game/interface/close_dyn_obj";
 const char* const frame_path = "data//gui//backgrounds//dyn_obj_frame";
+const char* const progress_path = "data\\Gui\\MiniGames\\progress";
+const char* const progress_patch_path = "data\\Gui\\MiniGames\\progress_patch";
 const char* const complete_sound = "data//sound//game//mini_game_complete";
 
 // The puzzle's state code for a piece dragged near its home, and the cursor
@@ -44,6 +55,12 @@ constexpr int puzzle_near_home_cursor = 6;
 
 constexpr int key_space = 32;
 constexpr int key_c = 67;
+// The gears game's debug keys: edit mode, play mode, outlines, points file.
+constexpr int key_e = 69;
+constexpr int key_p = 80;
+constexpr int key_g = 71;
+constexpr int key_s = 83;
+const char* const gears_points_file = "gears_points.xml";
 
 [[noreturn]] void could_not_load(int line, const char* function, const std::string& path) {
     throw_runtime_error_at(SourceLocation{source_file, line, function}, "Could not load: " + path);
@@ -76,6 +93,10 @@ struct MiniGameScreen::Impl_ {
         if (session) session->game_action_listeners().dispatch(logic::GameAction(code, {}));
     }
     void make_game(const larkui::XmlAttributeDocument& document, const std::string& node);
+    void set_up_progress_bar();
+    // The glide game's step: the no-move notice, then the bar towards the
+    // share of the elements removed.
+    void step_glide(float dt);
     void open_pause_screen();
     bool is_top() const { return screen.screen_system().top_screen() == &screen; }
 
@@ -83,9 +104,20 @@ struct MiniGameScreen::Impl_ {
     core::SingleSession* session = nullptr;
     boost::shared_ptr<Lark::MemoryImage> background;
     boost::shared_ptr<Lark::MemoryImage> frame;
-    // (The glide game's progress bar joins here.)
+    // The glide game's progress bar: the bar slides in from the left of its
+    // anchor as the shown progress (0 to 1) moves towards the share of the
+    // elements removed; the patch, drawn over it, hides what lies left of
+    // the anchor.
+    boost::shared_ptr<Lark::MemoryImage> progress_image;
+    boost::shared_ptr<Lark::MemoryImage> progress_patch;
+    larkui::ImageSpot progress_spot;
+    float progress = 0.0f;
+    glide::ApproachMotion progress_motion;
+    larkui::IntPoint progress_anchor;
     std::string completion_node;
     std::unique_ptr<larkui::MiniGameBase> game;
+    // The game when it is a glide game, else null.
+    glide::Glide* glide = nullptr;
     std::string type;
     std::function<void()> on_complete, on_close, on_popped;
     // Built before the close button, so that the button, above it, is asked
@@ -115,6 +147,8 @@ MiniGameScreen::Impl_::Impl_(MiniGameScreen& owner, const std::string& game_type
         const std::string background_path = skin->string_value(owner.skin_path(), "background");
         if (!background_path.empty()) background = skin->image_ptr(background_path);
         frame = skin->image_ptr(frame_path);
+        progress_image = skin->image_ptr(progress_path);
+        progress_patch = skin->image_ptr(progress_patch_path);
         const larkui::IntPoint offset = skin->offset(close_button_node);
         close_button.set_position(
             {owner.size().width - close_button.dimensions().width - offset.x, offset.y});
@@ -125,7 +159,39 @@ MiniGameScreen::Impl_::Impl_(MiniGameScreen& owner, const std::string& game_type
     larkui::XmlAttributeDocument document;
     if (!document.load(path)) could_not_load(223, "tovre::varnok::gui::MiniGameScreen::Impl_::Impl_", path);
     make_game(document, node);
+    if (glide) set_up_progress_bar();
     completion_node = type == "puzzle" ? "menu/ObjectComplete" : "menu/LockOpen";
+}
+
+void MiniGameScreen::Impl_::set_up_progress_bar() {
+    const std::string node = screen.skin_path() + "/progress";
+    if (larkui::Skin* shared = larkui::Skin::secondary()) progress_anchor = shared->position(node);
+    progress_spot.set_image(progress_image.get());
+    if (progress_image) progress_spot.set_size({progress_image->get_width(), progress_image->get_height()});
+    if (larkui::Skin* skin = larkui::Skin::primary())
+        progress_motion.start(0.0f, skin->float_value(node, "speed_max"), skin->float_value(node, "accel"),
+                              skin->float_value(node, "back_accel_path"));
+}
+
+void MiniGameScreen::Impl_::step_glide(float dt) {
+    if (!game->is_paused() && glide->need_shuffle() && is_top()) {
+        std::shared_ptr<GlideNeedShuffleScreen> notice = GlideNeedShuffleScreen::create(screen.screen_system());
+        notice->set_dialog_result_callback([weak = std::weak_ptr<bool>(alive), this] {
+            if (!weak.lock()) return;
+            glide->shuffle();  // deals until a move exists
+            game->resume();
+        });
+        screen.session_controller()->push_modal_screen(notice);
+        game->pause();
+    }
+    // A completion count of 0 is complete at once: its bar is full (the
+    // share would be 0 / 0).
+    const std::uint32_t count = glide->settings().num_consume_for_complete;
+    const float target =
+        count == 0 ? 1.0f : std::min(float(std::uint32_t(glide->consumed_count())) / float(count), 1.0f);
+    progress = progress_motion.step(dt, progress, target);
+    progress_spot.set_position(
+        {progress_anchor.x - int(std::trunc((1.0f - progress) * float(progress_spot.width()))), progress_anchor.y});
 }
 
 void MiniGameScreen::Impl_::make_game(const larkui::XmlAttributeDocument& document, const std::string& node) {
@@ -134,8 +200,12 @@ void MiniGameScreen::Impl_::make_game(const larkui::XmlAttributeDocument& docume
         return [this, code] { report_player_action(code); };
     };
     boost::shared_ptr<larkui::MiniGameSettingsBase> settings;
-    // (The gears game, code 16, comes first here once it exists.)
-    if (type == "puzzle") {
+    if (type == "gears") {
+        // Its record reads the settings file itself.
+        game = std::make_unique<gears::Gears>();
+        settings = boost::make_shared<gears::GearsSettings>(minigame_settings_path(), node, cursor,
+                                                            action(logic::GameActionType::gears_action));
+    } else if (type == "puzzle") {
         game = std::make_unique<puzzle::Puzzle>();
         settings = boost::make_shared<puzzle::PuzzleSettings>(document, node, cursor,
                                                               action(logic::GameActionType::puzzle_action));
@@ -143,8 +213,13 @@ void MiniGameScreen::Impl_::make_game(const larkui::XmlAttributeDocument& docume
         settings = boost::make_shared<pipe::PipeSettings>(document, node, cursor,
                                                           action(logic::GameActionType::pipe_action));
         game = std::make_unique<pipe::PipeConnection>();
+    } else if (type == "glide") {
+        settings = boost::make_shared<glide::GlideSettings>(document, node, cursor,
+                                                            action(logic::GameActionType::glide_action));
+        auto made = std::make_unique<glide::Glide>();
+        glide = made.get();
+        game = std::move(made);
     } else {
-        // (The glide game, code 19, joins above this.)
         throw_runtime_error_at(SourceLocation{source_file, 289, "tovre::varnok::gui::MiniGameScreen::Impl_::Impl_"},
                                "Incorrect mini-game type: " + type);
     }
@@ -178,10 +253,25 @@ void MiniGameScreen::Impl_::InputControl::handle_event(larkui::EventResult& resu
                 game.pause();
                 owner_.open_pause_screen();
             }
-        } else if (logic::config::cheating() && key->key() == key_c) {
-            owner_.screen.complete();
+        } else if (logic::config::cheating()) {
+            auto* board = dynamic_cast<gears::Gears*>(&game);
+            switch (key->key()) {
+                case key_c: owner_.screen.complete(); break;
+                case key_e:
+                    if (board) board->set_mode(gears::Gears::edit_mode);
+                    break;
+                case key_p:
+                    if (board) board->set_mode(gears::Gears::play_mode);
+                    break;
+                case key_g:
+                    if (board) board->toggle_outlines();
+                    break;
+                case key_s:
+                    if (board) board->write_points(gears_points_file);
+                    break;
+                default: break;
+            }
         }
-        // (The gears game's edit keys join here.)
         return;
     }
     const bool press = dynamic_cast<larkui::SelectPressEvent*>(&event) != nullptr;
@@ -213,6 +303,8 @@ larkui::MiniGameBase* MiniGameScreen::game() const { return impl_->game.get(); }
 const std::string& MiniGameScreen::type() const { return impl_->type; }
 const std::string& MiniGameScreen::completion_node() const { return impl_->completion_node; }
 larkui::ImageTextPushButton& MiniGameScreen::close_button() const { return impl_->close_button; }
+float MiniGameScreen::progress() const { return impl_->progress; }
+const larkui::ImageSpot& MiniGameScreen::progress_spot() const { return impl_->progress_spot; }
 
 void MiniGameScreen::on_activated() { BasicScreen::on_activated(); }
 
@@ -244,10 +336,12 @@ void MiniGameScreen::on_calculate() {
     game.update(dt);
     if (player) player->progress[0].play_time += dt;
 
-    // (The glide game also waits for its progress bar to arrive at 1.)
-    if (game.is_complete() && logic::config::auto_mission_complete() && m.is_top()) complete();
+    // A glide game waits for its bar to arrive at 1.
+    if (game.is_complete() && logic::config::auto_mission_complete() && m.is_top() &&
+        (!m.glide || m.progress == 1.0f))
+        complete();
 
-    // (The glide game's no-move notice and progress bar step here.)
+    if (m.glide) m.step_glide(dt);
 
     if (!game.is_complete()) {
         const int state = game.state();
@@ -272,7 +366,12 @@ void MiniGameScreen::on_screen_control_draw(Lark::Graphics& g) {
     Impl_& m = *impl_;
     if (m.background) g.draw_image(m.background.get(), 0, 0);
     m.game->draw(g);
-    // (The glide game's progress bar is drawn here.)
+    // The glide game's bar once it has moved, and the patch over it (when
+    // the picture is there).
+    if (m.progress != 0.0f) {
+        m.progress_spot.draw(g);
+        if (m.progress_patch) g.draw_image(m.progress_patch.get(), 0, 0);
+    }
     draw_frame_fitted(g, m.frame.get(), 0, 0, size().width, size().height);
 }
 

@@ -1,5 +1,5 @@
-// The screen that hosts one mini-game. It is made from a type text ("pipe",
-// "puzzle"; "gears" and "glide" join with their games) and a node path of
+// The screen that hosts one mini-game. It is made from a type text ("gears",
+// "pipe", "puzzle", "glide") and a node path of
 // the mini-game settings file (levels folder + "/mini_games.xml"), for a
 // campaign level action of kind mini-game or for a running level's request.
 // The caller sets the callbacks and pushes it as a modal screen:
@@ -15,12 +15,21 @@
 // pause screen on focus loss or the space key, and sets the pointer that
 // the game asks for. It draws the background of its skin node ("menu/" +
 // the node's "screen_skin_name"), the game and the frame, with the close
-// button in the top-right corner. A solved game reports game action 15 and
+// button in the top-right corner. For the glide game it also draws a
+// progress bar that moves towards the share of the elements removed (its
+// place "position" in the common skin, its motion "speed_max", "accel" and
+// "back_accel_path" in the language skin, both at the skin node +
+// "/progress"), completes the game only once the bar is full, and when no
+// move is left pauses the game under a notice whose close deals a new board.
+// A solved game reports game action 15 and
 // shows the completion notice ("menu/ObjectComplete" texts for the puzzle,
 // "menu/LockOpen" for the others); its continue pops the notice and the
 // screen, then runs on-complete. The close button runs on-close, then pops
 // the screen. With "game/@auto_mission_complete" false a solved game stays;
-// with "debug/@cheating" the key C completes the game at once (once).
+// with "debug/@cheating" the key C completes the game at once (once), and
+// for the gears game E and P switch its edit mode on and off, G shows or
+// hides the tooth outlines and S writes the points file "gears_points.xml"
+// into the current folder.
 //
 // Main thread only.
 #pragma once
@@ -32,6 +41,7 @@
 #include "gui/app/basic_screen.h"
 
 namespace tovre::larkui {
+class ImageSpot;
 class ImageTextPushButton;
 class MiniGameBase;
 }  // namespace tovre::larkui
@@ -62,6 +72,9 @@ public:
     // The skin node of the completion notice's texts.
     const std::string& completion_node() const;
     larkui::ImageTextPushButton& close_button() const;
+    // The glide game's bar: the progress it shows (0 to 1) and its spot.
+    float progress() const;
+    const larkui::ImageSpot& progress_spot() const;
 
     // The completion flow (once per screen): game action 15, the notice,
     // its sound.

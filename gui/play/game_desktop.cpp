@@ -65,6 +65,12 @@ const LogChannel& play_log() {
     return channel;
 }
 
+// The game screen's channel: says when a level can be played.
+const LogChannel& screen_log() {
+    static const LogChannel channel("Varnok.GameScreen", log_error);
+    return channel;
+}
+
 // rand() of the C library's range, as a fraction of its span.
 float random_between(float min, float max) {
     return min + static_cast<float>(tovre::rand()) * (max - min) * (1.0f / 32767.0f);
@@ -208,7 +214,7 @@ void GameDesktop::Impl_::prepare_game() {
             renderers.clear();
             creator.start_new_game();
         }
-        session.remove_level_autosave(id->level());
+        if (!autosave_kept) session.remove_level_autosave(id->level());
     } else {
         creator.start_new_game();
     }
@@ -229,6 +235,7 @@ void GameDesktop::Impl_::prepare_game() {
 void GameDesktop::Impl_::on_level_loading_complete() {
     ProfileScope scope("GameDesktop::Impl_::on_level_loading_complete()");
     control.set_enabled(true);
+    screen_log().entry() << "level ready: \"" << level_info.name << "\"" << std::endl;
     if (!level_info.has_level_id())
         interface.hide_buttons();
     else

@@ -2,6 +2,7 @@
 // depth (scene, lighting, interface, overlays), the separate-window veil,
 // the differences mode's mirrored cursor and the debug overlays.
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "larkui/config/config_value.h"
 #include "larkui/skin.h"
 #include "logic/play_params.h"
+#include "tovre/math/float_to_int.h"
 #include "tovre/profiler.h"
 
 namespace tovre::varnok::gui {
@@ -181,7 +183,8 @@ void GameDesktop::Impl_::draw(Lark::Graphics& g) {
             CursorManager& cursors = system.cursor_manager();
             if (const auto data = cursors.cursor_data(); data && data->image) {
                 const auto hot = cursors.hot_spot();
-                g.draw_image(data->image.get(), static_cast<int32_t>(m.x) - hot.x, static_cast<int32_t>(m.y) - hot.y);
+                g.draw_image(data->image.get(), tovre::math::saturating_int<int32_t>(std::trunc(double(m.x)) - hot.x),
+                             tovre::math::saturating_int<int32_t>(std::trunc(double(m.y)) - hot.y));
             }
         }
     }

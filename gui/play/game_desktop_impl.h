@@ -153,6 +153,8 @@ struct GameDesktop::Impl_ {
     float fairy_next = std::numeric_limits<float>::infinity();
     float last_draw_time = 0.0f;
     bool shut = false;
+    // The last read found another level's autosave, which stays.
+    bool autosave_kept = false;
 };
 
 }  // namespace tovre::varnok::gui

@@ -77,6 +77,7 @@ public:
     // k = 0: the base speed and rests; otherwise (k + 1) times the base
     // speed without rests.
     void set_speed_factor(float k);
+    float speed_factor() const { return speed_factor_; }
     // On: the wave values of "menu/game/interface/fouls/ghost_big/wave".
     void set_wave(bool on);
     void start_disappearing() { disappearing_ = true; }

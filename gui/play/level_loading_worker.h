@@ -36,6 +36,9 @@ public:
     void terminate();
     // Only asks the worker to stop (it finishes the renderer in hand).
     void request_stop() { data_->stop.store(true, std::memory_order_release); }
+    // True once a stop was asked for (by request_stop, terminate or the
+    // destructor).
+    bool stop_requested() const { return data_->stop.load(std::memory_order_acquire); }
 
     // Renderers processed so far.
     std::uint32_t done() const { return data_->done.load(std::memory_order_acquire); }

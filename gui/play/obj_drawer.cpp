@@ -33,21 +33,6 @@ int32_t whole(float v) {
     return int32_t(v);
 }
 
-struct Box {
-    float left, top, right, bottom;
-};
-
-Box corners_box(const lg::Quad& q) {
-    Box b{q.corners[0].x, q.corners[0].y, q.corners[0].x, q.corners[0].y};
-    for (const Point2f& c : q.corners) {
-        b.left = std::min(b.left, c.x);
-        b.top = std::min(b.top, c.y);
-        b.right = std::max(b.right, c.x);
-        b.bottom = std::max(b.bottom, c.y);
-    }
-    return b;
-}
-
 bool opaque(uint32_t argb) { return (argb >> 24) > 10; }
 
 }  // namespace
@@ -179,7 +164,7 @@ bool ObjDrawer::contains(const Point2f& p) const {
 
 math::RectF ObjDrawer::bounding_rect() const {
     if (!current_ || !current_->final_picture || !drawn_) return {};
-    const Box b = corners_box(current_->parameters.corners);
+    const math::RectF b = quad_bounds(current_->parameters.corners);
     return {position_.x, position_.y, position_.x + (b.right - b.left), position_.y + (b.bottom - b.top)};
 }
 
@@ -224,7 +209,7 @@ Point2f ObjDrawer::image_to_screen(const Point2f& p) const {
     const PresentationCache& c = *current_;
     if (!(c.width > 0.0f && c.height > 0.0f)) return {};
     const Point2f mapped = c.parameters.map_point({p.x / c.width, p.y / c.height}, c.width, c.height);
-    const Box b = corners_box(c.parameters.corners);
+    const math::RectF b = quad_bounds(c.parameters.corners);
     return mapped + position_ - Point2f{b.left, b.top};
 }
 

@@ -109,22 +109,7 @@ ImagePtr copy_of(Lark::MemoryImage& source) {
     return copy;
 }
 
-struct Box {
-    float left, top, right, bottom;
-};
-
-Box corners_box(const lg::Quad& q) {
-    Box b{q.corners[0].x, q.corners[0].y, q.corners[0].x, q.corners[0].y};
-    for (const Point2f& c : q.corners) {
-        b.left = std::min(b.left, c.x);
-        b.top = std::min(b.top, c.y);
-        b.right = std::max(b.right, c.x);
-        b.bottom = std::max(b.bottom, c.y);
-    }
-    return b;
-}
-
-bool finite_box(const Box& b) {
+bool finite_box(const math::RectF& b) {
     return std::isfinite(b.left) && std::isfinite(b.top) && std::isfinite(b.right) && std::isfinite(b.bottom);
 }
 
@@ -286,7 +271,7 @@ void fill_clipped(Lark::MemoryImage& dest, Lark::MemoryImage& source, const Vert
 
 void render(lg::ObjDrawingParams const& p, const std::vector<Piece>& pieces, ObjPicture& picture,
             const Point2f& junction) {
-    const Box box = corners_box(p.corners);
+    const math::RectF box = quad_bounds(p.corners);
     const float fw = std::floor(box.right - box.left) + 1.0f, fh = std::floor(box.bottom - box.top) + 1.0f;
     if (!finite_box(box) || !ImageLib::size_allowed(int64_t(std::min(fw, 1e9f)), int64_t(std::min(fh, 1e9f))))
         return;
@@ -364,6 +349,17 @@ void colour_pass(ImagePtr& dest, const lg::PresentationData::ChangedRect& rect, 
     dest->bits_changed();
 }
 
+math::RectF quad_bounds(const lg::Quad& q) {
+    math::RectF b{q.corners[0].x, q.corners[0].y, q.corners[0].x, q.corners[0].y};
+    for (const Point2f& c : q.corners) {
+        b.left = std::min(b.left, c.x);
+        b.top = std::min(b.top, c.y);
+        b.right = std::max(b.right, c.x);
+        b.bottom = std::max(b.bottom, c.y);
+    }
+    return b;
+}
+
 bool is_rectangle(const lg::Quad& q) {
     auto len = [&q](int i) { return math::length(q.edge(i)); };
     const float d0 = distance(q.corners[0], q.corners[2]), d1 = distance(q.corners[1], q.corners[3]);
@@ -404,7 +400,7 @@ void build_obj_picture(ObjPicture& picture, Lark::MemoryImage& object_image, con
 
     // Reduction: a picture shown below 95 % of its size is resampled from
     // a smaller copy.
-    const Box box = corners_box(params.corners);
+    const math::RectF box = quad_bounds(params.corners);
     const float q = std::max((box.right - box.left) / picture.width, (box.bottom - box.top) / picture.height);
     if (q < 0.95f && picture.width > 0.0f && picture.height > 0.0f) {
         const int32_t rw = std::max(1, int32_t(std::floor(picture.width * q + 0.5f)));

@@ -75,6 +75,8 @@ Channels adjust_channels(const Channels& source, const logic::ObjDrawingParams& 
 void colour_pass(ImagePtr& dest, const logic::PresentationData::ChangedRect& rect, Lark::MemoryImage& source,
                  const logic::ObjDrawingParams& params);
 
+// The smallest rectangle holding the quad's corners.
+math::RectF quad_bounds(const logic::Quad& quad);
 // Opposite edges and the diagonals each differ in length by less than 0.1.
 bool is_rectangle(const logic::Quad& quad);
 

@@ -78,7 +78,7 @@ std::string ConfigDocument::to_text() const {
 }
 
 bool ConfigDocument::save(const std::string& file_name) const {
-  if (save_file_atomically(file_name, to_text())) return true;
+  if (save_file_if_changed(file_name, to_text())) return true;
   config_log().entry() << "Cannot save configuration file " << file_name << std::endl;
   return false;
 }

@@ -10,6 +10,7 @@
 #include "tovre/file.h"
 #include "larkui/config/config_document.h"
 #include "larkui/xml/xml_attribute_document.h"
+#include "tovre/math/float_to_int.h"
 
 namespace tovre::varnok::core {
 
@@ -103,8 +104,10 @@ bool PictureShape::contains(const math::Point2f& p) const {
     const Picture pic = picture();
     if (!(p.x >= pic.rect.left && p.x < pic.rect.right && p.y >= pic.rect.top && p.y < pic.rect.bottom)) return false;
     if (!pic.image) return true;
-    const auto x = static_cast<int32_t>(std::floor(p.x - pic.rect.left));
-    const auto y = static_cast<int32_t>(std::floor(p.y - pic.rect.top));
+    // The picture's rectangle comes from data: a distance beyond the int
+    // range is outside the picture.
+    const auto x = tovre::math::saturating_int<int32_t>(std::floor(p.x - pic.rect.left));
+    const auto y = tovre::math::saturating_int<int32_t>(std::floor(p.y - pic.rect.top));
     if (x < 0 || y < 0 || x >= pic.image->get_width() || y >= pic.cel_height) return false;
     const uint32_t argb = pic.image->get_bits()[static_cast<std::size_t>(y) * static_cast<std::size_t>(pic.image->get_width()) +
                                                 static_cast<std::size_t>(x)];

@@ -2,8 +2,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <vector>
+
+#include "tovre/math/float_to_int.h"
 
 namespace tovre::varnok::core {
 
@@ -68,6 +71,15 @@ bool parse_place_line(const std::string& line, lg::Place& place, std::string& er
             out = std::strtof(v.c_str(), &end);
             return !v.empty() && end && *end == '\0';
         };
+        // A level or plane number: a number that fits an int32_t once
+        // truncated.
+        auto whole = [&](const std::string& v, int32_t& out) {
+            float f = 0;
+            if (!number(v, f)) return false;
+            const std::optional<int32_t> n = tovre::math::checked_int<int32_t>(f);
+            if (n) out = *n;
+            return n.has_value();
+        };
         float f = 0;
         if (key == "x" || key == "y") {
             if (!number(value, f)) {
@@ -77,24 +89,24 @@ bool parse_place_line(const std::string& line, lg::Place& place, std::string& er
             (key == "x" ? x : y) = f;
             has_xy = true;
         } else if (key == "level" || key == "plane") {
-            if (!number(value, f)) {
+            if (!whole(value, key == "level" ? level : plane)) {
                 error = "bad number in " + field;
                 return false;
             }
-            (key == "level" ? level : plane) = static_cast<int32_t>(f);
         } else if (key == "at") {
             const auto parts = split(value, ';');
-            float v[4] = {0, 0, 0, 0};
+            float v[2] = {0, 0};
+            int32_t n[2] = {0, 0};
             if (parts.size() < 2 || parts.size() > 4) {
                 error = "at= needs X;Y[;LEVEL[;PLANE]]";
                 return false;
             }
             for (std::size_t i = 0; i < parts.size(); ++i)
-                if (!number(parts[i], v[i])) {
+                if (i < 2 ? !number(parts[i], v[i]) : !whole(parts[i], n[i - 2])) {
                     error = "bad number in " + field;
                     return false;
                 }
-            more.push_back(presentation(v[0], v[1], static_cast<int32_t>(v[2]), static_cast<int32_t>(v[3])));
+            more.push_back(presentation(v[0], v[1], n[0], n[1]));
         } else if (key == "keys") {
             for (const auto& k : split(value, ','))
                 if (!k.empty()) place.keys.add(k);

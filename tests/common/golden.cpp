@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -64,26 +65,46 @@ int channel_difference(uint32_t a, uint32_t b) {
 }  // namespace
 
 void expect_golden_png(const std::string& path, int32_t width, int32_t height, const std::vector<uint32_t>& pixels) {
-    expect_golden_png_near(path, width, height, pixels, 0, 0.0);
+    expect_golden_png_near(path, width, height, pixels, GoldenTolerance{});
 }
 
 void expect_golden_png_near(const std::string& path, int32_t width, int32_t height, const std::vector<uint32_t>& pixels,
-                            int max_difference, double max_share) {
+                            const GoldenTolerance& tolerance) {
     ImageLib::ImagePtr expected = golden_picture(path, width, height, pixels);
     if (!expected) return;
-    int differing = 0;
-    int first_x = -1, first_y = -1;
+    // Per part (0 still, 1 moving): pixels compared, pixels differing, and
+    // the box around the differing ones.
+    struct Part {
+        int64_t compared = 0, differing = 0;
+        int32_t left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1;
+    } parts[2];
     for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x)
-            if (channel_difference(expected->at(x, y), pixels[size_t(y) * size_t(width) + size_t(x)]) > max_difference) {
-                if (differing++ == 0) {
-                    first_x = x;
-                    first_y = y;
-                }
+        for (int32_t x = 0; x < width; ++x) {
+            const bool moving = std::any_of(tolerance.moving.begin(), tolerance.moving.end(), [&](const PictureArea& a) {
+                return x >= a.x && x < a.x + a.width && y >= a.y && y < a.y + a.height;
+            });
+            Part& part = parts[moving ? 1 : 0];
+            ++part.compared;
+            const int limit = moving ? tolerance.moving_difference : tolerance.max_difference;
+            if (channel_difference(expected->at(x, y), pixels[size_t(y) * size_t(width) + size_t(x)]) > limit) {
+                ++part.differing;
+                part.left = std::min(part.left, x);
+                part.top = std::min(part.top, y);
+                part.right = std::max(part.right, x);
+                part.bottom = std::max(part.bottom, y);
             }
-    const double share = double(differing) / (double(width) * double(height));
-    EXPECT_LE(share, max_share) << path << ": " << differing << " pixels differ by more than " << max_difference
-                                << ", the first at (" << first_x << ", " << first_y << ")";
+        }
+    const char* names[2] = {"still", "moving"};
+    const double limits[2] = {tolerance.max_share, tolerance.moving_share};
+    const int differences[2] = {tolerance.max_difference, tolerance.moving_difference};
+    for (int i = 0; i < 2; ++i) {
+        const Part& part = parts[i];
+        if (part.compared == 0) continue;
+        const double share = double(part.differing) / double(part.compared);
+        EXPECT_LE(share, limits[i]) << path << ": " << part.differing << " of " << part.compared << " " << names[i]
+                                    << " pixels differ by more than " << differences[i] << ", within (" << part.left
+                                    << ", " << part.top << ") - (" << part.right << ", " << part.bottom << ")";
+    }
 }
 
 void expect_golden(const std::string& path, const std::string& got) {

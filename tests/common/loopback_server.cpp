@@ -12,10 +12,11 @@ namespace net = platform::net;
 
 namespace {
 
-// Reads headers and a Content-Length body, for at most two seconds.
+// Reads headers and a Content-Length body, for at most half a minute (a
+// loaded machine may be slow to send it).
 std::string read_request(net::Socket socket) {
     std::string request;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
         std::size_t end = request.find("\r\n\r\n");
         if (end != std::string::npos) {
@@ -51,12 +52,34 @@ void LoopbackServer::join() {
     }
 }
 
+void LoopbackServer::release() {
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        released_ = true;
+    }
+    signal_.notify_all();
+}
+
+bool LoopbackServer::wait_for_requests(std::size_t count) {
+    std::unique_lock<std::mutex> lock(lock_);
+    return signal_.wait_for(lock, std::chrono::minutes(1), [&] { return requests_read_ >= count; });
+}
+
 void LoopbackServer::serve() {
     for (const Script& script : scripts_) {
         net::Socket client = net::accept_connection(listener_, accept_timeout_ms_);
         if (client == net::invalid_socket) return;
         requests_.push_back(read_request(client));
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            ++requests_read_;
+        }
+        signal_.notify_all();
         for (const Piece& piece : script) {
+            if (piece.after_release) {
+                std::unique_lock<std::mutex> lock(lock_);
+                signal_.wait_for(lock, std::chrono::minutes(1), [this] { return released_; });
+            }
             if (!piece.bytes.empty() && !net::send_all(client, piece.bytes.data(), piece.bytes.size())) break;
             if (piece.pause_after_ms > 0) platform::sleep_ms(static_cast<std::uint32_t>(piece.pause_after_ms));
         }

@@ -1,7 +1,7 @@
 // A scripted HTTP server for tests, on 127.0.0.1 with a port the system
 // picks. For each expected connection it reads one request (headers and a
 // Content-Length body), then sends its script: pieces of bytes with pauses
-// between them, and closes. It stops by itself after the last script, or
+// between them (or held until the test releases them), and closes. It stops by itself after the last script, or
 // when no client comes within the accept time-out.
 //
 //     varnok_test::LoopbackServer server({{{"HTTP/1.1 200 OK\r\n\r\nhi"}}});
@@ -10,7 +10,9 @@
 //     EXPECT_EQ(server.requests().size(), 1u);
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +24,9 @@ public:
     struct Piece {
         std::string bytes;
         int pause_after_ms = 0;
+        // Sent only once the test calls release() (or after a minute, so
+        // that a test that forgets it ends).
+        bool after_release = false;
     };
     using Script = std::vector<Piece>;
 
@@ -33,6 +38,11 @@ public:
     std::uint16_t port() const { return port_; }
     // Waits for the server to stop.
     void join();
+    // Lets the pieces marked after_release go.
+    void release();
+    // Waits (at most a minute) until `count` requests have been read; false
+    // when they were not.
+    bool wait_for_requests(std::size_t count);
     // The requests received, one per connection (valid after join()).
     const std::vector<std::string>& requests() const { return requests_; }
 
@@ -44,6 +54,10 @@ private:
     int listener_ = -1;
     std::uint16_t port_ = 0;
     std::vector<std::string> requests_;
+    std::mutex lock_;
+    std::condition_variable signal_;
+    bool released_ = false;
+    std::size_t requests_read_ = 0;
     std::thread thread_;
 };
 

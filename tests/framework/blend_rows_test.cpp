@@ -2,6 +2,7 @@
 // the sprite rule written out per pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -77,6 +78,136 @@ TEST(BlendRows, EveryKernelSetFollowsTheRulePixelByPixel) {
             expected[i] = rule(d[i], s[i]);
         set->over_opaque(d.data(), s.data(), int32_t(d.size()));
         EXPECT_EQ(d, expected);
+    }
+}
+
+// The additive rule of the surface blits on byte channels (saturation table
+// entry k = min(k, 255)), with a tint t per channel or white.
+uint32_t add_rule(uint32_t d, uint32_t s, const uint32_t* tint) {
+    if ((s & 0xFFFFFF) == 0)
+        return d;
+    uint32_t out = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const uint32_t dc = (d >> shift) & 255, sc = (s >> shift) & 255;
+        const uint32_t idx = tint ? dc + tint[shift / 8] * sc / 256 : dc + sc;
+        out |= std::min(idx, 255u) << shift;
+    }
+    return out;
+}
+
+// The white blend of a premultiplied native source over a 32-bit surface.
+uint32_t premultiplied_rule(uint32_t d, uint32_t s) {
+    const uint32_t a = s >> 24;
+    if (a == 0)
+        return d;
+    if (a == 255)
+        return s;
+    return s + ((((d & 0xFF00FF) * (256 - a)) >> 8) & 0xFF00FF) + ((((d & 0xFF00) * (256 - a)) >> 8) & 0xFF00);
+}
+
+// A premultiplied source pixel as the surface's native data holds it.
+uint32_t premultiply(uint32_t argb) {
+    const uint32_t a = argb >> 24;
+    uint32_t out = a << 24;
+    for (int shift = 0; shift <= 16; shift += 8)
+        out |= ((((argb >> shift) & 255) * (a + 1)) >> 8) << shift;
+    return out;
+}
+
+enum class Row { add_white, add_tinted, premultiplied };
+
+TEST(BlendRows, AdditiveAndPremultipliedKernelsFollowTheirRules) {
+    const uint32_t tints[][3] = {{255, 255, 255}, {200, 100, 50}, {0, 1, 254}};
+    for (const blend_detail::BlendKernels* set : blend_detail::runnable_blend_kernels()) {
+        SCOPED_TRACE(set->name);
+        std::mt19937 rng(77);
+        for (Row row : {Row::add_white, Row::add_tinted, Row::premultiplied})
+            for (const uint32_t* tint : {tints[0], tints[1], tints[2]}) {
+                if (row != Row::add_tinted && tint != tints[0])
+                    continue;
+                const uint32_t t = tint[0] | tint[1] << 8 | tint[2] << 16;
+                for (int32_t n = 0; n <= 40; ++n)
+                    for (int32_t offset : {0, 1, 3})
+                        for (bool stretches : {false, true}) {
+                            std::vector<uint32_t> s = source_row(rng, size_t(n + offset), stretches);
+                            // Dark sources (no colour, any alpha) and bright ones that saturate.
+                            for (uint32_t& v : s) {
+                                const uint32_t pick = rng() % 6;
+                                if (pick == 0)
+                                    v &= 0xFF000000u;
+                                else if (pick == 1)
+                                    v |= 0x00F0F0F0u;
+                                if (row == Row::premultiplied)
+                                    v = premultiply(v);
+                            }
+                            std::vector<uint32_t> d(s.size());
+                            for (uint32_t& v : d)
+                                v = (rng() % 3 == 0 ? 0x00000000u : 0xFF000000u) | (rng() & 0xFFFFFF);
+                            std::vector<uint32_t> expected = d;
+                            for (size_t i = size_t(offset); i < s.size(); ++i)
+                                expected[i] = row == Row::premultiplied ? premultiplied_rule(d[i], s[i])
+                                              : row == Row::add_white ? add_rule(d[i], s[i], nullptr)
+                                                                      : add_rule(d[i], s[i], tint);
+                            if (row == Row::premultiplied)
+                                set->over_premultiplied(d.data() + offset, s.data() + offset, n);
+                            else if (row == Row::add_white)
+                                set->add(d.data() + offset, s.data() + offset, n);
+                            else
+                                set->add_tinted(d.data() + offset, s.data() + offset, n, t);
+                            ASSERT_EQ(d, expected) << "row " << int(row) << " n=" << n << " offset=" << offset
+                                                   << " tint " << tint[0] << "," << tint[1] << "," << tint[2];
+                        }
+            }
+    }
+}
+
+// The unturned one-tap rotation draw and the masked fill on byte channels.
+uint32_t level_rule(uint32_t d, uint32_t s, uint32_t w) {
+    const uint32_t c = (w * (s >> 24)) >> 16;
+    uint32_t out = 0;
+    for (int shift = 0; shift <= 16; shift += 8)
+        out |= (((s >> shift) & 255) * c / 256 + ((d >> shift) & 255) * (256 - c) / 256) << shift;
+    return out;
+}
+
+uint32_t mask_rule(uint32_t d, uint8_t m, uint32_t colour, uint32_t alpha) {
+    const uint32_t c = (uint32_t(m) + 1) * alpha / 256;
+    uint32_t out = 0;
+    for (int shift = 0; shift <= 16; shift += 8)
+        out |= ((((colour >> shift) & 255) * c + ((d >> shift) & 255) * (256 - c)) / 256) << shift;
+    return out;
+}
+
+TEST(BlendRows, RotationAndMaskKernelsFollowTheirRules) {
+    for (const blend_detail::BlendKernels* set : blend_detail::runnable_blend_kernels()) {
+        SCOPED_TRACE(set->name);
+        std::mt19937 rng(91);
+        for (int32_t n = 0; n <= 40; ++n)
+            for (int32_t offset : {0, 1, 3}) {
+                std::vector<uint32_t> s = source_row(rng, size_t(n + offset), n % 2 == 0);
+                std::vector<uint8_t> mask(s.size());
+                for (uint8_t& m : mask)
+                    m = uint8_t(rng() % 3 == 0 ? (rng() % 2 ? 0 : 255) : rng() & 255);
+                std::vector<uint32_t> d(s.size());
+                for (uint32_t& v : d)
+                    v = (rng() % 2 ? 0xFF000000u : 0u) | (rng() & 0xFFFFFF);
+                for (uint32_t w : {65534u, 0u, 65535u, 40000u, 1u}) {
+                    std::vector<uint32_t> got = d, want = d;
+                    for (size_t i = size_t(offset); i < s.size(); ++i)
+                        want[i] = level_rule(d[i], s[i], w);
+                    set->level_over(got.data() + offset, s.data() + offset, n, w);
+                    ASSERT_EQ(got, want) << "level n=" << n << " offset=" << offset << " w=" << w;
+                }
+                for (uint32_t alpha : {255u, 0u, 128u, 1u})
+                    for (uint32_t colour : {0x00FEFEFEu, 0x00000000u, 0x0012C87Fu}) {
+                        std::vector<uint32_t> got = d, want = d;
+                        for (size_t i = size_t(offset); i < s.size(); ++i)
+                            want[i] = mask_rule(d[i], mask[i], colour, alpha);
+                        set->mask_fill(got.data() + offset, mask.data() + offset, n, colour, alpha);
+                        ASSERT_EQ(got, want) << "mask n=" << n << " offset=" << offset << " alpha=" << alpha
+                                             << " colour=" << colour;
+                    }
+            }
     }
 }
 

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the Ogg Vorbis reader (Tremor through in-memory
 // callbacks) and to the streaming decoder the music uses.
 #include "framework/sound/sound_files.h"
+#include "tests/fuzz/system_ogg_leak.h"
 
 #include <cstddef>
 #include <cstdint>

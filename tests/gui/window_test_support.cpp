@@ -46,13 +46,16 @@ int run_script(const varnok_test::TempDir& dir, const std::string& script, const
     return std::stoi(dir.read("rc.txt"));
 }
 
-namespace {
-
 double luminance(std::uint32_t argb) {
     return 0.299 * double((argb >> 16) & 0xFF) + 0.587 * double((argb >> 8) & 0xFF) + 0.114 * double(argb & 0xFF);
 }
 
-}  // namespace
+double brightness(const ImageLib::Image& image, int x0, int y0, int w, int h) {
+    double sum = 0;
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x) sum += luminance(image.at(x, y));
+    return sum / double(w * h);
+}
 
 double changed_share(const ImageLib::Image& a, const ImageLib::Image& b, int x0, int y0, int w, int h) {
     int changed = 0;

@@ -3,6 +3,7 @@
 // demo data and the shipped configuration, and the script's run.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,10 @@ bool prepare_program_folder(const varnok_test::TempDir& dir,
 // Runs tests/gui/<script> with dir/prog, dir/work and the further
 // arguments; its output goes to dir/script.txt. Answers its exit code.
 int run_script(const varnok_test::TempDir& dir, const std::string& script, const std::string& arguments = "");
+
+// The brightness of a pixel (0 to 255) and the mean brightness of an area.
+double luminance(std::uint32_t argb);
+double brightness(const ImageLib::Image& image, int x0, int y0, int w, int h);
 
 // The share of the pixels of an area (x0, y0, w, h) whose brightness differs
 // by more than 24 between two pictures of at least that size.

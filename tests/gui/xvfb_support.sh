@@ -1,8 +1,13 @@
 # Shared steps of the scripts that run the program on a virtual X display.
 # Source it after setting: work (a scratch folder), xvfb_budget,
-# window_budget and exit_budget (seconds), then call begin_session. The
-# program and Xvfb are killed when the script ends ("$work" is removed too
-# when remove_work is set).
+# window_budget, exit_budget and state_budget (seconds), then call
+# begin_session. The program and Xvfb are killed when the script ends
+# ("$work" is removed too when remove_work is set).
+#
+# Every wait waits for an event (Xvfb's display number, the window, a
+# picture or brightness in the window, a file, the program's end) and gives
+# up after a budget of wall-clock seconds: never a fixed sleep, which a
+# loaded machine makes too short and an idle one too long.
 
 xvfb=""
 pid=""
@@ -81,45 +86,38 @@ wait_for_window() {
     fail "the window was not shown within $window_budget s"
 }
 
+probe="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/window_probe.py"
+export WINDOW_PROBE_CACHE="$work/probe-cache"
+
 # Sends the window a close request (WM_DELETE_WINDOW), through Xlib as a
 # window manager sends it.
 send_close_request() {
-    python3 - "$1" <<'PY' || fail "the close request could not be sent"
-import ctypes, sys
-x11 = ctypes.CDLL("libX11.so.6")
-x11.XOpenDisplay.restype = ctypes.c_void_p
-x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x11.XInternAtom.restype = ctypes.c_ulong
-x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-x11.XFlush.argtypes = [ctypes.c_void_p]
-x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    python3 "$probe" close "$1" || fail "the close request could not be sent"
+}
 
-class ClientMessage(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+# Decodes the area of a PNG picture that wait_for_picture (same arguments)
+# compares with: call it before start_program, since decoding is slow and a
+# screen may show only for a moment.
+#   prepare_picture X Y W H PICTURE [PX PY]
+prepare_picture() {
+    python3 "$probe" cut "$3" "$4" "$5" "${6:-$1}" "${7:-$2}" || fail "cannot read $5"
+}
 
-class Event(ctypes.Union):
-    _fields_ = [("client", ClientMessage), ("pad", ctypes.c_long * 24)]
+# Waits (at most state_budget seconds, default 90) until the window's area
+# X Y W H shows the same area of a PNG picture (or its area at PX PY); fails
+# when it does not or the program ends first.
+#   wait_for_picture X Y W H PICTURE [PX PY]
+wait_for_picture() {
+    python3 "$probe" wait-picture "$window" "$pid" "${state_budget:-90}" "$@" ||
+        fail "the window did not show $(basename "$5") at $1 $2 ($3 x $4)"
+}
 
-display = x11.XOpenDisplay(None)
-if not display:
-    sys.exit(1)
-window = int(sys.argv[1], 16)
-event = Event()
-event.client.type = 33  # ClientMessage
-event.client.display = display
-event.client.window = window
-event.client.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
-event.client.format = 32
-event.client.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
-event.client.data[1] = 0  # CurrentTime
-if not x11.XSendEvent(display, window, 0, 0, ctypes.byref(event)):
-    sys.exit(1)
-x11.XFlush(display)
-x11.XCloseDisplay(display)
-PY
+# Waits (at most state_budget seconds) until the mean brightness (0-255) of
+# the window's area X Y W H is above LEVEL; fails otherwise.
+#   wait_for_brighter X Y W H LEVEL
+wait_for_brighter() {
+    python3 "$probe" wait-brighter "$window" "$pid" "${state_budget:-90}" "$@" ||
+        fail "the window's area $1 $2 ($3 x $4) did not get brighter than $5"
 }
 
 # Waits (at most exit_budget seconds) until the program ends; sets code to
@@ -130,4 +128,18 @@ wait_for_exit() {
     wait "$pid"
     code=$?
     pid=""
+}
+
+# The program's screenshots (F11 with the developer keys on) land in the
+# user's folder below "$work/data".
+shots="$work/data/Tovrenna54/Varnok/_screenshots"
+count_shots() { ls "$shots" 2>/dev/null | grep -c '\.png$'; }
+# Takes a screenshot and waits (at most 20 s) until its file is there.
+shoot() {
+    local before
+    before=$(count_shots)
+    xdotool key --window "$window" F11 || fail "the key could not be sent"
+    local deadline=$((SECONDS + 20))
+    while [ "$(count_shots)" -le "$before" ] && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
+    [ "$(count_shots)" -gt "$before" ] || fail "no screenshot was written"
 }

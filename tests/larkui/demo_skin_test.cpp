@@ -6,6 +6,7 @@
 #include "framework/graphics/memory_image.h"
 #include "tests/larkui/larkui_test_support.h"
 #include "larkui/path_manager.h"
+#include "tovre/file.h"
 
 namespace {
 
@@ -70,7 +71,10 @@ TEST_F(DemoSkin, TheFirstScreensFindTheirValuesTextsPicturesAndFonts) {
 
     EXPECT_FLOAT_EQ(shared.float_value("menu/wave_push_screen_effect", "fade_time"), 0.3f);
     EXPECT_EQ(shared.position("menu/main/version"), Point2<int>(8, 580));
-    EXPECT_EQ(tovre::larkui::Skin::secondary()->string_value("menu/main", "playlist"), "menu");
+    // The main menu's playlist is a file of the demo data.
+    const std::string playlist = tovre::larkui::Skin::secondary()->string_value("menu/main", "playlist");
+    EXPECT_EQ(playlist, "data/music/menu.txt");
+    EXPECT_TRUE(tovre::file_exists(std::string(VARNOK_SOURCE_DIR) + "/" + playlist));
 }
 
 }  // namespace

@@ -97,6 +97,37 @@ TEST_F(LogoFader, HoldFadeOutAndTheNextPictureThenTheCallback) {
     screens->calculate();
 }
 
+TEST_F(LogoFader, ThePictureBrightensAsItFadesInAndDimsAsItFadesOut) {
+    LogoFaderScreen logos(*screens);
+    logos.add_image(white());
+    logos.set_times(0.25f, 1.0f);
+    logos.set_step_seconds(0.25f);
+    screens->queue_push_screen(&logos);
+    // The phase while the step is drawn and the grey drawn then: fading in
+    // the share of the fade time gone, fading out 1 - that share (what is
+    // left of the fade time), and nothing once the fade-out is over.
+    struct Step {
+        LogoFaderScreen::Phase phase;
+        std::uint32_t grey;
+    };
+    const Step steps[] = {
+        {LogoFaderScreen::fading_in, 64},   {LogoFaderScreen::fading_in, 128},  {LogoFaderScreen::fading_in, 191},
+        {LogoFaderScreen::fading_in, 255},  {LogoFaderScreen::holding, 255},    {LogoFaderScreen::fading_out, 191},
+        {LogoFaderScreen::fading_out, 128}, {LogoFaderScreen::fading_out, 64},  {LogoFaderScreen::fading_out, 0},
+    };
+    int n = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(++n);
+        screens->calculate();
+        EXPECT_EQ(logos.phase(), step.phase);
+        draw(logos);
+        const std::uint32_t grey = at(frame, 1, 1) & 0xFF;
+        EXPECT_NEAR(double(grey), double(step.grey), 2.0);
+    }
+    screens->queue_pop_screen();
+    screens->calculate();
+}
+
 TEST_F(LogoFader, AClickSkipsTheRestAndTheNextStepCallsBackAgain) {
     LogoFaderScreen logos(*screens);
     logos.add_image(white());

@@ -1,5 +1,6 @@
 #include "larkui/skin.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "framework/graphics/memory_image.h"
@@ -109,7 +110,9 @@ TEST_F(SkinRead, NumbersThatDoNotConvertRaiseTheCastError) {
     }
     // A property text that does not convert fails the same way.
     tovre::properties::GroupBinding(language, "menu/w").value("n", "oops");
-    EXPECT_THROW(skin.int_value("menu/w", "n"), std::runtime_error);
+    EXPECT_THAT([&] { skin.int_value("menu/w", "n"); },
+                testing::ThrowsMessage<std::runtime_error>(
+                    testing::StrEq("Attempt to read incorrect value of parameter 'n' on a path 'menu/w'")));
 }
 
 TEST_F(SkinRead, TheSecondarySkinKeepsItsValuesInTheCommonManager) {
@@ -147,7 +150,9 @@ TEST_F(SkinRead, ExistenceChecksRegisterWhatTheSkinFileHas) {
     EXPECT_EQ(property(language, "menu/main", "speed"), "<no property>");
     tovre::properties::GroupBinding(language, "menu/other").value("speed", "1");
     EXPECT_TRUE(skin.value_exist("menu/other/@speed"));
-    EXPECT_THROW(skin.value_exist("menu/main/scale"), std::runtime_error);
+    EXPECT_THAT([&] { skin.value_exist("menu/main/scale"); },
+                testing::ThrowsMessage<std::runtime_error>(
+                    testing::StrEq("Invalid path at attempt to check up existence of attribute")));
     EXPECT_EQ(skin.xml_value("menu/main", "scale"), "2");
 }
 

@@ -214,16 +214,19 @@ TEST_F(SoundFixture, APlaylistWhoseTracksAllFailStopsAfterOneRound) {
 
 namespace {
 
-TEST_F(SoundFixture, TheDemoPlaylistNamesMusicThatExists) {
-    tovre::larkui::MusicPlaylist list;
-    ASSERT_TRUE(list.load(std::string(VARNOK_SOURCE_DIR) + "/data/music/playlist.txt"));
-    ASSERT_EQ(list.tracks().size(), 2u);
-    for (const std::string& track : list.tracks())
-        EXPECT_TRUE(tovre::file_exists(std::string(VARNOK_SOURCE_DIR) + "/" + track)) << track;
-    list.start();
-    music->end(list.tracks()[0]);
-    list.update();
-    EXPECT_EQ(list.current_index(), 1);
+TEST_F(SoundFixture, TheDemoPlaylistsNameMusicThatExists) {
+    // The game's playlist, and the main menu's.
+    for (const char* file : {"/data/music/playlist.txt", "/data/music/menu.txt"}) {
+        tovre::larkui::MusicPlaylist list;
+        ASSERT_TRUE(list.load(std::string(VARNOK_SOURCE_DIR) + file)) << file;
+        ASSERT_EQ(list.tracks().size(), 2u) << file;
+        for (const std::string& track : list.tracks())
+            EXPECT_TRUE(tovre::file_exists(std::string(VARNOK_SOURCE_DIR) + "/" + track)) << track;
+        list.start();
+        music->end(list.tracks()[0]);
+        list.update();
+        EXPECT_EQ(list.current_index(), 1) << file;
+    }
 }
 
 }  // namespace

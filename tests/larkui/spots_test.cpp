@@ -1,5 +1,6 @@
 #include "larkui/spots.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -309,6 +310,25 @@ TEST(AnimationSpots, FramesFollowTheElapsedTime) {
     EXPECT_TRUE(near_colour(canvas.at(5, 5), q.colours[2]));
     EXPECT_EQ(canvas.painted().width, 20);
 
+    // Exactly at the end it still plays, looped or not: only time past the
+    // duration ends (or restarts) the cycle.
+    for (bool looped : {false, true}) {
+        SCOPED_TRACE(looped ? "looped" : "plain");
+        AnimationSpot at_end;
+        at_end.set_image(&q.image);
+        at_end.set_duration(1.0f);
+        at_end.set_looped(looped);
+        at_end.play();
+        at_end.update(0.6f);
+        at_end.update(0.4f);
+        EXPECT_TRUE(at_end.is_playing());
+        EXPECT_FALSE(at_end.is_finished());
+        EXPECT_EQ(at_end.elapsed_ms(), 1000);
+        at_end.update(0.001f);
+        EXPECT_EQ(at_end.is_playing(), looped);
+        EXPECT_EQ(at_end.elapsed_ms(), 0);
+    }
+
     // Past the end a plain animation stops and asks for a redraw.
     EXPECT_TRUE(spot.update(0.5f));
     EXPECT_FALSE(spot.is_playing());
@@ -342,7 +362,7 @@ TEST(AnimationSpots, LoopingBackwardAndUnknownDirections) {
 
     spot.play();
     spot.set_direction(2);
-    EXPECT_THROW(spot.update(0.1f), std::exception);
+    EXPECT_THAT([&] { spot.update(0.1f); }, testing::ThrowsMessage<std::exception>(testing::StrEq("NOT IMPLEMENTED")));
 
     AnimationSpot early;
     EXPECT_EQ(early.current_frame(), 0) << "no frame time yet: no division";

@@ -1,5 +1,6 @@
 #include "larkui/tooltip.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <boost/make_shared.hpp>
@@ -139,7 +140,9 @@ TEST_F(Tooltips, MirrorsReverseRowsAndColumns) {
 TEST_F(Tooltips, MissingSkinValuesAndImages) {
     make(R"(<nobottom><border left="1" top="1" right="1"/></nobottom>
             <noimage><border left="1" top="1" right="1" bottom="1"/></noimage>)");
-    EXPECT_ANY_THROW(Tooltip("menu/nobottom"));
+    EXPECT_THAT([] { Tooltip("menu/nobottom"); },
+                testing::ThrowsMessage<std::runtime_error>(testing::StrEq(
+                    "Attempt to read incorrect value of parameter 'bottom' on a path 'menu/nobottom/border'")));
     try {
         Tooltip tip("menu/noimage");
         FAIL() << "no frame image";

@@ -43,7 +43,10 @@ TEST(PlacesText, ReadsEveryFieldAndRoundTrips) {
 
 TEST(PlacesText, RefusesBadLines) {
     for (const char* line : {"spot x=1 y=2", "place x=1 y=abc", "place x=1 y=2 colour=red", "place level=3",
-                             "place at=1", "place x=1 y=2 shadow_offset=3", "place x=1 y"}) {
+                             "place at=1", "place x=1 y=2 shadow_offset=3", "place x=1 y",
+                             // Level and plane numbers must fit an integer.
+                             "place x=1 y=2 level=1E27", "place x=1 y=2 plane=-1E27", "place at=1;2;1E27",
+                             "place at=1;2;3;nan", "place x=1 y=2 level=inf"}) {
         std::istringstream in(std::string("place x=0 y=0\n") + line + "\n");
         std::list<lg::Place> places;
         std::string error;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -192,7 +193,16 @@ TEST(AudioDevice, DiskDriverWritesTheMixedSound) {
     AudioDevice device;
     ASSERT_TRUE(device.open(m, "disk", file)) << device.error();
     EXPECT_EQ(device.driver(), "disk");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The driver writes as the device plays: wait until the file holds a
+    // good stretch of sound (at most a minute on a loaded machine).
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    const auto written = [&] {
+        std::error_code error;  // none yet: the driver has not created it
+        const auto size = std::filesystem::file_size(file, error);
+        return error ? 0 : size;
+    };
+    while (written() < 16384 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     device.close();
     EXPECT_FALSE(device.is_open());
     std::ifstream in(file, std::ios::binary);

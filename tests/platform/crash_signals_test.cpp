@@ -27,17 +27,25 @@ TEST(CrashSignals, FaultKindsFromSignalAndCode) {
         EXPECT_EQ(platform::crash::fault_kind(c.signal, c.code), c.kind) << c.signal << " " << c.code;
 }
 
-__attribute__((noinline)) int located_function(int x) { return x * 3; }
+}  // namespace
+
+// Exported (the test program is linked with its symbols visible), so its
+// name is certain whatever the build.
+extern "C" __attribute__((noinline, visibility("default"))) int crash_signals_located_function(int x) {
+    return x * 3;
+}
+
+namespace {
 
 TEST(CrashSignals, CodeAddressesAndMemory) {
     platform::crash::CodeLocation where;
-    auto address = reinterpret_cast<std::uintptr_t>(&located_function);
+    auto address = reinterpret_cast<std::uintptr_t>(&crash_signals_located_function);
     ASSERT_TRUE(platform::crash::locate_code_address(address + 1, &where));
     EXPECT_NE(std::string(where.module_path).find("test_platform"), std::string::npos) << where.module_path;
     EXPECT_GT(address, where.module_base);
-    // A C library function is exported, so it has a name.
-    ASSERT_TRUE(platform::crash::locate_code_address(reinterpret_cast<std::uintptr_t>(&std::strlen), &where));
-    EXPECT_STRNE(where.symbol, "");
+    // An exported function has a name, and the symbol starts at its address.
+    EXPECT_STREQ(where.symbol, "crash_signals_located_function");
+    EXPECT_EQ(where.symbol_address, address);
     EXPECT_FALSE(platform::crash::locate_code_address(16, &where));
 
     std::uintptr_t word = 0x1122334455667788u, copy = 0;

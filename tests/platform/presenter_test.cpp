@@ -133,4 +133,54 @@ TEST(Presenter, WindowShowsTheFrameLetterboxedInBlack) {
     EXPECT_EQ(p.last_frame()[0], 0xFF336699u);
 }
 
+// A window shows what a headless presenter keeps, cursor included, and its
+// last frame reads back the same: for a frame that covers the window (SDL's
+// software renderer takes it into the window's framebuffer) and for one in
+// a letterbox (through the texture); again after the mouse alone moved.
+TEST(Presenter, WindowFramesEqualTheHeadlessOnesAndReadBack) {
+    struct Case {
+        int32_t window_w, window_h;
+        PresentRect dest;
+    } cases[] = {{16, 12, PresentRect{0, 0, 16, 12}}, {32, 12, PresentRect{8, 0, 16, 12}}};
+    const int32_t w = 16, h = 12;
+    std::vector<uint32_t> frame = gradient(w, h);
+    const uint32_t cursor[4] = {0xFFFF0000u, 0x80FFFFFFu, 0x00000000u, 0xFF00FF00u};
+    for (const Case& c : cases) {
+        platform::HiddenWindow window(c.window_w, c.window_h);
+        if (!window.get())
+            GTEST_SKIP() << "no SDL video driver";
+        Presenter shown(window.get());
+        if (shown.is_headless())
+            GTEST_SKIP() << "no renderer for the hidden window";
+        Presenter kept(nullptr);
+        for (Presenter* p : {&shown, &kept}) {
+            p->set_cursor_image(cursor, 2, 2, 4, 4);
+            p->set_cursor_position(5, 4);
+            ASSERT_TRUE(p->present(frame.data(), w, h, w * 4, c.dest, c.window_w, c.window_h));
+        }
+        const std::vector<uint32_t> want(kept.last_frame(), kept.last_frame() + w * h);
+        ASSERT_NE(shown.last_frame(), nullptr);
+        EXPECT_EQ(std::vector<uint32_t>(shown.last_frame(), shown.last_frame() + w * h), want) << c.window_w;
+        EXPECT_EQ(shown.last_frame_hash(), kept.last_frame_hash());
+        std::vector<uint32_t> out;
+        int32_t ow = 0, oh = 0;
+        ASSERT_TRUE(shown.read_output(out, ow, oh));
+        ASSERT_EQ(ow, c.window_w);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                ASSERT_EQ(out[size_t(y) * size_t(ow) + size_t(x + c.dest.x)], want[size_t(y * w + x)] & 0xFFFFFFu)
+                    << c.window_w << " at " << x << "," << y;
+
+        for (Presenter* p : {&shown, &kept}) {
+            p->set_cursor_position(9, 7);
+            ASSERT_TRUE(p->present_again());
+        }
+        EXPECT_EQ(std::vector<uint32_t>(shown.last_frame(), shown.last_frame() + w * h),
+                  std::vector<uint32_t>(kept.last_frame(), kept.last_frame() + w * h))
+            << c.window_w;
+        EXPECT_NE(kept.last_frame_hash(), Presenter::hash_pixels(want.data(), want.size()));
+        EXPECT_EQ(shown.frames_shown(), 1);
+    }
+}
+
 }  // namespace

@@ -53,7 +53,12 @@ bool walk(const Campaign& campaign, CampaignPlayer& p, std::vector<std::string>&
                         bool open = true;
                         for (std::uint32_t n : d->need_for_open)
                             open = open && p.is_level_completed(LevelID(cc, gg, static_cast<int>(n)));
-                        if (open) run.push_back("dialog " + d->id);
+                        if (open) {
+                            run.push_back("dialog " + d->id);
+                            // The demo's dialogs close only through their
+                            // fourth answer, which the next group requires.
+                            p.add_choice(d->id + "-3");
+                        }
                         break;
                     }
                     case level_action_scenario_action:
@@ -120,9 +125,9 @@ TEST(DemoCampaign, HoldsEveryActionTypeAndEveryDemoLevel) {
         const std::string name = e.path().filename().string();
         if (name.rfind("demo_", 0) == 0 && e.path().extension() == ".xml") demo_levels.insert(name);
     }
-    EXPECT_EQ(demo_levels.size(), 7u);
+    EXPECT_EQ(demo_levels.size(), 8u);
     EXPECT_EQ(games, demo_levels);
-    EXPECT_EQ(levels, 7u);
+    EXPECT_EQ(levels, 8u);
     for (const std::string& fname : games) {
         SCOPED_TRACE(fname);
         tovre::larkui::XmlAttributeDocument doc;
@@ -145,20 +150,22 @@ TEST(DemoCampaign, PlayerWalksFromTheFirstLevelToTheEnd) {
     ASSERT_TRUE(walk(c, p, run, 1000));
 
     EXPECT_EQ(run, (std::vector<std::string>{
-                       "comics comics/demo_intro",
+                       "comics data/gui/comics/demo_intro",
                        "game demo_by_title.xml",
                        "dialog q_demo_keeper",
                        "game demo_by_image_contour.xml",
-                       "scenario demo_scene_1",
+                       "scenario data/gui/scenario/demo_scene_1",
                        "game demo_by_image_icon.xml",
                        "mini pipe",
                        "game demo_by_image_part.xml",
+                       "game demo_dark.xml",
                        "mini puzzle",
                        "game demo_by_keys.xml",
                        "mini gears",
                        "game demo_pairs.xml",
+                       "mini glide",
                        "game demo_differences.xml",
-                       "comics comics/demo_end",
+                       "comics data/gui/comics/demo_end",
                    }));
     // Every level of the campaign is completed, the last group's record is
     // the one carried at the end.

@@ -68,6 +68,44 @@ INSTANTIATE_TEST_SUITE_P(
                       StepCase{"RenameAcrossFileSystems", fs::FaultOp::rename, EXDEV, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// save_file_if_changed writes only when the target's bytes differ: with
+// every rename failing, an equal target still reports success (nothing was
+// written), and any difference (size, a byte, a missing file) goes through
+// the atomic save, which the fault then stops.
+struct IfChangedCase {
+    const char* name;
+    const char* on_disk;  // nullptr: no file
+    const char* data;
+    bool written;
+};
+
+class SaveIfChanged : public ::testing::TestWithParam<IfChangedCase> {};
+
+TEST_P(SaveIfChanged, WritesOnlyWhenTheTargetDiffers) {
+    const IfChangedCase& c = GetParam();
+    TempDir dir;
+    FaultsCleared cleared;
+    if (c.on_disk) dir.write("config/settings.reg", c.on_disk);
+    fs::inject_fault(fs::FaultOp::rename, EACCES, 1);
+    EXPECT_EQ(tovre::save_file_if_changed(dir.path("config/settings.reg"), c.data), !c.written);
+    if (c.on_disk) EXPECT_EQ(dir.read("config/settings.reg"), c.on_disk);
+    else EXPECT_FALSE(fs::exists(dir.path("config/settings.reg")));
+    // Without the fault the target ends up holding the data either way.
+    fs::clear_faults();
+    EXPECT_TRUE(tovre::save_file_if_changed(dir.path("config/settings.reg"), c.data));
+    EXPECT_EQ(dir.read("config/settings.reg"), c.data);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaveIfChanged,
+    ::testing::Values(IfChangedCase{"Equal", "dword a 1\n", "dword a 1\n", false},
+                      IfChangedCase{"EqualEmpty", "", "", false},
+                      IfChangedCase{"OneByteDiffers", "dword a 1\n", "dword a 2\n", true},
+                      IfChangedCase{"TargetLonger", "dword a 1\nextra", "dword a 1\n", true},
+                      IfChangedCase{"TargetShorter", "dword a", "dword a 1\n", true},
+                      IfChangedCase{"NoTarget", nullptr, "dword a 1\n", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(AtomicSaveFaultsStreaming, AWriteThatFailedInTheBufferIsNeverCommitted) {
     TempDir dir;
     FaultsCleared cleared;

@@ -61,10 +61,17 @@ std::vector<std::string> demo_level_names();
 // The play view's pictures (the rooms behind the levels, the hint frame)
 // and the per-level music lists.
 void write_play_art(Output& out);
+// The dark demo level's darkening pictures and light.
+void write_dark_level_art(Output& out);
 
 // The campaign file chaining the demo levels ("campaign.xml" in the levels
 // folder) with every kind of level action.
 void write_campaign(Output& out);
+
+// The campaign's quest file ("dialogs.xml" in the levels folder).
+void write_quest_file(Output& out);
+// The pictures and sounds of the campaign, comics and quest screens.
+void write_campaign_art(Output& out);
 
 // The demo bitmap font (picture strip and descriptor script) in gui/fonts.
 void write_fonts(Output& out);
@@ -80,14 +87,25 @@ void write_skins(Output& out);
 void write_spine_art(Output& out);
 // The main menu background, its scenery pictures, brackets and credits.
 void write_menu_art(Output& out);
-// The music playlist (music/playlist.txt) over the music of write_sounds.
+// The demo MP3 and tracker-module songs (music/).
+void write_music_songs(Output& out);
+// The music playlists (music/playlist.txt, and music/menu.txt of the main
+// menu) over the music of write_sounds and write_music_songs.
 void write_music_playlist(Output& out);
 // The mini-game settings file, the pipe and puzzle pictures, the mini-game
 // screens' backgrounds and frame, and the mini-game sounds (after
 // write_sounds: it copies some).
 void write_minigames(Output& out);
+// The glide game's pictures, sounds and screen pictures, and its node
+// "demo_glide_1" added to the mini-game settings file's root.
+void add_glide_minigame(Output& out, XmlNode& mini_games);
 // The configuration files beside the data folder (ROOT/config) and the
 // publisher file.
 void write_config_files(Output& out);
+
+// The gears board's node "demo_gears_1" of the mini-game settings file
+// (write_minigames adds it), and its pictures and sounds.
+void add_gears_minigame_node(XmlNode& mini_games);
+void write_gears_minigame(Output& out);
 
 }  // namespace demo

@@ -82,17 +82,23 @@ int main(int argc, char** argv) {
     out.top = root;
     out.root = (std::filesystem::path(root) / "data").string();
     demo::write_catalogue(out);
+    // The place tool fits the levels' places to the object pictures, the
+    // painted rooms among them: those come first.
+    demo::write_play_art(out);
     demo::write_levels(out, place_tool);
     demo::write_campaign(out);
+    demo::write_quest_file(out);
     demo::write_fonts(out);
     demo::write_sounds(out);
+    demo::write_music_songs(out);
     demo::write_minigames(out);
     demo::write_resources(out);
     demo::write_spine_art(out);
     demo::write_menu_art(out);
+    demo::write_campaign_art(out);
     demo::write_skins(out);
     demo::write_music_playlist(out);
-    demo::write_play_art(out);
+    demo::write_dark_level_art(out);
     demo::write_config_files(out);
     std::printf("%zu files written below %s\n", out.files.size(), root.c_str());
     return out.ok ? 0 : 1;

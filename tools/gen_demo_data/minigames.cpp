@@ -5,7 +5,8 @@
 // place); the pipe pieces' pictures (resting, raised, lit and the four
 // quarter-turn strips per element), the puzzle's picture, mask and board,
 // the two screens' backgrounds, the frame drawn around a mini-game screen
-// and the mini-game sounds.
+// and the mini-game sounds. The glide node and its pictures come from
+// glide.cpp.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -393,7 +394,10 @@ void write_minigames(Output& out) {
     XmlNode root("mini_games");
     pipe_settings(root);
     puzzle_settings(root);
+    add_gears_minigame_node(root);
+    add_glide_minigame(out, root);
     out.text("logic/levels/mini_games.xml", xml_text(root));
+    write_gears_minigame(out);
 }
 
 }  // namespace demo

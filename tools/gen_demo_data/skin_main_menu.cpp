@@ -116,7 +116,8 @@ void add_main_menu_skin(SkinParts& skin) {
     credits.child("background-image").attr("path", "gui/backgrounds/main_menu");
     credits.children.push_back(styled_button("ok", 325, 490, "main-menu-dialog", "dialog", "ok"));
 
-    XmlNode& common_main = skin.common.child("main").attr("playlist", "menu");
+    // The main menu plays its own playlist (music_playlist.cpp).
+    XmlNode& common_main = skin.common.child("main").attr("playlist", "data/music/menu.txt");
     common_main.child("version").attr("position", "8; 580").attr("color", "200; 200; 210").child("font").attr(
         "id", "SmallFont");
 

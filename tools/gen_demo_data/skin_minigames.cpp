@@ -8,7 +8,7 @@
 namespace demo {
 
 void add_minigame_skin(SkinParts& skin) {
-    for (const char* game : {"pipe", "puzzle"})
+    for (const char* game : {"pipe", "puzzle", "gears"})
         skin.primary.child(std::string("minigame_") + game)
             .attr("dimensions", "800; 600")
             .attr("background", std::string("data/gui/minigames/") + game + "_background");
@@ -23,7 +23,7 @@ void add_minigame_skin(SkinParts& skin) {
             .attr("path", "buttons/close_dyn_obj_" + std::string(state));
 
     skin.texts.at("menu/LockOpen").attrs = {{"title", "The way is open!"},
-                                            {"text", "Every pipe is joined and the water flows."}};
+                                            {"text", "Everything is joined and the lock gives way."}};
     skin.texts.at("menu/ObjectComplete").attrs = {{"title", "The picture is whole!"},
                                                   {"text", "Every piece is back in its place."}};
 }

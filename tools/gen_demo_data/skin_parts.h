@@ -65,11 +65,17 @@ void add_dialog_skin(SkinParts& skin);
 void add_player_skin(SkinParts& skin);
 // Options and best-results screens.
 void add_options_skin(SkinParts& skin);
+// Campaign, comics, quest dialog and scenario-action screens.
+void add_campaign_skin(SkinParts& skin);
 // The game screen and the hint tooltip.
 void add_play_skin(SkinParts& skin);
+// The in-game panel over a running level.
+void add_interface_skin(SkinParts& skin);
 // The mini-game screens, their close button and completion notices.
 void add_minigame_skin(SkinParts& skin);
 // The ghosts, the fairy and the star strips of the playfield.
 void add_play_effects_skin(SkinParts& skin);
+// The glide screen: background and the progress bar's place and motion.
+void add_glide_skin(SkinParts& skin);
 
 }  // namespace demo

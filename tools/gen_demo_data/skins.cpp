@@ -6,9 +6,6 @@
 // "resources_en.xml" (fonts, button and logo pictures), the pictures the
 // skins name by path, and the language folder "en" with the pictures that
 // differ by language.
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "framework/text/text_utils.h"
 #include "tools/gen_demo_data/demo_data.h"
@@ -82,17 +79,7 @@ void pictures(Output& out) {
 void sounds(Output& out) {
     const std::pair<const char*, const char*> copies[] = {{"sounds/tick.wav", "sounds/button_active.wav"},
                                                           {"sounds/click.wav", "sounds/button_selected.wav"}};
-    for (const auto& [from, to] : copies) {
-        std::ifstream in(std::filesystem::path(out.root) / from, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        if (!in) {
-            std::fprintf(stderr, "missing %s\n", from);
-            out.ok = false;
-            continue;
-        }
-        out.text(to, bytes.str());
-    }
+    for (const auto& [from, to] : copies) out.copy(from, to);
 }
 
 // The parts of the skins every screen shares: the default button style.
@@ -112,7 +99,6 @@ void shared_skin(SkinParts& skin) {
         .attr("wave_amplitude_max", "12")
         .attr("wave_stretching", "0.05")
         .attr("segment_height", "4");
-    skin.common.child("comics").attr("position_y", "500").child("text").attr("char_appear_speed", "40");
 
     const std::pair<const char*, const char*> texts[] = {
         {"menu/window_name", "Varnok"},
@@ -194,9 +180,12 @@ void write_skins(Output& out) {
     add_dialog_skin(skin);
     add_player_skin(skin);
     add_options_skin(skin);
+    add_campaign_skin(skin);
     add_play_skin(skin);
+    add_interface_skin(skin);
     add_minigame_skin(skin);
     add_play_effects_skin(skin);
+    add_glide_skin(skin);
     shared_sounds(skin);
     out.text("skin_en.xml", xml_text(primary));
     out.text("common_skin.xml", xml_text(common));

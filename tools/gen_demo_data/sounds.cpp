@@ -12,18 +12,13 @@
 #include <vorbis/vorbisenc.h>
 
 #include "tools/gen_demo_data/demo_data.h"
+#include "tools/gen_demo_data/sound_synth.h"
 
 namespace demo {
 
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
-
-// Mono samples in -1..1 at a rate.
-struct Wave {
-    int rate = 22050;
-    std::vector<float> samples;
-};
 
 // A fixed pseudo-random sequence in -1..1 (the noise bursts).
 class Noise {
@@ -42,6 +37,8 @@ float envelope(double t, double attack, double decay) {
     if (t < attack) return static_cast<float>(t / attack);
     return static_cast<float>(std::exp(-(t - attack) / decay));
 }
+
+}  // namespace
 
 Wave tone(int rate, double seconds, double hz, double hz_end, double decay, float level) {
     Wave w;
@@ -72,6 +69,8 @@ Wave noise_burst(int rate, double seconds, double smooth, double decay, float le
     }
     return w;
 }
+
+namespace {
 
 // A short looping tune: a bass line and a melody of plucked notes.
 Wave music_track() {
@@ -136,7 +135,8 @@ void put32be(std::string& out, std::uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((v >> shift) & 0xFF));
 }
 
-// A PCM WAV file, 16 or 8 bits, mono.
+}  // namespace
+
 std::string wav_file(const Wave& w, int bits) {
     std::string data;
     for (float v : w.samples) {
@@ -158,6 +158,8 @@ std::string wav_file(const Wave& w, int bits) {
     put32(out, static_cast<std::uint32_t>(data.size()));
     return out + data;
 }
+
+namespace {
 
 // Linear 16-bit to 8-bit mu-law (G.711).
 std::uint8_t mulaw(int sample) {

@@ -74,6 +74,28 @@ TEST_F(AppSettings, ValuesSurviveARestartAndVolumesAreWholePercent) {
     EXPECT_FALSE(again.is_muted());
 }
 
+TEST_F(AppSettings, MutedIsStoredOnlyForAMuteByTheUser) {
+    struct Case {
+        int user_mutes, automatic_mutes;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {0, 0, "dword Muted 0\n"}, {0, 1, "dword Muted 0\n"}, {0, 2, "dword Muted 0\n"},
+        {1, 0, "dword Muted 1\n"}, {1, 1, "dword Muted 1\n"}, {2, 0, "dword Muted 1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.user_mutes) + " by the user, " + std::to_string(c.automatic_mutes) + " automatic");
+        std::filesystem::remove(settings_file());
+        App app(clock_);
+        app.read_settings();
+        for (int i = 0; i < c.user_mutes; ++i) app.mute(false);
+        for (int i = 0; i < c.automatic_mutes; ++i) app.mute(true);
+        EXPECT_EQ(app.mute_count(), c.user_mutes + c.automatic_mutes);
+        app.write_settings();
+        EXPECT_NE(dir_.read("data/Tovrenna54/Varnok/settings.reg").find(c.stored), std::string::npos);
+    }
+}
+
 TEST_F(AppSettings, AValueOfAnotherTypeIsIgnored) {
     {
         App app(clock_);

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/message_box.h"
+#include "platform/screen_saver.h"
 #include "tests/framework/app/app_test_support.h"
 
 namespace {
@@ -186,9 +187,137 @@ TEST_F(CommandLine, ScreenSaverModeWritesBoxesToTheErrorFile) {
     TestApp next(clock_);
     next.log_error_to_file("third");
     EXPECT_EQ(dir_.read("ScrError.txt").rfind("third ", 0), 0u);
-    // The system is never reported idle.
-    next.check_screen_saver_idle(123456);
-    EXPECT_FALSE(next.screen_saver_idle());
+}
+
+TEST_F(CommandLine, ScreenSaverModeShowsNoPointer) {
+    app_test::ScopedEnv data("XDG_DATA_HOME", dir_.path("data"));
+    TestApp app(clock_);
+    app.set_command_line_text("varnok -screensaver");
+    app.init();
+    EXPECT_EQ(app.get_cursor(), 11);
+    TestApp plain(clock_);
+    plain.init();
+    EXPECT_EQ(plain.get_cursor(), 0);
+}
+
+// The desktop's screen saver as a test sets it up.
+struct FakeSaver : platform::DesktopScreenSaver {
+    platform::ScreenSaverSettings settings() override {
+        ++asked;
+        return set;
+    }
+    bool running() override { return shows; }
+    bool idle_ms(std::uint32_t& ms) override {
+        ms = idle;
+        return idle_known;
+    }
+    platform::ScreenSaverSettings set;
+    bool shows = false;
+    bool idle_known = true;
+    std::uint32_t idle = 0;
+    int asked = 0;
+};
+
+class ScreenSaverIdle : public CommandLine {
+protected:
+    void SetUp() override {
+        CommandLine::SetUp();
+        clock_.set_ms(50000);
+        platform::set_desktop_screen_saver(&saver_);
+    }
+    void TearDown() override {
+        platform::set_desktop_screen_saver(nullptr);
+        CommandLine::TearDown();
+    }
+    FakeSaver saver_;
+};
+
+TEST_F(ScreenSaverIdle, TheTimeOutIsTheSaversLessTwoSecondsAndAtLeastOne) {
+    struct Case {
+        int seconds;
+        std::uint32_t ms;
+    };
+    for (const Case c : {Case{60, 58000}, Case{2, 1000}, Case{1, 1000}, Case{3, 1000}, Case{600, 598000}}) {
+        saver_.set = {true, c.seconds};
+        TestApp app(clock_);
+        app.check_screen_saver_idle(clock_.ticks_ms());
+        EXPECT_EQ(app.screen_saver_timeout_ms(), c.ms) << c.seconds;
+    }
+}
+
+// Idle beyond the time-out stops updates, paints and presentations; input
+// (anywhere on the desktop) brings them back, unless the saver shows by
+// then; a saver switched off clears the idle state at the next query.
+TEST_F(ScreenSaverIdle, IdleStopsTheLoopUntilInputOrASaverSwitchedOff) {
+    saver_.set = {true, 2};
+    TestApp app(clock_);
+    app.set_loading_complete(true);
+    struct Step {
+        std::uint32_t advance_ms;  // before the check
+        std::uint32_t idle_ms;
+        bool shows;
+        bool active;
+        bool idle_after;
+    };
+    const Step steps[] = {
+        {0, 500, false, true, false},     // below the 1000 ms time-out
+        {1000, 1500, false, true, true},  // beyond it
+        {1000, 10, true, true, true},     // input, but the saver shows: still idle
+        {1000, 10, false, true, false},   // input, no saver: running again
+        {1000, 1500, false, true, true},  // idle again
+        {1000, 2500, false, false, true}, // switched off: not asked again yet
+        {9000, 3500, false, false, false},// asked again after ten seconds: cleared
+        {1000, 60000, false, false, false},
+    };
+    for (const Step& s : steps) {
+        clock_.advance_ms(s.advance_ms);
+        saver_.idle = s.idle_ms;
+        saver_.shows = s.shows;
+        saver_.set.active = s.active;
+        const int marks = app.tree.dirty_marks;
+        const bool was = app.screen_saver_idle();
+        app.check_screen_saver_idle(clock_.ticks_ms());
+        EXPECT_EQ(app.screen_saver_idle(), s.idle_after) << s.idle_ms;
+        // Waking up repaints everything.
+        EXPECT_EQ(app.tree.dirty_marks - marks, was && !s.idle_after && s.active ? 1 : 0) << s.idle_ms;
+        app.log.clear();
+        EXPECT_EQ(app.run_update(), !s.idle_after);
+        app.updated_since_draw = true;
+        app.next_draw_time = clock_.ticks_ms();
+        app.draw_frame();
+        EXPECT_EQ(app.log, s.idle_after ? "" : "UD") << s.idle_ms;
+    }
+    EXPECT_EQ(saver_.asked, 2);
+}
+
+// Without the desktop's idle time the program's own input counts; full
+// screen and the saver mode itself never go idle.
+TEST_F(ScreenSaverIdle, OwnInputFullScreenAndSaverMode) {
+    saver_.set = {true, 2};
+    saver_.idle_known = false;
+    {
+        TestApp app(clock_);
+        app.check_screen_saver_idle(clock_.ticks_ms());  // no input since tick 0
+        EXPECT_TRUE(app.screen_saver_idle());
+    }
+    {
+        TestApp app(clock_);
+        app.set_windowed_wanted(false);
+        app.check_screen_saver_idle(clock_.ticks_ms());
+        EXPECT_FALSE(app.screen_saver_idle());
+    }
+    {
+        TestApp app(clock_);
+        app.set_command_line_text("varnok -screensaver");
+        app.read_command_line();
+        app.check_screen_saver_idle(clock_.ticks_ms());
+        EXPECT_FALSE(app.screen_saver_idle());
+    }
+    // No desktop saver at all (the default service outside an X desktop).
+    platform::set_desktop_screen_saver(nullptr);
+    TestApp app(clock_);
+    app.check_screen_saver_idle(clock_.ticks_ms());
+    EXPECT_FALSE(app.screen_saver_idle());
 }
 
 }  // namespace

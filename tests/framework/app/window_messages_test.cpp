@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/util/profiler.h"
+#include "platform/screen_saver.h"
 #include "platform/window.h"
 #include "tests/framework/app/app_test_support.h"
 
@@ -77,6 +78,34 @@ TEST_F(WindowMessages, AnApplicationAsLargeAsTheDesktopIsForcedFullScreen) {
     EXPECT_FALSE(app.windowed());
     app.set_windowed(true);
     EXPECT_FALSE(app.windowed());
+}
+
+// SDL keeps the desktop's screen saver off while video runs: a window lets
+// it start again, full screen keeps it off, and so does the program when it
+// is the saver itself.
+TEST_F(WindowMessages, AWindowLetsTheDesktopSaverStartAndFullScreenDoesNot) {
+    {
+        TestApp app(clock_);
+        app.use_desktop_window = true;
+        app.width = 160;
+        app.height = 120;
+        app.make_window();
+        ASSERT_TRUE(app.windowed());
+        EXPECT_TRUE(platform::desktop_screen_saver_allowed());
+        app.set_windowed(false);
+        EXPECT_FALSE(platform::desktop_screen_saver_allowed());
+        app.set_windowed(true);
+        EXPECT_TRUE(platform::desktop_screen_saver_allowed());
+    }
+    TestApp saver(clock_);
+    saver.set_command_line_text("varnok -screensaver");
+    saver.read_command_line();
+    saver.use_desktop_window = true;
+    saver.width = 160;
+    saver.height = 120;
+    saver.make_window();
+    ASSERT_TRUE(saver.windowed());
+    EXPECT_FALSE(platform::desktop_screen_saver_allowed());
 }
 
 TEST_F(WindowMessages, LosingAndRegainingTheFocus) {

@@ -221,11 +221,15 @@ TEST_F(Verdict, MemoryLimits) {
     EXPECT_TRUE(t->new_verdict);
     EXPECT_EQ(stored("FailureReason"), std::string("Not enough video memory.") + '\0');
 
+    // Below the recommended memory the test runs all the same, from a
+    // clean verdict: the memory warning does not survive into it.
     adapter_.video_memory = int64_t(8) << 20;
     dir_.write("vhw.dat", "software\n");
     t = run();
     EXPECT_EQ(t->failure_reason, "");
-    EXPECT_EQ(t->warning, "Low video memory.");
+    EXPECT_EQ(t->warning, "");
+    EXPECT_EQ(t->renders, 5);
+    EXPECT_EQ(stored("Warning"), std::string(1, '\0'));
 }
 
 TEST_F(Verdict, CardListWithoutMatchWarns) {

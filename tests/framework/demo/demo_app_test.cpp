@@ -230,6 +230,39 @@ TEST_F(DemoSession, ARecordedSessionPlaysBackUpdateForUpdate) {
     EXPECT_FALSE(player.demo().failed());
 }
 
+TEST_F(DemoSession, TheViewersJumpsPlayTheRecordedInputOnTheWay) {
+    const std::string path = dir_.path("jump.dmo");
+    std::vector<std::string> recorded_input;
+    int recorded_updates = 0;
+    {
+        SessionApp app(clock_);
+        ScriptedSource source(clock_, script());
+        app.set_message_source(&source);
+        start(app, "-record -demofile=" + path);
+        app.run_steps();
+        app.set_message_source(nullptr);
+        recorded_input = app.tree.input;
+        recorded_updates = app.update_count;
+    }
+    ASSERT_GT(recorded_input.size(), 100u);
+    // One step forward ("n"), then a jump to the end ("0"): every update on
+    // the way takes its recorded input, and the run ends as recorded.
+    for (const char* keys : {"0", "n0"}) {
+        SCOPED_TRACE(keys);
+        SessionApp player(clock_);
+        start(player, "-play -demofile=" + path);
+        bool updated = false;
+        for (const char* k = keys; *k; ++k) {
+            player.window_procedure(make_message(msg::character, static_cast<unsigned char>(*k)));
+            for (int i = 0; i < 20; ++i) player.step(updated);
+        }
+        player.run_steps();
+        EXPECT_FALSE(player.demo().failed()) << player.demo().error();
+        EXPECT_EQ(player.update_count, recorded_updates);
+        EXPECT_EQ(player.tree.input, recorded_input);
+    }
+}
+
 // The same with the toolkit's widgets: a button and an edit field that hover,
 // press, take the focus and text, painted into the display by the widget
 // manager.

@@ -79,6 +79,31 @@ TEST(DemoRecorder, FortyIdleUpdatesGiveTwoFillersAndADeltaOfTen) {
     EXPECT_FALSE(player.failed());
 }
 
+TEST(DemoRecorder, AGapOfFifteenUpdatesFitsTheHeaderAndSixteenNeedsAFiller) {
+    // The stream as the file carries it (bits from the lowest of each byte):
+    // key-down 'A' at update 0, then key-up 'A' after the gap.
+    struct Case {
+        int gap;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        // 0/0/3 'A', 15/0/4 'A'.
+        {15, std::string("\x60\x04\x3D\x12\x04", 5)},
+        // 0/0/3 'A', the filler 15/0/31, 1/0/4 'A'.
+        {16, std::string("\x60\x04\xBD\x1F\x48\x10", 6)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gap);
+        int updates = 0;
+        DemoRecorder recorder(updates);
+        recorder.start_recording(7);
+        recorder.record_window_message(make(msg::key_down, 'A'), 0, 0);
+        updates = c.gap;
+        recorder.record_window_message(make(msg::key_up, 'A'), 0, 0);
+        EXPECT_EQ(as_file(recorder).stream, c.bytes);
+    }
+}
+
 TEST(DemoRecorder, MouseMovesOf31PixelsAreRelativeAnd32Absolute) {
     struct Case {
         int x, y;

@@ -2,6 +2,8 @@
 // of a demo through the window procedure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "framework/demo/demo_file.h"
 #include "framework/demo/demo_recorder.h"
 #include "tests/framework/app/app_test_support.h"
@@ -189,6 +191,7 @@ TEST_F(DeveloperKeys, PlaybackKeysSteerTheDemo) {
 }  // namespace
 
 #include "framework/crash/app_hooks.h"
+#include "framework/d3d/d3d_interface.h"
 #include "framework/demo/developer_aids.h"
 #include "framework/display/dd_image.h"
 #include "framework/display/display.h"
@@ -196,6 +199,7 @@ TEST_F(DeveloperKeys, PlaybackKeysSteerTheDemo) {
 #include "framework/graphics/memory_image.h"
 #include "framework/imagefile/image_files.h"
 #include "framework/paths.h"
+#include "platform/message_box.h"
 
 namespace {
 
@@ -274,6 +278,56 @@ TEST_F(DeveloperAidsInTheApp, TheOverlayIsDrawnIntoTheFrameAndAScreenshotIsThatF
     EXPECT_NE(page.find("160 x 120<BR>"), std::string::npos);
     EXPECT_TRUE(dir_.exists("data/KeysTest/_dump/img0000.png"));
     EXPECT_TRUE(dir_.exists("data/KeysTest/_dump/thumb0000.jpg"));
+}
+
+// Shift+F8 switches 3D on and off and says so; F8's statistics and the
+// image dump count the renderer's textures.
+TEST_F(DeveloperAidsInTheApp, ShiftF8SwitchesThreeDAndTheTexturesAreCounted) {
+    std::vector<std::string> boxes;
+    platform::set_message_box_handler([&](const platform::MessageBoxRequest& request) {
+        boxes.push_back(request.caption + ": " + request.text);
+        return platform::MessageBoxAnswer::ok;
+    });
+    ScreenApp app(clock_);
+    app.set_command_line_text("varnok");
+    app.init();
+    app.set_frame_output(nullptr);
+    ASSERT_EQ(app.init_display_on(nullptr), 0);
+    ASSERT_FALSE(app.display()->is_3d());
+    app.press('D', {vk::control, vk::alt});
+    app.tree.input.clear();
+
+    app.press(0x77, {vk::shift});
+    EXPECT_TRUE(app.display()->is_3d());
+    EXPECT_TRUE(app.display()->d3d()->is_initialised());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Mode Switch: 3D-Mode: ON");
+    // Used up: the widgets never see the key.
+    EXPECT_EQ(std::count(app.tree.input.begin(), app.tree.input.end(), "key 119"), 0);
+
+    // A picture drawn through the renderer gets a texture of 32-bit texels.
+    Lark::MemoryImage picture;
+    picture.create(64, 32);
+    ASSERT_TRUE(app.display()->d3d()->ensure_image_texture(&picture));
+    const Lark::ImageTexturePieces* record = Lark::D3DInterface::record_of(&picture);
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(record->format, Lark::TEXTURE_FORMAT_ARGB8888);
+    ASSERT_GE(record->texture_bytes, 64 * 32 * 4);
+    const std::string kb = std::to_string(record->texture_bytes / 1024);
+    app.press(0x77);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].rfind("Video Stats: 3D-Mode is On (3D is Unsupported on this system)\r\n", 0), 0u) << boxes[1];
+    EXPECT_NE(boxes[1].find("Texture Memory: " + kb + " KB\r\n"), std::string::npos) << boxes[1];
+    EXPECT_NE(boxes[1].find("A8R8G8B8: 1 - " + kb + " KB\r\n"), std::string::npos) << boxes[1];
+    EXPECT_NE(boxes[1].find("R5G6B5: 0 - 0 KB\r\n"), std::string::npos) << boxes[1];
+    app.press(f11, {vk::shift});
+    EXPECT_NE(dir_.read("data/KeysTest/_dump/imagelist.html").find("Texture<BR>A8R8G8B8<BR>"), std::string::npos);
+
+    app.press(0x77, {vk::shift});
+    EXPECT_FALSE(app.display()->is_3d());
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[2], "Mode Switch: 3D-Mode: OFF");
+    platform::set_message_box_handler({});
 }
 
 TEST_F(DeveloperAidsInTheApp, TheCrashReporterWritesTheRecordingThroughTheApplication) {

@@ -139,6 +139,26 @@ TEST_F(Tunables, AReloadTakesTheSitesValuesAndSkipsLiteralsAndComments) {
     EXPECT_EQ(a.read(0), 8);
 }
 
+TEST_F(Tunables, NumbersBeyondTheIntegerRangeStopAtItsLimits) {
+    // Too many digits for an integer: read as a real, then taken by integer
+    // sites of several widths.
+    const std::string path = write_source(
+        "int a = M(52222222222222222222);\n"
+        "int b = M(-52222222222222222222);\n"
+        "int c = M(" + std::string(400, '9') + ");\n");
+    TunableValue& a = registry_.register_tunable_site(path, 1, 1);
+    TunableValue& b = registry_.register_tunable_site(path, 2, 2);
+    TunableValue& c = registry_.register_tunable_site(path, 3, 3);
+    ASSERT_TRUE(registry_.reload_tunable_constants(shown_.handler()));
+    EXPECT_EQ(a.kind, TunableValue::Kind::real);
+    EXPECT_EQ(a.read(0), INT32_MAX);
+    EXPECT_EQ(a.read(std::int64_t(0)), INT64_MAX);
+    EXPECT_EQ(a.read(std::uint8_t(0)), 255);
+    EXPECT_EQ(b.read(0), INT32_MIN);
+    EXPECT_EQ(b.read(0u), 0u);
+    EXPECT_EQ(c.read(std::int16_t(0)), INT16_MAX) << "a number too large for a double";
+}
+
 TEST_F(Tunables, ReloadErrorsShowOneMessageAndStop) {
     struct Case {
         const char* source;

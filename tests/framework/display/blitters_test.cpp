@@ -18,7 +18,7 @@ using Lark::MemoryImage;
 uint32_t spread(uint32_t p, uint32_t K) { return (p * 0x10001u) & K; }
 uint32_t fold(uint32_t q) { return (q | (q >> 16)) & 0xFFFF; }
 uint32_t chan8(uint32_t argb, int ch) { return (argb >> (16 - 8 * ch)) & 0xFF; }
-uint32_t col(const Color& c, int ch) { return uint32_t(ch == 0 ? c.red : ch == 1 ? c.green : c.blue); }
+uint32_t col_of(const Color& c, int ch) { return uint32_t(ch == 0 ? c.red : ch == 1 ? c.green : c.blue); }
 
 // ---- the reference rules, one pixel at a time ----
 
@@ -44,7 +44,7 @@ uint32_t ref_normal(const DisplayFormat& f, uint32_t d, uint32_t s, const Color&
     const uint32_t A = uint32_t(c.alpha);
     uint32_t t[3];
     for (int ch = 0; ch < 3; ++ch)
-        t[ch] = A * col(c, ch) / 255;
+        t[ch] = A * col_of(c, ch) / 255;
     const uint32_t k = 256 - A * a / 255;
     const bool grey = t[0] == t[1] && t[1] == t[2];
     const bool opaque_run = a == 255 && A == 255;
@@ -80,7 +80,7 @@ uint32_t ref_additive(const DisplayFormat& f, uint32_t d, uint32_t s, const Colo
         if (c == Lark::opaque_white)
             v = ((d & m) + (s & m)) >> h;
         else
-            v = ((d & m) >> h) + (uint32_t(c.alpha) * col(c, ch) / 255) * ((s & m) >> h) / 256;
+            v = ((d & m) >> h) + (uint32_t(c.alpha) * col_of(c, ch) / 255) * ((s & m) >> h) / 256;
         out |= std::min(v, N) << h;
     }
     return out;
@@ -311,6 +311,50 @@ TEST(ImageBlitters, RulesSeenFromOutside) {
     DrawRun b = run_draw(*d, [&](DDImage& dst) { dst.draw_image_mirrored(&src, 1, 1, IntRect(4, 0, 1, 3), Color(200, 100, 50, 200), 0); });
     EXPECT_EQ(a.after, b.after);
     EXPECT_NE(a.after, a.before);
+}
+
+// Masked spans (the glyphs of system fonts) against the fill rule per pixel:
+// the colour in the layout's bits, then (C A + D (256 - A)) >> 8 per channel
+// with A = ((mask + 1) alpha) >> 8.
+TEST(ImageBlitters, MaskedSpansEqualTheirReference) {
+    std::vector<uint8_t> mask(size_t(10 * 5));
+    for (size_t i = 0; i < mask.size(); ++i)
+        mask[i] = uint8_t(i % 7 == 0 ? 0 : i % 5 == 0 ? 255 : (i * 37) & 255);
+    // Spans (row, first column, width) across the image, one cut at each
+    // edge, one below it.
+    const Lark::ImageSpan spans[] = {{0, -2, 6}, {1, 1, 8}, {2, 3, 20}, {4, 0, 10}, {9, 0, 4}};
+    for (const Layout& layout : kLayouts) {
+        auto d = display_for(layout);
+        const DisplayFormat& f = d->format();
+        for (const Color& c : kColours) {
+            DrawRun r = run_draw(*d, [&](DDImage& dst) {
+                dst.fill_spans_masked(spans, 5, c, 0, mask.data(), 0, 0, 10, 0);
+            });
+            uint32_t col = 0;
+            for (int ch = 0; ch < 3; ++ch)
+                col |= ((col_of(c, ch) * f.mask[ch]) >> 8) & f.mask[ch];
+            std::vector<uint32_t> want = r.before;
+            for (const Lark::ImageSpan& sp : spans) {
+                if (sp.y < 0 || sp.y >= r.h)
+                    continue;
+                for (int x = std::max(sp.x, 0); x < std::min(sp.x + sp.width, r.w); ++x) {
+                    const uint32_t A = ((uint32_t(mask[size_t(sp.y * 10 + x)]) + 1) * uint32_t(c.alpha)) >> 8;
+                    const uint32_t dv = r.before[size_t(sp.y * r.w + x)];
+                    uint32_t out = 0;
+                    for (int ch = 0; ch < 3; ++ch) {
+                        const uint32_t m = f.mask[ch];
+                        out |= (((col & m) * A + (dv & m) * (256 - A)) >> 8) & m;
+                    }
+                    want[size_t(sp.y * r.w + x)] = out;
+                }
+            }
+            EXPECT_EQ(r.after, want) << layout.name << " colour " << c.red << "," << c.green << "," << c.blue << ","
+                                     << c.alpha;
+            if (c.alpha > 0) {
+                EXPECT_NE(r.after, r.before) << layout.name;
+            }
+        }
+    }
 }
 
 TEST(ImageBlitters, ThirtyTwoBitWhiteBlendIsCloseToTheIdealBlend) {

@@ -72,38 +72,52 @@ uint32_t ref_stretch(const DisplayFormat& f, uint32_t o, uint32_t v, const Color
     return out;
 }
 
-TEST(SurfaceStretch, MembersDoubleASourceByTheirRules) {
+TEST(SurfaceStretch, MembersStretchASourceByTheirRules) {
     const std::vector<uint32_t> spx = checker(3, 2, true);
-    for (int bits : {16, 32}) {
-        auto d = display_test::make_display(bits);
-        const DisplayFormat& f = d->format();
-        for (const Color& c : {Color(255, 255, 255), Color(200, 100, 50, 160)}) {
-            for (bool additive : {false, true}) {
-                for (bool mirrored : {false, true}) {
-                    MemoryImage src(static_cast<Lark::ImageHost*>(nullptr));
-                    src.set_bits(spx.data(), 3, 2);
-                    DDImage dst(d.get());
-                    opaque_dest(dst, 8, 5, 0xFF4080C0u);
-                    const std::vector<uint32_t> before = raw_pixels(dst);
-                    const IntRect dest(1, 0, 6, 4), all(0, 0, 8, 5);
-                    if (mirrored)
-                        dst.draw_image_stretched_mirrored(&src, dest, IntRect(0, 0, 3, 2), all, c, additive, true);
-                    else
-                        dst.draw_image_stretched(&src, dest, IntRect(0, 0, 3, 2), all, c, additive, true);
-                    const std::vector<uint32_t> after = raw_pixels(dst);
-                    const uint32_t* native = src.get_native_data(f.native());
-                    for (int y = 0; y < 5; ++y)
-                        for (int x = 0; x < 8; ++x) {
-                            const uint32_t o = before[size_t(y * 8 + x)];
-                            uint32_t want = o;
-                            if (x >= 1 && x < 7 && y < 4) {
-                                const int i = mirrored ? 6 - x : x - 1;
-                                want = ref_stretch(f, o, native[(y / 2) * 3 + i / 2], c, additive);
+    // Doubled; and kept at its size (whole, and a part clipped on the
+    // left), which the plain blit draws for a white normal stretch.
+    struct Case {
+        IntRect src, dest, clip;
+        int scale;
+    } cases[] = {{IntRect(0, 0, 3, 2), IntRect(1, 0, 6, 4), IntRect(0, 0, 8, 5), 2},
+                 {IntRect(0, 0, 3, 2), IntRect(2, 1, 3, 2), IntRect(0, 0, 8, 5), 1},
+                 {IntRect(1, 0, 2, 2), IntRect(3, 2, 2, 2), IntRect(4, 0, 4, 5), 1}};
+    for (const Case& k : cases) {
+        for (int bits : {16, 32}) {
+            auto d = display_test::make_display(bits);
+            const DisplayFormat& f = d->format();
+            for (const Color& c : {Color(255, 255, 255), Color(200, 100, 50, 160)}) {
+                for (bool additive : {false, true}) {
+                    for (bool mirrored : {false, true}) {
+                        MemoryImage src(static_cast<Lark::ImageHost*>(nullptr));
+                        src.set_bits(spx.data(), 3, 2);
+                        DDImage dst(d.get());
+                        opaque_dest(dst, 8, 5, 0xFF4080C0u);
+                        const std::vector<uint32_t> before = raw_pixels(dst);
+                        if (mirrored)
+                            dst.draw_image_stretched_mirrored(&src, k.dest, k.src, k.clip, c, additive, true);
+                        else
+                            dst.draw_image_stretched(&src, k.dest, k.src, k.clip, c, additive, true);
+                        const std::vector<uint32_t> after = raw_pixels(dst);
+                        const uint32_t* native = src.get_native_data(f.native());
+                        const IntRect drawn = k.dest.intersection(k.clip);
+                        for (int y = 0; y < 5; ++y)
+                            for (int x = 0; x < 8; ++x) {
+                                const uint32_t o = before[size_t(y * 8 + x)];
+                                uint32_t want = o;
+                                if (x >= drawn.x && x < drawn.x + drawn.width && y >= drawn.y &&
+                                    y < drawn.y + drawn.height) {
+                                    const int i = mirrored ? k.dest.x + k.dest.width - 1 - x : x - k.dest.x;
+                                    const int j = y - k.dest.y;
+                                    want = ref_stretch(f, o, native[(k.src.y + j / k.scale) * 3 + k.src.x + i / k.scale],
+                                                       c, additive);
+                                }
+                                ASSERT_EQ(after[size_t(y * 8 + x)], want)
+                                    << bits << " bits, scale " << k.scale << ", alpha " << c.alpha
+                                    << (additive ? " additive" : "") << (mirrored ? " mirrored" : "") << " at " << x
+                                    << "," << y;
                             }
-                            ASSERT_EQ(after[size_t(y * 8 + x)], want)
-                                << bits << " bits, alpha " << c.alpha << (additive ? " additive" : "")
-                                << (mirrored ? " mirrored" : "") << " at " << x << "," << y;
-                        }
+                    }
                 }
             }
         }
@@ -385,9 +399,16 @@ TEST(SurfaceRotate, EveryDrawnPixelEqualsTheReferenceAndTheInsideIsDrawn) {
                    {16, platform::PixelFormat{16, 0x001F, 0x07E0, 0xF800}},
                    {32, platform::PixelFormat::xrgb8888()},
                    {32, platform::PixelFormat{32, 0xFF, 0xFF00, 0xFF0000}}};
-    const double angle = 0.3;
-    const float px = 3.25f, py = 2.5f, cx = 3.0f, cy = 2.0f;
+    // A turned picture; unturned ones at a fractional and at a whole-pixel
+    // position (where only one bilinear tap weighs anything).
+    struct Placement {
+        double angle;
+        float px, py, cx, cy;
+    } placements[] = {{0.3, 3.25f, 2.5f, 3.0f, 2.0f}, {0.0, 3.25f, 2.5f, 3.0f, 2.0f}, {0.0, 3.0f, 2.0f, 0.0f, 0.0f}};
+    for (const Placement& at_place : placements) {
     for (const Layout& l : layouts) {
+        const double angle = at_place.angle;
+        const float px = at_place.px, py = at_place.py, cx = at_place.cx, cy = at_place.cy;
         auto d = l.bits == 16 ? display_test::make_display(16, 32, 16, l.format)
                               : display_test::make_display(32, 32, 16, platform::PixelFormat::rgb565(), l.format);
         const DisplayFormat& f = d->format();
@@ -426,13 +447,15 @@ TEST(SurfaceRotate, EveryDrawnPixelEqualsTheReferenceAndTheInsideIsDrawn) {
                         const uint32_t want = ref_rotated(f, before[at], spx, 7, u, v, c, additive);
                         if (deep || after[at] != before[at]) {
                             ASSERT_EQ(after[at], want) << l.format.red_mask << " colour alpha " << c.alpha
-                                                       << (additive ? " additive" : "") << " at " << x << "," << y;
+                                                       << (additive ? " additive" : "") << " angle " << angle
+                                                       << " position " << px << "," << py << " at " << x << "," << y;
                             ++checked;
                         }
                     }
                 EXPECT_GT(checked, 10);
             }
         }
+    }
     }
 }
 

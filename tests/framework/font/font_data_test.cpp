@@ -50,6 +50,8 @@ TEST_F(FontScript, FailingCommandsReportTheirErrorWithTheLineAndStopTheScript) {
          "Layer image not set", 2},
         {"rect one pixel past the right edge", std::string(kHeader) + "LayerSetImageMap Main ('a','b') ((0,0,8,16),(33,0,8,16));",
          "Image rectangle out of bounds", 3},
+        {"rect one pixel past the bottom edge", std::string(kHeader) + "LayerSetImageMap Main ('a') ((32,1,8,16));",
+         "Image rectangle out of bounds", 3},
         {"negative rect origin", std::string(kHeader) + "LayerSetImageMap Main ('a') ((-1,0,8,16));",
          "Image rectangle out of bounds", 3},
         {"unknown command", "# comment\nCreateLayer A;\nMakeItBold A;", "Unknown Command", 3},
@@ -109,7 +111,9 @@ TEST_F(FontScript, LayerSettings) {
          "LayerPointRange Main 8 -1;\nLayerSetPointSize Main 16;\nLayerSetAscent Main 13;\n"
          "LayerSetAscentPadding Main 2;\nLayerSetLineSpacingOffset Main -1;\nLayerSetBaseOrder Main -3;\n"
          "LayerRequireTags Main ('bold', Outline);\nLayerExcludeTags Main ('x');\n"
-         "SetDefaultPointSize 16;\nSetCharMap ('A', 'B') ('a', 'b');\n");
+         "SetDefaultPointSize 16;\nSetCharMap ('A', 'B') ('a', 'b');\n"
+         // A rectangle that ends exactly at the right and bottom edges.
+         "LayerSetImageMap Main ('c') ((32, 0, 8, 16));\n");
     ASSERT_TRUE(data->is_loaded()) << data->messages().front();
     const FontLayer& l = *data->layer_named(u"main");
     EXPECT_EQ(l.color_mult, Lark::Color(255, 127, 0, 255));
@@ -132,6 +136,8 @@ TEST_F(FontScript, LayerSettings) {
     EXPECT_EQ(data->char_map()['C'], 'C');
     ASSERT_TRUE(l.image);
     EXPECT_EQ(l.image->get_width(), 40);
+    ASSERT_NE(l.find_char('c'), nullptr);
+    EXPECT_EQ(l.find_char('c')->image_rect, Lark::IntRect(32, 0, 8, 16));
 }
 
 TEST_F(FontScript, CharacterTablesApplyGoodPairsAndReportBadOnes) {

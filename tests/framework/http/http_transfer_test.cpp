@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "tests/common/loopback_server.h"
@@ -16,9 +17,10 @@ namespace {
 using Lark::HTTPTransfer;
 using varnok_test::LoopbackServer;
 
-// Polls until the transfer ends; false after 10 s.
+// Polls until the transfer ends; false after a minute.
 bool wait_done(HTTPTransfer& transfer) {
-    for (int i = 0; i < 500; ++i) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (std::chrono::steady_clock::now() < limit) {
         transfer.poll_result();
         if (!transfer.busy()) return true;
         platform::sleep_ms(20);
@@ -98,25 +100,30 @@ TEST(HttpTransfer, ResponsesFromALoopbackServer) {
 }
 
 TEST(HttpTransfer, StalledServerTimesOut) {
-    LoopbackServer server({{{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", 1500}}});
+    // The server sends a part, then holds the connection open until the
+    // test lets it close.
+    LoopbackServer server({{{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc"}, {"", 0, true}}});
     HTTPTransfer transfer;
     transfer.set_limits(4096, 300);
     transfer.start_request(url_of(server), "GET / HTTP/1.1\r\n\r\n");
     ASSERT_TRUE(wait_done(transfer));
-    // Without the time-out the server's close after 1.5 s would end it as
-    // cut short (malformed).
+    server.release();
+    // Without the time-out the server's close would end it as cut short
+    // (malformed).
     EXPECT_EQ(transfer.result(), HTTPTransfer::kTimedOut);
     EXPECT_EQ(transfer.content(), "abc");
 }
 
 TEST(HttpTransfer, AbortDuringAWaitEndsWithAborted) {
-    LoopbackServer server({{{"", 1500}}});
+    // The server reads the request and answers nothing until released.
+    LoopbackServer server({{{"", 0, true}}});
     HTTPTransfer transfer;
     transfer.start_request(url_of(server), "GET / HTTP/1.1\r\n\r\n");
-    platform::sleep_ms(150);
+    ASSERT_TRUE(server.wait_for_requests(1));
     EXPECT_EQ(transfer.result(), HTTPTransfer::kInProgress);
     transfer.abort();
     ASSERT_TRUE(wait_done(transfer));
+    server.release();
     // Not aborted, the server's close without a reply would end it as
     // malformed.
     EXPECT_EQ(transfer.result(), HTTPTransfer::kAborted);
@@ -199,10 +206,14 @@ TEST(HttpTransfer, RecordedResultsReplayWithoutTheNetwork) {
     DemoHooks recorder;
     recorder.recording = true;
     Lark::set_application_hooks(&recorder);
-    LoopbackServer server({{{"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nbody"}}});
+    // The reply waits until the first poll has seen the transfer in
+    // progress.
+    LoopbackServer server({{{"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nbody", 0, true}}});
     HTTPTransfer live;
     live.start_request(url_of(server), "GET / HTTP/1.1\r\n\r\n");
     live.poll_result();  // in progress: recorded with an empty content
+    EXPECT_EQ(live.result(), HTTPTransfer::kInProgress);
+    server.release();
     ASSERT_TRUE(wait_done(live));
     live.poll_result();
     Lark::set_application_hooks(nullptr);

@@ -1,6 +1,7 @@
 // Loading resource groups: images with alpha companions and grids, shared
 // images, sounds, fonts, one-at-a-time loading, the errors and deleting a
 // group.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "framework/font/image_font.h"
@@ -143,7 +144,8 @@ TEST_F(ResourceLoading, SoundsVolumePanAndRelease) {
     EXPECT_FALSE(manager->is_group_loaded("Snd"));
     EXPECT_TRUE(host.sounds.loaded.empty());
     EXPECT_EQ(host.sounds.released.size(), 3u);
-    EXPECT_THROW(manager->get_sound("a"), Lark::ResourceManagerException);
+    EXPECT_THAT([&] { manager->get_sound("a"); },
+                testing::ThrowsMessage<Lark::ResourceManagerException>(testing::StrEq("Sound resource not found: a")));
 }
 
 TEST_F(ResourceLoading, OneResourceAtATimeAndSecondLoadSkipsEverything) {
@@ -160,7 +162,8 @@ TEST_F(ResourceLoading, OneResourceAtATimeAndSecondLoadSkipsEverything) {
     EXPECT_FALSE(manager->load_next_resource());
     EXPECT_FALSE(manager->is_group_loaded("G"));  // only load_group marks a group
     EXPECT_EQ(host.shared_requests, 2);
-    EXPECT_THROW(manager->get_image("P"), Lark::ResourceManagerException);
+    EXPECT_THAT([&] { manager->get_image("P"); },
+                testing::ThrowsMessage<Lark::ResourceManagerException>(testing::StrEq("Image resource not found: P")));
 
     manager->start_loading_group("G");
     EXPECT_FALSE(manager->load_next_resource());  // everything loaded

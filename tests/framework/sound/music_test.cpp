@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
+#include "framework/sound/music_decoders.h"
 #include "platform/audio.h"
 #include "tests/common/log_capture.h"
 #include "tests/common/temp_dir.h"
@@ -13,6 +17,9 @@ using namespace sound_test;
 using Lark::MixerMusicInterface;
 
 namespace {
+
+const std::string demo_mp3 = demo_data + "/music/night_walk.mp3";
+const std::string demo_module = demo_data + "/music/lanterns.mod";
 
 class MusicTest : public ::testing::Test {
 protected:
@@ -36,28 +43,142 @@ protected:
 
 }  // namespace
 
-TEST_F(MusicTest, OnlyOggAndWavSongsAreTaken) {
-    varnok_test::LogCapture log;
-    dir_.write("a.mod", "module");
-    dir_.write("a.mp3", "ID3");
-    dir_.write("bad.ogg", std::string(500, 'x'));
-    EXPECT_FALSE(music_.load_music(1, dir_.path("a.mod")));
-    EXPECT_FALSE(music_.load_music(2, dir_.path("a.mp3")));
-    EXPECT_FALSE(music_.load_music(3, dir_.path("bad.ogg")));
-    EXPECT_FALSE(music_.load_music(4, dir_.path("missing.ogg")));
-    EXPECT_NE(log.text().find("a.mod\" refused"), std::string::npos) << log.text();
-    EXPECT_NE(log.text().find("a.mp3\" refused"), std::string::npos);
-    EXPECT_NE(log.text().find("bad.ogg\" is damaged"), std::string::npos);
-    EXPECT_NE(log.text().find("missing.ogg\" cannot be read"), std::string::npos);
-    EXPECT_EQ(music_.voice(1), -1);
-    // The extension test ignores letter case.
-    dir_.write("theme.OGG", file_bytes(demo_data + "/music/theme.ogg"));
-    EXPECT_TRUE(music_.load_music(5, dir_.path("theme.OGG")));
-    EXPECT_TRUE(music_.load_music(6, song("s.WAV", 10, 1)));
+// Ogg, MP3 and WAV are streamed by their extension (in any letter case);
+// every other file is taken as a tracker module. Files that cannot be read
+// or decoded are refused with a logged error.
+TEST_F(MusicTest, EveryKindLoadsAndDamagedFilesAreRefused) {
+    const std::string module = file_bytes(demo_module);
+    const std::string mp3 = file_bytes(demo_mp3);
+    ASSERT_GT(module.size(), 1084u);
+    ASSERT_GT(mp3.size(), 4096u);
+    struct Case {
+        std::string name;
+        std::string bytes;  // "<missing>": no file
+        bool loads;
+        const char* logged;  // after the name
+    };
+    const Case cases[] = {
+        {"theme.OGG", file_bytes(demo_data + "/music/theme.ogg"), true, nullptr},
+        {"walk.Mp3", mp3, true, nullptr},
+        {"lanterns.mod", module, true, nullptr},
+        {"lanterns.xyz", module, true, nullptr},  // any other extension: a module
+        {"s.WAV", wav(1, 1, 44100, 16, pcm16(10, 1)), true, nullptr},
+        {"a.mod", "module", false, "\" is damaged"},
+        {"header_only.mod", module.substr(0, 1084), false, "\" is damaged"},
+        {"a.mp3", "ID3", false, "\" is damaged"},
+        {"zeros.mp3", std::string(4000, '\0'), false, "\" is damaged"},
+        {"bad.ogg", std::string(500, 'x'), false, "\" is damaged"},
+        {"missing.ogg", "<missing>", false, "\" cannot be read"},
+        {"missing.mod", "<missing>", false, "\" cannot be read"},
+    };
+    int id = 1;
+    for (const Case& c : cases) {
+        varnok_test::LogCapture log;
+        if (c.bytes != "<missing>") dir_.write(c.name, c.bytes);
+        EXPECT_EQ(music_.load_music(id, dir_.path(c.name)), c.loads) << c.name;
+        EXPECT_EQ(music_.voice(id) >= 0, c.loads) << c.name;
+        if (c.logged) {
+            EXPECT_NE(log.text().find(c.name + c.logged), std::string::npos) << c.name << ": " << log.text();
+        }
+        ++id;
+    }
     // An id that is taken keeps its song.
-    const int voice = music_.voice(6);
-    EXPECT_TRUE(music_.load_music(6, song("t.wav", 10, 2)));
-    EXPECT_EQ(music_.voice(6), voice);
+    const int voice = music_.voice(5);
+    EXPECT_TRUE(music_.load_music(5, song("t.wav", 10, 2)));
+    EXPECT_EQ(music_.voice(5), voice);
+}
+
+// The demo MP3 decodes to exactly the samples it was made of (the
+// encoder's delay and padding are taken off), and sounds.
+TEST(Mp3Decoder, TheDemoSongDecodesWhole) {
+    Lark::Mp3Decoder decoder;
+    ASSERT_TRUE(decoder.open(as_bytes(file_bytes(demo_mp3))));
+    EXPECT_EQ(decoder.channels(), 1);
+    EXPECT_EQ(decoder.rate(), 44100);
+    std::vector<std::int16_t> out(4096);
+    std::int64_t frames = 0;
+    int peak = 0;
+    for (long n; (n = decoder.read(out.data(), out.size())) > 0;) {
+        frames += n;
+        for (long i = 0; i < n; ++i) peak = std::max(peak, std::abs(static_cast<int>(out[static_cast<std::size_t>(i)])));
+    }
+    EXPECT_EQ(frames, 8 * 44100);
+    EXPECT_GT(peak, 5000);
+    // Back to the start, the same first samples come again.
+    std::vector<std::int16_t> first(4096), again(4096);
+    Lark::Mp3Decoder fresh;
+    ASSERT_TRUE(fresh.open(as_bytes(file_bytes(demo_mp3))));
+    ASSERT_EQ(fresh.read(first.data(), first.size()), 4096);
+    ASSERT_TRUE(decoder.seek(0));
+    ASSERT_EQ(decoder.read(again.data(), again.size()), 4096);
+    EXPECT_EQ(first, again);
+}
+
+// A module played once stops after one pass through it; a looping one goes
+// on into the next pass (the module starts over) and keeps sounding.
+TEST_F(MusicTest, AModulePlaysOnePassOrLoops) {
+    for (const bool once : {true, false}) {
+        MixerMusicInterface music(mixer_);
+        ASSERT_TRUE(music.load_music(1, demo_module));
+        music.play_music(1, 0, once);
+        std::vector<std::int16_t> out(22050 * 2);
+        double stopped_at = -1;
+        int early_peak = 0, late_peak = 0;
+        for (int half_seconds = 1; half_seconds <= 80; ++half_seconds) {
+            music.update();
+            mixer_.mix(out.data(), 22050);
+            int peak = 0;
+            for (std::int16_t v : out) peak = std::max(peak, std::abs(static_cast<int>(v)));
+            // The first ten seconds, and the last twenty.
+            if (half_seconds <= 20) early_peak = std::max(early_peak, peak);
+            if (half_seconds > 40) late_peak = std::max(late_peak, peak);
+            if (stopped_at < 0 && !music.is_playing(1)) stopped_at = half_seconds / 2.0;
+        }
+        EXPECT_GT(early_peak, 2000) << once;
+        if (once) {
+            // Two patterns of 64 rows at 6 ticks of 2.5 / 112 s.
+            EXPECT_GT(stopped_at, 16.0);
+            EXPECT_LT(stopped_at, 19.0);
+            EXPECT_EQ(late_peak, 0);
+        } else {
+            EXPECT_LT(stopped_at, 0);
+            EXPECT_GT(late_peak, 2000);
+        }
+    }
+}
+
+// Amplification scales a module's level (0.5 is the module's own level);
+// other songs take no amplification.
+TEST_F(MusicTest, AmplifyChangesAModulesLevel) {
+    ASSERT_TRUE(music_.load_music(1, demo_module));
+    ASSERT_TRUE(music_.load_music(2, demo_mp3));
+    auto loudness = [&](int id) {
+        music_.play_music(id, 0, false);
+        std::vector<std::int16_t> out(4410 * 2);
+        double sum = 0;
+        for (int i = 0; i < 20; ++i) {
+            music_.update();
+            mixer_.mix(out.data(), 4410);
+            for (std::int16_t v : out) sum += std::abs(static_cast<int>(v));
+        }
+        music_.stop_music(id);
+        return sum;
+    };
+    const double own = loudness(1);
+    ASSERT_GT(own, 1e6);
+    struct Case {
+        double amplify;
+        double ratio;
+    };
+    const Case cases[] = {{0.25, 0.5}, {0.4, 0.8}, {0.0, 0.0}, {0.5, 1.0}};
+    for (const Case& c : cases) {
+        music_.set_song_amplify(1, c.amplify);
+        EXPECT_NEAR(loudness(1) / own, c.ratio, 0.01) << c.amplify;
+    }
+    const double mp3 = loudness(2);
+    ASSERT_GT(mp3, 1e6);
+    music_.set_song_amplify(2, 0.1);
+    EXPECT_EQ(loudness(2), mp3);
 }
 
 TEST_F(MusicTest, PlayPauseResumeAndStop) {

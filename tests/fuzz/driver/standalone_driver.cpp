@@ -13,6 +13,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
+// A harness whose inputs are slow (a whole application per input) may ask
+// for fewer mutated inputs by defining this.
+extern "C" __attribute__((weak)) const int varnok_fuzz_smoke_mutations;
+
 int main(int argc, char** argv) {
   std::vector<std::vector<uint8_t>> seeds;
   if (argc > 1 && std::filesystem::is_directory(argv[1])) {
@@ -29,7 +33,7 @@ int main(int argc, char** argv) {
     ++runs;
   }
   std::mt19937 rng(12345);
-  const int kMutations = 4000;
+  const int kMutations = &varnok_fuzz_smoke_mutations ? varnok_fuzz_smoke_mutations : 4000;
   for (int i = 0; i < kMutations; ++i) {
     std::vector<uint8_t> d = seeds[rng() % seeds.size()];
     int edits = 1 + rng() % 8;

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -191,7 +192,10 @@ TEST_F(Transitions, VeilGrowsWithProgressUpToTheShade) {
 
 TEST_F(Transitions, MissingTuningValueRaisesTheCastError) {
     common(R"(fade_time="0.5" wave_speed="1" wave_amplitude_max="20" wave_stretching="0.1")");
-    EXPECT_THROW(WavePushScreenEffect(dialog(), host), std::exception);
+    EXPECT_THAT([&] { WavePushScreenEffect(dialog(), host); },
+                testing::ThrowsMessage<std::runtime_error>(testing::StrEq(
+                    "Attempt to read incorrect value of parameter 'segment_height' on a path "
+                    "'menu/wave_push_screen_effect'")));
 }
 
 TEST_F(Transitions, FaderFadesInOverItsTimeAndRestartsWithANewPicture) {

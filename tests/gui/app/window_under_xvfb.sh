@@ -15,12 +15,15 @@
 program="$1"
 xvfb_budget=30      # seconds for Xvfb to come up
 window_budget=90    # for the program to show its window
+state_budget=90     # for the program to end or ask after the close request
 exit_budget=60      # for the program to end after the close request
 work=$(mktemp -d)
 remove_work=1
 . "$(dirname "$0")/../xvfb_support.sh"
 begin_session
 
+small="$(dirname "$program")/data/gui/dialogs/small.png"
+prepare_picture 210 395 380 10 "$small" 20 215
 start_program "$program"
 
 wait_for_window
@@ -30,10 +33,16 @@ echo "$info" | grep -q "Height: 600$" || fail "client height is not 600: $info"
 echo "$info" | grep -q "Map State: IsViewable" || fail "the window is not shown: $info"
 
 send_close_request "$window"
-# Over the logos and the menus the game asks first; Enter confirms. (Over
-# the loading screen it ends at once and the key finds no window.)
-sleep 2
-xdotool key --window "$window" Return 2>/dev/null
+# Before the dialogs' pictures are loaded (over the logos and the loading
+# screen) the program ends at once; over the menus it asks first (the small
+# dialog, 420 x 240 at (190, 180), waited for by the plain band below its
+# buttons), and Enter confirms.
+python3 "$probe" wait-picture "$window" "$pid" "$state_budget" 210 395 380 10 "$small" 20 215 >"$work/probe.txt"
+case $? in
+    0) xdotool key --window "$window" Return || fail "the key could not be sent" ;;
+    2) ;;
+    *) fail "the program neither ended nor asked: $(cat "$work/probe.txt")" ;;
+esac
 
 wait_for_exit
 [ "$code" -eq 0 ] || fail "exit code $code"

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -29,15 +30,18 @@ protected:
     }
 
     // Runs the copied program with its own user, temporary, runtime and
-    // current folders; once it has taken over the termination signal it is
-    // sent SIGTERM, as a desktop session ending would. Answers the exit code.
-    int run(const std::string& cwd = "", const std::string& arguments = "", int run_seconds = 0) {
+    // current folders; once it has taken over the termination signal (and,
+    // when `log_line` is given, once its log holds that text: at most two
+    // minutes) it is sent SIGTERM, as a desktop session ending would.
+    // Answers the exit code.
+    int run(const std::string& cwd = "", const std::string& arguments = "", const std::string& log_line = "") {
         std::string command = "cd '" + (cwd.empty() ? dir_.path("cwd") : cwd) + "' || exit 1; XDG_DATA_HOME='" +
                               dir_.path("data") + "' HOME='" + dir_.path("home") + "' TMPDIR='" +
                               dir_.path("tmp") + "' XDG_RUNTIME_DIR='" + dir_.path("tmp") +
                               "' SDL_VIDEODRIVER=" + video_driver_ + " SDL_AUDIODRIVER=dummy '" + dir_.path("bin/varnok") + "' " +
                               arguments + " >'" + dir_.path("out.txt") + "' 2>&1 & pid=$!; " + wait_for_signal_handler +
-                              "sleep " + std::to_string(run_seconds) + "; kill -TERM $pid 2>/dev/null; wait $pid; echo $? >'" + dir_.path("rc.txt") + "'";
+                              (log_line.empty() ? std::string() : wait_for_log(log_line)) +
+                              "kill -TERM $pid 2>/dev/null; wait $pid; echo $? >'" + dir_.path("rc.txt") + "'";
         int status = std::system(("bash -c \"" + escape(command) + "\"").c_str());
         EXPECT_EQ(status, 0) << command;
         std::ifstream rc(dir_.path("rc.txt"));
@@ -47,10 +51,17 @@ protected:
         return code;
     }
 
-    // Waits (at most 20 s) until the process catches SIGTERM or has ended.
+    // Waits (at most a minute) until the process catches SIGTERM or has
+    // ended.
     static constexpr const char* wait_for_signal_handler =
-        "for i in $(seq 1 400); do m=$(awk '/^SigCgt/{print $2}' /proc/$pid/status 2>/dev/null); "
-        "[ -z \"$m\" ] && break; [ $(( 0x$m & 0x4000 )) -ne 0 ] && break; sleep 0.05; done; sleep 0.3; ";
+        "end=$((SECONDS + 60)); while [ $SECONDS -lt $end ]; do m=$(awk '/^SigCgt/{print $2}' /proc/$pid/status 2>/dev/null); "
+        "[ -z \"$m\" ] && break; [ $(( 0x$m & 0x4000 )) -ne 0 ] && break; sleep 0.05; done; ";
+    // Waits (at most two minutes) until the program's log holds the text or
+    // the program has ended.
+    std::string wait_for_log(const std::string& text) const {
+        return "end=$((SECONDS + 120)); while [ $SECONDS -lt $end ] && kill -0 $pid 2>/dev/null; do grep -qF '" +
+               text + "' '" + dir_.path("data/varnok/varnok.log") + "' 2>/dev/null && break; sleep 0.1; done; ";
+    }
 
     static std::string escape(const std::string& text) {
         std::string out;
@@ -74,13 +85,14 @@ protected:
             // The program's folder as it was copied.
             if (relative.rfind("bin/config/", 0) == 0 || relative.rfind("bin/data/", 0) == 0) continue;
             // The game's own files: its settings, the user configuration,
-            // the players and their statistics, the live property files
-            // and the single-instance lock.
+            // the players and their statistics, the live property files,
+            // the sounds decoded for the menus and the single-instance lock.
             if (relative == "data/Tovrenna54/Varnok/settings.reg" ||
                 relative == "data/Tovrenna54/Varnok/config/config_user.cfg.xml" ||
                 relative == "data/Tovrenna54/Varnok/saves/profiles.dat" ||
                 relative == "data/Tovrenna54/Varnok/saves/stats.dat" ||
                 relative.rfind("data/Tovrenna54/Varnok/data/properties", 0) == 0 ||
+                relative.rfind("data/Tovrenna54/Varnok/cached/", 0) == 0 ||
                 relative.rfind("tmp/VarnokMutex-", 0) == 0)
                 continue;
             files.insert(relative);
@@ -178,9 +190,64 @@ TEST_F(ProgramEntry, TheShellKeepsItsSettingsAndEndsCleanlyOnSigterm) {
     EXPECT_NE(settings.find("dword MusicVolume 40\n"), std::string::npos) << settings;
 }
 
+TEST_F(ProgramEntry, AStartAfterAKillRemovesTheLeftoversOfSavesInItsFoldersAndTouchesNothingElse) {
+    EXPECT_EQ(run(), 0);
+    // The folders the program wrote, and a player's autosave folder.
+    const std::string own = "data/Tovrenna54/Varnok";
+    dir_.write(own + "/saves/autosave/0123456789abcdef0123456789abcdef/level1", "autosave");
+    std::set<std::string> folders;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_.path(own)))
+        if (entry.is_regular_file()) folders.insert(entry.path().parent_path().string());
+    ASSERT_GE(folders.size(), 4u);  // its own, config, saves, the autosave, the property files'
+    // In each: what a kill in the middle of a save of its first file leaves,
+    // and names that only look alike.
+    std::set<std::string> leftovers;
+    std::map<std::string, std::string> look_alikes;
+    for (const std::string& folder : folders) {
+        std::string first;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.is_regular_file() && (first.empty() || entry.path().filename().string() < first))
+                first = entry.path().filename().string();
+        const std::string relative = fs::relative(folder, dir_.path()).string() + "/";
+        leftovers.insert(relative + "." + first + ".tmp-k1ll3d0abc");
+        leftovers.insert(relative + "." + first + ".bak.tmp-0000000000");
+        look_alikes[relative + first + ".tmp-k1ll3d0abc"] = "no leading dot";
+        look_alikes[relative + "." + first + ".tmp-K1LL3D0ABC"] = "upper case";
+    }
+    // Other folders are not the program's to clean.
+    for (const char* other : {"bin/.varnok.tmp-k1ll3d0abc", "tmp/.x.tmp-k1ll3d0abc", "data/.x.tmp-k1ll3d0abc",
+                              "data/Tovrenna54/.x.tmp-k1ll3d0abc", "home/.x.tmp-k1ll3d0abc"})
+        look_alikes[other] = "another folder";
+    for (const std::string& name : leftovers) dir_.write(name, "half a save");
+    for (const auto& [name, bytes] : look_alikes) dir_.write(name, bytes);
+    std::set<std::string> before;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_.path()))
+        if (entry.is_regular_file()) before.insert(fs::relative(entry.path(), dir_.path()).string());
+
+    EXPECT_EQ(run(), 0);
+    for (const std::string& name : leftovers) EXPECT_FALSE(dir_.exists(name)) << name;
+    for (const auto& [name, bytes] : look_alikes) EXPECT_EQ(dir_.read(name), bytes) << name;
+    for (const std::string& name : before)
+        if (!leftovers.count(name)) EXPECT_TRUE(dir_.exists(name)) << name;
+    EXPECT_EQ(dir_.read(own + "/saves/autosave/0123456789abcdef0123456789abcdef/level1"), "autosave");
+}
+
 TEST_F(ProgramEntry, AnUnknownSwitchEndsWithAFatalErrorAndANonZeroCode) {
     EXPECT_EQ(run("", "-play -bogus"), 1);
     EXPECT_NE(output().find("Invalid command line parameter: -bogus"), std::string::npos) << output();
+}
+
+// "-crash" takes the crash-report path as a real fault would: the report in
+// the user's folder, the crash box (headless: on stderr), the fault's exit
+// status.
+TEST_F(ProgramEntry, TheCrashSwitchWritesAReportAndEndsWithTheCrashCode) {
+    EXPECT_EQ(run("", "-crash"), 128 + 11);  // SIGSEGV
+    const std::string report = dir_.read("data/Tovrenna54/Varnok/crash.txt");
+    EXPECT_NE(report.find("\r\nModule: varnok\r\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("Access Violation"), std::string::npos) << report;
+    EXPECT_NE(output().find("[message box] Fatal Error!"), std::string::npos) << output();
+    EXPECT_NE(output().find("The report was saved as " + dir_.path("data/Tovrenna54/Varnok/")), std::string::npos)
+        << output();
 }
 
 TEST_F(ProgramEntry, ADamagedSettingsFileIsMovedAsideAndTheRunGoesOn) {
@@ -201,15 +268,18 @@ TEST_F(ProgramEntry, NoUsableDisplayIsAFatalErrorWithANonZeroCode) {
 TEST_F(ProgramEntry, TheGameRunsHundredsOfFixedStepsWithTheDemoDataInAWindowAndEndsCleanly) {
     const std::string shipped_config = dir_.read("bin/config/config.cfg.xml");
     dir_.write("bin/varnok.log.ini", "[!]\n=*\n[*]\n=*\n");
-    EXPECT_EQ(run("", "", 9), 0);
+    // Ended once the main menu shows, after the logos and the loading
+    // screen.
+    EXPECT_EQ(run("", "", "[Varnok.MainMenu] main menu shown"), 0);
     const std::string log = dir_.read("data/varnok/varnok.log");
+    EXPECT_NE(log.find("[Varnok.MainMenu] main menu shown\n"), std::string::npos) << log;
     const std::string key = "[Varnok.Main] fixed steps run: ";
     const std::size_t at = log.find(key);
     ASSERT_NE(at, std::string::npos) << log;
     const int steps = std::stoi(log.substr(at + key.size()));
-    // 33 ms steps for about nine seconds.
-    EXPECT_GE(steps, 200) << log;
-    EXPECT_LE(steps, 400) << log;
+    // The three logos alone fade in, stay and fade out for 2 s each, one
+    // step of 33 ms at most per drawn frame: 3 x 6 s / 33 ms steps.
+    EXPECT_GE(steps, 3 * 6000 / 33) << log;
     EXPECT_NE(log.find("[Varnok.Main] varnok ended\n"), std::string::npos) << log;
     // The shipped user configuration asks for a window.
     EXPECT_NE(log.find("[Lark.Window] Window 800x600 windowed\n"), std::string::npos) << log;

@@ -34,6 +34,8 @@ TEST(FormatPlayTime, HoursMinutesAndSecondsWithAtLeastTwoDigits) {
     const std::pair<std::uint32_t, const char*> cases[] = {
         {0, "00:00:00"},     {59, "00:00:59"},      {60, "00:01:00"},        {3599, "00:59:59"},
         {3600, "01:00:00"},  {3723, "01:02:03"},    {86399, "23:59:59"},     {360000, "100:00:00"},
+        // Each part at 9 (the last with a leading zero) and at 10.
+        {32949, "09:09:09"}, {36610, "10:10:10"},
         {4294967295u, "1193046:28:15"},
     };
     for (const auto& [seconds, text] : cases) EXPECT_EQ(format_play_time(seconds), text) << seconds;

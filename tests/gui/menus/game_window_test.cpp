@@ -1,13 +1,12 @@
 // The game in a real window on a virtual X display: the screenshots that
-// the program itself takes show the first logo, then the loading screen
-// with its bar full. Each screenshot is compared with the picture that
+// the program itself takes show the first logo, faded in, then the loading
+// screen with its bar full. Each screenshot is compared with the picture that
 // should fill it by correlation of the brightness, which a blank, black or
 // wrong frame cannot pass. Run by the CTest entry game_screenshots_under_xvfb
 // (tests/gui/menus/game_screenshots_under_xvfb.sh does the X side); skipped in the
 // ordinary run of the test program.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -73,7 +72,11 @@ TEST(GameWindowUnderXvfb, TheProgramsScreenshotsShowTheLogoThenTheFullLoadingScr
     // and a loading screen that waits for its button.
     ASSERT_TRUE(window_test::prepare_program_folder(dir, {{"debug/@debug_keys", true},
                                                           {"loading_screen/@close_auto", false}}));
-    const int code = window_test::run_script(dir, "menus/game_screenshots_under_xvfb.sh");
+    // The bar counts as full once its groove is much brighter than painted.
+    const auto loading = picture(source + "/data/gui/backgrounds/loading.png");
+    ASSERT_TRUE(loading);
+    const double groove = mean_luminance(*loading, bar);
+    const int code = window_test::run_script(dir, "menus/game_screenshots_under_xvfb.sh", std::to_string(groove + 60));
     if (code == 77) GTEST_SKIP() << dir.read("script.txt");
     ASSERT_EQ(code, 0) << dir.read("script.txt");
 
@@ -88,21 +91,13 @@ TEST(GameWindowUnderXvfb, TheProgramsScreenshotsShowTheLogoThenTheFullLoadingScr
         ASSERT_EQ(shot->height, 600);
     }
 
-    // The first: one of the logos (perhaps still fading in).
-    double best_logo = 0;
-    for (const char* logo : {"publisher", "publisher2", "developer"}) {
-        const auto expected = picture(source + "/data/logo/" + logo + ".png");
-        if (expected) best_logo = std::max(best_logo, correlation(*taken[0], *expected, whole));
-    }
-    // On a loaded machine the first logo may be caught early in its fade:
-    // still dim, but already shaped like the picture (a black or blank frame
-    // has no correlation and no light at all).
-    EXPECT_GT(best_logo, 0.75);
-    EXPECT_GT(mean_luminance(*taken[0], whole), 2.0);
+    // The first: the first logo, faded in (the script waited for it).
+    const auto publisher = picture(source + "/data/logo/publisher.png");
+    ASSERT_TRUE(publisher);
+    EXPECT_GT(correlation(*taken[0], *publisher, whole), 0.95);
+    EXPECT_GT(mean_luminance(*taken[0], whole), 0.8 * mean_luminance(*publisher, whole));
 
     // Then the loading screen over its picture, the bar full at the end.
-    const auto loading = picture(source + "/data/gui/backgrounds/loading.png");
-    ASSERT_TRUE(loading);
     for (std::size_t i = 1; i < taken.size(); ++i) {
         SCOPED_TRACE(i + 1);
         EXPECT_GT(correlation(*taken[i], *loading, sky), 0.95);
@@ -110,7 +105,6 @@ TEST(GameWindowUnderXvfb, TheProgramsScreenshotsShowTheLogoThenTheFullLoadingScr
         // Not the logo any more.
         EXPECT_LT(correlation(*taken[i], *taken[0], whole), 0.5);
     }
-    const double groove = mean_luminance(*loading, bar);
     EXPECT_GT(mean_luminance(*taken.back(), bar), groove + 60) << "groove " << groove;
 }
 

@@ -1,6 +1,6 @@
 // The main menu over the demo data: the player check at every activation,
-// the play path through the game-mode and continue dialogs (the comics and
-// the campaign are logged stand-ins), exit, the scenery's life with the
+// the play path through the game-mode and continue dialogs to the opening
+// comics and the campaign, exit, the scenery's life with the
 // screen, the brackets of a lit button, and the credits over the options.
 #include <gtest/gtest.h>
 
@@ -9,6 +9,9 @@
 #include "Core/campaign_player.h"
 #include "Core/save_paths.h"
 #include "Core/session.h"
+#include "gui/app/game_files.h"
+#include "gui/campaign/campaign_screen.h"
+#include "gui/campaign/comics_screen.h"
 #include "gui/menus/credits_screen.h"
 #include "gui/dialogs/dialogs.h"
 #include "gui/menus/game_mode_screen.h"
@@ -47,6 +50,8 @@ protected:
         // The session's files (results, autosaves) go to a folder of the
         // test's own.
         tovre::varnok::core::set_user_folder(saves.path() + "/");
+        tovre::varnok::set_resource_root("data/");
+        CampaignScreen::forget_quests();
         profiles.open(saves.path("profiles.dat"));
         load_demo_skins();
         tovre::larkui::Skin::primary()->load_resources("Common");
@@ -55,6 +60,8 @@ protected:
 
     ~MainMenuDemo() override {
         destroy_screens();
+        CampaignScreen::forget_quests();
+        tovre::varnok::set_resource_root("");
         tovre::varnok::core::set_user_folder("");
     }
 
@@ -137,19 +144,28 @@ TEST_F(MainMenuDemo, TheLastPlayerIsTakenBackOrTheListIsShownWhenHeIsGone) {
     }
 }
 
-TEST_F(MainMenuDemo, PlayWithoutPlayTimeGoesStraightToTheStartComics) {
+TEST_F(MainMenuDemo, PlayWithoutPlayTimeGoesThroughTheStartComicsToTheCampaign) {
     players({"Ann"}, "Ann");
     MainMenuScreen& menu = open_menu();
     player().game_mode = 1;
-    varnok_test::LogCapture log;
     click_on(menu.button(MainMenuScreen::ButtonName::play));
     step(2);
-    EXPECT_EQ(top(), &menu) << "the comics are not part of this build: nothing is pushed";
-    EXPECT_EQ(screens().stack().size(), 1u);
     EXPECT_EQ(player().game_mode, 0) << "single mode closed: the campaign";
-    EXPECT_NE(log.text().find("start comics (data/Gui/Comics/start, menu/comics/start) would open"),
-              std::string::npos)
-        << log.text();
+    auto* comics = top_as<ComicsScreen>();
+    ASSERT_NE(comics, nullptr) << "the opening comics";
+    EXPECT_EQ(comics->fragments().size(), 3u) << "the demo's opening story";
+    EXPECT_FALSE(comics->is_modal());
+    EXPECT_FALSE(menu.is_enabled()) << "a plain push";
+    const auto held = std::find_if(controller().held_screens().begin(), controller().held_screens().end(),
+                                   [comics](const auto& s) { return s.get() == comics; });
+    EXPECT_NE(held, controller().held_screens().end()) << "the controller holds the comics";
+    for (int i = 0; i < 20 && !comics->ended(); ++i) comics->on_next();
+    step(2);
+    auto* campaign = top_as<CampaignScreen>();
+    ASSERT_NE(campaign, nullptr) << "the campaign follows the comics";
+    EXPECT_EQ(campaign, controller().slot(ScreenSlot::campaign));
+    EXPECT_FALSE(campaign->resume_pending());
+    EXPECT_EQ(screens().stack().size(), 2u);
 }
 
 TEST_F(MainMenuDemo, WithTheSingleModeOpenTheGameModeDialogComesFirst) {
@@ -157,7 +173,7 @@ TEST_F(MainMenuDemo, WithTheSingleModeOpenTheGameModeDialogComesFirst) {
         SelectGameModeScreen::ButtonId button;
         float play_time;
         int mode_after;      // the player starts in mode 1
-        bool comics;         // the start comics stand-in was logged
+        bool comics;         // the start comics come
         bool continue_asked;
     };
     const Case cases[] = {
@@ -173,7 +189,6 @@ TEST_F(MainMenuDemo, WithTheSingleModeOpenTheGameModeDialogComesFirst) {
         player().single_mode_open = 1;
         player().game_mode = 1;
         player().progress[0].play_time = c.play_time;
-        varnok_test::LogCapture log;
         menu.on_play();
         step(30);  // in, with its transition
         auto* dialog = top_as<SelectGameModeScreen>();
@@ -182,7 +197,11 @@ TEST_F(MainMenuDemo, WithTheSingleModeOpenTheGameModeDialogComesFirst) {
         click_on(dialog->button(c.button));
         step(2);
         EXPECT_EQ(player().game_mode, c.mode_after);
-        EXPECT_EQ(log.text().find("start comics") != std::string::npos, c.comics) << log.text();
+        EXPECT_EQ(top_as<ComicsScreen>() != nullptr, c.comics);
+        if (c.comics) {
+            screens().queue_pop_screen();
+            step(2);
+        }
         if (c.continue_asked) {
             auto* question = top_as<ContinueSavedGameScreen>();
             ASSERT_NE(question, nullptr);
@@ -199,7 +218,7 @@ TEST_F(MainMenuDemo, WithTheSingleModeOpenTheGameModeDialogComesFirst) {
     }
 }
 
-TEST_F(MainMenuDemo, StartingANewGameClearsTheProgressBeforeTheComics) {
+TEST_F(MainMenuDemo, StartingANewGameClearsTheProgressBeforeTheComicsLoadingOpensTheCampaign) {
     players({"Ann"}, "Ann");
     MainMenuScreen& menu = open_menu();
     player().progress[0].play_time = 30.0f;
@@ -207,23 +226,24 @@ TEST_F(MainMenuDemo, StartingANewGameClearsTheProgressBeforeTheComics) {
     menu.on_play();
     step(2);
     ASSERT_NE(top_as<ContinueSavedGameScreen>(), nullptr);
-    varnok_test::LogCapture log;
     menu.on_continue_answer(ContinueSavedGameScreen::start_new_game);
     step(2);
-    EXPECT_EQ(top(), &menu);
+    EXPECT_NE(top_as<ComicsScreen>(), nullptr);
     EXPECT_EQ(player().progress[0].play_time, 0.0f);
     EXPECT_FALSE(player().is_level_completed({0, 0, 1}));
-    EXPECT_NE(log.text().find("start comics"), std::string::npos);
+    screens().queue_pop_screen();
+    step(2);
+    EXPECT_EQ(top(), &menu);
 
     player().progress[0].play_time = 30.0f;
     menu.on_play();
     step(2);
     menu.on_continue_answer(ContinueSavedGameScreen::load_saved_game);
     step(2);
-    EXPECT_EQ(top(), &menu);
+    auto* campaign = top_as<CampaignScreen>();
+    ASSERT_NE(campaign, nullptr);
+    EXPECT_FALSE(campaign->resume_pending()) << "no autosave of the remembered level";
     EXPECT_EQ(player().progress[0].play_time, 30.0f) << "loading keeps the progress";
-    EXPECT_NE(log.text().find("campaign screen (resume 0, continued game) would open"), std::string::npos)
-        << log.text();
 }
 
 TEST_F(MainMenuDemo, ExitConfirmedEndsTheProgramCancelledKeepsTheMenu) {

@@ -34,13 +34,13 @@ TEST(MainMenuWindowUnderXvfb, AFirstPlayerIsCreatedByTypingAndTheMenuGreetsHim) 
     if (!std::getenv("VARNOK_WINDOW_TESTS")) GTEST_SKIP() << "run by the CTest entry main_menu_under_xvfb";
     varnok_test::TempDir dir;
     // The program's folder with the developer keys (F11 takes a screenshot),
-    // no logos and a loading screen that closes by itself; drawn without 3D
-    // (and so without the title's stars).
+    // no logos and a loading screen that closes by itself.
     ASSERT_TRUE(window_test::prepare_program_folder(
         dir, {{"debug/@debug_keys", true}, {"debug/@skip_logo", true}, {"loading_screen/@close_auto", true}}));
     // The demo's new-player dialog (480 x 330, centred at (160, 135)) has
     // its 150 x 42 "ok" at (165, 240) when there is no cancel.
-    const int code = window_test::run_script(dir, "menus/main_menu_under_xvfb.sh", "Ann 400 396");
+    const std::string golden = source + "/tests/fixtures/gui/main_menu.png";
+    const int code = window_test::run_script(dir, "menus/main_menu_under_xvfb.sh", "Ann 400 396 '" + golden + "'");
     if (code == 77) GTEST_SKIP() << dir.read("script.txt");
     ASSERT_EQ(code, 0) << dir.read("script.txt");
 
@@ -71,9 +71,21 @@ TEST(MainMenuWindowUnderXvfb, AFirstPlayerIsCreatedByTypingAndTheMenuGreetsHim) 
     std::vector<uint32_t> pixels(size_t(800 * 600));
     for (int y = 0; y < 600; ++y)
         for (int x = 0; x < 800; ++x) pixels[size_t(y) * 800 + size_t(x)] = shot->at(x, y) | 0xFF000000u;
-    // The water, the fog, the owl and the spider move: a few percent of the
-    // picture may differ.
-    varnok_test::expect_golden_png_near(source + "/tests/fixtures/gui/main_menu.png", 800, 600, pixels, 40, 0.06);
+    // The stars over the title, the spider on its thread, the owl's eyes,
+    // the fog and the water move (their places in the demo skin); the rest
+    // of the menu is drawn alike in every run. Measured over seven runs:
+    // outside the moving parts no pixel differed at all, inside them up to
+    // 21 % of the pixels by more than 8 and 1.8 % by more than 40. So a
+    // still pixel may differ by 8 at most, and only a few dozen may (a word
+    // of the greeting changes hundreds); in the moving parts a share of 8 %
+    // may differ by more than 40.
+    varnok_test::GoldenTolerance tolerance;
+    tolerance.max_difference = 8;
+    tolerance.max_share = 0.0001;
+    tolerance.moving = {{75, 0, 100, 130}, {580, 200, 40, 175}, {696, 300, 48, 20}, {80, 380, 640, 110}, {240, 450, 320, 90}};
+    tolerance.moving_difference = 40;
+    tolerance.moving_share = 0.08;
+    varnok_test::expect_golden_png_near(golden, 800, 600, pixels, tolerance);
 }
 
 }  // namespace

@@ -82,15 +82,18 @@ TEST_F(SceneryTest, WithoutLampZeroThereAreNoLampsAndTheRestIsBuilt) {
     EXPECT_EQ(s.title_stars().emitters.size(), 1u);
 }
 
-TEST_F(SceneryTest, AMissingPictureStopsTheBuildWithItsPath) {
+TEST_F(SceneryTest, AMissingPictureLeavesItsPartOutAndTheRestIsBuiltAndDrawn) {
     make_menu_skin();
     std::remove(dir.path("data/gui/effects/mainmenu/owl_eyes.tga").c_str());
-    try {
-        MenuScenery s(cache);
-        FAIL() << "built without the owl's eyes";
-    } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("owl_eyes"), std::string::npos) << e.what();
-    }
+    MenuScenery s(cache);
+    EXPECT_EQ(s.owl().spot.image(), nullptr);
+    EXPECT_TRUE(s.water().is_playing());
+    EXPECT_EQ(s.water().frame_count(), 4);
+    s.update(10.0f, kAway, true);  // past the owl's next blink
+    Lark::MemoryImage out(nullptr);
+    out.create(800, 600);
+    Lark::Graphics g(&out);
+    s.draw(g);
 }
 
 TEST_F(SceneryTest, TheOwlBlinksOnceAtRandomIntervals) {

@@ -19,6 +19,7 @@
 #include "larkui/minigame.h"
 #include "larkui/sound_helpers.h"
 #include "larkui/spots.h"
+#include "gears/gears.h"
 #include "logic/game_action.h"
 #include "pipe/pipe_connection.h"
 #include "pipe/pipe_element.h"
@@ -46,7 +47,7 @@ protected:
 
     void SetUp() override {
         MiniGameFixture::SetUp();
-        for (int code : {15, 17, 18})
+        for (int code : {15, 16, 17, 18})
             controller().session().game_action_listeners().add(
                 code, [this](const tovre::varnok::logic::GameAction& a) { actions.push_back(a.type); });
     }
@@ -116,7 +117,9 @@ TEST_F(MiniGameScreenTest, EachGameOpensOnItsSkinNodeWithTheCloseButtonInTheCorn
         const char* completion;
     };
     for (const Case& c : {Case{"pipe", "demo_pipe_1", "menu/minigame_pipe", "menu/LockOpen"},
-                          Case{"puzzle", "demo_puzzle_1", "menu/minigame_puzzle", "menu/ObjectComplete"}}) {
+                          Case{"puzzle", "demo_puzzle_1", "menu/minigame_puzzle", "menu/ObjectComplete"},
+                          Case{"gears", "demo_gears_1", "menu/minigame_gears", "menu/LockOpen"},
+                          Case{"glide", "demo_glide_1", "menu/minigame_glide", "menu/LockOpen"}}) {
         open(c.type, c.node);
         EXPECT_EQ(screen->skin_path(), c.skin);
         EXPECT_EQ(screen->type(), c.type);
@@ -145,7 +148,7 @@ TEST_F(MiniGameScreenTest, ASolvedGameReportsShowsTheNoticeAndContinuePopsBothTh
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(stack_size(), 2);
     EXPECT_EQ(shown->title().text(), "The way is open!");
-    EXPECT_EQ(shown->text().text(), "Every pipe is joined and the water flows.");
+    EXPECT_EQ(shown->text().text(), "Everything is joined and the lock gives way.");
     // The game is solved, the notice on top: nothing runs twice.
     step(3);
     EXPECT_EQ(actions, (std::vector<int>{15}));
@@ -338,6 +341,44 @@ TEST_F(MiniGameScreenTest, ThePuzzleIsWonByDragsOnTheScreen) {
     for (int i = 0; i < 200 && !notice(); ++i) step();
     EXPECT_EQ(actions.back(), 15);
     EXPECT_NE(notice(), nullptr);
+}
+
+TEST_F(MiniGameScreenTest, TheGearsAreWonByDragsOnTheScreen) {
+    open("gears", "demo_gears_1");
+    const auto drags = minigame_test::gears_solution(gears());
+    ASSERT_EQ(drags.size(), 3u);
+    for (const auto& drag : drags) play_drag(drag);
+    EXPECT_EQ(actions, (std::vector<int>{16, 16, 16, 15})) << "a player action per gear dropped, then solved";
+    for (int i = 0; i < 50 && !notice(); ++i) step();
+    ASSERT_NE(notice(), nullptr);
+    EXPECT_EQ(notice()->title().text(), "The way is open!");
+}
+
+TEST_F(MiniGameScreenTest, TheGearsDebugKeysWorkOnlyWithTheDebugSwitch) {
+    open("gears", "demo_gears_1");
+    varnok_test::TempDir folder;
+    auto keys = [&] {
+        // The points file goes to the current folder.
+        varnok_test::ScopedCurrentFolder current(folder.path());
+        for (int k : {'E', 'G', 'S'}) key(k);
+        step();
+    };
+    keys();
+    EXPECT_EQ(gears().mode(), tovre::gears::Gears::play_mode);
+    EXPECT_FALSE(gears().outlines_shown());
+    EXPECT_FALSE(folder.exists("gears_points.xml"));
+
+    set_app_config("debug/@cheating", "true");
+    keys();
+    EXPECT_EQ(gears().mode(), tovre::gears::Gears::edit_mode);
+    EXPECT_TRUE(gears().outlines_shown());
+    EXPECT_EQ(folder.read("gears_points.xml").rfind("<points\n  point0 = \"", 0), 0u) << folder.read("gears_points.xml");
+    key('G');
+    key('P');
+    step();
+    EXPECT_EQ(gears().mode(), tovre::gears::Gears::play_mode);
+    EXPECT_FALSE(gears().outlines_shown());
+    EXPECT_EQ(top(), screen.get()) << "no key of the gears completes the game";
 }
 
 // Settings files of the test's own, in a levels folder of its own.

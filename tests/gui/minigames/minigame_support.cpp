@@ -6,6 +6,8 @@
 #include <map>
 #include <set>
 
+#include "gears/gears.h"
+#include "gears/gears_board.h"
 #include "gui/minigames/minigame_screen.h"
 #include "larkui/buttons.h"
 #include "pipe/pipe_connection.h"
@@ -13,6 +15,7 @@
 #include "pipe/pipe_settings.h"
 #include "platform/messages.h"
 #include "puzzle/puzzle.h"
+#include "tests/gears/demo_plan.h"
 #include "tovre/random.h"
 
 namespace minigame_test {
@@ -120,6 +123,22 @@ std::optional<Drag> next_puzzle_drag(const tovre::puzzle::Puzzle& game, const La
     return std::nullopt;
 }
 
+std::vector<Drag> gears_solution(tovre::gears::Gears& game) {
+    const tovre::gears::Gears::Impl_& board = game.impl();
+    std::vector<Drag> drags;
+    std::set<const tovre::gears::Gear*> taken;
+    for (const gears_test::Drop& drop : gears_test::plan_chain(board))
+        for (const auto& gear : board.gears) {
+            if (gear->state != tovre::gears::Gear::State::free || gear->type != drop.type || taken.count(gear.get()))
+                continue;
+            taken.insert(gear.get());
+            const tovre::math::Point2f to = board.points[drop.point].position;
+            drags.push_back({int(gear->position.x), int(gear->position.y), int(to.x), int(to.y)});
+            break;
+        }
+    return drags;
+}
+
 std::string script_words(const std::vector<Click>& clicks) {
     std::string words;
     for (const Click& c : clicks)
@@ -154,6 +173,18 @@ tovre::pipe::PipeConnection& MiniGameFixture::pipe() {
 
 tovre::puzzle::Puzzle& MiniGameFixture::puzzle() { return *dynamic_cast<tovre::puzzle::Puzzle*>(screen->game()); }
 
+tovre::gears::Gears& MiniGameFixture::gears() { return *dynamic_cast<tovre::gears::Gears*>(screen->game()); }
+
+void MiniGameFixture::play_drag(const Drag& drag) {
+    move(drag.from_x, drag.from_y);
+    system().process_message(platform::msg::left_button_down, 0, platform::make_point_param(drag.from_x, drag.from_y));
+    step();
+    move(drag.to_x, drag.to_y);
+    step();
+    system().process_message(platform::msg::left_button_up, 0, platform::make_point_param(drag.to_x, drag.to_y));
+    step();
+}
+
 void MiniGameFixture::press(std::uint32_t down, std::uint32_t up, int x, int y) {
     move(x, y);
     system().process_message(down, 0, platform::make_point_param(x, y));
@@ -185,14 +216,7 @@ std::vector<Drag> MiniGameFixture::play_puzzle_drags() {
             break;
         }
         drags.push_back(*drag);
-        move(drag->from_x, drag->from_y);
-        system().process_message(platform::msg::left_button_down, 0,
-                                 platform::make_point_param(drag->from_x, drag->from_y));
-        step();
-        move(drag->to_x, drag->to_y);
-        step();
-        system().process_message(platform::msg::left_button_up, 0, platform::make_point_param(drag->to_x, drag->to_y));
-        step();
+        play_drag(*drag);
     }
     return drags;
 }

@@ -9,7 +9,10 @@
 #   minigame_under_xvfb.sh PROGRAM_FOLDER WORK_FOLDER TYPE NODE SEED MOVES...
 #
 # MOVES for "pipe": "x y button" per click (1 left, 3 right); for
-# "puzzle": "x0 y0 x1 y1" per drag. Coordinates are window pixels. The
+# "puzzle", "gears" and "glide": "x0 y0 x1 y1" per drag. Coordinates are window
+# pixels. For "gears" the last drag closes the chain; before it the script
+# takes two more screenshots of the chain turning, a second of the game's
+# time apart (the notice is then screenshot 4). The
 # program reports what happens on its output, one line per event (see
 # tools/minigame_entry.cpp); every wait below ends as soon as the line it
 # waits for is there and gives up after its budget. Exit code 77 (a skip)
@@ -51,6 +54,20 @@ screenshot() {
     [ -s "$shots/image$1.png" ] || fail "screenshot $1 was not written"
 }
 move() { xdotool mousemove --window "$window" "$1" "$2" || fail "the pointer could not be moved"; }
+# Drags from ($1, $2) to ($3, $4): after the press it waits for one more
+# line matching $5 (the piece is held), after the move for one more
+# matching $6 (it is where it may be let go), then releases.
+drag() {
+    move "$1" "$2"
+    local held near
+    held=$(lines "$5")
+    near=$(lines "$6")
+    xdotool mousedown --window "$window" 1 || fail "the button could not be pressed"
+    wait_lines "$5" $((held + 1))
+    move "$3" "$4"
+    wait_lines "$6" $((near + 1))
+    xdotool mouseup --window "$window" 1 || fail "the button could not be released"
+}
 
 # The main menu comes after the loading screen; the game goes over it.
 step_budget=120 wait_lines "on top" 1
@@ -68,18 +85,40 @@ if [ "$type" = pipe ]; then
         wait_lines "idle [0-9]+" $((n + 1))
         shift 3
     done
+elif [ "$type" = gears ]; then
+    total=$(($# / 4))
+    n=0
+    while [ "$#" -ge 4 ]; do
+        n=$((n + 1))
+        if [ "$n" -eq "$total" ]; then
+            # The start gear and every gear dropped so far turn.
+            wait_lines "turned $n" 1
+            screenshot 2
+            seconds=$(lines "time [0-9]+")
+            wait_lines "time [0-9]+" $((seconds + 2))
+            screenshot 3
+        fi
+        # Let go once the held gear is over a point that takes it.
+        drag "$1" "$2" "$3" "$4" "state 2" "target [0-9]+"
+        wait_lines "action 16" "$n"
+        shift 4
+    done
+elif [ "$type" = glide ]; then
+    n=0
+    while [ "$#" -ge 4 ]; do
+        n=$((n + 1))
+        # A line is lifted, and let go once the program shows the match it
+        # would make.
+        drag "$1" "$2" "$3" "$4" "state 2" "preview [0-9]+"
+        wait_lines "action 19" "$n"
+        shift 4
+    done
 else
     n=0
     while [ "$#" -ge 4 ]; do
         n=$((n + 1))
-        move "$1" "$2"
-        dragging=$(lines "state [23]")
-        near=$(lines "state 3")
-        xdotool mousedown --window "$window" 1 || fail "the button could not be pressed"
-        wait_lines "state [23]" $((dragging + 1))
-        move "$3" "$4"
-        wait_lines "state 3" $((near + 1))
-        xdotool mouseup --window "$window" 1 || fail "the button could not be released"
+        # Let go once the piece is near its home.
+        drag "$1" "$2" "$3" "$4" "state [23]" "state 3"
         wait_lines "action 17" "$n"
         shift 4
     done
@@ -88,7 +127,9 @@ fi
 wait_lines "action 15" 1
 wait_lines "notice" 1
 move 20 590
-screenshot 2
+notice_shot=2
+[ "$type" = gears ] && notice_shot=4
+screenshot "$notice_shot"
 
 # The notice's "continue" (the medium dialog at (160, 135), its button at
 # (165, 240) inside, 150 x 42): both screens go, then on-complete.

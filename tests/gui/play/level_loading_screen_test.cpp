@@ -66,16 +66,27 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_EQ(screen.worker().done(), value);
     }
-    // Lets renderer `index` finish a little later, from another thread.
-    std::thread release_later(int index) {
-        return std::thread([this, index] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // Lets renderer `index` finish, from another thread, once `worker` has
+    // been asked to stop (so the stop comes while the renderer is in hand);
+    // after a minute without a stop it lets it finish anyway and notes that
+    // no stop came, so that the test fails instead of hanging.
+    std::thread release_on_stop(const LevelLoadingWorker& worker, int index) {
+        return std::thread([this, &worker, index] {
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+            while (!worker.stop_requested()) {
+                if (std::chrono::steady_clock::now() > limit) {
+                    no_stop_seen = true;
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
             gate.open = index + 1;
         });
     }
     int bar_width(LevelLoadingScreen& screen) { return screen.progress_bar().dimensions().width; }
 
     Gate gate;
+    std::atomic<bool> no_stop_seen{false};
 };
 
 TEST_F(LevelLoading, TheBarGrowsInTenthsAndTheScreenClosesOneStepAfterItIsFull) {
@@ -161,16 +172,16 @@ TEST_F(LevelLoading, TerminateStopsAfterTheRendererInHandAndASecondCallReturnsAt
     step();
     gate.open = 3;
     wait_for(gate.started, 4);  // renderer 3 is in hand
-    std::thread release = release_later(3);
+    std::thread release = release_on_stop(screen->worker(), 3);
     terminate_level_loading(controller());  // what a confirmed close does
     release.join();
+    EXPECT_FALSE(no_stop_seen.load()) << "the close did not ask the worker to stop";
     EXPECT_FALSE(screen->worker().running());
     EXPECT_EQ(gate.finished.load(), 4) << "renderer 3 was finished first";
     EXPECT_EQ(screen->worker().done(), 4u);
     screen->terminate_loading_thread();
     screen->terminate_loading_thread();
-    gate.open = 10;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    gate.open = 10;  // the worker was joined: nothing may start any more
     EXPECT_EQ(gate.started.load(), 4) << "no renderer after the stop";
     step(2);
     EXPECT_FALSE(screen->finished());
@@ -194,13 +205,13 @@ TEST_F(LevelLoading, DestructionJoinsTheWorker) {
         LevelLoadingScreen screen(system(), list);
         gate.open = 2;
         wait_for(gate.started, 3);  // renderer 2 is in hand
-        release = release_later(2);
+        release = release_on_stop(screen.worker(), 2);
     }
-    // The destructor waited for renderer 2 and the worker's end.
+    // The destructor asked for the stop, then waited for renderer 2 and the
+    // worker's end.
     EXPECT_EQ(gate.finished.load(), 3);
     release.join();
-    gate.open = 10;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(no_stop_seen.load()) << "the destruction did not ask the worker to stop";
     EXPECT_EQ(gate.started.load(), 3) << "the worker ended with the screen";
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -18,17 +19,30 @@ namespace {
 using namespace tovre::varnok::gui;
 
 // A stand-in object renderer: records the thread that built its cache and
-// can hold the worker inside the build until released.
+// can hold the worker inside the build until released, or until the worker
+// it is given has been asked to stop (then at most a minute: a stop that is
+// never asked for fails the test instead of hanging it).
 class FakeObjRenderer : public ObjRenderer {
 public:
     void create_image_cache() override {
         builder = std::this_thread::get_id();
         started.store(true);
-        while (hold.load()) std::this_thread::yield();
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (hold.load()) {
+            const LevelLoadingWorker* worker = held_until_stop_of.load();
+            if (worker && worker->stop_requested()) break;
+            if (worker && std::chrono::steady_clock::now() > limit) {
+                no_stop_seen = true;
+                break;
+            }
+            std::this_thread::yield();
+        }
         if (throw_on_build) throw std::runtime_error("picture \"x.png\" is damaged");
         ++builds;
     }
     std::atomic<bool> hold{false};
+    std::atomic<const LevelLoadingWorker*> held_until_stop_of{nullptr};
+    std::atomic<bool> no_stop_seen{false};
     std::atomic<bool> started{false};
     std::atomic<int> builds{0};
     std::thread::id builder;
@@ -111,11 +125,24 @@ TEST(LevelLoadingWorker, TerminateTwiceOrAfterTheEndIsHarmless) {
         worker.terminate();
         EXPECT_EQ(worker.done(), 2u);
     }  // and the destructor terminates once more
-    LevelLoadingWorker early(&list);
+    // Terminating a worker that is inside a build: it finishes that build,
+    // starts no other, and a second call finds it ended.
+    auto held = std::make_shared<FakeObjRenderer>();
+    held->hold = true;
+    auto next = std::make_shared<FakeObjRenderer>();
+    RendererList two{held, next};
+    LevelLoadingWorker early(&two);
+    held->held_until_stop_of = &early;
+    while (!held->started.load()) std::this_thread::yield();
     early.terminate();
+    EXPECT_FALSE(held->no_stop_seen.load());
+    EXPECT_FALSE(early.running());
+    EXPECT_EQ(early.done(), 1u);
     early.terminate();
     EXPECT_FALSE(early.running());
-    EXPECT_LE(early.done(), 2u);
+    EXPECT_EQ(early.done(), 1u);
+    EXPECT_EQ(held->builds.load(), 1);
+    EXPECT_EQ(next->builds.load(), 0);
 }
 
 TEST(LevelLoadingWorker, DestructionStopsAndJoinsARunningWorker) {
@@ -125,18 +152,17 @@ TEST(LevelLoadingWorker, DestructionStopsAndJoinsARunningWorker) {
     list.push_back(held);
     auto after = std::make_shared<FakeObjRenderer>();
     list.push_back(after);
-    std::thread releaser;
     {
         LevelLoadingWorker worker(&list);
+        // The build in hand ends only once the worker is asked to stop,
+        // which only the destruction does here.
+        held->held_until_stop_of = &worker;
         while (!held->started.load()) std::this_thread::yield();
-        releaser = std::thread([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            held->hold = false;
-        });
-    }  // joins: the held build is finished first
-    releaser.join();
+        EXPECT_FALSE(worker.stop_requested());
+    }  // asks the worker to stop, then joins it once the held build is done
+    EXPECT_FALSE(held->no_stop_seen.load()) << "the destruction never asked the worker to stop";
     EXPECT_EQ(held->builds.load(), 1);
-    EXPECT_LE(after->builds.load(), 1);
+    EXPECT_EQ(after->builds.load(), 0) << "the worker went on after the stop";
 }
 
 TEST(LevelLoadingWorker, AFailedCacheIsReportedAndTheRestStillCounted) {

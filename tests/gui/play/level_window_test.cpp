@@ -57,8 +57,8 @@ TEST(LevelWindowUnderXvfb, TheBusiestDemoLevelShowsItsWholeScene) {
     std::vector<uint32_t> pixels(size_t(800 * 600));
     for (int y = 0; y < 600; ++y)
         for (int x = 0; x < 800; ++x) pixels[size_t(y) * 800 + size_t(x)] = shot->at(x, y) | 0xFF000000u;
-    varnok_test::expect_golden_png_near(source + "/tests/fixtures/gui/level_demo_by_title.png", 800, 600, pixels, 40,
-                                        0.02);
+    varnok_test::expect_golden_png_near(source + "/tests/fixtures/gui/level_demo_by_title.png", 800, 600, pixels,
+                                        varnok_test::GoldenTolerance{40, 0.02});
 }
 
 }  // namespace

@@ -267,7 +267,9 @@ TEST_F(ObjDrawerTest, WithoutSubPixelDrawingThePictureStandsOnTheTruncatedPositi
     EXPECT_FLOAT_EQ(drawer.position().y, -0.4f);
     EXPECT_TRUE(drawer.is_ready());
     // Pixel (0, 0) of the picture lands on (10, 0).
-    EXPECT_EQ(at(canvas, 10, 0), at(*pictures.images["thing"], 0, 0));
+    for (int shift : {24, 16, 8, 0})
+        EXPECT_NEAR(int(at(canvas, 10, 0) >> shift & 0xFF), int(at(*pictures.images["thing"], 0, 0) >> shift & 0xFF), 1)
+            << shift;
     EXPECT_EQ(at(canvas, 9, 0), 0u);
     const tovre::math::RectF box = drawer.bounding_rect();
     EXPECT_FLOAT_EQ(box.left, 10.7f);

@@ -1,0 +1,16 @@
+// For harnesses that reach the system's Ogg Vorbis library (Tremor): when it
+// refuses a stream it keeps 4 bytes allocated inside ov_open_callbacks (a
+// plain C program using only the library leaks the same). That memory is
+// not the project's, so LeakSanitizer is told to pass over leaks allocated
+// under that call, and no other.
+//
+// The library is built without frame pointers: with the fast unwinder a
+// leak's stack stops at the library's first frame, before ov_open_callbacks,
+// and the suppression could not match. Stacks of allocations are therefore
+// taken with the slow (unwind table) unwinder in these harnesses.
+//
+// Include it in one source file of the harness only (it defines the hooks).
+#pragma once
+
+extern "C" const char* __lsan_default_suppressions() { return "leak:ov_open_callbacks\n"; }
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }

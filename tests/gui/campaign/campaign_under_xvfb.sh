@@ -1,0 +1,235 @@
+#!/usr/bin/env bash
+# Runs the game on a virtual X display (Xvfb) as a new user: the first
+# player is named through the new-player dialog, "Play" opens the opening
+# comics, which are clicked through, the campaign map follows, and the
+# first level's button opens the level's comics, then the level (its
+# loading screen, then its game screen). The level is played to its end by
+# clicks on its objects; the level-complete dialog's "continue" leads back
+# to the campaign map. Screenshots are taken with the program's own
+# screenshot key (F11 with the developer keys on) and kept in
+# WORK_FOLDER/kept:
+#
+#   comics.png        the opening comics' first picture, shown in full
+#   comics_page.png   the opening comics' page at their end
+#   map.png           the campaign map once its buttons have faded in
+#   level_comics.png  the level's comics
+#   game.png          the level's game screen
+#   complete.png      the level-complete dialog over the won level
+#   map_done.png      the campaign map after the level
+#   quit.png          the question whether to quit
+#
+# The screens say in the program's log what they show (the log settings
+# file beside the program turns those channels on); every wait ends as soon
+# as what it waits for happens and gives up after its budget. Then the
+# window is asked to close and Enter confirms.
+#
+#   campaign_under_xvfb.sh PROGRAM_FOLDER WORK_FOLDER NAME OK_X OK_Y PLAY_X PLAY_Y NEXT_X NEXT_Y LEVEL_X LEVEL_Y
+#                          CONTINUE_X CONTINUE_Y X,Y...
+#
+# (OK_X, OK_Y) is the middle of the new-player dialog's "ok", (PLAY_X,
+# PLAY_Y) of the main menu's "Play", (NEXT_X, NEXT_Y) of the comics' "next",
+# (LEVEL_X, LEVEL_Y) of the first level's button and (CONTINUE_X,
+# CONTINUE_Y) of the level-complete dialog's "continue", in window pixels;
+# the points X,Y that follow are clicked in the level in turn and win it.
+# The first level is demo_by_title unless LEVEL_NAME names another (a test
+# with its own campaign file).
+# Exit code 77 (a skip) only when Xvfb is missing or cannot start.
+program_folder="$1"
+work="$2"
+name="$3"
+ok_x="$4"; ok_y="$5"
+play_x="$6"; play_y="$7"
+next_x="$8"; next_y="$9"
+level_x="${10}"; level_y="${11}"
+continue_x="${12}"; continue_y="${13}"
+shift 13
+level_clicks=("$@")
+level_name="${LEVEL_NAME:-demo_by_title}"
+xvfb_budget=30      # seconds for Xvfb to come up
+window_budget=90    # for the program to show its window
+exit_budget=60      # for the program to end after the confirmation
+step_budget=180      # for each screen to show what the script waits for
+. "$(dirname "$0")/../xvfb_support.sh"
+begin_session
+
+start_program "$program_folder/varnok"
+
+wait_for_window
+
+profiles="$work/data/Tovrenna54/Varnok/saves/profiles.dat"
+log="$work/data/varnok/varnok.log"
+
+# Waits until the program's log holds a line with the text (fixed string).
+wait_for_log() {
+    local deadline=$((SECONDS + step_budget))
+    while ! grep -qF -- "$1" "$log" 2>/dev/null; do
+        kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for \"$1\""
+        [ "$SECONDS" -lt "$deadline" ] || fail "\"$1\" did not come within $step_budget s"
+        sleep 0.1
+    done
+}
+
+# Takes screenshots until two in a row are the same picture (the screen has
+# come to rest) and keeps that one as WORK_FOLDER/kept/<name>.png.
+shoot_at_rest() {
+    local deadline=$((SECONDS + step_budget)) previous="" latest
+    mkdir -p "$work/kept"
+    while :; do
+        shoot
+        latest=$(ls -t "$shots"/*.png | head -1)
+        if [ -n "$previous" ] && cmp -s "$previous" "$latest"; then break; fi
+        previous="$latest"
+        [ "$SECONDS" -lt "$deadline" ] || fail "the screen did not come to rest within $step_budget s"
+    done
+    cp "$latest" "$work/kept/$1.png" || fail "the screenshot could not be kept"
+}
+
+# A digest of the screenshot's rows from y = $2 down (the part of a level's
+# screen below its panel, whose ghosts and clock never rest).
+rows_digest() {
+    python3 - "$1" "$2" <<'PY'
+import hashlib, struct, sys, zlib
+data = open(sys.argv[1], "rb").read()
+pos, idat, width, height, kind = 8, b"", 0, 0, 0
+while pos < len(data):
+    size, tag = struct.unpack(">I4s", data[pos:pos + 8])
+    body = data[pos + 8:pos + 8 + size]
+    if tag == b"IHDR":
+        width, height, depth, kind = struct.unpack(">IIBB", body[:10])
+    elif tag == b"IDAT":
+        idat += body
+    pos += 12 + size
+bpp = {2: 3, 6: 4, 0: 1, 4: 2}[kind]
+raw, stride = zlib.decompress(idat), width * bpp
+rows, prev, at = [], bytearray(stride), 0
+for _ in range(height):
+    f, line = raw[at], bytearray(raw[at + 1:at + 1 + stride])
+    at += 1 + stride
+    for i in range(stride):
+        a = line[i - bpp] if i >= bpp else 0
+        b = prev[i]
+        c = prev[i - bpp] if i >= bpp else 0
+        if f == 1: line[i] = (line[i] + a) & 255
+        elif f == 2: line[i] = (line[i] + b) & 255
+        elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
+        elif f == 4:
+            p = a + b - c
+            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+            line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+    rows.append(bytes(line))
+    prev = line
+print(hashlib.sha1(b"".join(rows[int(sys.argv[2]):])).hexdigest())
+PY
+}
+
+# As shoot_at_rest, but only the screen below y = $2 has to rest.
+shoot_at_rest_below() {
+    local deadline=$((SECONDS + step_budget)) previous="" latest
+    mkdir -p "$work/kept"
+    while :; do
+        shoot
+        latest=$(ls -t "$shots"/*.png | head -1)
+        digest=$(rows_digest "$latest" "$2")
+        if [ -n "$previous" ] && [ "$previous" = "$digest" ]; then break; fi
+        previous="$digest"
+        [ "$SECONDS" -lt "$deadline" ] || fail "the screen below y $2 did not come to rest within $step_budget s"
+    done
+    cp "$latest" "$work/kept/$1.png" || fail "the screenshot could not be kept"
+}
+
+click_at() {
+    xdotool mousemove --window "$window" "$1" "$2" click 1 || fail "the click could not be sent"
+}
+
+# The first player, as on any first start. The dialog takes no input while
+# it swims in: the name and the click are sent again until the player is
+# saved (whatever part of the name arrived names the player).
+wait_for_log "the new-player dialog opens"
+deadline=$((SECONDS + step_budget))
+while [ ! -s "$profiles" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "no player was saved after the name and a click on ok"
+    xdotool mousemove --window "$window" 20 20 || fail "the pointer could not be moved"
+    xdotool type --window "$window" --delay 120 "$name" || fail "the name could not be typed"
+    click_at "$ok_x" "$ok_y"
+    wait_until=$((SECONDS + 5))
+    while [ ! -s "$profiles" ] && [ "$SECONDS" -lt "$wait_until" ]; do sleep 0.1; done
+done
+
+# Play: the opening comics, a picture at a time.
+click_at "$play_x" "$play_y"
+wait_for_log "comics data/Gui/Comics/start: picture 0"
+xdotool mousemove --window "$window" 780 20
+shoot_at_rest comics
+click_at "$next_x" "$next_y"
+wait_for_log "comics data/Gui/Comics/start: picture 1"
+click_at "$next_x" "$next_y"
+wait_for_log "comics data/Gui/Comics/start: picture 2"
+click_at "$next_x" "$next_y"
+wait_for_log "comics data/Gui/Comics/start: the page is complete"
+xdotool mousemove --window "$window" 780 20
+shoot_at_rest comics_page
+click_at "$next_x" "$next_y"
+wait_for_log "comics data/Gui/Comics/start: ended"
+
+# The campaign map, at rest once its buttons have faded in.
+wait_for_log "Пройденные уровни:"
+xdotool mousemove --window "$window" 790 300
+shoot_at_rest map
+
+# The first level: its comics, then the level.
+click_at "$level_x" "$level_y"
+wait_for_log "comics data/gui/comics/demo_intro: picture 0"
+xdotool mousemove --window "$window" 780 20
+shoot_at_rest level_comics
+click_at "$next_x" "$next_y"
+wait_for_log "comics data/gui/comics/demo_intro: picture 1"
+click_at "$next_x" "$next_y"
+wait_for_log "comics data/gui/comics/demo_intro: the page is complete"
+click_at "$next_x" "$next_y"
+wait_for_log "game screen for level \"data/logic/levels/$level_name\""
+wait_for_log "level ready: \"data/logic/levels/$level_name\""
+xdotool mousemove --window "$window" 780 20
+# The panel's ghosts and clock move on: the scene below it comes to rest.
+shoot_at_rest_below game 140
+
+# The level is won by clicks: the found objects, then the way out. The
+# level saves the players once it is won.
+before=$(cksum < "$profiles")
+# "shows:<text>" waits until the task list shows that task (it takes new
+# tasks only once the found ones have faded out).
+for point in "${level_clicks[@]}"; do
+    case "$point" in
+    shows:*) wait_for_log "the task list shows \"${point#shows:}\"" ;;
+    *) click_at "${point%,*}" "${point#*,}" ;;
+    esac
+done
+deadline=$((SECONDS + step_budget))
+while [ "$(cksum < "$profiles")" = "$before" ]; do
+    kill -0 "$pid" 2>/dev/null || fail "the program ended while the level was played"
+    [ "$SECONDS" -lt "$deadline" ] || fail "the level was not won within $step_budget s"
+    sleep 0.1
+done
+xdotool mousemove --window "$window" 780 20
+shoot_at_rest complete
+
+# "continue" (the dialog takes no click while it swims in: sent again until
+# the campaign map lists the level as completed).
+deadline=$((SECONDS + step_budget))
+while ! grep -qF "Уровень 0-0-0 пройден" "$log"; do
+    kill -0 "$pid" 2>/dev/null || fail "the program ended after the level"
+    [ "$SECONDS" -lt "$deadline" ] || fail "the campaign did not list the level as completed within $step_budget s"
+    click_at "$continue_x" "$continue_y"
+    wait_until=$((SECONDS + 3))
+    while ! grep -qF "Уровень 0-0-0 пройден" "$log" && [ "$SECONDS" -lt "$wait_until" ]; do sleep 0.1; done
+done
+xdotool mousemove --window "$window" 790 300
+shoot_at_rest map_done
+
+# Closing over the campaign map asks first (the question comes to rest on
+# the screen); Enter confirms.
+send_close_request "$window"
+shoot_at_rest quit
+xdotool key --window "$window" Return || fail "the key could not be sent"
+wait_for_exit
+[ "$code" -eq 0 ] || fail "exit code $code"
+echo "new player, opening comics, campaign map, level comics, the level won, the map again; closed with exit code 0"

@@ -1,0 +1,144 @@
+// A new user's way into the campaign in a real window on a virtual X
+// display: the first player is named, "Play" opens the opening comics,
+// which are clicked through to the campaign map (compared with a golden
+// picture once its buttons have faded in), and the first level's button
+// opens the level's comics and then the level on the game screen. The level
+// is won by clicks on its objects, and the map comes back without the
+// level's button; the player's saved progress has the level completed. Run
+// by the CTest entry
+// campaign_under_xvfb (the X side is tests/gui/campaign/campaign_under_xvfb.sh);
+// skipped in the ordinary run of the test program.
+//
+// To rewrite the golden picture after an intended change of the campaign
+// screen or its data: VARNOK_WINDOW_TESTS=1 VARNOK_UPDATE_GOLDEN=1
+// ./tests/test_gui --gtest_filter='CampaignWindowUnderXvfb.*' (from
+// build-test; the run fails on purpose), look at
+// tests/fixtures/gui/campaign_map.png, then run again without
+// VARNOK_UPDATE_GOLDEN.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Core/campaign_player.h"
+#include "Core/profiles.h"
+#include "framework/imagefile/image_files.h"
+#include "larkui/config/config_document.h"
+#include "tests/common/golden.h"
+#include "tests/common/temp_dir.h"
+#include "tests/gui/window_test_support.h"
+
+namespace {
+
+const std::string source = VARNOK_SOURCE_DIR;
+
+using window_test::brightness;
+
+// A screenshot the script kept.
+ImageLib::ImagePtr screenshot(const varnok_test::TempDir& dir, const std::string& name) {
+    return ImageLib::ReadPngFile(dir.path("work/kept/" + name + ".png"));
+}
+
+TEST(CampaignWindowUnderXvfb, ANewPlayerGoesThroughTheOpeningComicsToTheCampaignAndIntoTheFirstLevel) {
+    if (!std::getenv("VARNOK_WINDOW_TESTS")) GTEST_SKIP() << "run by the CTest entry campaign_under_xvfb";
+    varnok_test::TempDir dir;
+    ASSERT_TRUE(window_test::prepare_program_folder(
+        dir, {{"debug/@debug_keys", true}, {"debug/@skip_logo", true}, {"loading_screen/@close_auto", true}}));
+    {
+        // A fixed level (the same seed places the same objects), and a view
+        // that stays where it starts (no scrolling where the pointer rests).
+        tovre::larkui::ConfigDocument app;
+        ASSERT_TRUE(app.load(dir.path("prog/config/config.cfg.xml")));
+        app.set_int("debug/@logic_seed", 5);
+        app.set_uint("game/@scrolling_zone_width", 0);
+        ASSERT_TRUE(app.save(dir.path("prog/config/config.cfg.xml")));
+    }
+    // The screens' own log lines tell the script what is shown.
+    dir.write("prog/varnok.log.ini", "[!]\n=*\n[Varnok.MainMenu]\ni=*\n[Varnok.Comics]\ni=*\n[Varnok.Campaign]\ni=*\n"
+                                     "[Varnok.GameScreen]\ni=*\nerrors=*\n[Varnok.TasksList]\ni=*\n");
+    // The new-player dialog's "ok" (see the main menu's window test), the
+    // menu's "Play" (290, 200, 220 x 50), the comics' "next" (620, 548,
+    // 150 x 42), the first level's button (120, 250, 96 x 96), the
+    // level-complete dialog's "continue". Then the level with seed 5, as
+    //   level_runner . data/logic/levels/demo_by_title --seed 5
+    // prints it (click_obj gives each point): the task list shows the hat,
+    // the coin and the book first; once they are found it shows the clock,
+    // the pear and the apple (the script waits until the list shows them);
+    // then the opened door ends the level.
+    const int code = window_test::run_script(dir, "campaign/campaign_under_xvfb.sh",
+                                             "Ann 400 396 400 225 695 569 168 298 400 396 "
+                                             "shows:Hat 660,228 200,352 258,222 shows:Clock shows:Pear shows:Apple "
+                                             "560,220 360,228 440,356 750,370");
+    if (code == 77) GTEST_SKIP() << dir.read("script.txt");
+    ASSERT_EQ(code, 0) << dir.read("script.txt");
+
+    // The level was played on the game screen, and the campaign listed it as
+    // completed when the map came back.
+    const std::string log = dir.read("work/data/varnok/varnok.log");
+    const std::size_t game_made = log.find("game screen for level \"data/logic/levels/demo_by_title\"");
+    ASSERT_NE(game_made, std::string::npos) << log;
+    EXPECT_NE(log.find("Уровень 0-0-0 пройден за время: ", game_made), std::string::npos) << log;
+
+    // The player's saved progress: the first level is completed, no level
+    // runs, the group's second level is still to play.
+    {
+        tovre::varnok::core::Profiles profiles;
+        profiles.open(dir.path("work/data/Tovrenna54/Varnok/saves/profiles.dat"));
+        ASSERT_EQ(profiles.count(), 1u);
+        auto player = profiles.at(0)->campaign_player();
+        ASSERT_TRUE(player);
+        EXPECT_TRUE(player->is_level_completed({0, 0, 0}));
+        EXPECT_FALSE(player->is_level_completed({0, 0, 1}));
+        EXPECT_EQ(player->progress[0].current_level, tovre::varnok::core::LevelID(0, 0, -1));
+    }
+
+    std::vector<ImageLib::ImagePtr> shots;
+    for (const char* name :
+         {"comics", "comics_page", "map", "level_comics", "game", "complete", "map_done", "quit"}) {
+        shots.push_back(screenshot(dir, name));
+        ASSERT_TRUE(shots.back()) << name << "\n" << dir.read("script.txt");
+        ASSERT_EQ(shots.back()->width, 800);
+        ASSERT_EQ(shots.back()->height, 600);
+    }
+    const ImageLib::Image& comics_picture = *shots[0];
+    const ImageLib::Image& comics_page = *shots[1];
+    const ImageLib::Image& map = *shots[2];
+    const ImageLib::Image& level_comics = *shots[3];
+    const ImageLib::Image& game = *shots[4];
+    const ImageLib::Image& complete = *shots[5];
+    const ImageLib::Image& map_done = *shots[6];
+    const ImageLib::Image& quit = *shots[7];
+
+    // The opening comics: the first picture large in the middle (480 x 300
+    // at y 60) over black; at the end the three panels of the page.
+    EXPECT_GT(brightness(comics_picture, 200, 80, 400, 260), 20.0) << "the picture";
+    EXPECT_LT(brightness(comics_picture, 0, 0, 150, 40), 2.0) << "black beside it";
+    EXPECT_GT(brightness(comics_page, 50, 50, 300, 180), 20.0) << "the first panel";
+    EXPECT_GT(brightness(comics_page, 440, 50, 300, 180), 20.0) << "the second panel";
+    EXPECT_GT(brightness(comics_page, 220, 300, 360, 220), 20.0) << "the third panel";
+    EXPECT_GT(window_test::changed_share(comics_picture, comics_page, 0, 0, 800, 600), 0.3);
+
+    // The level's comics show another picture (both are night scenes: a
+    // few percent of clearly changed pixels, none between equal pictures).
+    EXPECT_GT(window_test::changed_share(level_comics, comics_picture, 160, 60, 480, 300), 0.04);
+    // The level's room fills the screen; the level-complete dialog stands
+    // over its middle.
+    EXPECT_GT(brightness(game, 0, 0, 800, 600), 40.0) << "the level's room";
+    EXPECT_GT(window_test::changed_share(complete, game, 200, 160, 400, 280), 0.3) << "the dialog over it";
+    // Back on the map, the completed level's button has gone; the second
+    // level's stays.
+    EXPECT_GT(window_test::changed_share(map_done, map, 120, 250, 96, 96), 0.2) << "the first level's button";
+    EXPECT_LT(window_test::changed_share(map_done, map, 300, 320, 96, 96), 0.02) << "the second level's button";
+    EXPECT_GT(window_test::changed_share(quit, map_done, 200, 200, 400, 200), 0.3) << "the question over it";
+
+    // The map: a still picture once the buttons have faded in.
+    std::vector<uint32_t> pixels(size_t(800 * 600));
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) pixels[size_t(y) * 800 + size_t(x)] = map.at(x, y) | 0xFF000000u;
+    varnok_test::expect_golden_png_near(source + "/tests/fixtures/gui/campaign_map.png", 800, 600, pixels,
+                                        varnok_test::GoldenTolerance{24, 0.01});
+}
+
+}  // namespace
