@@ -79,7 +79,7 @@ shoot_at_rest() {
         latest=$(ls -t "$shots"/*.png | head -1)
         if [ -n "$previous" ] && cmp -s "$previous" "$latest"; then break; fi
         previous="$latest"
-        [ "$SECONDS" -lt "$deadline" ] || fail "the screen did not come to rest within $step_budget s"
+        [ "$SECONDS" -lt "$deadline" ] || fail "the screen ($1) did not come to rest within $step_budget s"
     done
     cp "$latest" "$work/kept/$1.png" || fail "the screenshot could not be kept"
 }
