@@ -79,7 +79,7 @@ shoot_at_rest() {
         latest=$(ls -t "$shots"/*.png | head -1)
         if [ -n "$previous" ] && cmp -s "$previous" "$latest"; then break; fi
         previous="$latest"
-        [ "$SECONDS" -lt "$deadline" ] || fail "the screen did not come to rest within $step_budget s"
+        [ "$SECONDS" -lt "$deadline" ] || fail "the screen ($1) did not come to rest within $step_budget s"
     done
     cp "$latest" "$work/kept/$1.png" || fail "the screenshot could not be kept"
 }
@@ -132,7 +132,7 @@ shoot_at_rest_below() {
         digest=$(rows_digest "$latest" "$2")
         if [ -n "$previous" ] && [ "$previous" = "$digest" ]; then break; fi
         previous="$digest"
-        [ "$SECONDS" -lt "$deadline" ] || fail "the screen below y $2 did not come to rest within $step_budget s"
+        [ "$SECONDS" -lt "$deadline" ] || fail "the screen ($1) below y $2 did not come to rest within $step_budget s"
     done
     cp "$latest" "$work/kept/$1.png" || fail "the screenshot could not be kept"
 }
@@ -210,7 +210,8 @@ while [ "$(cksum < "$profiles")" = "$before" ]; do
     sleep 0.1
 done
 xdotool mousemove --window "$window" 780 20
-shoot_at_rest complete
+# The panel's small ghosts roam on above the dialog.
+shoot_at_rest_below complete 70
 
 # "continue" (the dialog takes no click while it swims in: sent again until
 # the campaign map lists the level as completed).
