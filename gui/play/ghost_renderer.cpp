@@ -178,10 +178,11 @@ std::shared_ptr<Ghost> make_small_ghost(GameDesktop& desktop) {
     core::ImagesCache cache;
     const auto image = cache.skin_image("data/gui/images/ghost");
     if (!image) return nullptr;
-    const Point2f at = skin_point(fouls, "position");
+    image->set_cel_layout(std::max(1, static_cast<int>(skin_float(node, "num_rows", 1.0f))), 1);
+    // The fouls box's p0, p1, p2 are points of the screen.
     auto ghost = std::make_shared<Ghost>(&desktop, skin_float(node, "scale_time", 1.0f));
-    ghost->set_image(image, skin_float(node, "time_animation", 1.0f), at + skin_point(fouls, "p0"),
-                     at + skin_point(fouls, "p1"), at + skin_point(fouls, "p2"));
+    ghost->set_image(image, skin_float(node, "time_animation", 1.0f), skin_point(fouls, "p0"),
+                     skin_point(fouls, "p1"), skin_point(fouls, "p2"));
     ghost->set_motion(skin_float(node, "speed_average", 20.0f), skin_float(node, "wait_time_min", 1.0f),
                       skin_float(node, "wait_time_max", 3.0f), 5);
     return ghost;

@@ -1,7 +1,7 @@
 // The pictures and skin nodes of the playfield's visitors and effects: the
-// small ghost of the fouls box and the big foul ghost with its life bar,
-// the hint fairy and her glow, and the four star strips of the take, open
-// and tip effects (image resources of the language's Common group).
+// big foul ghost with its life bar, the hint fairy and her glow, and the
+// four star strips of the take, open and tip effects (image resources of
+// the language's Common group).
 #include <cmath>
 
 #include "tools/gen_demo_data/skin_parts.h"
@@ -47,7 +47,6 @@ void star_cel(Canvas& c, float x0, float t, float size, Rgba core, Rgba rim) {
 }
 
 void paint_pictures(Output& out) {
-    out.png(ghost_picture(40, 0.0f), "gui/images/ghost.png");
     out.png(ghost_picture(200, 0.0f), "gui/images/ghost_big.png");
 
     Canvas life(200, 14);
@@ -91,16 +90,8 @@ void paint_pictures(Output& out) {
 void add_play_effects_skin(SkinParts& skin) {
     paint_pictures(skin.out);
 
+    // The fouls box and its small ghosts are the in-game panel's.
     XmlNode& fouls = skin.primary.child("game").child("interface").child("fouls");
-    fouls.attr("position", "600; 8").attr("dimensions", "190; 50").attr("p0", "0; 0").attr("p1", "190; 0").attr(
-        "p2", "190; 50");
-    fouls.child("ghost")
-        .attr("speed_average", "25")
-        .attr("scale_time", "1")
-        .attr("wait_time_min", "1")
-        .attr("wait_time_max", "3")
-        .attr("time_animation", "1")
-        .attr("num_rows", "1");
     XmlNode& big = fouls.child("ghost_big");
     big.attr("speed_average", "120").attr("num_points", "5");
     big.child("wave")
