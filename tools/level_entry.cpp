@@ -7,12 +7,17 @@
 // campaign (under its loading screen), with the logic's random numbers
 // seeded so that the level comes out the same every time.
 //
-//   level_entry LEVEL SEED [the game's options]
+//   level_entry LEVEL SEED [--lessons-done] [the game's options]
 //   level_entry data/logic/levels/demo_by_title 5
+//
+// With --lessons-done the player has had every lesson of the tutorial, so
+// that none covers the level; without it a new player sees them.
 //
 // It reports on standard output, one line per event, so that a script can
 // wait for what it needs: "opened", then "playing" once the level's screen
-// is on top with its pictures built and nothing moving in.
+// is on top with its pictures built and nothing moving in, "lesson X Y"
+// when a lesson of the tutorial is shown ((X, Y) the middle of its first
+// tooltip's OK button) and "lesson over" when its overlay is gone.
 #include <boost/make_shared.hpp>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +36,8 @@
 #include "gui/app/session_controller.h"
 #include "gui/play/game_desktop.h"
 #include "gui/play/game_screen.h"
+#include "gui/tutor/tutor.h"
+#include "gui/tutor/tutor_tooltip.h"
 #include "larkui/config/config_document.h"
 #include "platform/signals.h"
 
@@ -45,7 +52,8 @@ void report(const std::string& line) {
 
 class LevelEntryApp : public GameApp {
 public:
-    LevelEntryApp(std::string level, std::string seed) : level_(std::move(level)), seed_(std::move(seed)) {}
+    LevelEntryApp(std::string level, std::string seed, bool lessons_done)
+        : level_(std::move(level)), seed_(std::move(seed)), lessons_done_(lessons_done) {}
 
     void init() override {
         GameApp::init();
@@ -74,13 +82,28 @@ private:
             playing_ = true;
             report("playing");
         }
+        auto* overlay = dynamic_cast<gui::EmptyScreen*>(top);
+        if (overlay && overlay != lesson_ && !overlay->tooltips().empty()) {
+            lesson_ = overlay;
+            const auto& tooltip = *overlay->tooltips().front();
+            const tovre::larkui::Control& ok = tooltip.ok_button();
+            report("lesson " + std::to_string(tooltip.position().x + ok.position().x + ok.dimensions().width / 2) + " " +
+                   std::to_string(tooltip.position().y + ok.position().y + ok.dimensions().height / 2));
+        } else if (lesson_ && top == screen_.get() && !screen_->desktop().tutor().teaching()) {
+            lesson_ = nullptr;
+            report("lesson over");
+        }
     }
 
     void open() {
         gui::ScreenSystem& screens = *game_screen_system();
         gui::SessionControllerBase& controller = *screens.session_controller();
         if (const auto profile = controller.session().profile())
-            if (auto player = profile->campaign_player()) player->progress[0].lives = 3;
+            if (auto player = profile->campaign_player()) {
+                player->progress[0].lives = 3;
+                if (lessons_done_)
+                    for (std::uint32_t id = 0; id <= 20; ++id) player->set_lesson_done(id);
+            }
         // The logic seeds its random numbers with this right before the
         // level is made.
         tovre::larkui::app_config().set_string("debug/@logic_seed", seed_);
@@ -92,8 +115,11 @@ private:
 
     std::string level_;
     std::string seed_;
+    bool lessons_done_;
     std::shared_ptr<gui::GameScreen> screen_;
     bool playing_ = false;
+    // The overlay of the lesson last reported (compared only).
+    const gui::EmptyScreen* lesson_ = nullptr;
 };
 
 }  // namespace
@@ -104,10 +130,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string level = argv[1], seed = argv[2];
+    int first = 3;
+    const bool lessons_done = argc > 3 && std::string(argv[3]) == "--lessons-done";
+    if (lessons_done) ++first;
     std::vector<char*> rest{argv[0]};
-    for (int i = 3; i < argc; ++i) rest.push_back(argv[i]);
+    for (int i = first; i < argc; ++i) rest.push_back(argv[i]);
     Lark::InstallCrashFilter();
     platform::install_signal_handlers();
     return tovre::varnok::run_application(int(rest.size()), rest.data(),
-                                          [&] { return std::make_unique<LevelEntryApp>(level, seed); });
+                                          [&] { return std::make_unique<LevelEntryApp>(level, seed, lessons_done); });
 }

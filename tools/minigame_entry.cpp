@@ -5,8 +5,11 @@
 // when there is none. When the main menu first comes up, it seeds the random
 // numbers and pushes the mini-game over it.
 //
-//   minigame_entry TYPE NODE SEED [the game's options]
+//   minigame_entry TYPE NODE SEED [--lessons-done] [the game's options]
 //   minigame_entry pipe demo_pipe_1 7
+//
+// With --lessons-done the player has had every lesson of the tutorial, so
+// that none covers the mini-game; without it a new player sees its lesson.
 //
 // It reports on standard output, one line per event, so that a script can
 // wait for what it needs: "opened", "on top" (the mini-game on top with no
@@ -61,8 +64,8 @@ void report(const std::string& line) {
 
 class MiniGameEntryApp : public GameApp {
 public:
-    MiniGameEntryApp(std::string type, std::string node, std::uint32_t seed)
-        : type_(std::move(type)), node_(std::move(node)), seed_(seed) {}
+    MiniGameEntryApp(std::string type, std::string node, std::uint32_t seed, bool lessons_done)
+        : type_(std::move(type)), node_(std::move(node)), seed_(seed), lessons_done_(lessons_done) {}
 
     ~MiniGameEntryApp() override {
         if (listeners_)
@@ -161,6 +164,10 @@ private:
         for (int code = 15; code <= 19; ++code)
             handles_.push_back(listeners_->add(
                 code, [](const logic::GameAction& action) { report("action " + std::to_string(action.type)); }));
+        if (lessons_done_)
+            if (const auto profile = controller.session().profile())
+                if (auto player = profile->campaign_player())
+                    for (std::uint32_t id = 0; id <= 20; ++id) player->set_lesson_done(id);
         tovre::srand(seed_);
         screen_.reset(gui::create_minigame_screen(screens, type_, node_));
         screen_->set_on_complete([] { report("on_complete"); });
@@ -176,6 +183,7 @@ private:
     std::string type_;
     std::string node_;
     std::uint32_t seed_;
+    bool lessons_done_;
     bool opened_ = false;
     bool screen_done_ = false;
     std::shared_ptr<gui::MiniGameScreen> screen_;
@@ -198,17 +206,20 @@ private:
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: minigame_entry TYPE NODE SEED [the game's options]\n");
+        std::fprintf(stderr, "usage: minigame_entry TYPE NODE SEED [--lessons-done] [the game's options]\n");
         return 2;
     }
     const std::string type = argv[1], node = argv[2];
     const auto seed = static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 10));
     // The game's own options follow the program's name.
+    int first = 4;
+    const bool lessons_done = argc > 4 && std::string(argv[4]) == "--lessons-done";
+    if (lessons_done) ++first;
     std::vector<char*> rest{argv[0]};
-    for (int i = 4; i < argc; ++i) rest.push_back(argv[i]);
+    for (int i = first; i < argc; ++i) rest.push_back(argv[i]);
     Lark::InstallCrashFilter();
     platform::install_signal_handlers();
     return tovre::varnok::run_application(int(rest.size()), rest.data(), [&] {
-        return std::make_unique<MiniGameEntryApp>(type, node, seed);
+        return std::make_unique<MiniGameEntryApp>(type, node, seed, lessons_done);
     });
 }

@@ -17,6 +17,7 @@
 #include "gui/app/screen_system.h"
 #include "gui/app/session_controller.h"
 #include "gui/dialogs/dialogs.h"
+#include "gui/tutor/tutor.h"
 #include "gears/gears.h"
 #include "gears/gears_settings.h"
 #include "glide/approach_motion.h"
@@ -125,7 +126,8 @@ struct MiniGameScreen::Impl_ {
     InputControl input;
     larkui::ImageTextPushButton close_button;
     int last_cursor_state = -1;
-    // (The tutorial's controller of the screen joins here.)
+    // The tutorial's controller of the screen: the four mini-game lessons.
+    Tutor tutor;
     // The completion flow ran: a second request (the debug key) is ignored,
     // so that one notice pops the screen once.
     bool completing = false;
@@ -138,7 +140,8 @@ MiniGameScreen::Impl_::Impl_(MiniGameScreen& owner, const std::string& game_type
     : screen(owner),
       type(game_type),
       input(owner.control(), *this),
-      close_button(&owner.control(), close_button_node) {
+      close_button(&owner.control(), close_button_node),
+      tutor(*owner.session_controller(), nullptr, &owner) {
     if (const auto& controller = owner.session_controller()) session = &controller->session();
     // A screen node without a size covers the whole screen.
     if (owner.control().dimensions() == larkui::IntSize{0, 0}) owner.control().set_dimensions(larkui::screen_size());
@@ -353,7 +356,8 @@ void MiniGameScreen::on_calculate() {
             screen_system().cursor_manager().set_cursor(kind);
         }
     }
-    // (Unless solved or paused, the tutorial's step runs here.)
+    // Unless solved or paused, the tutorial's step.
+    if (!game.is_complete() && !game.is_paused()) m.tutor.update();
 }
 
 void MiniGameScreen::on_popped() {

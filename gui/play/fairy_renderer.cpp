@@ -144,6 +144,17 @@ math::Point2<int> FairyRenderer::image_size() const {
     return strip_ ? math::Point2<int>{strip_->get_cel_width(), strip_->get_cel_height()} : math::Point2<int>{};
 }
 
+boost::shared_ptr<Lark::MemoryImage> FairyRenderer::current_picture() const {
+    if (!strip_ || spot_.frame_width() <= 0 || spot_.frame_height() <= 0) return {};
+    boost::shared_ptr<Lark::MemoryImage> cel(new Lark::MemoryImage());
+    cel->create(spot_.frame_width(), spot_.frame_height());
+    cel->clear();
+    Lark::Graphics g(cel.get());
+    g.draw_image_part(strip_.get(), 0, 0,
+                      Lark::IntRect(spot_.frame_x(), spot_.frame_y(), spot_.frame_width(), spot_.frame_height()));
+    return cel;
+}
+
 math::Point2<int> FairyRenderer::tip_button_centre() const {
     const IntBox box = desktop()->interface().tip_button_box();
     return {(box.left + box.right) / 2, (box.top + box.bottom) / 2};

@@ -152,7 +152,7 @@ GameDesktop::Impl_::Impl_(GameDesktop& control_, ScreenSystem& system_, const st
       lighting(control_),
       mirror_cursor(game),
       level_info(info ? *info : LevelInfo()),
-      tutor(*system_.session_controller(), control_, nullptr),
+      tutor(*system_.session_controller(), &control_, nullptr),
       level_sounds(game) {
     image_cache.set_reader(&session.objs_data_reader());
     if (info) lighting.set_darkening_image(darkening_image_path(level_info));

@@ -57,6 +57,8 @@ public:
     void on_light_source_change(const boost::weak_ptr<logic::MaterialObj>& obj);
     void add_light_point(math::Point2<int> p);
     void remove_light_point(math::Point2<int> p);
+    // The extra light points, in the order they were added.
+    const std::list<math::Point2<int>>& light_points() const { return light_points_; }
     void draw(Lark::Graphics& g);
 
     // The layer with the lights of objects and points (null without darkness).

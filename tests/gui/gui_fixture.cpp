@@ -96,7 +96,11 @@ void GuiFixture::set_user_config(const std::string& key, bool value) {
 
 void GuiFixture::remember_player(const std::string& name) {
     auto profile = boost::make_shared<tovre::varnok::core::Profile>(name);
-    profile->set_campaign_player(boost::make_shared<tovre::varnok::core::CampaignPlayer>());
+    auto player = boost::make_shared<tovre::varnok::core::CampaignPlayer>();
+    // The player knows the tutorial: no lesson covers the screens under test
+    // (the tutor's own tests open the lessons they teach).
+    for (std::uint32_t id = 0; id <= 20; ++id) player->set_lesson_done(id);
+    profile->set_campaign_player(player);
     profiles.add(profile);
     tovre::larkui::user_config().set_string("profiles/@last_logged", name);
 }

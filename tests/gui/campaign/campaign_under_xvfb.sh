@@ -18,6 +18,10 @@
 #   map_done.png      the campaign map after the level
 #   quit.png          the question whether to quit
 #
+# A new player's first lesson of the tutorial covers the level once its
+# task list has faded in: the script clicks its OK (the test's settings
+# keep any later lesson away).
+#
 # The screens say in the program's log what they show (the log settings
 # file beside the program turns those channels on); every wait ends as soon
 # as what it waits for happens and gives up after its budget. Then the
@@ -188,6 +192,12 @@ wait_for_log "comics data/gui/comics/demo_intro: the page is complete"
 click_at "$next_x" "$next_y"
 wait_for_log "game screen for level \"data/logic/levels/$level_name\""
 wait_for_log "level ready: \"data/logic/levels/$level_name\""
+# A new player's first lesson (the task list's) comes once the list has
+# faded in: its OK, at the place the tutor's log names.
+wait_for_log "taught: ok at "
+ok_at=$(grep -F "taught: ok at " "$log" | head -n 1 | sed 's/.*taught: ok at //')
+click_at "${ok_at%,*}" "${ok_at#*,}"
+wait_for_log "lesson over"
 xdotool mousemove --window "$window" 780 20
 # The panel's ghosts and clock move on: the scene below it comes to rest.
 shoot_at_rest_below game 140

@@ -53,11 +53,16 @@ TEST(CampaignWindowUnderXvfb, ANewPlayerGoesThroughTheOpeningComicsToTheCampaign
         ASSERT_TRUE(app.load(dir.path("prog/config/config.cfg.xml")));
         app.set_int("debug/@logic_seed", 5);
         app.set_uint("game/@scrolling_zone_width", 0);
+        // The new player's first lesson comes (the script closes it); no
+        // later one and no fairy interrupts the clicks.
+        app.set_float("tutor/@teach_time_interval_min", 100000.0f);
+        app.set_float("fairy/@appear_interval_min", 100000.0f);
+        app.set_float("fairy/@appear_interval_max", 100000.0f);
         ASSERT_TRUE(app.save(dir.path("prog/config/config.cfg.xml")));
     }
     // The screens' own log lines tell the script what is shown.
     dir.write("prog/varnok.log.ini", "[!]\n=*\n[Varnok.MainMenu]\ni=*\n[Varnok.Comics]\ni=*\n[Varnok.Campaign]\ni=*\n"
-                                     "[Varnok.GameScreen]\ni=*\nerrors=*\n[Varnok.TasksList]\ni=*\n");
+                                     "[Varnok.GameScreen]\ni=*\nerrors=*\n[Varnok.Tutor]\ni=*\n[Varnok.TasksList]\ni=*\n");
     // The new-player dialog's "ok" (see the main menu's window test), the
     // menu's "Play" (290, 200, 220 x 50), the comics' "next" (620, 548,
     // 150 x 42), the first level's button (120, 250, 96 x 96), the

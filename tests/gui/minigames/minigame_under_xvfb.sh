@@ -30,7 +30,8 @@ step_budget=30      # for each reaction of the program
 . "$(dirname "$0")/../xvfb_support.sh"
 begin_session
 
-start_program "$program_folder/minigame_entry" "$type" "$node" "$seed"
+# The player has had the tutorial's lessons: none covers the board.
+start_program "$program_folder/minigame_entry" "$type" "$node" "$seed" --lessons-done
 wait_for_window
 
 shots="$work/data/Tovrenna54/Varnok/_screenshots"

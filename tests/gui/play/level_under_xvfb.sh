@@ -23,7 +23,8 @@ step_budget=180     # for the level to be playing
 . "$(dirname "$0")/../xvfb_support.sh"
 begin_session
 
-start_program "$program_folder/level_entry" "$level" "$seed"
+# The player has had the tutorial's lessons: none covers the scene.
+start_program "$program_folder/level_entry" "$level" "$seed" --lessons-done
 wait_for_window
 
 shots="$work/data/Tovrenna54/Varnok/_screenshots"

@@ -49,6 +49,11 @@ TEST(LevelWonWindowUnderXvfb, ANewPlayerWinsTheDifferencesLevelFromTheCampaignBy
         ASSERT_TRUE(app.load(dir.path("prog/config/config.cfg.xml")));
         app.set_int("debug/@logic_seed", 5);
         app.set_uint("game/@scrolling_zone_width", 0);
+        // The new player's first lesson comes (the script closes it); no
+        // later one and no fairy interrupts the clicks.
+        app.set_float("tutor/@teach_time_interval_min", 100000.0f);
+        app.set_float("fairy/@appear_interval_min", 100000.0f);
+        app.set_float("fairy/@appear_interval_max", 100000.0f);
         ASSERT_TRUE(app.save(dir.path("prog/config/config.cfg.xml")));
     }
     {
@@ -66,7 +71,7 @@ TEST(LevelWonWindowUnderXvfb, ANewPlayerWinsTheDifferencesLevelFromTheCampaignBy
         dir.write(path, campaign);
     }
     dir.write("prog/varnok.log.ini", "[!]\n=*\n[Varnok.MainMenu]\ni=*\n[Varnok.Comics]\ni=*\n[Varnok.Campaign]\ni=*\n"
-                                     "[Varnok.GameScreen]\ni=*\nerrors=*\n");
+                                     "[Varnok.GameScreen]\ni=*\nerrors=*\n[Varnok.Tutor]\ni=*\n");
     // The buttons as in the campaign's window test; then the level with
     // seed 5, as
     //   level_runner . data/logic/levels/demo_differences --seed 5

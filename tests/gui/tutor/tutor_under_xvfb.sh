@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# A new player's first lesson in a real window on a virtual X display
+# (Xvfb): the test program level_entry opens a demo level as the campaign
+# would, for a player who has had no lesson yet. Once the task list has
+# faded in, the tutor shows its lesson over the dimmed level; the script
+# takes the program's own screenshot (F11 with the developer keys on) of
+# it (image1.png), clicks the tooltip's OK button and, once the lesson is
+# over, takes another (image2.png). Then it closes the program (over a
+# running level it asks first; Enter confirms).
+#
+#   tutor_under_xvfb.sh PROGRAM_FOLDER WORK_FOLDER LEVEL SEED
+#
+# The program reports on its output, one line per event (see
+# tools/level_entry.cpp: "playing", "lesson X Y", "lesson over"); every
+# wait ends as soon as the line it waits for is there and gives up after
+# its budget. Exit code 77 (a skip) only when Xvfb is missing or cannot
+# start.
+program_folder="$1"
+work="$2"
+level="$3"
+seed="$4"
+xvfb_budget=30      # seconds for Xvfb to come up
+window_budget=90    # for the program to show its window
+exit_budget=60      # for the program to end after the confirmation
+step_budget=180     # for each line the script waits for
+. "$(dirname "$0")/../xvfb_support.sh"
+begin_session
+start_program "$program_folder/level_entry" "$level" "$seed"
+wait_for_window
+
+# Waits until the program's output holds a line matching the pattern.
+wait_for_line() {
+    local deadline=$((SECONDS + step_budget))
+    until grep -q "$1" "$work/out.txt" 2>/dev/null; do
+        kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for \"$1\""
+        [ "$SECONDS" -lt "$deadline" ] || fail "no \"$1\" within $step_budget s"
+        sleep 0.1
+    done
+}
+
+wait_for_line '^playing$'
+# The pointer rests over the panel, away from the scroll zones and from
+# every object.
+xdotool mousemove --window "$window" 400 590 || fail "the pointer could not be moved"
+wait_for_line '^lesson [0-9]* [0-9]*$'
+read -r _ ok_x ok_y < <(grep -m1 '^lesson [0-9]* [0-9]*$' "$work/out.txt")
+shoot
+xdotool mousemove --window "$window" "$ok_x" "$ok_y" click 1 || fail "the click could not be sent"
+wait_for_line '^lesson over$'
+xdotool mousemove --window "$window" 400 590 || fail "the pointer could not be moved"
+shoot
+# Closing asks first; Enter confirms (sent again until the question, once
+# it has come up, takes it and the program ends).
+send_close_request "$window"
+deadline=$((SECONDS + exit_budget))
+while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
+    xdotool key --window "$window" Return 2>/dev/null
+    wait_until=$((SECONDS + 3))
+    while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$wait_until" ]; do sleep 0.1; done
+done
+wait_for_exit
+[ "$code" -eq 0 ] || fail "exit code $code"
+echo "the lesson was shown over the level, its OK clicked, the level shown again; closed with exit code 0"

@@ -1,0 +1,145 @@
+// The tutorial's skin: the frames of the lesson tooltips (plain and with a
+// pointer, whose tip is the frame's bottom-right corner), their OK button,
+// the overlay screen, a text for every lesson, the pictures that keep parts
+// of the panel clear of the overlay (with their places in the common skin)
+// and the sound of a lesson.
+#include <string>
+#include <utility>
+
+#include "tools/gen_demo_data/demo_data.h"
+#include "tools/gen_demo_data/skin_parts.h"
+#include "tools/gen_demo_data/sound_synth.h"
+
+namespace demo {
+
+namespace {
+
+// The panel's parts the lessons point at (see skin_interface.cpp).
+constexpr int kListX = 240, kListY = 6, kListW = 320, kListH = 120;
+constexpr int kFoulsX = 10, kFoulsY = 4, kFoulsW = 160, kFoulsH = 56;
+constexpr int kTimeX = 680, kTimeY = 0, kTimeW = 112, kTimeH = 30;
+
+// A parchment box with a dark border and a pointed bottom-right corner.
+Canvas pointer_frame() {
+    Canvas c(64, 64);
+    c.round_rect(0.5f, 0.5f, 63.5f, 63.5f, 9, solid(rgb(60, 40, 24)));
+    c.rect(40, 40, 63.5f, 63.5f, solid(rgb(60, 40, 24)));
+    c.round_rect(3, 3, 61, 61, 7, linear({0, 0}, rgb(252, 240, 208), {0, 64}, rgb(228, 208, 168)));
+    c.rect(40, 40, 61, 61, solid(rgb(236, 220, 182)));
+    return c;
+}
+
+// The OK button's plate in one of its states.
+Canvas ok_plate(Rgba top, Rgba bottom) {
+    Canvas c(72, 26);
+    c.round_rect(0.5f, 0.5f, 71.5f, 25.5f, 6, solid(rgb(60, 40, 24)));
+    c.round_rect(2, 2, 70, 24, 5, linear({0, 0}, top, {0, 26}, bottom));
+    return c;
+}
+
+// An opaque rounded box of the size, softened at its rim: the part of the
+// overlay it covers stays clear.
+Canvas clear_region(int w, int h) {
+    Canvas c(w, h);
+    c.round_rect(0, 0, static_cast<float>(w), static_cast<float>(h), 8, solid(rgb(255, 255, 255)));
+    return c;
+}
+
+// The child of that name, made when there is none yet. The reference holds
+// until the parent gains another child.
+XmlNode& child_of(XmlNode& parent, const std::string& name) {
+    for (XmlNode& c : parent.children)
+        if (c.name == name) return c;
+    return parent.child(name);
+}
+
+Wave lesson_sound() {
+    Wave a = tone(22050, 0.18, 784, 784, 0.1, 0.35f), b = tone(22050, 0.3, 1175, 1175, 0.14, 0.3f);
+    a.samples.insert(a.samples.end(), b.samples.begin(), b.samples.end());
+    return a;
+}
+
+}  // namespace
+
+void add_tutor_skin(SkinParts& skin) {
+    Output& out = skin.out;
+    out.png(pointer_frame(), "gui/tutor/tooltip_with_pointer.png");
+    const struct {
+        const char* state;
+        Rgba top, bottom;
+    } looks[] = {{"normal", rgb(150, 104, 62), rgb(110, 72, 40)},
+                 {"active", rgb(180, 130, 80), rgb(136, 92, 54)},
+                 {"selected", rgb(120, 80, 46), rgb(90, 58, 32)},
+                 {"disabled", rgb(140, 136, 128), rgb(110, 106, 100)}};
+    for (const auto& l : looks) out.png(ok_plate(l.top, l.bottom), std::string("gui/tutor/ok_") + l.state + ".png");
+    out.png(clear_region(kListW, kListH), "gui/images/tasks_list_region_without_dark.png");
+    out.png(clear_region(kFoulsW, kFoulsH), "gui/images/ghosts_region_without_dark.png");
+    out.png(clear_region(kTimeW, kTimeH), "gui/images/game_time_region_without_dark.png");
+    out.text("sound/game/lesson.wav", wav_file(lesson_sound(), 16));
+
+    XmlNode& tutor = child_of(skin.primary, "tutor");
+    child_of(tutor, "tooltip");
+    XmlNode& pointer = child_of(tutor, "tooltip_with_pointer");
+    pointer.child("border").attr("left", "10").attr("top", "10").attr("right", "10").attr("bottom", "10");
+    pointer.child("padding").attr("left", "14").attr("top", "12").attr("right", "14").attr("bottom", "12");
+    pointer.child("text").attr("color", "60; 40; 24");
+    XmlNode& ok = child_of(tutor, "tooltip").child("ok");
+    ok.attr("position", "0; 0").attr("dimensions", "72; 26").attr("text_path", "tutor_ok").attr(
+        "sound_path", "data/sounds/button_%state%");
+    ok.child("font").attr("id", "menu/tutor/tooltip/ok/font");
+    ok.child("normal").attr("color", "255; 240; 210");
+    ok.child("active").attr("color", "255; 255; 255");
+    ok.child("selected").attr("color", "255; 220; 110");
+    ok.child("disabled").attr("color", "170; 170; 170");
+    // The overlay covers the whole screen; it draws only its veil.
+    skin.primary.child("empty_screen").attr("position", "0; 0").attr("dimensions", "800; 600");
+
+    XmlNode& interface = child_of(child_of(skin.common, "game"), "interface");
+    const struct {
+        const char* part;
+        int x, y;
+    } regions[] = {{"tasks_list", kListX, kListY}, {"ghosts", kFoulsX, kFoulsY}, {"time", kTimeX, kTimeY}};
+    for (const auto& r : regions)
+        child_of(interface, r.part).child("region_without_dark").attr(
+            "position", std::to_string(r.x) + "; " + std::to_string(r.y));
+
+    XmlNode& res = skin.common_group;
+    res.child("SetDefaults").attr("path", "data/gui").attr("idprefix", "");
+    res.child("Image").attr("id", "menu/tutor/tooltip_with_pointer").attr("path", "tutor/tooltip_with_pointer");
+    for (const auto& l : looks)
+        res.child("Image")
+            .attr("id", std::string("menu/tutor/tooltip/ok/") + l.state)
+            .attr("path", std::string("tutor/ok_") + l.state);
+    res.child("Font").attr("id", "menu/tutor/tooltip_with_pointer/font").attr("path", "!sys:DejaVu Sans").attr(
+        "size", "14");
+    res.child("Font").attr("id", "menu/tutor/tooltip/ok/font").attr("path", "!sys:DejaVu Sans").attr("size", "14").attr(
+        "bold", "1");
+
+    const std::pair<const char*, const char*> texts[] = {
+        {"menu/buttons/tutor_ok", "OK"},
+        {"menu/tutor/tooltip_with_pointer/text", "Look here"},
+        {"menu/tutor/bad_clicks", "Careful! Clicking about at random angers the ghosts. Click only on what you are looking for."},
+        {"menu/tutor/ghost", "A ghost is loose! Click on it to drive it away before it takes a life."},
+        {"menu/tutor/ghosts", "These are the ghosts. Too many wrong clicks and one of them comes for you."},
+        {"menu/tutor/tip", "Stuck? The tip shows you one of the things you are looking for. It fills up again with time."},
+        {"menu/tutor/time", "This clock shows how long you have been playing the level."},
+        {"menu/tutor/fairy", "A fairy! Catch her with a click and she fills up your tip."},
+        {"menu/tutor/dyn_obj", "Some things can be opened. Click here to look inside."},
+        {"menu/tutor/candle", "Put the candle into the candlestick."},
+        {"menu/tutor/candlestick", "The candlestick needs a candle. Find one and put it here."},
+        {"menu/tutor/candlestick_with_candle", "Now light the candle with a match."},
+        {"menu/tutor/match", "Matches light candles. Take them along."},
+        {"menu/tutor/search_by_title", "Find the things named in this list and click on them in the picture."},
+        {"menu/tutor/search_pairs", "Find the things of this list in pairs: click on one, then on its twin."},
+        {"menu/tutor/search_differences", "The two pictures differ in a few places. Click on the differences."},
+        {"menu/tutor/search_by_image", "Find the things shown in this list and click on them in the picture."},
+        {"menu/tutor/search_by_keys", "Find the things this list hints at and click on them in the picture."},
+        {"menu/tutor/gears", "Put the gears onto the pegs so that the first gear turns the last one."},
+        {"menu/tutor/glide", "Drag a row or a column so that three or more alike meet in a line."},
+        {"menu/tutor/puzzle", "Drag the pieces into place to mend the picture."},
+        {"menu/tutor/pipe", "Turn the pipes with clicks until the water can flow from end to end."},
+    };
+    for (const auto& t : texts) skin.texts.at(t.first).text = t.second;
+}
+
+}  // namespace demo
