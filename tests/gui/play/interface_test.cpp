@@ -163,17 +163,9 @@ TEST_F(InterfaceTest, MenuAndMapAreDisabledWhileABigGhostLives) {
     EXPECT_TRUE(pimpl().menu_button.is_shown());
     EXPECT_TRUE(pimpl().campaign_button.is_shown());
     EXPECT_TRUE(pimpl().menu_button.is_enabled());
-    struct Big : GhostRenderer {
-        explicit Big(GameDesktop& d) : GhostRenderer(&d, 0) {}
-        bool is_expired() override { return false; }
-        void draw(Lark::Graphics&) override {}
-        void draw_shadow(Lark::Graphics&) override {}
-        void update(float) override {}
-        bool predicate() override { return true; }
-        void on_click(int, int) override {}
-        bool is_big_and_alive() const override { return true; }
-    };
-    auto big = std::make_shared<Big>(desktop());
+    // A foul's big ghost, roaming the playfield.
+    std::shared_ptr<GhostRenderer> big = make_ghost_renderer(desktop(), make_small_ghost(desktop()));
+    ASSERT_TRUE(big);
     desktop().add_renderer(big);
     draw();
     EXPECT_FALSE(pimpl().menu_button.is_enabled());
