@@ -15,8 +15,8 @@
 //
 // It reports on standard output, one line per event, so that a script can
 // wait for what it needs: "opened", then "playing" once the level's screen
-// is on top with its pictures built and nothing moving in, "lesson X Y"
-// when a lesson of the tutorial is shown ((X, Y) the middle of its first
+// is on top with its pictures built and nothing moving in, "lesson N X Y"
+// when lesson N of the tutorial is shown ((X, Y) the middle of its first
 // tooltip's OK button) and "lesson over" when its overlay is gone.
 #include <boost/make_shared.hpp>
 #include <cstdio>
@@ -38,6 +38,7 @@
 #include "gui/play/game_screen.h"
 #include "gui/tutor/tutor.h"
 #include "gui/tutor/tutor_tooltip.h"
+#include "larkui/buttons.h"
 #include "larkui/config/config_document.h"
 #include "platform/signals.h"
 
@@ -87,7 +88,8 @@ private:
             lesson_ = overlay;
             const auto& tooltip = *overlay->tooltips().front();
             const tovre::larkui::Control& ok = tooltip.ok_button();
-            report("lesson " + std::to_string(tooltip.position().x + ok.position().x + ok.dimensions().width / 2) + " " +
+            report("lesson " + std::to_string(screen_->desktop().tutor().last_taught()) + " " +
+                   std::to_string(tooltip.position().x + ok.position().x + ok.dimensions().width / 2) + " " +
                    std::to_string(tooltip.position().y + ok.position().y + ok.dimensions().height / 2));
         } else if (lesson_ && top == screen_.get() && !screen_->desktop().tutor().teaching()) {
             lesson_ = nullptr;

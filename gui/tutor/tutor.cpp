@@ -143,6 +143,7 @@ void Tutor::update() {
         }
     }
     if (tooltips.empty()) return;
+    last_taught_ = taught;
     auto overlay = std::make_shared<gui::EmptyScreen>(controller_.screen_system(), *this);
     for (const TutorTooltipPtr& tooltip : tooltips) {
         overlay->add_tooltip(tooltip);

@@ -134,6 +134,8 @@ public:
     // The game's elapsed time on a level, the mini-game's play time else.
     float clock() const;
     bool teaching() const { return teaching_; }
+    // The id of the lesson taught last (-1 before the first).
+    int last_taught() const { return last_taught_; }
     float last_lesson_end() const { return last_lesson_end_; }
 
     // The desktop, else the mini-game screen's root control.
@@ -159,6 +161,7 @@ private:
     bool teaching_ = false;
     float last_lesson_end_;
     std::weak_ptr<gui::EmptyScreen> overlay_;
+    int last_taught_ = -1;
 };
 
 // ---- the lessons ----

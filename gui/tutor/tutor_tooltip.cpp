@@ -256,6 +256,7 @@ void cut_clear_region(Lark::MemoryImage& veil, int x, int y, Lark::Image& region
         }
     }
     veil.bits_changed();
+    veil.commit_bits();
 }
 
 // ------------------------------------------------------------ the overlay
@@ -272,11 +273,14 @@ struct EmptyScreen::Impl {
 EmptyScreen::EmptyScreen(ScreenSystem& system, Tutor& tutor)
     : BasicScreen(system, g_empty_screen_node), impl_(std::make_unique<Impl>(*this, tutor)) {
     set_shade(0.0f);
+    // The root draws a half-transparent veil: what lies below shows through.
+    control().widget()->has_alpha = true;
     const larkui::IntSize size = this->size();
     impl_->veil.create(size.width, size.height);
     uint32_t* px = impl_->veil.get_bits();
     std::fill(px, px + size_t(std::max(size.width, 0)) * size_t(std::max(size.height, 0)), uint32_t(128) << 24);
     impl_->veil.bits_changed();
+    impl_->veil.commit_bits();
 }
 
 EmptyScreen::~EmptyScreen() {

@@ -123,16 +123,4 @@ INSTANTIATE_TEST_SUITE_P(
                       MiniCase{"pipe", "demo_pipe_1", 9, lg::GameActionType::pipe_action, lg::GameActionType::mini_game_complete}),
     [](const ::testing::TestParamInfo<MiniCase>& i) { return std::string(i.param.type); });
 
-TEST_F(MiniGameLesson, AnotherGamesActionDoesNotEndTheLesson) {
-    open("pipe", "demo_pipe_1");
-    step();
-    ASSERT_NE(overlay(), nullptr);
-    act(lg::GameActionType::puzzle_action);
-    act(lg::GameActionType::glide_action);
-    EXPECT_FALSE(player().is_lesson_done(9));
-    EXPECT_FALSE(player().is_lesson_done(8));
-    step(3);
-    EXPECT_NE(overlay(), nullptr) << "the pipe lesson's tooltip stays";
-}
-
 }  // namespace

@@ -14,6 +14,8 @@
 
 #include "Core/campaign_player.h"
 #include "Core/profiles.h"
+#include "framework/graphics/graphics.h"
+#include "framework/graphics/memory_image.h"
 #include "gui/play/fairy_renderer.h"
 #include "gui/tutor/tutor.h"
 #include "gui/tutor/tutor_tooltip.h"
@@ -226,19 +228,24 @@ TEST_F(TutorTest, TheTipComesTenSecondsIntoTheLevelAndEveryThreeMinutesWithoutAT
 }
 
 TEST_F(TutorTest, TheTaskListLessonOfTheLevelsModeComesOnceTheListIsInAndReturnsUntilATake) {
-    open_level("demo_by_title", false);
+    // As the campaign opens it (the desktop's own tutor knows every lesson).
+    open_level("demo_by_title", true);
     auto tutor = tutor_for({1, 2, 3, 4});
     Interface& panel = desktop().interface();
-    ASSERT_GT(panel.task_element_count(), 0);
     Lark::MemoryImage canvas;
     canvas.create(800, 600);
-    // Faded in by the panel's drawing.
-    for (int i = 0; i < 200 && panel.task_element_alpha(0) != 255; ++i) {
-        if (panel.task_element_alpha(0) < 255) EXPECT_EQ(teach(*tutor), Texts{});
+    // Filled and faded in by the panel's drawing; not taught before.
+    const auto faded_in = [&] { return panel.task_element_count() > 0 && panel.task_element_alpha(0) == 255; };
+    int before = 0;
+    for (int i = 0; i < 400 && !faded_in(); ++i, ++before) {
+        EXPECT_EQ(teach(*tutor), Texts{});
         Lark::Graphics g(&canvas);
-        panel.draw(g, 0.0f, 0.05f);
+        panel.draw(g, 0.02f, 0.02f);
     }
-    ASSERT_EQ(panel.task_element_alpha(0), 255);
+    ASSERT_TRUE(faded_in()) << panel.task_element_count() << " "
+                            << (panel.task_element_count() ? panel.task_element_alpha(0) : -1) << " "
+                            << bool(game().tasks_list()) << " " << game().is_paused() << " " << tutor->teaching();
+    EXPECT_GT(before, 1);
     EXPECT_EQ(teach(*tutor), Texts{lesson_text("search_by_title")}) << "the by-title level's lesson (1) only";
     auto& tooltip = *tutor->overlay()->tooltips().front();
     EXPECT_FALSE(tooltip.clear_region_image() == nullptr) << "the task list shines through";
@@ -348,16 +355,20 @@ TEST_F(TutorTest, ADoneLessonIsSavedWithThePlayerAndNotTaughtOnTheNextLevelButTh
         close_all(*tutor);
     }
     ASSERT_TRUE(player().is_lesson_done(18));
-    // Saved in the player's file and read back by a new run.
-    core::Profiles* profiles = controller().session().profiles();
-    ASSERT_NE(profiles, nullptr);
-    profiles->save();
+    // Saved in the players' file and read back by a new run.
+    const std::string file = user_folder.path("profiles.dat");
+    {
+        core::Profiles store;
+        store.open(file);
+        store.add(controller().session().profile());
+        store.save();
+    }
     core::Profiles again;
-    again.open(profiles->file_name());
+    again.open(file);
     const auto read = again.find(controller().session().profile()->name());
     ASSERT_TRUE(read);
     EXPECT_TRUE(read->campaign_player()->is_lesson_done(18));
-    EXPECT_FALSE(read->campaign_player()->is_lesson_done(19));
+    EXPECT_FALSE(read->campaign_player()->is_lesson_done(11)) << "the tip is never done";
 
     // The next level's tutor (of the player as read back).
     controller().session().profile()->set_campaign_player(read->campaign_player());

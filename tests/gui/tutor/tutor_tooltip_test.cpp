@@ -9,7 +9,14 @@
 #include <string>
 #include <vector>
 
+#include <boost/make_shared.hpp>
+#include <limits>
+
+#include "Core/campaign_player.h"
+#include "Core/profiles.h"
+#include "Core/session.h"
 #include "framework/graphics/memory_image.h"
+#include "gui/app/session_controller.h"
 #include "gui/tutor/tutor.h"
 #include "gui/tutor/tutor_tooltip.h"
 #include "larkui/buttons.h"
@@ -222,6 +229,24 @@ TEST_F(TutorTooltipTest, ARegionIsClippedAtTheScreenAndNoRegionCutsNothing) {
     EXPECT_TRUE(std::all_of(px, px + 800 * 600, [](uint32_t p) { return p == 0x80000000u; }));
 }
 
+TEST_F(TutorTooltipTest, TheOverlayDimsTheScreenBelowItButForTheClearRegion) {
+    step();
+    const auto pixel = [&](int x, int y) { return frame.get_bits()[std::size_t(y) * 800 + std::size_t(x)]; };
+    const auto green = [](uint32_t p) { return int((p >> 8) & 0xff); };
+    const uint32_t open_before = pixel(50, 550), region_before = pixel(700, 550);
+    ASSERT_GT(green(open_before), 20) << "a picture below to dim";
+    auto overlay = std::make_shared<EmptyScreen>(system(), tutor());
+    auto tip = std::make_shared<TutorTooltip>("menu/tutor/tooltip_with_pointer");
+    tip->set_clear_region({680, 530}, region(40, 40, std::vector<uint32_t>(1600, 255)));
+    overlay->add_tooltip(tip);
+    controller().push_modal_screen(overlay);
+    step(3);
+    ASSERT_EQ(top(), overlay.get());
+    // Black at alpha 128 over the picture: each channel about halved.
+    EXPECT_NEAR(green(pixel(50, 550)), green(open_before) * 127 / 255, 2);
+    EXPECT_EQ(pixel(700, 550), region_before) << "the clear region";
+}
+
 // ---- the overlay's end and the one-time close ----
 
 TEST_F(TutorTooltipTest, TheOverlayStaysWhileOneTooltipIsOpenAndPopsInTheStepAfterTheLast) {
@@ -252,7 +277,9 @@ TEST_F(TutorTooltipTest, ClosingActsOnceAndAClosedTooltipStaysInItsLessonsList) 
         TutorTooltipPtr next;
     };
     // A player, so that the lesson is not done.
-    controller().session().set_profile(boost::make_shared<core::Profile>("Learner"));
+    auto learner = boost::make_shared<core::Profile>("Learner");
+    learner->set_campaign_player(boost::make_shared<core::CampaignPlayer>());
+    controller().session().set_profile(learner);
     OneTooltip lesson;
     lesson.attach(tutor());
     ASSERT_TRUE(lesson.not_done());
@@ -297,7 +324,7 @@ TEST_F(TutorTooltipFallback, ATooltipWithoutAFontResourceWritesInTheSansSerifSys
     make_skins(R"(<tutor><tooltip><border left="6" top="6" right="6" bottom="6"/><text color="10; 20; 30"/>
                     <ok position="0; 0" dimensions="40; 20"><normal color="0; 0; 0"/><active color="0; 0; 0"/>
                       <selected color="0; 0; 0"/><disabled color="0; 0; 0"/></ok></tooltip></tutor>)",
-               R"(<tutor><tooltip text="Plain words"/></tutor>)", "",
+               R"(<tutor><tooltip><text>Plain words</text></tooltip></tutor>)", "",
                R"(<Resources id="Common">
                     <Image id="menu/tutor/tooltip" path="data/frame"/>
                     <Image id="menu/tutor/tooltip/ok/normal" path="data/ok"/>

@@ -11,7 +11,7 @@
 #   tutor_under_xvfb.sh PROGRAM_FOLDER WORK_FOLDER LEVEL SEED
 #
 # The program reports on its output, one line per event (see
-# tools/level_entry.cpp: "playing", "lesson X Y", "lesson over"); every
+# tools/level_entry.cpp: "playing", "lesson N X Y", "lesson over"); every
 # wait ends as soon as the line it waits for is there and gives up after
 # its budget. Exit code 77 (a skip) only when Xvfb is missing or cannot
 # start.
@@ -28,10 +28,11 @@ begin_session
 start_program "$program_folder/level_entry" "$level" "$seed"
 wait_for_window
 
-# Waits until the program's output holds a line matching the pattern.
+# Waits until the program's output holds a line matching the pattern (at
+# least $2 such lines when given).
 wait_for_line() {
     local deadline=$((SECONDS + step_budget))
-    until grep -q "$1" "$work/out.txt" 2>/dev/null; do
+    until [ "$(grep -c "$1" "$work/out.txt" 2>/dev/null)" -ge "${2:-1}" ]; do
         kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for \"$1\""
         [ "$SECONDS" -lt "$deadline" ] || fail "no \"$1\" within $step_budget s"
         sleep 0.1
@@ -42,12 +43,21 @@ wait_for_line '^playing$'
 # The pointer rests over the panel, away from the scroll zones and from
 # every object.
 xdotool mousemove --window "$window" 400 590 || fail "the pointer could not be moved"
-wait_for_line '^lesson [0-9]* [0-9]*$'
-read -r _ ok_x ok_y < <(grep -m1 '^lesson [0-9]* [0-9]*$' "$work/out.txt")
-shoot
-xdotool mousemove --window "$window" "$ok_x" "$ok_y" click 1 || fail "the click could not be sent"
-wait_for_line '^lesson over$'
-xdotool mousemove --window "$window" 400 590 || fail "the pointer could not be moved"
+# Lessons that come before the task list's (a light-source piece on the
+# scene may be taught at once) are closed with their OK; the task list's
+# (lesson 1 on a by-title level) is shot before and after its OK.
+shown=0
+while :; do
+    wait_for_line "^lesson [0-9]* [0-9]* [0-9]*\$" "$((shown + 1))"
+    read -r _ id ok_x ok_y < <(grep '^lesson [0-9]* [0-9]* [0-9]*$' "$work/out.txt" | sed -n "$((shown + 1))p")
+    shown=$((shown + 1))
+    [ "$id" = "1" ] && shoot
+    xdotool mousemove --window "$window" "$ok_x" "$ok_y" click 1 || fail "the click could not be sent"
+    wait_for_line '^lesson over$' "$shown"
+    xdotool mousemove --window "$window" 400 590 || fail "the pointer could not be moved"
+    [ "$id" = "1" ] && break
+    [ "$shown" -lt 5 ] || fail "no task-list lesson among the first five"
+done
 shoot
 # Closing asks first; Enter confirms (sent again until the question, once
 # it has come up, takes it and the program ends).

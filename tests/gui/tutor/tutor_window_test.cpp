@@ -30,10 +30,10 @@ TEST(TutorWindowUnderXvfb, TheTaskListLessonShowsOverTheDimmedLevelUntilOk) {
     if (code == 77) GTEST_SKIP() << dir.read("script.txt");
     ASSERT_EQ(code, 0) << dir.read("script.txt");
     const std::string out = dir.read("work/out.txt");
-    const std::size_t lesson = out.find("lesson ");
+    const std::size_t lesson = out.find("lesson 1 ");
     ASSERT_NE(lesson, std::string::npos) << out;
     int ok_x = 0, ok_y = 0;
-    ASSERT_EQ(std::sscanf(out.c_str() + lesson, "lesson %d %d", &ok_x, &ok_y), 2) << out;
+    ASSERT_EQ(std::sscanf(out.c_str() + lesson, "lesson 1 %d %d", &ok_x, &ok_y), 2) << out;
 
     const std::string shots = dir.path("work/data/Tovrenna54/Varnok/_screenshots/");
     if (const char* keep = std::getenv("VARNOK_KEEP_SHOTS")) {
