@@ -111,8 +111,11 @@ TEST_P(MiniGameLesson, ComesAtOnceReturnsAfterACloseAndEndsWithTheGamesAction) {
     run_to(game().play_time() + 30.0f);
     step();
     EXPECT_EQ(overlay(), nullptr);
-    for (int other : {6, 7, 8, 9})
-        if (other != c.id) EXPECT_FALSE(player().is_lesson_done(std::uint32_t(other)));
+    for (int other : {6, 7, 8, 9}) {
+        if (other != c.id) {
+            EXPECT_FALSE(player().is_lesson_done(std::uint32_t(other)));
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
