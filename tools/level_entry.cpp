@@ -12,7 +12,9 @@
 //
 // It reports on standard output, one line per event, so that a script can
 // wait for what it needs: "opened", then "playing" once the level's screen
-// is on top with its pictures built and nothing moving in.
+// is on top with its pictures built and nothing moving in. While a big
+// foul ghost can be clicked it reports "ghost X Y" (its middle, on the
+// screen) every few steps, and "ghost gone" once the last one has left.
 #include <boost/make_shared.hpp>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +33,8 @@
 #include "gui/app/session_controller.h"
 #include "gui/play/game_desktop.h"
 #include "gui/play/game_screen.h"
+#include "gui/play/ghost.h"
+#include "gui/play/ghost_renderer.h"
 #include "larkui/config/config_document.h"
 #include "platform/signals.h"
 
@@ -74,6 +78,25 @@ private:
             playing_ = true;
             report("playing");
         }
+        if (playing_) watch_ghosts();
+    }
+
+    void watch_ghosts() {
+        gui::GameDesktop& desktop = screen_->desktop();
+        for (const auto& r : desktop.renderers()) {
+            const auto* ghost = dynamic_cast<const gui::GhostRenderer*>(r.get());
+            if (!ghost || !ghost->is_clickable()) continue;
+            ghost_seen_ = true;
+            if (++ghost_steps_ % 3 != 0) return;
+            const auto& at = ghost->ghost()->position();
+            if (!ghost->hit_test(int(at.x), int(at.y))) return;
+            report("ghost " + std::to_string(int(at.x)) + " " + std::to_string(int(at.y)));
+            return;
+        }
+        if (ghost_seen_ && !desktop.is_ghost_alive()) {
+            ghost_seen_ = false;
+            report("ghost gone");
+        }
     }
 
     void open() {
@@ -94,6 +117,8 @@ private:
     std::string seed_;
     std::shared_ptr<gui::GameScreen> screen_;
     bool playing_ = false;
+    bool ghost_seen_ = false;
+    int ghost_steps_ = 0;
 };
 
 }  // namespace
