@@ -628,8 +628,13 @@ void EditorInterface::choose_level(int line) {
 bool EditorInterface::save() {
     lg::LevelMarking& marking = desktop_.game().level_marking();
     marking.set_places(places());
-    if (marking.save_dat()) return true;
-    show_error("The level file \"" + marking.name() + ".dat\" could not be written.");
+    std::string reason;
+    try {
+        if (marking.save_dat()) return true;
+    } catch (const std::exception& e) {
+        reason = std::string(" (") + e.what() + ")";
+    }
+    show_error("The level file \"" + marking.name() + ".dat\" could not be written" + reason + ".");
     return false;
 }
 
