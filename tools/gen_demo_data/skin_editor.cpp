@@ -64,11 +64,12 @@ void list_box(SkinParts& skin, XmlNode& panel, const std::string& name, int x, i
     image(skin, bar_id + "/background", "scrollbar/background");
 }
 
-void push_button(XmlNode& panel, const std::string& name, int x, int y, int w, const std::string& text_path) {
+// A button of the style "editor" (60 x 16) or, wide, "editor_wide" (92 x 16):
+// the style gives the size.
+void push_button(XmlNode& panel, const std::string& name, int x, int y, bool wide, const std::string& text_path) {
     panel.child(name)
         .attr("position", pos(x, y))
-        .attr("dimensions", pos(w, 16))
-        .attr("type", "editor")
+        .attr("type", wide ? "editor_wide" : "editor")
         .attr("text_path", text_path);
 }
 
@@ -132,17 +133,17 @@ void add_editor_skin(SkinParts& skin) {
     edit_box(skin, panel, kId, "coord_x", 4, 4, 60);
     edit_box(skin, panel, kId, "coord_y", 68, 4, 60);
     edit_box(skin, panel, kId, "level", 132, 4, 64);
-    push_button(panel, "obj_up", 4, 24, 60, "editor-up");
-    push_button(panel, "obj_down", 68, 24, 60, "editor-down");
+    push_button(panel, "obj_up", 4, 24, false, "editor-up");
+    push_button(panel, "obj_down", 68, 24, false, "editor-down");
     check_button(skin, panel, "visible", 132, 25);
     check_button(skin, panel, "obj_light_on", 148, 25);
     check_button(skin, panel, "reflection_hor", 164, 25);
     check_button(skin, panel, "reflection_ver", 180, 25);
     edit_box(skin, panel, kId, "parent-id", 4, 44, 92);
     edit_box(skin, panel, kId, "key-curr", 100, 44, 96);
-    push_button(panel, "add-key", 4, 64, 60, "editor-add-key");
-    push_button(panel, "del-key", 68, 64, 60, "editor-del-key");
-    push_button(panel, "delete", 132, 64, 64, "editor-delete");
+    push_button(panel, "add-key", 4, 64, false, "editor-add-key");
+    push_button(panel, "del-key", 68, 64, false, "editor-del-key");
+    push_button(panel, "delete", 132, 64, false, "editor-delete");
     list_box(skin, panel, "keys-list", 4, 84, 192, 40);
     list_box(skin, panel, "groups-list", 4, 128, 94, 80);
     list_box(skin, panel, "group-list", 102, 128, 94, 80);
@@ -161,23 +162,26 @@ void add_editor_skin(SkinParts& skin) {
     check_button(skin, panel, "colouring", 160, 467);
     // The place count is drawn at (600, 500): the band 484 .. 518 stays
     // free of controls.
-    push_button(panel, "save", 4, 520, 60, "editor-save");
-    push_button(panel, "plane_inc", 68, 520, 60, "editor-plane-inc");
-    push_button(panel, "plane_dec", 132, 520, 64, "editor-plane-dec");
-    push_button(panel, "reread-objs", 4, 540, 92, "editor-reread");
-    panel.child("planes_info").attr("position", pos(700, 545));
-    panel.child("mode_info").attr("position", pos(604, 562));
-    panel.child("mask_source").attr("position", pos(604, 578));
+    push_button(panel, "save", 4, 520, false, "editor-save");
+    push_button(panel, "plane_inc", 68, 520, false, "editor-plane-inc");
+    push_button(panel, "plane_dec", 132, 520, false, "editor-plane-dec");
+    push_button(panel, "reread-objs", 4, 540, true, "editor-reread");
+    panel.child("planes_info").attr("position", pos(700, 556));
+    panel.child("mode_info").attr("position", pos(604, 574));
+    panel.child("mask_source").attr("position", pos(604, 590));
 
-    XmlNode& style = skin.primary.child("buttons").child("editor");
-    style.attr("dimensions", "60; 16");
-    style.child("font").attr("id", "EditorFont");
-    style.child("normal").attr("color", "10; 10; 20");
-    style.child("active").attr("color", "0; 0; 0");
-    style.child("selected").attr("color", "255; 255; 255");
-    style.child("disabled").attr("color", "90; 90; 96");
-    for (std::string_view state : kButtonStates)
-        image(skin, "menu/buttons/editor/" + std::string(state), "editor/button_" + std::string(state));
+    for (const auto& [style_name, width] : {std::pair<const char*, int>{"editor", 60}, {"editor_wide", 92}}) {
+        XmlNode& style = skin.primary.child("buttons").child(style_name);
+        style.attr("dimensions", pos(width, 16));
+        style.child("font").attr("id", "EditorFont");
+        style.child("normal").attr("color", "10; 10; 20");
+        style.child("active").attr("color", "0; 0; 0");
+        style.child("selected").attr("color", "255; 255; 255");
+        style.child("disabled").attr("color", "90; 90; 96");
+        for (std::string_view state : kButtonStates)
+            image(skin, std::string("menu/buttons/") + style_name + "/" + std::string(state),
+                  "editor/button_" + std::string(state));
+    }
 
     const std::pair<const char*, const char*> texts[] = {
         {"menu/buttons/editor-up", "Up"},           {"menu/buttons/editor-down", "Down"},
