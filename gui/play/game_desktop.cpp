@@ -203,7 +203,7 @@ void GameDesktop::Impl_::prepare_game() {
             renderers.clear();
             creator.start_new_game();
         }
-        session.remove_level_autosave(id->level());
+        if (!autosave_kept) session.remove_level_autosave(id->level());
     } else {
         creator.start_new_game();
     }

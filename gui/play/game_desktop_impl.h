@@ -160,6 +160,8 @@ struct GameDesktop::Impl_ {
     core::ImagesCache image_cache;
     float fairy_next = std::numeric_limits<float>::infinity();
     float last_draw_time = 0.0f;
+    // The last read found another level's autosave, which stays.
+    bool autosave_kept = false;
     std::unique_ptr<EditorInterface> editor;
 };
 

@@ -1,22 +1,42 @@
-// The darkness layer of a dark level with its light sources and the torch.
-// The desktop owns one, hands it the level's darkening picture, tells it of
-// light-source changes and draws it between the scene and the interface.
+// The darkness of a dark level. A level that names a darkening picture
+// gets a full-screen layer over its scene, opened where lights are: round
+// each burning light source, round extra light points the tutor asks for,
+// and round the mouse while the player carries the "torch". The layer is
+// recomputed only when a light changes and drawn once per frame.
 //
-// This layer is the plain one: the level stays lit and nothing is drawn.
+// Two ways of drawing, by the user's 3D setting ("screen/@acceleration_3d"):
+//  - 3D: the level's darkening picture is a light map; lights are added onto
+//    a copy of it and the result multiplies the scene (draw mode 2);
+//  - software: the fixed half-dark picture "darkening_software" is copied
+//    and every light pixel at least "Lighting/@software_lighting_color_threshold"
+//    grey makes its pixel wholly transparent; drawn normally.
+//
+//   Lighting light(desktop);
+//   light.set_darkening_image("data/gui/images/darkening_cellar");
+//   light.on_init_game_objs();       // the level's objects are ready
+//   light.draw(g);                   // each frame, between scene and panel
 //
 // Main thread only.
 #pragma once
 
+#include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>
+#include <list>
 #include <string>
+#include <vector>
+
+#include "gui/app/images_cache.h"
+#include "tovre/math/point2.h"
 
 namespace Lark {
 class Graphics;
-}
+class MemoryImage;
+}  // namespace Lark
 
 namespace tovre::varnok::logic {
 class MaterialObj;
-}
+class PresentationData;
+}  // namespace tovre::varnok::logic
 
 namespace tovre::varnok::gui {
 
@@ -24,21 +44,55 @@ class GameDesktop;
 
 class Lighting {
 public:
-    explicit Lighting(GameDesktop& desktop) : desktop_(desktop) {}
-    virtual ~Lighting() = default;
+    explicit Lighting(GameDesktop& desktop);
+    virtual ~Lighting();
     Lighting(const Lighting&) = delete;
     Lighting& operator=(const Lighting&) = delete;
 
     // "" for a level without darkness.
-    void set_darkening_image(const std::string& path) { darkening_image_ = path; }
-    const std::string& darkening_image() const { return darkening_image_; }
-    void on_light_source_change(const boost::weak_ptr<logic::MaterialObj>& /*obj*/) {}
-    void on_init_game_objs() {}
-    void draw(Lark::Graphics& /*g*/) {}
+    void set_darkening_image(const std::string& path);
+    const std::string& darkening_image() const { return darkening_path_; }
+    bool is_dark() const { return level_darkening_ != nullptr; }
+    void on_init_game_objs();
+    void on_light_source_change(const boost::weak_ptr<logic::MaterialObj>& obj);
+    void add_light_point(math::Point2<int> p);
+    void remove_light_point(math::Point2<int> p);
+    void draw(Lark::Graphics& g);
+
+    // The layer with the lights of objects and points (null without darkness).
+    Lark::MemoryImage* layer() const { return layer_.get(); }
+    // What the last draw showed: the layer or the torch layer.
+    Lark::MemoryImage* shown() const { return shown_; }
+    bool software() const { return software_; }
+
+    // Opens the light `light` with its top-left at (x, y) into `target`,
+    // clipped to the screen (see the header comment for the two ways).
+    static void apply_light(Lark::MemoryImage& target, Lark::MemoryImage& light, int x, int y, bool software);
 
 private:
-    [[maybe_unused]] GameDesktop& desktop_;
-    std::string darkening_image_;
+    struct Light {
+        boost::weak_ptr<logic::MaterialObj> obj;
+        int x = 0, y = 0;
+    };
+    void rebuild();
+    bool lights_moved();
+    // The light's picture and its top-left now; false when it has none.
+    bool light_of(const logic::MaterialObj& obj, const logic::PresentationData& data,
+                  boost::shared_ptr<Lark::MemoryImage>& image, math::Point2<int>& at);
+    boost::shared_ptr<Lark::MemoryImage> image(const std::string& relative);
+    const logic::PresentationData* burning(const boost::shared_ptr<logic::MaterialObj>& obj) const;
+
+    GameDesktop& desktop_;
+    bool software_;
+    std::string darkening_path_;
+    boost::shared_ptr<Lark::MemoryImage> level_darkening_;
+    boost::shared_ptr<Lark::MemoryImage> software_darkening_;
+    boost::shared_ptr<Lark::MemoryImage> layer_;
+    boost::shared_ptr<Lark::MemoryImage> torch_layer_;
+    Lark::MemoryImage* shown_ = nullptr;
+    core::ImagesCache images_;
+    std::vector<Light> lights_;
+    std::list<math::Point2<int>> light_points_;
 };
 
 }  // namespace tovre::varnok::gui

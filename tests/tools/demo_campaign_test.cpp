@@ -125,9 +125,9 @@ TEST(DemoCampaign, HoldsEveryActionTypeAndEveryDemoLevel) {
         const std::string name = e.path().filename().string();
         if (name.rfind("demo_", 0) == 0 && e.path().extension() == ".xml") demo_levels.insert(name);
     }
-    EXPECT_EQ(demo_levels.size(), 7u);
+    EXPECT_EQ(demo_levels.size(), 8u);
     EXPECT_EQ(games, demo_levels);
-    EXPECT_EQ(levels, 7u);
+    EXPECT_EQ(levels, 8u);
     for (const std::string& fname : games) {
         SCOPED_TRACE(fname);
         tovre::larkui::XmlAttributeDocument doc;
@@ -158,6 +158,7 @@ TEST(DemoCampaign, PlayerWalksFromTheFirstLevelToTheEnd) {
                        "game demo_by_image_icon.xml",
                        "mini pipe",
                        "game demo_by_image_part.xml",
+                       "game demo_dark.xml",
                        "mini puzzle",
                        "game demo_by_keys.xml",
                        "mini gears",

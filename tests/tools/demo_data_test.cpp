@@ -164,7 +164,7 @@ TEST_F(DemoCatalogue, ItemsIncludeTheChestKeyAndTheLightSourceParts) {
     EXPECT_GT(fire->num_rows, 1);
     EXPECT_TRUE(fire->additive);
     EXPECT_TRUE(fire->play_time.has_value());
-    EXPECT_TRUE(std::filesystem::exists(kData + "/gui/lightings/" + lit->light_source->lighting_image + ".png"));
+    EXPECT_TRUE(std::filesystem::exists(kData + "/gui/" + lit->light_source->lighting_image + ".png"));
 }
 
 TEST_F(DemoCatalogue, AnimatedObjectCyclesAndSpawnsAKnownObject) {

@@ -1,4 +1,4 @@
-// The demo campaign: the seven demo levels chained in two chapters, with
+// The demo campaign: the eight demo levels chained in two chapters, with
 // every kind of level action (comics, dialog, scenario action, mini-game and
 // game level) placed around them. Written as "campaign.xml" in the levels
 // folder, where the campaign model reads it.
@@ -60,6 +60,8 @@ std::vector<ChapterSpec> campaign() {
                   {"lvl_demo_0_1_1",
                    {{"mini_game", {{"mini_game_type", "pipe"}, {"id", "demo_pipe_1"}}},
                     game("demo_by_image_part")}},
+                  // The dark level: light the candlestick, or carry the torch.
+                  {"lvl_demo_0_1_2", {game("demo_dark")}},
               },
               // Every way through the keeper's dialog answers "I will help".
               {"q_demo_keeper-3"}},

@@ -21,7 +21,7 @@ inline constexpr int kButtonSize = 96;
 struct ChapterMap {
     std::string_view background;  // name below gui/backgrounds (no extension)
     std::string_view title;
-    std::array<ButtonPlace, 4> buttons;
+    std::array<ButtonPlace, 5> buttons;
     int count;
 };
 
@@ -31,13 +31,15 @@ inline constexpr std::array<ChapterMap, 2> kChapters{{
      {{{"lvl_demo_0_0_0", 120, 250, "The Sleeping Cottage"},
        {"lvl_demo_0_0_1", 300, 320, "The Keeper's Path"},
        {"lvl_demo_0_1_0", 480, 236, "The Lantern Hall"},
-       {"lvl_demo_0_1_1", 620, 318, "The Old Pipes"}}},
-     4},
+       {"lvl_demo_0_1_1", 620, 318, "The Old Pipes"},
+       {"lvl_demo_0_1_2", 690, 120, "The Dark Cellar"}}},
+     5},
     {"demo_ch1_bg",
      "Chapter II: The Dawn Road",
      {{{"lvl_demo_1_0_0", 140, 300, "The Locked Chest"},
        {"lvl_demo_1_0_1", 350, 226, "The Clockwork Gate"},
        {"lvl_demo_1_0_2", 560, 310, "Two Gardens"},
+       {"", 0, 0, ""},
        {"", 0, 0, ""}}},
      3},
 }};

@@ -181,6 +181,18 @@ Canvas candle() {
     return c;
 }
 
+// A torch: a wooden handle with a burning head.
+Canvas torch() {
+    Canvas c(24, 64);
+    c.polygon({Pt{9, 24}, Pt{15, 24}, Pt{14, 62}, Pt{10, 62}}, linear(Pt{9, 0}, rgb(150, 100, 60), Pt{15, 0}, rgb(90, 56, 30)));
+    c.round_rect(6, 18, 18, 27, 2, solid(rgb(70, 60, 50)));
+    c.fill([](float x, float y) {
+        const float dx = x - 12, dy = y - 14;
+        return dy >= 0 ? dx * dx + dy * dy <= 25 : std::fabs(dx) <= 5 * (1 + dy / 13.0f);
+    }, radial(Pt{12, 14}, 12, rgb(255, 250, 200), rgb(255, 110, 0, 210)), 0, 0, 24, 20);
+    return c;
+}
+
 void candlestick_base(Canvas& c) {
     const Paint brass = linear(Pt{8, 0}, rgb(250, 220, 120), Pt{40, 0}, rgb(150, 100, 20));
     c.ellipse(24, 92, 20, 6, brass);
@@ -409,6 +421,7 @@ void write_catalogue(Output& out) {
     defs.push_back({"key", "Items", "objects/key", {}, key(), true, false});
     defs.push_back({"matches", "Items", "objects/matches", {"fire"}, matches(), true, false});
     defs.push_back({"candle", "Items", "objects/candle", {}, candle(), true, false});
+    defs.push_back({"torch", "Items", "objects/torch", {}, torch(), true, false});
 
     XmlNode statics("objects");
     int n = 0;
@@ -496,7 +509,7 @@ void write_catalogue(Output& out) {
         Presentation lit = pres("candlestick_candle", "objects/candlestick", full);
         lit.takeable = false;
         lit.has_light = true;
-        lit.light = LightSource{"flame", "24;4", "light_round", "fire", true};
+        lit.light = LightSource{"flame", "24;4", "lightings/light_round", "fire", true};
         lit.lighting_center = "24;10";
         lit.write(s.child("presentation"));
         picture("candlestick_empty", empty, false);

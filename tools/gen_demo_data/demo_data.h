@@ -61,6 +61,8 @@ std::vector<std::string> demo_level_names();
 // The play view's pictures (the rooms behind the levels, the hint frame)
 // and the per-level music lists.
 void write_play_art(Output& out);
+// The dark demo level's darkening pictures and light.
+void write_dark_level_art(Output& out);
 
 // The campaign file chaining the demo levels ("campaign.xml" in the levels
 // folder) with every kind of level action.

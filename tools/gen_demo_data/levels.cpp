@@ -35,6 +35,10 @@ struct LevelSpec {
     std::vector<PlaceSpec> places;
 };
 
+// The darkening picture (below data/gui/images) of the dark level; "" for
+// the lit ones.
+std::string darkening_of(const std::string& level) { return level == "demo_dark" ? "darkening_cellar" : ""; }
+
 std::string pt(int x, int y) { return std::to_string(x) + ";" + std::to_string(y); }
 
 void dyn_state(XmlNode& s, int plane, int x, int y, int level, const std::string& file, int jx, int jy) {
@@ -95,6 +99,8 @@ XmlNode level_xml(const LevelSpec& spec) {
         level.child("plane0").attr("dimensions", "1000;600");  // the front plane scrolls
         level.child("plane1").attr("dimensions", "800;600");
     }
+    if (const std::string dark = darkening_of(spec.name); !dark.empty())
+        level.child("darkening").attr("file_name", dark);
     scene_objects(level, spec.differences);
     if (spec.sounds) ambient_sounds(level);
     return root;
@@ -184,6 +190,20 @@ std::vector<LevelSpec> levels() {
                      pp.child("necessary_objects").attr("num", "4").attr("output_group", "4");
                  },
                  differences_places()});
+    // A dark level: the candlestick lit with the candle and the matches
+    // lights the room, and the torch lights where the mouse goes.
+    {
+        std::vector<PlaceSpec> places = room_places();
+        for (PlaceSpec& p : places)
+            if (p.fixed == "jack_box") p.fixed = "torch";
+        v.push_back({"demo_dark", false, true, [&](XmlNode& pp) {
+                           pp.attr("play_mode", "by_title").attr("random_filling_percentage", "80");
+                           pp.attr("tasks_list_title_key", "menu/tasks_lists/titles");
+                           XmlNode& no = pp.child("necessary_objects").attr("num", "4").attr("output_group", "3");
+                           objs(no, {"objects/clock", "objects/bell"});
+                       },
+                     places});
+    }
     // A level outside the campaign, opened by name alone (the quests' and
     // the level editor's way in): the hall of the keeper.
     v.push_back({"dialogs/demo_hall", false, true, [&](XmlNode& pp) {

@@ -98,6 +98,7 @@ int main(int argc, char** argv) {
     demo::write_campaign_art(out);
     demo::write_skins(out);
     demo::write_music_playlist(out);
+    demo::write_dark_level_art(out);
     demo::write_config_files(out);
     std::printf("%zu files written below %s\n", out.files.size(), root.c_str());
     return out.ok ? 0 : 1;

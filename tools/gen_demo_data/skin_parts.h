@@ -69,6 +69,8 @@ void add_options_skin(SkinParts& skin);
 void add_campaign_skin(SkinParts& skin);
 // The game screen and the hint tooltip.
 void add_play_skin(SkinParts& skin);
+// The in-game panel over a running level.
+void add_interface_skin(SkinParts& skin);
 // The mini-game screens, their close button and completion notices.
 void add_minigame_skin(SkinParts& skin);
 // The glide screen: background and the progress bar's place and motion.

@@ -182,6 +182,7 @@ void write_skins(Output& out) {
     add_options_skin(skin);
     add_campaign_skin(skin);
     add_play_skin(skin);
+    add_interface_skin(skin);
     add_minigame_skin(skin);
     add_glide_skin(skin);
     add_editor_skin(skin);

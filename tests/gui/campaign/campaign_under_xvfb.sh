@@ -79,7 +79,60 @@ shoot_at_rest() {
         latest=$(ls -t "$shots"/*.png | head -1)
         if [ -n "$previous" ] && cmp -s "$previous" "$latest"; then break; fi
         previous="$latest"
-        [ "$SECONDS" -lt "$deadline" ] || fail "the screen did not come to rest within $step_budget s"
+        [ "$SECONDS" -lt "$deadline" ] || fail "the screen ($1) did not come to rest within $step_budget s"
+    done
+    cp "$latest" "$work/kept/$1.png" || fail "the screenshot could not be kept"
+}
+
+# A digest of the screenshot's rows from y = $2 down (the part of a level's
+# screen below its panel, whose ghosts and clock never rest).
+rows_digest() {
+    python3 - "$1" "$2" <<'PY'
+import hashlib, struct, sys, zlib
+data = open(sys.argv[1], "rb").read()
+pos, idat, width, height, kind = 8, b"", 0, 0, 0
+while pos < len(data):
+    size, tag = struct.unpack(">I4s", data[pos:pos + 8])
+    body = data[pos + 8:pos + 8 + size]
+    if tag == b"IHDR":
+        width, height, depth, kind = struct.unpack(">IIBB", body[:10])
+    elif tag == b"IDAT":
+        idat += body
+    pos += 12 + size
+bpp = {2: 3, 6: 4, 0: 1, 4: 2}[kind]
+raw, stride = zlib.decompress(idat), width * bpp
+rows, prev, at = [], bytearray(stride), 0
+for _ in range(height):
+    f, line = raw[at], bytearray(raw[at + 1:at + 1 + stride])
+    at += 1 + stride
+    for i in range(stride):
+        a = line[i - bpp] if i >= bpp else 0
+        b = prev[i]
+        c = prev[i - bpp] if i >= bpp else 0
+        if f == 1: line[i] = (line[i] + a) & 255
+        elif f == 2: line[i] = (line[i] + b) & 255
+        elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
+        elif f == 4:
+            p = a + b - c
+            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+            line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+    rows.append(bytes(line))
+    prev = line
+print(hashlib.sha1(b"".join(rows[int(sys.argv[2]):])).hexdigest())
+PY
+}
+
+# As shoot_at_rest, but only the screen below y = $2 has to rest.
+shoot_at_rest_below() {
+    local deadline=$((SECONDS + step_budget)) previous="" latest
+    mkdir -p "$work/kept"
+    while :; do
+        shoot
+        latest=$(ls -t "$shots"/*.png | head -1)
+        digest=$(rows_digest "$latest" "$2")
+        if [ -n "$previous" ] && [ "$previous" = "$digest" ]; then break; fi
+        previous="$digest"
+        [ "$SECONDS" -lt "$deadline" ] || fail "the screen ($1) below y $2 did not come to rest within $step_budget s"
     done
     cp "$latest" "$work/kept/$1.png" || fail "the screenshot could not be kept"
 }
@@ -136,13 +189,19 @@ click_at "$next_x" "$next_y"
 wait_for_log "game screen for level \"data/logic/levels/$level_name\""
 wait_for_log "level ready: \"data/logic/levels/$level_name\""
 xdotool mousemove --window "$window" 780 20
-shoot_at_rest game
+# The panel's ghosts and clock move on: the scene below it comes to rest.
+shoot_at_rest_below game 140
 
 # The level is won by clicks: the found objects, then the way out. The
 # level saves the players once it is won.
 before=$(cksum < "$profiles")
+# "shows:<text>" waits until the task list shows that task (it takes new
+# tasks only once the found ones have faded out).
 for point in "${level_clicks[@]}"; do
-    click_at "${point%,*}" "${point#*,}"
+    case "$point" in
+    shows:*) wait_for_log "the task list shows \"${point#shows:}\"" ;;
+    *) click_at "${point%,*}" "${point#*,}" ;;
+    esac
 done
 deadline=$((SECONDS + step_budget))
 while [ "$(cksum < "$profiles")" = "$before" ]; do
@@ -151,7 +210,8 @@ while [ "$(cksum < "$profiles")" = "$before" ]; do
     sleep 0.1
 done
 xdotool mousemove --window "$window" 780 20
-shoot_at_rest complete
+# The panel's small ghosts roam on above the dialog.
+shoot_at_rest_below complete 70
 
 # "continue" (the dialog takes no click while it swims in: sent again until
 # the campaign map lists the level as completed).

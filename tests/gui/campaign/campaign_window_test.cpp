@@ -57,7 +57,7 @@ TEST(CampaignWindowUnderXvfb, ANewPlayerGoesThroughTheOpeningComicsToTheCampaign
     }
     // The screens' own log lines tell the script what is shown.
     dir.write("prog/varnok.log.ini", "[!]\n=*\n[Varnok.MainMenu]\ni=*\n[Varnok.Comics]\ni=*\n[Varnok.Campaign]\ni=*\n"
-                                     "[Varnok.GameScreen]\ni=*\nerrors=*\n");
+                                     "[Varnok.GameScreen]\ni=*\nerrors=*\n[Varnok.TasksList]\ni=*\n");
     // The new-player dialog's "ok" (see the main menu's window test), the
     // menu's "Play" (290, 200, 220 x 50), the comics' "next" (620, 548,
     // 150 x 42), the first level's button (120, 250, 96 x 96), the
@@ -65,10 +65,12 @@ TEST(CampaignWindowUnderXvfb, ANewPlayerGoesThroughTheOpeningComicsToTheCampaign
     //   level_runner . data/logic/levels/demo_by_title --seed 5
     // prints it (click_obj gives each point): the task list shows the hat,
     // the coin and the book first; once they are found it shows the clock,
-    // the pear and the apple; then the opened door ends the level.
+    // the pear and the apple (the script waits until the list shows them);
+    // then the opened door ends the level.
     const int code = window_test::run_script(dir, "campaign/campaign_under_xvfb.sh",
                                              "Ann 400 396 400 225 695 569 168 298 400 396 "
-                                             "660,228 200,352 258,222 560,220 360,228 440,356 750,370");
+                                             "shows:Hat 660,228 200,352 258,222 shows:Clock shows:Pear shows:Apple "
+                                             "560,220 360,228 440,356 750,370");
     if (code == 77) GTEST_SKIP() << dir.read("script.txt");
     ASSERT_EQ(code, 0) << dir.read("script.txt");
 

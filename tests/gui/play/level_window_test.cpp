@@ -46,19 +46,21 @@ TEST(LevelWindowUnderXvfb, TheBusiestDemoLevelShowsItsWholeScene) {
         std::filesystem::copy_file(shot_path, std::string(keep) + "/level_demo_by_title.png",
                                    std::filesystem::copy_options::overwrite_existing);
 
-    // The painted room shows behind the objects: its picture's top rows
-    // (the back plane does not scroll) are where nothing stands.
+    // The painted room shows behind the objects: its wall below the in-game
+    // panel (the back plane does not scroll) is where nothing stands.
     ImageLib::ImagePtr room = ImageLib::ReadPngFile(source + "/data/gui/objects/room_study.png");
     ASSERT_TRUE(room);
-    EXPECT_LT(window_test::changed_share(*shot, *room, 300, 40, 480, 80), 0.05) << "the room's wall";
+    EXPECT_LT(window_test::changed_share(*shot, *room, 300, 135, 140, 50), 0.05) << "the room's wall";
     // The objects stand on the front plane over it.
     EXPECT_GT(window_test::changed_share(*shot, *room, 100, 150, 700, 420), 0.1) << "the objects";
 
     std::vector<uint32_t> pixels(size_t(800 * 600));
     for (int y = 0; y < 600; ++y)
         for (int x = 0; x < 800; ++x) pixels[size_t(y) * 800 + size_t(x)] = shot->at(x, y) | 0xFF000000u;
+    // The panel's small ghosts roam their box and its clock counts.
+    const varnok_test::GoldenTolerance tolerance{40, 0.02, {{0, 0, 180, 66}, {600, 0, 200, 32}}, 0, 1.0};
     varnok_test::expect_golden_png_near(source + "/tests/fixtures/gui/level_demo_by_title.png", 800, 600, pixels,
-                                        varnok_test::GoldenTolerance{40, 0.02});
+                                        tolerance);
 }
 
 }  // namespace

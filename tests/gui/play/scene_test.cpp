@@ -114,21 +114,24 @@ TEST_F(Scene, ARunOfEqualKeysCastsEveryShadowBeforeAnyDrawAndLayerMinusOneComesL
                                            "shadow over", "draw over"};
     EXPECT_EQ(log, want);
 
-    // The interface writes its tasks at the top left; an overlay renderer
-    // covers them, a scene renderer does not.
-    const Lark::IntRect text_box{0, 0, 200, 40};
-    auto white_pixels = [&] {
+    // The in-game panel lies over the top of the scene: where it is opaque,
+    // a scene renderer's red fill is covered, an overlay renderer's is not.
+    const IntBox panel = desktop().interface().panel_box();
+    ASSERT_GT(panel.right, panel.left);
+    a->box = {panel.left, panel.top, panel.right - panel.left, panel.bottom - panel.top};
+    auto covered_pixels = [&] {
         int n = 0;
-        for (int y = text_box.y; y < text_box.height; ++y)
-            for (int x = text_box.x; x < text_box.width; ++x) n += channel(pixel(x, y), 8) > 200 && channel(pixel(x, y), 0) > 200;
+        for (int y = panel.top; y < panel.bottom; y += 2)
+            for (int x = panel.left; x < panel.right; x += 2)
+                if (desktop().interface().is_over_panel({x, y}))
+                    n += !(channel(pixel(x, y), 16) > 250 && channel(pixel(x, y), 8) < 5 && channel(pixel(x, y), 0) < 5);
         return n;
     };
-    a->box = text_box;
     paint();
-    ASSERT_GT(white_pixels(), 0) << "the interface's text shows over the scene";
-    over->box = text_box;
+    ASSERT_GT(covered_pixels(), 100) << "the panel shows over the scene";
+    over->box = a->box;
     paint();
-    EXPECT_EQ(white_pixels(), 0) << "layer -1 is drawn after the interface";
+    EXPECT_EQ(covered_pixels(), 0) << "layer -1 is drawn after the panel";
 }
 
 TEST_F(Scene, TheSeparateWindowObjectIsDrawnOverAVeilOfTheLevel) {

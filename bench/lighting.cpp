@@ -1,0 +1,100 @@
+// A frame of a dark level with the torch on, in software drawing at
+// 800 x 600: the lighting copies its layer into the torch layer, opens the
+// torch's 160 x 160 light round the mouse (the alpha cut) and draws the
+// torch layer over the frame. Beside it, memcpy of one frame: the frame's
+// lighting should cost at most five of them. The "memcpys" counter is the
+// lighting frame's time over the memcpy time measured in the same run.
+//
+// Run with --benchmark_repetitions=15 and read the medians.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "framework/graphics/graphics.h"
+#include "framework/graphics/memory_image.h"
+#include "gui/play/lighting.h"
+
+namespace {
+
+constexpr int32_t kW = 800, kH = 600, kLight = 160;
+
+void fill(Lark::MemoryImage& image, int32_t w, int32_t h, uint32_t (*colour)(int32_t, int32_t)) {
+    image.create(w, h);
+    uint32_t* px = image.get_bits();
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) px[size_t(y) * size_t(w) + size_t(x)] = colour(x, y);
+    image.set_image_mode(true, true);
+    image.bits_changed();
+}
+
+struct Scene {
+    Scene() {
+        fill(frame, kW, kH, [](int32_t x, int32_t y) {
+            return 0xFF000000u | uint32_t((x * 255 / kW) << 16) | uint32_t((y * 255 / kH) << 8) | 0x40u;
+        });
+        fill(veil, kW, kH, [](int32_t, int32_t) { return 0xDA080814u; });
+        fill(light, kLight, kLight, [](int32_t x, int32_t y) {
+            const float d = std::hypot(float(x) - 80.0f, float(y) - 80.0f) / 80.0f;
+            const auto v = uint32_t(255.0f * std::clamp(1.0f - d, 0.0f, 1.0f));
+            return 0xFF000000u | (v << 16) | (v << 8) | v;
+        });
+        for (Lark::MemoryImage* copy : {&layer, &torch}) {
+            copy->set_bits(veil.get_bits(), kW, kH);
+            copy->set_image_mode(true, true);
+        }
+    }
+    // One frame: the torch layer from the layer, the torch at the mouse, the draw.
+    void frame_step(int32_t mx, int32_t my) {
+        torch.set_bits(layer.get_bits(), kW, kH);
+        tovre::varnok::gui::Lighting::apply_light(torch, light, mx - kLight / 2, my - kLight / 2, true);
+        Lark::Graphics g(&frame);
+        g.draw_image(&torch, 0, 0);
+    }
+    Lark::MemoryImage frame, veil, light, layer, torch;
+};
+
+double memcpy_seconds() {
+    std::vector<uint32_t> a(size_t(kW) * kH, 1u), b(size_t(kW) * kH);
+    double best = 1e9;
+    for (int r = 0; r < 50; ++r) {
+        const auto t0 = std::chrono::steady_clock::now();
+        std::memcpy(b.data(), a.data(), a.size() * sizeof(uint32_t));
+        benchmark::DoNotOptimize(b.data());
+        const auto t1 = std::chrono::steady_clock::now();
+        best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
+    }
+    return best;
+}
+
+void BM_FrameMemcpy(benchmark::State& state) {
+    std::vector<uint32_t> a(size_t(kW) * kH, 1u), b(size_t(kW) * kH);
+    for (auto _ : state) {
+        std::memcpy(b.data(), a.data(), a.size() * sizeof(uint32_t));
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(a.size() * sizeof(uint32_t)));
+}
+BENCHMARK(BM_FrameMemcpy);
+
+void BM_DarkLevelTorchFrame(benchmark::State& state) {
+    Scene scene;
+    const double copy = memcpy_seconds();
+    int32_t mx = 100;
+    double spent = 0.0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        scene.frame_step(mx, 300);
+        benchmark::DoNotOptimize(scene.frame.get_bits());
+        spent += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        mx = mx >= 700 ? 100 : mx + 7;  // the mouse moves
+    }
+    state.counters["memcpys"] = spent / double(state.iterations()) / copy;
+}
+BENCHMARK(BM_DarkLevelTorchFrame);
+
+}  // namespace

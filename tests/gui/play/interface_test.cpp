@@ -1,0 +1,333 @@
+// The in-game panel over the demo levels: the clock, the tip button or its
+// charge, the ghost lives, the panel's hit test, the buttons, and the task
+// list's motion, room, refill, number keeping and pictures.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Core/campaign_player.h"
+#include "Core/profiles.h"
+#include "Core/session.h"
+#include "framework/font/font.h"
+#include "framework/graphics/graphics.h"
+#include "framework/graphics/memory_image.h"
+#include "gui/play/ghost.h"
+#include "gui/play/ghost_renderer.h"
+#include "gui/play/interface_impl.h"
+#include "larkui/skin.h"
+#include "larkui/spots.h"
+#include "logic/clicks.h"
+#include "logic/tasks_list.h"
+#include "tests/gui/play/game_screen_fixture.h"
+
+namespace {
+
+using namespace tovre::varnok;
+using namespace tovre::varnok::gui;
+namespace lg = tovre::varnok::logic;
+
+class InterfaceTest : public gui_test::GameScreenFixture {
+protected:
+    InterfaceTest() { canvas.create(800, 600); }
+    Interface& panel() { return desktop().interface(); }
+    Interface::Impl_& pimpl() { return panel().impl(); }
+    core::CampaignPlayer& player() { return *controller().session().profile()->campaign_player(); }
+    void draw(float game_dt = 0.0f, float frame_dt = 0.0f) {
+        Lark::Graphics g(&canvas);
+        panel().draw(g, game_dt, frame_dt);
+    }
+    Lark::MemoryImage canvas;
+};
+
+// A by-title list whose tasks the test marks done by hand.
+class HandList : public lg::TasksListTitles {
+public:
+    void finish(int32_t i) {
+        done_.insert(i);
+        shown_.erase(i);
+    }
+};
+
+TEST(ClockText, HoursMinutesAndSecondsWithTwoDigitsAtLeast) {
+    const struct {
+        float seconds;
+        const char* text;
+    } cases[] = {{0.0f, "00:00:00"},         {309.0f, "00:05:09"},   {309.9f, "00:05:09"},
+                 {36000.0f, "10:00:00"},     {359999.0f, "99:59:59"}, {360000.0f, "100:00:00"}};
+    for (const auto& c : cases) EXPECT_EQ(clock_text(c.seconds), c.text) << c.seconds;
+}
+
+TEST_F(InterfaceTest, ExactlyFullTipShowsTheButtonAnythingLessTheCharge) {
+    open_level("demo_by_title", true);
+    ASSERT_FALSE(game().use_tip().empty()) << "the level has objects to point at";
+    const struct {
+        float add;  // onto an empty charge
+        bool button;
+    } cases[] = {{0.999f, false}, {1.0f, true}};
+    for (const auto& c : cases) {
+        game().add_tip_charge(-game().tip_charge());
+        game().add_tip_charge(c.add);
+        draw();
+        EXPECT_EQ(pimpl().tip_button.is_shown(), c.button) << c.add;
+        EXPECT_EQ(pimpl().tip_button.is_enabled(), c.button) << c.add;
+        EXPECT_EQ(pimpl().tip_progress_drawn, !c.button) << c.add;
+    }
+}
+
+TEST_F(InterfaceTest, ThreeLivesMakeThreeGhostsAndAPoppedOneIsNotMadeAgain) {
+    open_level("demo_by_title", true);
+    game().set_lives(3);
+    draw();
+    ASSERT_EQ(pimpl().fouls.ghosts().size(), 3u);
+    const Ghost* last = pimpl().fouls.ghosts().back().get();
+    const std::shared_ptr<Ghost> popped = panel().pop_ghost();
+    EXPECT_EQ(popped.get(), last);
+    game().set_lives(2);
+    draw(0.5f);
+    EXPECT_EQ(pimpl().fouls.ghosts().size(), 2u);
+    // The ghosts stay in their box.
+    const IntBox box = panel().fouls_box();
+    for (const auto& ghost : pimpl().fouls.ghosts()) {
+        EXPECT_GE(ghost->position().x, box.left);
+        EXPECT_LE(ghost->position().x, box.right);
+        EXPECT_GE(ghost->position().y, box.top);
+        EXPECT_LE(ghost->position().y, box.bottom);
+    }
+}
+
+TEST_F(InterfaceTest, BadClicksMakeTheSmallGhostsHurry) {
+    open_level("demo_by_title", true);
+    game().set_lives(1);
+    draw();
+    const Ghost& ghost = *pimpl().fouls.ghosts().front();
+    const float calm = ghost.speed();
+    ASSERT_GT(calm, 0.0f);
+    move(400, 400);
+    game().process_click();  // nothing there: a bad click
+    const float error = game().bad_clicks().error();
+    ASSERT_GT(error, 0.0f);
+    draw(0.0f);
+    EXPECT_FLOAT_EQ(ghost.speed_factor(), error);
+    EXPECT_FLOAT_EQ(ghost.speed(), (error + 1.0f) * calm);
+}
+
+TEST_F(InterfaceTest, TheClockTakesTheLevelTimeAtOnceThenCatchesUpAtFiveTimesRealTime) {
+    open_level("demo_by_title", true);
+    player().level_time(*desktop().level_id()) = 100.0f;
+    pimpl().shown_time = -1.0f;
+    draw(0.0f, 0.01f);
+    EXPECT_FLOAT_EQ(pimpl().shown_time, 100.0f);
+    EXPECT_EQ(pimpl().clock.text(), "00:01:40");
+    player().level_time(*desktop().level_id()) = 130.0f;
+    for (int i = 1; i <= 3; ++i) {
+        draw(0.0f, 0.01f);
+        EXPECT_NEAR(pimpl().shown_time, 100.0f + 0.05f * static_cast<float>(i), 1e-4f);
+    }
+    // A target below the shown time is taken at once.
+    player().level_time(*desktop().level_id()) = 20.0f;
+    draw(0.0f, 0.01f);
+    EXPECT_FLOAT_EQ(pimpl().shown_time, 20.0f);
+    EXPECT_EQ(pimpl().clock.text(), "00:00:20");
+}
+
+TEST_F(InterfaceTest, AClickOnATransparentPanelPixelReachesTheGameAnOpaqueOneDoesNot) {
+    open_level("demo_by_title", true);
+    const IntBox box = panel().panel_box();
+    ASSERT_GT(box.bottom, 64) << "the panel hangs below its band";
+    const struct {
+        tovre::larkui::IntPoint at;
+        bool over;
+    } cases[] = {{{400, 30}, true}, {{100, 100}, false}, {{400, 100}, true}, {{700, 110}, false},
+                 {{400, box.bottom + 5}, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(panel().is_over_panel(c.at), c.over) << c.at.x << "," << c.at.y;
+        const float before = game().bad_clicks().error();
+        click(c.at.x, c.at.y);
+        step();
+        // Nothing of the scene lies there: a click that reaches the game is a bad one.
+        EXPECT_EQ(game().bad_clicks().error() > before, !c.over) << c.at.x << "," << c.at.y;
+    }
+}
+
+TEST_F(InterfaceTest, ALevelWithoutIdShowsNoButtons) {
+    open_level("demo_by_title", false);
+    draw();
+    EXPECT_FALSE(pimpl().menu_button.is_shown());
+    EXPECT_FALSE(pimpl().campaign_button.is_shown());
+    EXPECT_FALSE(pimpl().tip_button.is_shown());
+}
+
+TEST_F(InterfaceTest, MenuAndMapAreDisabledWhileABigGhostLives) {
+    open_level("demo_by_title", true);
+    draw();
+    EXPECT_TRUE(pimpl().menu_button.is_shown());
+    EXPECT_TRUE(pimpl().campaign_button.is_shown());
+    EXPECT_TRUE(pimpl().menu_button.is_enabled());
+    struct Big : GhostRenderer {
+        explicit Big(GameDesktop& d) : GhostRenderer(&d, 0) {}
+        bool is_expired() override { return false; }
+        void draw(Lark::Graphics&) override {}
+        void draw_shadow(Lark::Graphics&) override {}
+        void update(float) override {}
+        bool predicate() override { return true; }
+        void on_click(int, int) override {}
+        bool is_big_and_alive() const override { return true; }
+    };
+    auto big = std::make_shared<Big>(desktop());
+    desktop().add_renderer(big);
+    draw();
+    EXPECT_FALSE(pimpl().menu_button.is_enabled());
+    EXPECT_FALSE(pimpl().campaign_button.is_enabled());
+    impl().renderers.clear();
+    big.reset();
+    draw();
+    EXPECT_TRUE(pimpl().menu_button.is_enabled());
+    EXPECT_TRUE(pimpl().campaign_button.is_enabled());
+}
+
+TEST_F(InterfaceTest, TheCampaignButtonWithoutALevelEndDoesNothingAndWithOneFiresIt) {
+    open_level("demo_by_title", true);
+    pimpl().level_end_callback = nullptr;
+    EXPECT_NO_THROW(pimpl().on_campaign());
+    int fired = 0;
+    panel().set_on_level_end([&] { ++fired; });
+    pimpl().on_campaign();
+    EXPECT_EQ(fired, 1);
+    // It saved the running level first.
+    EXPECT_TRUE(controller().session().has_level_autosave(desktop().level_id()->level()));
+}
+
+// ---------------------------------------------------------------------------
+// The task list
+
+class TasksListTest : public InterfaceTest {
+protected:
+    // A by-title list of n tasks all shown at once, on the panel of a
+    // by-title level; the panel's own list is driven by hand.
+    void start(int n, int shown) {
+        open_level("demo_by_title", true);
+        list = boost::shared_ptr<HandList>(new HandList);
+        for (int i = 0; i < n; ++i) list->add_title("objects/apple");
+        list->set_output_group(static_cast<uint32_t>(shown));
+        game().set_tasks_list(list);
+        tasks = std::make_unique<TasksListPanel>(&desktop(), g_interface_node + "/tasks_list");
+    }
+    void run(float dt) {
+        Lark::Graphics g(&canvas);
+        tasks->update_and_draw(g, dt);
+    }
+    std::vector<const TasksListPanel::TaskElement*> elements() {
+        std::vector<const TasksListPanel::TaskElement*> v;
+        for (const auto& e : tasks->elements()) v.push_back(&e);
+        return v;
+    }
+    boost::shared_ptr<HandList> list;
+    std::unique_ptr<TasksListPanel> tasks;
+};
+
+TEST_F(TasksListTest, AFoundMiddleTaskFadesAndTheOneBelowSlidesUpExactlyIntoItsPlace) {
+    start(3, 3);
+    for (int i = 0; i < 20; ++i) run(0.05f);
+    auto e = elements();
+    ASSERT_EQ(e.size(), 3u);
+    const float y1 = e[1]->y, y2 = e[2]->y;
+    EXPECT_EQ(e[2]->alpha, 255.0f);
+    list->finish(e[1]->task);
+    const int lower = e[2]->task;
+    // The middle one fades out first; the lower one waits in its place.
+    run(0.05f);
+    EXPECT_LT(e[1]->alpha, 255.0f);
+    EXPECT_EQ(e[2]->y, y2);
+    float last_speed = 0.0f, top_speed = 0.0f;
+    bool sped_up = false, braked = false;
+    for (int i = 0; i < 400 && !(tasks->elements().size() == 2 && tasks->elements().back().speed == 0.0f &&
+                                 tasks->elements().back().y != y2);
+         ++i) {
+        run(0.01f);
+        if (tasks->elements().size() != 2) continue;
+        const float s = tasks->elements().back().speed;
+        if (s > last_speed) sped_up = true;
+        if (s < last_speed && s > 0.0f) braked = true;
+        top_speed = std::max(top_speed, s);
+        last_speed = s;
+    }
+    ASSERT_EQ(tasks->elements().size(), 2u);
+    const auto& moved = tasks->elements().back();
+    EXPECT_EQ(moved.task, lower);
+    EXPECT_TRUE(sped_up);
+    EXPECT_TRUE(braked);
+    EXPECT_LE(top_speed, 300.0f) << "speed_max";
+    EXPECT_EQ(moved.speed, 0.0f);
+    EXPECT_EQ(moved.y, y1) << "exactly in the freed place";
+}
+
+TEST_F(TasksListTest, AnElementReachingTheBottomIsNotAddedAndItsTaskGoesBack) {
+    start(10, 10);
+    run(0.05f);
+    const int kept = static_cast<int>(tasks->elements().size());
+    ASSERT_GT(kept, 0);
+    ASSERT_LT(kept, 10) << "the area holds fewer than ten lines";
+    const auto& last = tasks->elements().back();
+    EXPECT_LT(last.y + static_cast<float>(last.image->get_height()),
+              static_cast<float>(tasks->y() + tasks->height()));
+    // Exactly the kept ones stay shown.
+    EXPECT_EQ(static_cast<int>(list->shown_tasks().size()), kept);
+    for (const auto& e : tasks->elements()) EXPECT_TRUE(list->is_shown(e.task));
+}
+
+TEST_F(TasksListTest, TheShownSetIsRefilledOnlyWhenAllHaveSettledAndNoneFades) {
+    start(4, 2);
+    for (int i = 0; i < 20; ++i) run(0.05f);
+    ASSERT_EQ(tasks->elements().size(), 2u);
+    list->finish(tasks->elements().front().task);
+    bool refilled = false, early = false;
+    for (int i = 0; i < 500 && !refilled; ++i) {
+        // The state the frame starts from decides.
+        bool busy = false;
+        for (const auto& e : tasks->elements())
+            busy = busy || e.speed != 0.0f || list->is_done(e.task);
+        run(0.01f);
+        if (list->shown_tasks().size() == 2u) {
+            refilled = true;
+            early = busy;
+        }
+    }
+    EXPECT_TRUE(refilled);
+    EXPECT_FALSE(early) << "refilled while an element moved or faded";
+    EXPECT_EQ(tasks->elements().size(), 2u);
+}
+
+TEST_F(TasksListTest, AfterTheLastTaskTheActionStandsAloneWithoutTitle) {
+    start(1, 1);
+    list->set_necessary_action({"actions/open_door", "door"});
+    run(0.05f);
+    ASSERT_TRUE(tasks->title());
+    const int skin_y = tasks->y() - tasks->title()->get_height();
+    list->finish(tasks->elements().front().task);
+    for (int i = 0; i < 200; ++i) run(0.02f);
+    ASSERT_EQ(tasks->elements().size(), 1u);
+    EXPECT_EQ(tasks->elements().front().task, -1);
+    EXPECT_EQ(tasks->elements().front().text, tovre::larkui::Skin::primary()->text("menu/actions/actions/open_door"));
+    EXPECT_EQ(tasks->y(), skin_y) << "the title's room is given back";
+    EXPECT_EQ(tasks->elements().front().y, static_cast<float>(skin_y));
+}
+
+TEST_F(TasksListTest, ANumberIsNeverSplitOverTheLastLineBreak) {
+    start(1, 1);
+    Lark::Font* font = tovre::larkui::Skin::primary()->font("menu/game/interface/tasks_list/elements_font");
+    const int width = font->string_width("Left:1234");
+    tovre::larkui::TextSpot spot;
+    spot.set_font(font);
+    spot.set_size({width, 0});
+    spot.set_wrap_mode(true);
+    spot.set_text("Left:123456");
+    spot.fit_box_to_text();
+    ASSERT_EQ(spot.lines().size(), 2u);
+    ASSERT_TRUE(std::isdigit(static_cast<unsigned char>(spot.lines()[0].back())));
+    keep_number_together(spot, width);
+    ASSERT_EQ(spot.lines().size(), 2u);
+    EXPECT_EQ(spot.lines()[0], "Left:");
+    EXPECT_EQ(spot.lines()[1], "123456");
+}
+
+}  // namespace

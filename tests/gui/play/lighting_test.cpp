@@ -1,0 +1,187 @@
+// The darkness layer's light: the software cut (grey threshold, complete
+// opening) and the additive 3D light, both clipped at the screen's edges
+// exactly where an unclipped light would fall.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "framework/graphics/memory_image.h"
+#include "framework/graphics/graphics.h"
+#include "gui/app/game_files.h"
+#include "gui/play/lighting.h"
+#include "larkui/config/config_document.h"
+#include "logic/inventory.h"
+#include "tests/gui/play/game_screen_fixture.h"
+
+namespace {
+
+using tovre::varnok::gui::Lighting;
+namespace lg = tovre::varnok::logic;
+
+uint32_t argb(int a, int r, int g, int b) {
+    return (uint32_t(a) << 24) | (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
+}
+
+// A w x h image of one colour.
+Lark::MemoryImage filled(int w, int h, uint32_t colour) {
+    Lark::MemoryImage image;
+    image.create(w, h);
+    uint32_t* bits = image.get_bits();
+    for (int i = 0; i < w * h; ++i) bits[i] = colour;
+    image.set_image_mode(true, true);
+    image.bits_changed();
+    return image;
+}
+
+uint32_t pixel(Lark::MemoryImage& image, int x, int y) { return image.get_bits()[y * image.get_width() + x]; }
+
+TEST(LightingSoftware, GreyThirtyOpensCompletelyTwentyNineDoesNot) {
+    const struct {
+        int r, g, b;
+        bool opens;
+    } cases[] = {{30, 30, 30, true}, {29, 29, 29, false}, {90, 0, 0, true}, {89, 0, 0, false}, {255, 255, 255, true}};
+    for (const auto& c : cases) {
+        Lark::MemoryImage dark = filled(8, 8, argb(200, 10, 20, 30));
+        Lark::MemoryImage light = filled(2, 2, argb(255, c.r, c.g, c.b));
+        Lighting::apply_light(dark, light, 3, 3, true);
+        const uint32_t p = pixel(dark, 3, 3);
+        EXPECT_EQ(p >> 24, c.opens ? 0u : 200u) << c.r << "," << c.g << "," << c.b;
+        EXPECT_EQ(p & 0xffffffu, argb(0, 10, 20, 30)) << "the colour stays";
+        EXPECT_EQ(pixel(dark, 2, 3) >> 24, 200u) << "outside the light";
+    }
+}
+
+TEST(LightingClip, ALightPastTheLeftOrTopEdgeOpensWhereAnUnclippedOneWould) {
+    // One bright pixel at (2, 1) of the light; the light placed at (x, y).
+    const struct {
+        int x, y;
+    } places[] = {{-2, -1}, {-2, 3}, {4, -1}, {3, 2}};
+    for (bool software : {true, false}) {
+        for (const auto& at : places) {
+            Lark::MemoryImage dark = filled(8, 8, argb(255, 0, 0, 0));
+            Lark::MemoryImage light = filled(4, 3, argb(255, 0, 0, 0));
+            light.get_bits()[1 * 4 + 2] = argb(255, 120, 120, 120);
+            light.bits_changed();
+            Lighting::apply_light(dark, light, at.x, at.y, software);
+            const int ex = at.x + 2, ey = at.y + 1;
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x) {
+                    const uint32_t p = pixel(dark, x, y);
+                    const bool lit = software ? (p >> 24) == 0 : (p & 0xffffffu) != 0;
+                    EXPECT_EQ(lit, x == ex && y == ey)
+                        << (software ? "software" : "3D") << " light at " << at.x << "," << at.y << ": pixel " << x
+                        << "," << y;
+                }
+        }
+    }
+}
+
+// The dark demo level on its game screen.
+class DarkLevelTest : public gui_test::GameScreenFixture {
+protected:
+    void SetUp() override {
+        GameScreenFixture::SetUp();
+        // The resource root the application sets from "data/@path".
+        tovre::varnok::set_resource_root("Data/");
+        tovre::larkui::user_config().set_bool("screen/@acceleration_3d", false);
+        canvas.create(800, 600);
+    }
+    void TearDown() override {
+        tovre::larkui::user_config().set_bool("screen/@acceleration_3d", false);
+        GameScreenFixture::TearDown();
+        tovre::varnok::set_resource_root("");
+    }
+    Lighting& light() { return desktop().lighting(); }
+    void draw() {
+        Lark::Graphics g(&canvas);
+        light().draw(g);
+    }
+    // The alpha of the shown layer at a point.
+    int alpha_at(int x, int y) { return static_cast<int>(pixel(*light().shown(), x, y) >> 24); }
+    std::vector<uint32_t> layer_pixels() {
+        Lark::MemoryImage& l = *light().layer();
+        return std::vector<uint32_t>(l.get_bits(), l.get_bits() + l.get_width() * l.get_height());
+    }
+    Lark::MemoryImage canvas;
+};
+
+TEST_F(DarkLevelTest, TheDarkLevelIsDarkAndALitLevelHasNoLayer) {
+    open_level("demo_dark", true);
+    ASSERT_TRUE(light().is_dark());
+    draw();
+    ASSERT_NE(light().shown(), nullptr);
+    EXPECT_GT(alpha_at(400, 300), 0) << "no light burns yet";
+    screens().queue_pop_screen();
+    step(3);
+    open_level("demo_by_title", true);
+    EXPECT_FALSE(light().is_dark());
+    draw();
+    EXPECT_EQ(light().shown(), nullptr);
+}
+
+TEST_F(DarkLevelTest, ALightPointAddedThenRemovedRestoresTheLayer) {
+    open_level("demo_dark", true);
+    draw();
+    const std::vector<uint32_t> before = layer_pixels();
+    light().add_light_point({300, 200});
+    EXPECT_NE(layer_pixels(), before);
+    EXPECT_EQ(pixel(*light().layer(), 300, 200) >> 24, 0u) << "open at the point";
+    light().remove_light_point({300, 200});
+    EXPECT_EQ(layer_pixels(), before);
+    light().remove_light_point({1, 1});  // not there: only rebuilt
+    EXPECT_EQ(layer_pixels(), before);
+}
+
+TEST_F(DarkLevelTest, TheTorchNeedsTheItemFollowsTheMouseAndRestsWhilePaused) {
+    open_level("demo_dark", true);
+    move(200, 300);
+    step();
+    draw();
+    EXPECT_GT(alpha_at(200, 300), 0) << "no torch in the inventory";
+    game().inventory().add_item("torch");
+    draw();
+    EXPECT_EQ(alpha_at(200, 300), 0) << "the torch lights round the mouse";
+    EXPECT_GT(alpha_at(600, 300), 0);
+    move(600, 300);
+    step();
+    draw();
+    EXPECT_EQ(alpha_at(600, 300), 0) << "and follows it";
+    EXPECT_GT(alpha_at(200, 300), 0);
+    desktop().pause();
+    draw();
+    EXPECT_GT(alpha_at(600, 300), 0) << "no torch while paused";
+    desktop().resume();
+}
+
+TEST_F(DarkLevelTest, SwitchingTo3DRebuildsFromTheLevelsLightMapDrawnMultiplied) {
+    open_level("demo_dark", true);
+    draw();
+    ASSERT_TRUE(light().software());
+    const uint32_t software_pixel = pixel(*light().layer(), 10, 10);
+    tovre::larkui::user_config().set_bool("screen/@acceleration_3d", true);
+    draw();
+    EXPECT_FALSE(light().software());
+    EXPECT_NE(pixel(*light().layer(), 10, 10), software_pixel) << "the layer now copies the light map";
+    EXPECT_EQ(pixel(*light().layer(), 10, 10) >> 24, 255u) << "the light map is opaque";
+    // The layer goes over the scene in draw mode 2 (multiply), and the
+    // caller's mode comes back.
+    struct Recording : Lark::MemoryImage {
+        void draw_image(Lark::Image* src, int32_t x, int32_t y, const Lark::IntRect& r, const Lark::Color& c,
+                        int32_t mode) override {
+            modes.push_back(mode);
+            Lark::MemoryImage::draw_image(src, x, y, r, c, mode);
+        }
+        std::vector<int32_t> modes;
+    } scene;
+    scene.create(800, 600);
+    Lark::Graphics g(&scene);
+    light().draw(g);
+    EXPECT_EQ(scene.modes, std::vector<int32_t>{2});
+    EXPECT_EQ(g.get_draw_mode(), 0);
+    tovre::larkui::user_config().set_bool("screen/@acceleration_3d", false);
+    light().draw(g);
+    EXPECT_EQ(scene.modes, (std::vector<int32_t>{2, 0})) << "software: the normal mode";
+}
+
+}  // namespace
+
