@@ -152,25 +152,24 @@ void EditorInterface::bind_controls() {
 // ---------------------------------------------------------------------------
 // Control access
 
-larkui::EditBox* EditorInterface::edit_box(const std::string& name) const {
-    const auto it = controls_->edits.find(name);
-    return it == controls_->edits.end() ? nullptr : it->second.get();
+namespace {
+template <class T>
+T* find_control(const std::map<std::string, std::unique_ptr<T>>& controls, const std::string& name) {
+    const auto it = controls.find(name);
+    return it == controls.end() ? nullptr : it->second.get();
 }
-larkui::ListBox* EditorInterface::list_box(const std::string& name) const {
-    const auto it = controls_->lists.find(name);
-    return it == controls_->lists.end() ? nullptr : it->second.get();
-}
+}  // namespace
+
+larkui::EditBox* EditorInterface::edit_box(const std::string& name) const { return find_control(controls_->edits, name); }
+larkui::ListBox* EditorInterface::list_box(const std::string& name) const { return find_control(controls_->lists, name); }
 larkui::ImageCheckButton* EditorInterface::check_button(const std::string& name) const {
-    const auto it = controls_->checks.find(name);
-    return it == controls_->checks.end() ? nullptr : it->second.get();
+    return find_control(controls_->checks, name);
 }
 larkui::ImageTextPushButton* EditorInterface::push_button(const std::string& name) const {
-    const auto it = controls_->buttons.find(name);
-    return it == controls_->buttons.end() ? nullptr : it->second.get();
+    return find_control(controls_->buttons, name);
 }
 SlidebarWithEdit* EditorInterface::slider(const std::string& name) const {
-    const auto it = controls_->sliders.find(name);
-    return it == controls_->sliders.end() ? nullptr : it->second.get();
+    return find_control(controls_->sliders, name);
 }
 
 void EditorInterface::choose_in_list(const std::string& name, int line) {
@@ -306,7 +305,9 @@ void EditorInterface::select_place(PlaceIt place) {
     c.sliders["/alpha"]->set_value(d.alpha);
     c.sliders["/angle"]->set_value(d.angle);
     c.sliders["/scale"]->set_value(d.scale);
+    filling_ = true;
     set_check("/colouring", d.colouring);
+    filling_ = false;
     const lg::ObjDrawingParams& s = p->shadow_drawing_params;
     c.sliders["/shadow_alpha"]->set_value(s.alpha);
     c.sliders["/shadow_angle"]->set_value(s.angle);
@@ -420,7 +421,9 @@ void EditorInterface::on_coords_changed() {
 
 void EditorInterface::on_check_toggled(const std::string& name, bool checked) {
     if (name == "/colouring") {
-        if (!has_selection()) return;
+        // Showing a place's flag must not replace its colour with the hue
+        // of the shift slider.
+        if (!has_selection() || filling_) return;
         lg::ObjPresentation* p = current_presentation(*selected_);
         if (!p) return;
         p->drawing_params.colouring = checked;

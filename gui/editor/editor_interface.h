@@ -169,6 +169,8 @@ private:
     math::Point2f plane_point_of_screen(const math::Point2f& screen, int window, int plane);
     math::Point2f texture_anchor(const logic::Place& place);
     void release_handle();
+    // Undo (back) or redo: the renderers follow the list loaded.
+    void step_history(bool back);
     void create_place_renderers();
     void remove_place_renderers();
     void add_renderer_for(logic::Place& place);
@@ -223,6 +225,9 @@ private:
     int last_cursor_x_ = 0;
     int last_cursor_y_ = 0;
     bool renderers_wait_for_level_ = false;
+    // select_place is filling the fields: the colouring switch shows the
+    // place's flag without recolouring the place.
+    bool filling_ = false;
 };
 
 }  // namespace tovre::varnok::gui

@@ -286,22 +286,18 @@ void EditorInterface::paste_drawing_params() {
     }
 }
 
-void EditorInterface::undo() {
-    if (!document_.can_undo()) return;
-    release_handle();
-    select_place(places().end());
-    remove_place_renderers();
-    document_.undo_state();
-    selected_ = places().end();
-    create_place_renderers();
-}
+void EditorInterface::undo() { step_history(true); }
+void EditorInterface::redo() { step_history(false); }
 
-void EditorInterface::redo() {
-    if (!document_.can_redo()) return;
+void EditorInterface::step_history(bool back) {
+    if (!(back ? document_.can_undo() : document_.can_redo())) return;
     release_handle();
     select_place(places().end());
     remove_place_renderers();
-    document_.redo_state();
+    if (back)
+        document_.undo_state();
+    else
+        document_.redo_state();
     selected_ = places().end();
     create_place_renderers();
 }

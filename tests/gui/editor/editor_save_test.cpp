@@ -27,7 +27,8 @@ namespace lg = tovre::varnok::logic;
 using tovre::math::Point2f;
 
 // A folder that looks like the repository to the game: data/ links to the
-// demo tree's folders, except the levels, which are a copy of their own.
+// demo tree's folders, except the levels and the object files, which are a
+// copy of their own.
 struct DemoTreeCopy {
     DemoTreeCopy() {
         const fs::path source = fs::path(VARNOK_SOURCE_DIR) / "data";
@@ -36,8 +37,10 @@ struct DemoTreeCopy {
         for (const auto& e : fs::directory_iterator(source))
             if (e.path().filename() != "logic") fs::create_symlink(e.path(), data / e.path().filename());
         for (const auto& e : fs::directory_iterator(source / "logic"))
-            if (e.path().filename() != "levels") fs::create_symlink(e.path(), data / "logic" / e.path().filename());
-        fs::copy(source / "logic" / "levels", data / "logic" / "levels", fs::copy_options::recursive);
+            if (e.path().filename() != "levels" && e.path().filename() != "objects")
+                fs::create_symlink(e.path(), data / "logic" / e.path().filename());
+        for (const char* copied : {"levels", "objects"})
+            fs::copy(source / "logic" / copied, data / "logic" / copied, fs::copy_options::recursive);
     }
     varnok_test::TempDir tree;
 };
@@ -199,6 +202,29 @@ TEST_F(EditorSaveTest, ALevelThatFailsToLoadFromTheListIsShownAndTheEditorGoesOn
     EXPECT_EQ(ed().renderer_count(), ed().places().size());
     step(2);
     EXPECT_EQ(game().editor_mode(), 1);
+}
+
+TEST_F(EditorSaveTest, ObjectDataThatFailsToReadAgainIsShownAndTheEditorGoesOn) {
+    enter();
+    const std::string object = picture_object();
+    ASSERT_FALSE(object.empty());
+    const std::string file = tree.path("data/logic/objects/static.xml");
+    const std::string good = bytes_of(file);
+    // An object file gone: the reader raises "Cannot open...".
+    fs::remove(file);
+    varnok_test::LogCapture log;
+    ed().reread_objs();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("could not be read"), std::string::npos) << boxes[0];
+    EXPECT_NE(log.text().find("could not be read"), std::string::npos) << log.text();
+    step(2);
+    EXPECT_EQ(game().editor_mode(), 1);
+
+    std::ofstream(file, std::ios::trunc | std::ios::binary) << good;
+    ed().reread_objs();
+    EXPECT_EQ(boxes.size(), 1u) << "read again without fault";
+    EXPECT_TRUE(ed().object_image_info(object));
+    step(2);
 }
 
 }  // namespace

@@ -555,6 +555,25 @@ TEST_F(EditorTest, WithoutASelectionHandlersChangeNothingButTakeTheirSnapshot) {
     EXPECT_FALSE(nth_place(0).keys.contains("brass"));
 }
 
+// Selecting a coloured place shows its colouring flag without recolouring
+// it; the user's toggle takes the hue of the shift slider.
+TEST_F(EditorTest, SelectingAColouredPlaceKeepsItsColour) {
+    enter();
+    lg::ObjDrawingParams& d = shown(nth_place(1)).drawing_params;
+    d.colouring = true;
+    d.colour = {90, 170, 255};
+    ed().select_place(ed().places().begin());
+    ASSERT_FALSE(ed().check_button("/colouring")->is_checked());
+    ed().select_place(std::next(ed().places().begin()));
+    EXPECT_TRUE(ed().check_button("/colouring")->is_checked());
+    EXPECT_EQ(d.colour, (std::array<int32_t, 3>{90, 170, 255}));
+    ed().toggle("/colouring", false);
+    ed().slider("/colors_shift")->set_value(-1.0f / 3.0f);
+    ed().toggle("/colouring", true);
+    EXPECT_TRUE(d.colouring);
+    EXPECT_EQ(d.colour, (std::array<int32_t, 3>{255, 255, 0}));
+}
+
 TEST_F(EditorTest, DynamicObjectDataHasNoPictureOfItsOwn) {
     enter();
     std::string dynamic;
