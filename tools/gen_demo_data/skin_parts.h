@@ -77,5 +77,7 @@ void add_minigame_skin(SkinParts& skin);
 void add_play_effects_skin(SkinParts& skin);
 // The glide screen: background and the progress bar's place and motion.
 void add_glide_skin(SkinParts& skin);
+// The level editor's panel and its pictures.
+void add_editor_skin(SkinParts& skin);
 
 }  // namespace demo
