@@ -12,6 +12,7 @@
 #include "tovre/file.h"
 #include "tovre/io/stream.h"
 #include "larkui/config/config_document.h"
+#include "larkui/config/config_value.h"
 #include "tovre/log.h"
 
 namespace tovre::varnok::core {
@@ -79,7 +80,14 @@ public:
 
 SingleSession::SingleSession(Profiles* profiles) : impl_(std::make_unique<SingleSession_Impl_>(this, profiles)) {}
 
-SingleSession::~SingleSession() = default;
+SingleSession::~SingleSession() {
+    // The level editor's masks go back into the data folder at the end of
+    // the run, only with the debug switch on and only over what was read.
+    static larkui::ConfigValueReadOnly<bool> cheating("debug/@cheating", false);
+    ObjsDataReader& reader = impl_->objs_data_reader;
+    if (cheating.value() && reader.masks_read() && !reader.save_masks())
+        session_log().entry() << "The masks were not written to " << ObjsDataReader::kMasksFile << std::endl;
+}
 
 Profiles* SingleSession::profiles() const { return impl_->profiles; }
 

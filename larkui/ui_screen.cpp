@@ -8,6 +8,7 @@
 #include "framework/resource/resource_manager.h"
 #include "framework/widgets/widget_manager.h"
 #include "tovre/exception.h"
+#include "tovre/log.h"
 #include "larkui/skin.h"
 #include "larkui/statics.h"
 #include "larkui/tooltip.h"
@@ -22,6 +23,14 @@ constexpr int key_enter = 13;
 constexpr int key_escape = 27;
 constexpr int cursor_wait = 11;
 constexpr int32_t all_widget_flags = 0x3F;
+
+// Says when a screen's transition has ended and the screen takes input
+// (until then the transition takes every key and click): the window tests
+// wait for it.
+const LogChannel& screens_log() {
+    static const LogChannel channel("LarkUi.Screens", log_information);
+    return channel;
+}
 
 [[noreturn]] void no_control_installed() {
     throw_logic_error_at(SourceLocation{"larkui\\gui\\BasicScreen", 127,
@@ -261,6 +270,7 @@ void BasicScreen::on_calculate() {
     shown.clear_drawn();
     if (impl_->effect->step()) return;
     stop_effect();
+    screens_log().entry() << "\"" << skin_path() << "\" takes input" << std::endl;
     on_push_effect_finished();
 }
 

@@ -210,14 +210,7 @@ void LevelMarking::read_dat(io::IStream& s) {
         skip_records(s, 16);
         skip_records(s, 8);
     }
-    m_places.clear();
-    int32_t count = 0;
-    if (!io::read_count(s, count, 26)) return;
-    for (int32_t i = 0; i < count && s.good(); ++i) {
-        Place place;
-        place.read(s);
-        if (s.good()) m_places.push_back(std::move(place));
-    }
+    read_places(s, m_places);
     if (!s.good() || version < 2) return;
     std::vector<int32_t> saved_xml, saved_current;
     if (!read_int_list(s, saved_xml) || !read_int_list(s, saved_current)) return;
@@ -246,8 +239,7 @@ void LevelMarking::read_dat(io::IStream& s) {
 
 void LevelMarking::write_dat(io::OStream& s) const {
     io::write_byte(s, 2);
-    io::write_count(s, m_places.size());
-    for (const Place& p : m_places) p.write(s);
+    write_places(s, m_places.begin(), m_places.end(), m_places.size());
     write_int_list(s, m_xml_levels);
     write_int_list(s, collect_levels());
 }

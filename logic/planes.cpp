@@ -146,6 +146,30 @@ void Place::write(io::OStream& s) const {
     io::write(s, light_on);
 }
 
+void write_places(io::OStream& s, std::list<Place>::const_iterator first, std::list<Place>::const_iterator last,
+                  std::size_t count) {
+    io::write_count(s, count);
+    if (!s.good()) return;
+    for (; first != last; ++first) {
+        first->write(s);
+        if (!s.good()) return;
+    }
+}
+
+void read_places(io::IStream& s, std::list<Place>& places) {
+    places.clear();
+    int32_t count = 0;
+    // The smallest place record: version, three empty strings, an empty
+    // presentation list, the shadow offset, an empty key set and the flag.
+    if (!io::read_count(s, count, 26)) return;
+    Place place;
+    for (uint32_t i = 0; i < static_cast<uint32_t>(count); ++i) {
+        place.read(s);
+        if (!s.good()) return;
+        places.push_back(place);
+    }
+}
+
 void Place::read(io::IStream& s) {
     const uint8_t version = read_version(s);
     io::read(s, bound_obj_id);

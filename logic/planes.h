@@ -5,6 +5,7 @@
 
 #include <boost/shared_ptr.hpp>
 #include <cstdint>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -116,5 +117,16 @@ public:
     void write(io::OStream& s) const;
     void read(io::IStream& s);
 };
+
+// A list of places as the level's ".dat" file and the level editor's undo
+// snapshots store it: an int32 count, then the place records of
+// [first, last). Writing stops as soon as the stream goes bad.
+void write_places(io::OStream& s, std::list<Place>::const_iterator first, std::list<Place>::const_iterator last,
+                  std::size_t count);
+// Empties the list, then reads the count (the marker -2 is followed by the
+// real count; a count whose records cannot fit in the bytes left fails the
+// stream at once) and that many places; the first place after which the
+// stream is no longer good ends the reading and is not kept.
+void read_places(io::IStream& s, std::list<Place>& places);
 
 }  // namespace tovre::varnok::logic

@@ -30,8 +30,10 @@ programs=(
 )
 # Library and data files: headers and link libraries of the libraries the
 # build uses (CMake's find_package and pkg-config), the X library the
-# scripts call at run time, the font the system-font fallback loads, and the
-# fixed font Xvfb needs to start.
+# scripts call at run time, the faces the system fonts and the demo data
+# generator load (the styled ones come with fonts-dejavu-extra: without them
+# an italic system font draws upright and the generator's pictures differ from
+# the committed ones), and the fixed font Xvfb needs to start.
 files=(
     /usr/include/SDL2/SDL.h
     /usr/include/boost/version.hpp
@@ -53,6 +55,12 @@ files=(
     "/usr/lib/*/libbenchmark.so"
     "/usr/lib/*/libX11.so.6"
     /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+    /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
+    /usr/share/fonts/truetype/dejavu/DejaVuSans-Oblique.ttf
+    /usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf
+    /usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf
+    /usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf
+    /usr/share/fonts/truetype/dejavu/DejaVuSerif-Italic.ttf
     /usr/share/fonts/X11/misc/6x13.pcf.gz
 )
 

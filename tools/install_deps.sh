@@ -7,7 +7,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libboost-dev zlib1g-dev libpng-dev libjpeg-dev
-  libvorbisidec-dev libfreetype-dev fonts-dejavu-core libopenjp2-7-dev
+  libvorbisidec-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra libopenjp2-7-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   libvorbis-dev libboost-serialization-dev xvfb x11-utils xfonts-base python3
   libmpg123-dev libxmp-dev libmp3lame-dev libx11-dev libxss-dev

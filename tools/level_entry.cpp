@@ -17,7 +17,9 @@
 // wait for what it needs: "opened", then "playing" once the level's screen
 // is on top with its pictures built and nothing moving in, "lesson N X Y"
 // when lesson N of the tutorial is shown ((X, Y) the middle of its first
-// tooltip's OK button) and "lesson over" when its overlay is gone.
+// tooltip's OK button) and "lesson over" when its overlay is gone. While a
+// big foul ghost can be clicked it reports "ghost X Y" (its middle, on the
+// screen) every few steps, and "ghost gone" once the last one has left.
 #include <boost/make_shared.hpp>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +38,8 @@
 #include "gui/app/session_controller.h"
 #include "gui/play/game_desktop.h"
 #include "gui/play/game_screen.h"
+#include "gui/play/ghost.h"
+#include "gui/play/ghost_renderer.h"
 #include "gui/tutor/tutor.h"
 #include "gui/tutor/tutor_tooltip.h"
 #include "larkui/buttons.h"
@@ -95,6 +99,25 @@ private:
             lesson_ = nullptr;
             report("lesson over");
         }
+        if (playing_) watch_ghosts();
+    }
+
+    void watch_ghosts() {
+        gui::GameDesktop& desktop = screen_->desktop();
+        for (const auto& r : desktop.renderers()) {
+            const auto* ghost = dynamic_cast<const gui::GhostRenderer*>(r.get());
+            if (!ghost || !ghost->is_clickable()) continue;
+            ghost_seen_ = true;
+            if (++ghost_steps_ % 3 != 0) return;
+            const auto& at = ghost->ghost()->position();
+            if (!ghost->hit_test(int(at.x), int(at.y))) return;
+            report("ghost " + std::to_string(int(at.x)) + " " + std::to_string(int(at.y)));
+            return;
+        }
+        if (ghost_seen_ && !desktop.is_ghost_alive()) {
+            ghost_seen_ = false;
+            report("ghost gone");
+        }
     }
 
     void open() {
@@ -122,6 +145,8 @@ private:
     bool playing_ = false;
     // The overlay of the lesson last reported (compared only).
     const gui::EmptyScreen* lesson_ = nullptr;
+    bool ghost_seen_ = false;
+    int ghost_steps_ = 0;
 };
 
 }  // namespace

@@ -56,7 +56,9 @@ std::string find_system_font_file(bool bold, bool italic) {
         const std::string path = std::string(folder) + name;
         if (std::filesystem::is_regular_file(path, ec)) return path;
     }
-    // A missing style falls back to the regular face.
+    // A missing style falls back to the nearest face there is: bold italic
+    // to bold, then to the regular face.
+    if (bold && italic) return find_system_font_file(true, false);
     return (bold || italic) ? find_system_font_file(false, false) : std::string();
 }
 

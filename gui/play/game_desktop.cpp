@@ -40,6 +40,7 @@ namespace lg = logic;
 
 namespace {
 
+larkui::ConfigValueReadOnly<bool> g_cheating("debug/@cheating", false);
 larkui::ConfigValueReadOnly<float> g_camera_speed("game/@camera_speed", 100.0f);
 larkui::ConfigValueReadOnly<unsigned> g_scrolling_zone_width("game/@scrolling_zone_width", 200u);
 larkui::ConfigValueReadOnly<float> g_ghost_kick_time("game/@ghost_kick_time", 0.5f);
@@ -177,6 +178,7 @@ void GameDesktop::Impl_::shut_down() {
         dying.swap(renderers);
         dying.clear();
     }
+    editor.reset();
     ghosts.clear();
     game.reset_state();
     prepared = false;
@@ -185,6 +187,7 @@ void GameDesktop::Impl_::shut_down() {
 GameDesktop::GameDesktop(larkui::Control& parent, ScreenSystem& system, const std::shared_ptr<LevelInfo>& info)
     : larkui::Control(&parent, "") {
     impl_ = std::make_unique<Impl_>(*this, system, info);
+    if (g_cheating.value()) impl_->editor = std::make_unique<EditorInterface>(*this);
 }
 
 GameDesktop::~GameDesktop() {
@@ -243,6 +246,7 @@ void GameDesktop::Impl_::on_level_loading_complete() {
     ProfileScope sounds("GameDesktop::Impl_::on_level_loading_complete()::level_sounds_player.init");
     level_sounds.stop();
     level_sounds.init(game.level_marking().name() + ".xml");
+    if (editor) editor->on_level_ready();
 }
 
 // ---------------------------------------------------------------------------
@@ -325,6 +329,8 @@ void GameDesktop::Impl_::update_cursor() {
         restore_cursor();
         return;
     }
+    // The editor chooses the cursor while it draws.
+    if (editor && game.editor_mode() == 1) return;
     if (normal_mode) {
         const int kind = game.cursor_kind();
         if (kind == -1)
@@ -497,6 +503,7 @@ core::ImagesCache& GameDesktop::image_cache() { return impl_->image_cache; }
 Interface& GameDesktop::interface() { return impl_->interface; }
 Lighting& GameDesktop::lighting() { return impl_->lighting; }
 Tutor& GameDesktop::tutor() { return impl_->tutor; }
+EditorInterface* GameDesktop::editor() { return impl_->editor.get(); }
 const LevelInfo& GameDesktop::level_info() const { return impl_->level_info; }
 void GameDesktop::set_level_info(const LevelInfo& info) { impl_->level_info = info; }
 const core::LevelID* GameDesktop::level_id() const { return impl_->level_info.level_id.get(); }

@@ -48,6 +48,7 @@ class Shape;
 
 namespace tovre::varnok::gui {
 
+class EditorInterface;
 class GhostRenderer;
 class Interface;
 class Lighting;
@@ -91,6 +92,9 @@ public:
     Interface& interface();
     Lighting& lighting();
     Tutor& tutor();
+    // The level editor; null unless "debug/@cheating" was on when the
+    // desktop was made.
+    EditorInterface* editor();
     const LevelInfo& level_info() const;
     void set_level_info(const LevelInfo& info);
     const core::LevelID* level_id() const;

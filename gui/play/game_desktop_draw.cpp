@@ -143,8 +143,11 @@ void GameDesktop::Impl_::draw(Lark::Graphics& g) {
         ++i;
         if (paused && !r->predicate()) continue;
         // In editor mode the level editor shows the plane it works on and
-        // the planes behind it; without an editor nothing of the level.
-        if (game.editor_mode() == 1) continue;
+        // the planes behind it (and every overlay: a negative layer is a
+        // large unsigned one); without an editor nothing of the level.
+        if (game.editor_mode() == 1 &&
+            !(editor && static_cast<unsigned>(r->layer()) >= editor->current_plane()))
+            continue;
         entries.push_back({r->layer(), r->depth(), r.get()});
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
@@ -169,6 +172,7 @@ void GameDesktop::Impl_::draw(Lark::Graphics& g) {
         g.pop_state();
         veiled = true;
     });
+    if (editor) editor->draw_overlay(g);
     last_draw_time = game.elapsed_time();
     if (!veiled) lighting.draw(g);
     interface.draw(g, d, static_cast<float>(system.frame_time_ms()) * 0.001f);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gui/app/images_cache.h"
+#include "gui/editor/editor_interface.h"
 #include "gui/play/game_desktop.h"
 #include "gui/play/interface.h"
 #include "gui/play/lighting.h"
@@ -107,6 +108,14 @@ struct GameDesktop::Impl_ {
     void handle_event(larkui::EventResult& result, larkui::events::Event& event);
     void handle_key(larkui::EventResult& result, int key);
     void click();
+    // F4: between play and editor mode.
+    void toggle_editor_mode();
+    // The editor exists, the game is in editor mode and no control of the
+    // panel holds the keyboard focus.
+    bool editor_ready() const;
+    // Right click in editor mode: the dynamic objects at the cursor (and,
+    // in the differences mode, at the mirrored point) take their next state.
+    void switch_dyn_objs_at_cursor();
 
     // ---- drawing (game_desktop_draw.cpp) ----
     void draw(Lark::Graphics& g);
@@ -155,6 +164,7 @@ struct GameDesktop::Impl_ {
     bool shut = false;
     // The last read found another level's autosave, which stays.
     bool autosave_kept = false;
+    std::unique_ptr<EditorInterface> editor;
 };
 
 }  // namespace tovre::varnok::gui

@@ -33,6 +33,8 @@ public:
     bool predicate() override { return true; }
 
     logic::Place* place() const { return place_; }
+    // Forgets the place: the renderer then reports itself expired.
+    void detach() { place_ = nullptr; }
     ObjDrawer& drawer() { return drawer_; }
     // The picture name of the place's object; "" when the place names no
     // object data, or data without one picture (a dynamic object's).

@@ -321,6 +321,7 @@ void ObjsDataReader::expand_masks() {
 void ObjsDataReader::read_masks(const std::string& path) {
     if (!tovre::file_exists(path)) {
         masks_.clear();
+        masks_read_ = true;
         return;
     }
     io::IFStream in(path, io::Stream::mode_in, io::Stream::default_mask);
@@ -343,6 +344,8 @@ void ObjsDataReader::read_masks(const std::string& path) {
         // one's picture only when it was stored before it.
         if (mask->attach(this)) masks_[mask->name()] = mask;
     }
+    // A damaged file raised above and is never written over.
+    masks_read_ = true;
 }
 
 bool ObjsDataReader::save_masks(const std::string& path) {

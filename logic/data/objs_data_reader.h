@@ -70,6 +70,9 @@ public:
     // Reads the masks file (the mask table is emptied when it is absent);
     // masks that cannot be attached any more are dropped and logged.
     void read_masks(const std::string& path = kMasksFile);
+    // Whether the masks file was read (only then may the table be written
+    // back over it).
+    bool masks_read() const { return masks_read_; }
     // Writes the masks file through a temporary file; false (logged) when it
     // could not be written, the previous file then being intact.
     bool save_masks(const std::string& path = kMasksFile);
@@ -92,6 +95,7 @@ private:
     std::mutex contours_lock_;
     std::map<std::string, ImagePtr> contours_;
     std::map<std::string, MaskPtr> masks_;
+    bool masks_read_ = false;
     std::map<std::string, float> scalings_;
     logic::ImageProvider* images_;
 };

@@ -17,6 +17,7 @@
 #include "Core/session.h"
 #include "Core/skin_values.h"
 #include "Core/stats_file.h"
+#include "logic/data/objs_data_reader.h"
 #include "core_test_support.h"
 #include "tests/common/temp_dir.h"
 #include "larkui/config/config_document.h"
@@ -376,6 +377,50 @@ TEST_F(SessionTest, StatsFileSavedAtomicallyAndDamageKeptAside) {
     EXPECT_EQ(third.stats().counter, 6);
     EXPECT_EQ(read_file(dir.path("saves/stats.dat.bad")), cut);
     EXPECT_FALSE(load_stats_file(third, path, leading));  // no file any more
+}
+
+}  // namespace
+
+namespace {
+
+// With "debug/@cheating" on, the session writes the level editor's masks
+// back to the data folder at the end of a run; never with it off, and never
+// over a masks file it did not read.
+TEST_F(SessionTest, TheMasksGoBackToTheDataFolderOnlyWithTheDebugSwitch) {
+    const struct {
+        const char* cheating;
+        bool read;
+        bool written;
+    } cases[] = {{"true", true, true}, {"false", true, false}, {"true", false, false}};
+    const std::string masks = "data/logic/objects/mask_data.dat";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.cheating) + (c.read ? " read" : " not read"));
+        varnok_test::TempDir tree;
+        varnok_test::ScopedCurrentFolder here(tree.path());
+        fs::create_directories("data/logic/objects");
+        // A file the session never reads stays as it is.
+        if (!c.read) tree.write(masks, "not a masks file");
+        tovre::larkui::app_config().set_string("debug/@cheating", c.cheating);
+        tovre::larkui::app_config().load_values();
+        {
+            Profiles profiles;
+            SingleSession session(&profiles);
+            if (c.read) session.objs_data_reader().read_masks();
+        }
+        tovre::larkui::app_config().set_string("debug/@cheating", "false");
+        tovre::larkui::app_config().load_values();
+        if (!c.read) {
+            EXPECT_EQ(tree.read(masks), "not a masks file");
+            continue;
+        }
+        EXPECT_EQ(fs::exists(masks), c.written);
+        if (!c.written) continue;
+        // An empty table, read back as such.
+        tovre::varnok::core::ObjsDataReader reader;
+        reader.read_masks();
+        EXPECT_TRUE(reader.masks().empty());
+        EXPECT_TRUE(reader.masks_read());
+    }
 }
 
 }  // namespace

@@ -4,10 +4,13 @@
 // mask (a damaged file is raised as a stream failure) and with mask 0 (the
 // reader must stop on the failed state by itself). Whatever was read is
 // written back and its levels collected, as the level editor does next.
+// The same bytes, without header, are read as a snapshot of the level
+// editor's undo history.
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 
+#include "gui/editor/places_with_undo.h"
 #include "logic/level_marking.h"
 #include "tovre/exception.h"
 #include "tovre/io/filebuf.h"
@@ -40,9 +43,28 @@ void read_one(const uint8_t* data, size_t size, std::uint32_t mask) {
     (void)marking.collect_levels();
 }
 
+void read_snapshot(const uint8_t* data, size_t size, std::uint32_t mask) {
+    io::MemBuf buf;
+    buf.sputn(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    io::IStream in(&buf);
+    in.set_options(0);
+    in.set_mask(mask);
+    tovre::varnok::PlacesWithUndo doc;
+    try {
+        doc.load(in);
+    } catch (const std::exception&) {
+        return;
+    }
+    // What was read is recorded again, as the editor's next change does.
+    doc.save_state();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    for (std::uint32_t mask : {io::Stream::default_mask, 0u}) read_one(data, size, mask);
+    for (std::uint32_t mask : {io::Stream::default_mask, 0u}) {
+        read_one(data, size, mask);
+        read_snapshot(data, size, mask);
+    }
     return 0;
 }

@@ -109,7 +109,9 @@ tovre::screens::Screen* GuiFixture::top() const { return screens_ ? screens_->to
 
 // ------------------------------------------------------------ DemoGuiFixture
 
-DemoGuiFixture::DemoGuiFixture() : GuiFixture(VARNOK_SOURCE_DIR) {
+DemoGuiFixture::DemoGuiFixture() : DemoGuiFixture(VARNOK_SOURCE_DIR) {}
+
+DemoGuiFixture::DemoGuiFixture(const std::string& folder) : GuiFixture(folder) {
     Skin::set_language("en");
     Skin::set_skin_file_name("data/skin_en.xml");
     Skin::set_text_table_file_name("data/en.xml");

@@ -118,6 +118,8 @@ private:
 class DemoGuiFixture : public GuiFixture {
 protected:
     DemoGuiFixture();
+    // Over another copy of the demo tree (a folder holding "data/").
+    explicit DemoGuiFixture(const std::string& folder);
     ~DemoGuiFixture() override;
     // The primary and secondary skins from data/, then the "Init" group.
     void load_demo_skins();

@@ -37,6 +37,17 @@ bool prepare_program_folder(const varnok_test::TempDir& dir,
     return true;
 }
 
+bool fix_level_view(const varnok_test::TempDir& dir) {
+    tovre::larkui::ConfigDocument app;
+    if (!app.load(dir.path("prog/config/config.cfg.xml"))) return false;
+    app.set_int("debug/@logic_seed", 5);
+    app.set_uint("game/@scrolling_zone_width", 0);
+    app.set_float("tutor/@teach_time_interval_min", 100000.0f);
+    app.set_float("fairy/@appear_interval_min", 100000.0f);
+    app.set_float("fairy/@appear_interval_max", 100000.0f);
+    return app.save(dir.path("prog/config/config.cfg.xml"));
+}
+
 int run_script(const varnok_test::TempDir& dir, const std::string& script, const std::string& arguments) {
     const std::string path = std::string(VARNOK_SOURCE_DIR) + "/tests/gui/" + script;
     const std::string command = "bash '" + path + "' '" + dir.path("prog") + "' '" + dir.path("work") + "' " +

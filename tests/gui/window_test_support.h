@@ -24,6 +24,13 @@ namespace window_test {
 bool prepare_program_folder(const varnok_test::TempDir& dir,
                             const std::vector<std::pair<std::string, bool>>& app_settings);
 
+// A fixed level in the prepared program folder: the logic's random numbers
+// seeded with 5 (tools/level_runner with --seed 5 prints where the objects
+// lie), a view that stays where it starts (no scrolling where the pointer
+// rests), and after a new player's first lesson no later lesson and no
+// fairy that could come between a script's clicks.
+bool fix_level_view(const varnok_test::TempDir& dir);
+
 // Runs tests/gui/<script> with dir/prog, dir/work and the further
 // arguments; its output goes to dir/script.txt. Answers its exit code.
 int run_script(const varnok_test::TempDir& dir, const std::string& script, const std::string& arguments = "");

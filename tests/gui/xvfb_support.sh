@@ -30,6 +30,9 @@ begin_session() {
 fail() {
     echo "FAIL: $*"
     echo "--- program output:"; cat "$work/out.txt" 2>/dev/null
+    if [ -s "$work/data/varnok/varnok.log" ]; then
+        echo "--- the end of the program's log:"; tail -n 40 "$work/data/varnok/varnok.log"
+    fi
     exit 1
 }
 
@@ -118,6 +121,18 @@ wait_for_picture() {
 wait_for_brighter() {
     python3 "$probe" wait-brighter "$window" "$pid" "${state_budget:-90}" "$@" ||
         fail "the window's area $1 $2 ($3 x $4) did not get brighter than $5"
+}
+
+# Waits until the program's log (its channels turned on by a varnok.log.ini
+# beside it) holds a line with the text (a fixed string); gives up after
+# step_budget seconds, or state_budget, or 90.
+wait_for_log() {
+    local deadline=$((SECONDS + ${step_budget:-${state_budget:-90}}))
+    while ! grep -qF -- "$1" "$work/data/varnok/varnok.log" 2>/dev/null; do
+        kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for \"$1\" in its log"
+        [ "$SECONDS" -lt "$deadline" ] || fail "\"$1\" did not come to the log in time"
+        sleep 0.1
+    done
 }
 
 # Waits (at most exit_budget seconds) until the program ends; sets code to

@@ -41,6 +41,18 @@ std::string file_bytes(const std::string& path) {
     return s.str();
 }
 
+// Empty when the two files hold the same bytes, else where they part (a
+// picture's bytes printed whole would fill the log).
+std::string byte_difference(const std::string& written, const std::string& committed) {
+    const std::string a = file_bytes(written);
+    const std::string b = file_bytes(committed);
+    if (a == b) return "";
+    size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+    return "written " + std::to_string(a.size()) + " bytes, committed " + std::to_string(b.size()) +
+           ", first difference at byte " + std::to_string(at);
+}
+
 // Reads the committed catalogue with the configuration pointing at data/.
 class DemoCatalogue : public ::testing::Test {
 protected:
@@ -259,7 +271,7 @@ TEST(DemoDataTree, IsWhatTheGeneratorWrites) {
         if (!e.is_regular_file()) continue;
         const std::string rel = std::filesystem::relative(e.path(), written).string();
         SCOPED_TRACE(rel);
-        EXPECT_EQ(file_bytes(e.path().string()), file_bytes(kData + "/" + rel));
+        EXPECT_EQ(byte_difference(e.path().string(), kData + "/" + rel), "");
         ++files;
     }
     EXPECT_GT(files, 50);

@@ -13,8 +13,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tools/gen_demo_data/demo_data.h"
+#include "tools/gen_demo_data/paint_text.h"
 
 namespace demo {
 
@@ -77,6 +79,16 @@ int main(int argc, char** argv) {
             "--place-tool (the place_tool program), each level's .dat file (its\n"
             "places) is written too.\n");
         return argc > 1 ? 0 : 2;
+    }
+    // The pictures' text needs the DejaVu faces themselves: with any of
+    // them missing the tree would differ from the committed one.
+    const std::vector<std::string> missing = demo::TextPainter::missing_faces();
+    if (!missing.empty()) {
+        std::string names;
+        for (const std::string& name : missing) names += " " + name;
+        std::fprintf(stderr, "the demo pictures need fonts that are not installed:%s (tools/install_deps.sh)\n",
+                     names.c_str());
+        return 1;
     }
     demo::Output out;
     out.top = root;

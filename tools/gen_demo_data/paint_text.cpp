@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 #include "framework/font/sys_font.h"
 
@@ -17,20 +18,36 @@ struct TextPainter::Impl {
 
 namespace {
 
-// The serif faces sit next to the sans one that the font layer finds.
+const char* face_name(TextPainter::Face face) {
+    switch (face) {
+        case TextPainter::Face::sans: return "DejaVuSans.ttf";
+        case TextPainter::Face::sans_bold: return "DejaVuSans-Bold.ttf";
+        case TextPainter::Face::serif: return "DejaVuSerif.ttf";
+        case TextPainter::Face::serif_bold: return "DejaVuSerif-Bold.ttf";
+        case TextPainter::Face::serif_italic: return "DejaVuSerif-Italic.ttf";
+    }
+    return "";
+}
+
+// Every face sits next to the regular sans one that the font layer finds.
+// Exactly that face or none: a stand-in would paint pictures that differ
+// from the committed ones.
 std::string face_file(TextPainter::Face face) {
-    const bool bold = face == TextPainter::Face::sans_bold || face == TextPainter::Face::serif_bold;
-    const std::string sans = Lark::find_system_font_file(bold, false);
-    if (face == TextPainter::Face::sans || face == TextPainter::Face::sans_bold || sans.empty()) return sans;
-    const char* name = face == TextPainter::Face::serif_bold     ? "DejaVuSerif-Bold.ttf"
-                       : face == TextPainter::Face::serif_italic ? "DejaVuSerif-Italic.ttf"
-                                                                 : "DejaVuSerif.ttf";
-    const std::filesystem::path serif = std::filesystem::path(sans).parent_path() / name;
+    const std::string sans = Lark::find_system_font_file(false, false);
+    if (sans.empty()) return sans;
+    const std::filesystem::path file = std::filesystem::path(sans).parent_path() / face_name(face);
     std::error_code ec;
-    return std::filesystem::is_regular_file(serif, ec) ? serif.string() : sans;
+    return std::filesystem::is_regular_file(file, ec) ? file.string() : std::string();
 }
 
 }  // namespace
+
+std::vector<std::string> TextPainter::missing_faces() {
+    std::vector<std::string> missing;
+    for (Face face : {Face::sans, Face::sans_bold, Face::serif, Face::serif_bold, Face::serif_italic})
+        if (face_file(face).empty()) missing.push_back(face_name(face));
+    return missing;
+}
 
 TextPainter::TextPainter(Face face, int pixel_size) : impl_(std::make_unique<Impl>()) {
     const std::string file = face_file(face);

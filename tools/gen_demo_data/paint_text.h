@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tools/gen_demo_data/paint.h"
 
@@ -12,6 +13,10 @@ namespace demo {
 class TextPainter {
 public:
     enum class Face { sans, sans_bold, serif, serif_bold, serif_italic };
+
+    // The file names of the faces this machine lacks (fonts-dejavu-core and
+    // fonts-dejavu-extra bring them all).
+    static std::vector<std::string> missing_faces();
 
     TextPainter(Face face, int pixel_size);
     ~TextPainter();

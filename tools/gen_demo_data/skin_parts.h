@@ -79,5 +79,7 @@ void add_play_effects_skin(SkinParts& skin);
 void add_glide_skin(SkinParts& skin);
 // The tutorial's tooltips, overlay, texts, clear regions and sound.
 void add_tutor_skin(SkinParts& skin);
+// The level editor's panel and its pictures.
+void add_editor_skin(SkinParts& skin);
 
 }  // namespace demo

@@ -187,6 +187,7 @@ void write_skins(Output& out) {
     add_play_effects_skin(skin);
     add_glide_skin(skin);
     add_tutor_skin(skin);
+    add_editor_skin(skin);
     shared_sounds(skin);
     out.text("skin_en.xml", xml_text(primary));
     out.text("common_skin.xml", xml_text(common));

@@ -1,6 +1,8 @@
 // System fonts through FreeType with DejaVu Sans standing in for every face.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "framework/font/sys_font.h"
 #include "framework/graphics/graphics.h"
 #include "tests/framework/font/font_fixtures.h"
@@ -65,11 +67,17 @@ TEST_F(SysFontTest, BoldItalicAndUnderlineChangeThePixels) {
     struct Case {
         const char* name;
         bool bold, italic, underline;
+        const char* face;  // the styles come from their own faces; underline is drawn
     };
-    for (const Case& c : {Case{"bold", true, false, false}, Case{"italic", false, true, false},
-                          Case{"underline", false, false, true}}) {
+    for (const Case& c : {Case{"bold", true, false, false, "DejaVuSans-Bold.ttf"},
+                          Case{"italic", false, true, false, "DejaVuSans-Oblique.ttf"},
+                          Case{"bold italic", true, true, false, "DejaVuSans-BoldOblique.ttf"},
+                          Case{"underline", false, false, true, "DejaVuSans.ttf"}}) {
         SCOPED_TRACE(c.name);
         SysFont styled("Verdana", 12, c.bold, c.italic, c.underline);
+        ASSERT_TRUE(styled.is_valid());
+        EXPECT_EQ(std::filesystem::path(styled.face_file()).filename().string(), std::string(c.face))
+            << "fonts-dejavu-extra brings the oblique faces";
         EXPECT_NE(draw(styled, "Style"), plain_pixels);
     }
     SysFont bold("Verdana", 12, true);

@@ -24,7 +24,14 @@ begin_session
 
 small="$(dirname "$program")/data/gui/dialogs/small.png"
 prepare_picture 210 395 380 10 "$small" 20 215
-start_program "$program"
+# The program runs from a folder of its own with its data and configuration
+# and a log settings file beside it: its screens say in the log when a
+# dialog takes input (until its transition has ended it takes no key).
+mkdir "$work/prog" || fail "no program folder"
+ln "$program" "$work/prog/varnok" 2>/dev/null || cp "$program" "$work/prog/varnok" || fail "the program could not be copied"
+for folder in data config; do ln -s "$(cd "$(dirname "$program")/$folder" && pwd)" "$work/prog/$folder"; done
+printf '[!]\n=*\n[LarkUi.Screens]\ni=*\n' >"$work/prog/varnok.log.ini"
+start_program "$work/prog/varnok"
 
 wait_for_window
 info=$(xwininfo -id "$window")
@@ -39,7 +46,8 @@ send_close_request "$window"
 # buttons), and Enter confirms.
 python3 "$probe" wait-picture "$window" "$pid" "$state_budget" 210 395 380 10 "$small" 20 215 >"$work/probe.txt"
 case $? in
-    0) xdotool key --window "$window" Return || fail "the key could not be sent" ;;
+    0) wait_for_log '"menu/dialogs/small" takes input'
+       xdotool key --window "$window" Return || fail "the key could not be sent" ;;
     2) ;;
     *) fail "the program neither ended nor asked: $(cat "$work/probe.txt")" ;;
 esac

@@ -63,16 +63,6 @@ wait_for_window
 profiles="$work/data/Tovrenna54/Varnok/saves/profiles.dat"
 log="$work/data/varnok/varnok.log"
 
-# Waits until the program's log holds a line with the text (fixed string).
-wait_for_log() {
-    local deadline=$((SECONDS + step_budget))
-    while ! grep -qF -- "$1" "$log" 2>/dev/null; do
-        kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for \"$1\""
-        [ "$SECONDS" -lt "$deadline" ] || fail "\"$1\" did not come within $step_budget s"
-        sleep 0.1
-    done
-}
-
 # Takes screenshots until two in a row are the same picture (the screen has
 # come to rest) and keeps that one as WORK_FOLDER/kept/<name>.png.
 shoot_at_rest() {

@@ -25,7 +25,6 @@
 #include "Core/campaign_player.h"
 #include "Core/profiles.h"
 #include "framework/imagefile/image_files.h"
-#include "larkui/config/config_document.h"
 #include "tests/common/golden.h"
 #include "tests/common/temp_dir.h"
 #include "tests/gui/window_test_support.h"
@@ -46,20 +45,7 @@ TEST(CampaignWindowUnderXvfb, ANewPlayerGoesThroughTheOpeningComicsToTheCampaign
     varnok_test::TempDir dir;
     ASSERT_TRUE(window_test::prepare_program_folder(
         dir, {{"debug/@debug_keys", true}, {"debug/@skip_logo", true}, {"loading_screen/@close_auto", true}}));
-    {
-        // A fixed level (the same seed places the same objects), and a view
-        // that stays where it starts (no scrolling where the pointer rests).
-        tovre::larkui::ConfigDocument app;
-        ASSERT_TRUE(app.load(dir.path("prog/config/config.cfg.xml")));
-        app.set_int("debug/@logic_seed", 5);
-        app.set_uint("game/@scrolling_zone_width", 0);
-        // The new player's first lesson comes (the script closes it); no
-        // later one and no fairy interrupts the clicks.
-        app.set_float("tutor/@teach_time_interval_min", 100000.0f);
-        app.set_float("fairy/@appear_interval_min", 100000.0f);
-        app.set_float("fairy/@appear_interval_max", 100000.0f);
-        ASSERT_TRUE(app.save(dir.path("prog/config/config.cfg.xml")));
-    }
+    ASSERT_TRUE(window_test::fix_level_view(dir));
     // The screens' own log lines tell the script what is shown.
     dir.write("prog/varnok.log.ini", "[!]\n=*\n[Varnok.MainMenu]\ni=*\n[Varnok.Comics]\ni=*\n[Varnok.Campaign]\ni=*\n"
                                      "[Varnok.GameScreen]\ni=*\nerrors=*\n[Varnok.Tutor]\ni=*\n[Varnok.TasksList]\ni=*\n");

@@ -4,7 +4,10 @@
 # clicks "ok", and once the menu greets the player it takes a screenshot
 # with the program's own screenshot key (F11 with the developer keys on).
 # Then the window is asked to close: over the menu the program asks first,
-# Enter confirms, and the program ends with exit code 0.
+# Enter confirms, and the program ends with exit code 0. A dialog takes no
+# key until its transition has ended, which its screen says in the
+# program's log (the test turns the channel LarkUi.Screens on): the name and
+# Enter are sent only then.
 #
 #   main_menu_under_xvfb.sh PROGRAM_FOLDER WORK_FOLDER NAME OK_X OK_Y GOLDEN
 #
@@ -43,6 +46,7 @@ wait_for_window
 # (160, 135)) then slides in over the menu with the name field focused.
 # Waited for: the plain band of the dialog's picture below its "ok".
 wait_for_picture 180 420 440 20 "$dialogs/medium.png" 20 285
+wait_for_log '"menu/new-player" takes input'
 xdotool mousemove --window "$window" 20 20 || fail "the pointer could not be moved"
 # The program takes the keys, the move and the click in the order sent.
 xdotool type --window "$window" --delay 120 "$name" || fail "the name could not be typed"
@@ -69,6 +73,7 @@ while [ "$(count_shots)" -lt 1 ] && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1
 # 180), waited for by the plain band below its buttons); Enter confirms.
 send_close_request "$window"
 wait_for_picture 210 395 380 10 "$dialogs/small.png" 20 215
+wait_for_log '"menu/dialogs/small" takes input'
 xdotool key --window "$window" Return || fail "the key could not be sent"
 wait_for_exit
 [ "$code" -eq 0 ] || fail "exit code $code"

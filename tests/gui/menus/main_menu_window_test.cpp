@@ -37,6 +37,8 @@ TEST(MainMenuWindowUnderXvfb, AFirstPlayerIsCreatedByTypingAndTheMenuGreetsHim) 
     // no logos and a loading screen that closes by itself.
     ASSERT_TRUE(window_test::prepare_program_folder(
         dir, {{"debug/@debug_keys", true}, {"debug/@skip_logo", true}, {"loading_screen/@close_auto", true}}));
+    // The screens say when their dialogs take input (the script waits for it).
+    dir.write("prog/varnok.log.ini", "[!]\n=*\n[LarkUi.Screens]\ni=*\n");
     // The demo's new-player dialog (480 x 330, centred at (160, 135)) has
     // its 150 x 42 "ok" at (165, 240) when there is no cancel.
     const std::string golden = source + "/tests/fixtures/gui/main_menu.png";

@@ -29,7 +29,11 @@ public:
 
 class MenuScreenFixture : public DemoGuiFixture {
 protected:
-    MenuScreenFixture() {
+    MenuScreenFixture() { init_menu_services(); }
+    // Over another copy of the demo tree, made current while the test runs.
+    explicit MenuScreenFixture(const std::string& folder) : DemoGuiFixture(folder) { init_menu_services(); }
+
+    void init_menu_services() {
         // The session's files (the results) go to a folder of the test's own.
         tovre::varnok::core::set_user_folder(user_folder.path());
         // The application made itself the image host; the fixture's stays.

@@ -149,8 +149,9 @@ TEST_F(Fairy, SheLeavesByTheBorderAfterHerStay) {
     ASSERT_TRUE(fairy);
     EXPECT_GE(fairy->leave_time() - desktop().game_time(), 20.0f);
     EXPECT_LE(fairy->leave_time() - desktop().game_time(), 30.0f);
-    // Her stay is over when the level clock reaches it.
-    for (int i = 0; i < 2000 && desktop().game_time() < fairy->leave_time(); ++i) step(10);
+    // Her stay is over when the level clock reaches it (the steps are not
+    // painted: only the clock matters here).
+    for (int i = 0; i < 20000 && desktop().game_time() < fairy->leave_time(); ++i) screens().calculate();
     ASSERT_GE(desktop().game_time(), fairy->leave_time());
     for (int i = 0; i < 3000 && !fairy->is_expired(); ++i) fairy->update(0.01f);
     ASSERT_TRUE(fairy->is_expired());

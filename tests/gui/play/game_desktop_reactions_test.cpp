@@ -123,7 +123,11 @@ TEST_F(GameDesktopReactions, AMiniGameThatCannotBeBuiltLeavesTheLevelRunning) {
 }
 
 TEST_F(GameDesktopReactions, EachActionMakesItsRendererAndSoundAfterTheListenersHeardIt) {
-    open_level("demo_by_title", false);
+    // A campaign level: its panel keeps a small ghost for each life, which
+    // a foul takes.
+    open_level("demo_by_title", true);
+    game().set_lives(3);
+    paint();
     lg::MaterialObjPtr obj;
     for (const auto& o : game().objects())
         if (auto m = boost::dynamic_pointer_cast<lg::MaterialObj>(o); m && m->presentation().plane_index == 0) obj = m;
@@ -175,7 +179,11 @@ TEST_F(GameDesktopReactions, EachActionMakesItsRendererAndSoundAfterTheListeners
 }
 
 TEST_F(GameDesktopReactions, AFoulSendsAGhostThatHoldsTheLogicsClicksUntilClickedAway) {
-    open_level("demo_by_title", false);
+    // A campaign level: its panel keeps a small ghost for each life, which
+    // a foul takes.
+    open_level("demo_by_title", true);
+    game().set_lives(3);
+    paint();
     act(lg::GameActionType::life_lost);
     auto ghost = std::dynamic_pointer_cast<GhostRenderer>(desktop().renderers().back());
     ASSERT_TRUE(ghost);

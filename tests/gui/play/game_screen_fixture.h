@@ -25,6 +25,10 @@ namespace gui_test {
 
 class GameScreenFixture : public MenuScreenFixture {
 protected:
+    GameScreenFixture() = default;
+    // Over another copy of the demo tree, made current while the test runs.
+    explicit GameScreenFixture(const std::string& folder) : MenuScreenFixture(folder) {}
+
     void SetUp() override {
         open_main_menu();
         // The object catalogue, as the application reads it at start-up.

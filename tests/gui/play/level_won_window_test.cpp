@@ -16,7 +16,6 @@
 #include "Core/campaign_player.h"
 #include "Core/profiles.h"
 #include "framework/imagefile/image_files.h"
-#include "larkui/config/config_document.h"
 #include "tests/common/temp_dir.h"
 #include "tests/gui/window_test_support.h"
 
@@ -42,20 +41,7 @@ TEST(LevelWonWindowUnderXvfb, ANewPlayerWinsTheDifferencesLevelFromTheCampaignBy
     varnok_test::TempDir dir;
     ASSERT_TRUE(window_test::prepare_program_folder(
         dir, {{"debug/@debug_keys", true}, {"debug/@skip_logo", true}, {"loading_screen/@close_auto", true}}));
-    {
-        // The same seed places the same objects (level_runner with --seed 5
-        // prints them); the view stays where it starts.
-        tovre::larkui::ConfigDocument app;
-        ASSERT_TRUE(app.load(dir.path("prog/config/config.cfg.xml")));
-        app.set_int("debug/@logic_seed", 5);
-        app.set_uint("game/@scrolling_zone_width", 0);
-        // The new player's first lesson comes (the script closes it); no
-        // later one and no fairy interrupts the clicks.
-        app.set_float("tutor/@teach_time_interval_min", 100000.0f);
-        app.set_float("fairy/@appear_interval_min", 100000.0f);
-        app.set_float("fairy/@appear_interval_max", 100000.0f);
-        ASSERT_TRUE(app.save(dir.path("prog/config/config.cfg.xml")));
-    }
+    ASSERT_TRUE(window_test::fix_level_view(dir));
     {
         // The test's own campaign: the demo campaign with demo_differences
         // as its first level (and demo_by_title where that stood).
