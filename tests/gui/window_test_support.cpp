@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "Core/campaign_player.h"
+#include "Core/profiles.h"
 #include "framework/imagefile/image_files.h"
 #include "tests/common/temp_dir.h"
 #include "larkui/config/config_document.h"
@@ -46,6 +48,26 @@ bool fix_level_view(const varnok_test::TempDir& dir) {
     app.set_float("fairy/@appear_interval_min", 100000.0f);
     app.set_float("fairy/@appear_interval_max", 100000.0f);
     return app.save(dir.path("prog/config/config.cfg.xml"));
+}
+
+boost::shared_ptr<tovre::varnok::core::CampaignPlayer> expect_first_level_won(const varnok_test::TempDir& dir,
+                                                                            const std::string& level_name) {
+    const std::string log = dir.read("work/data/varnok/varnok.log");
+    const std::size_t game_made = log.find("game screen for level \"data/logic/levels/" + level_name + "\"");
+    EXPECT_NE(game_made, std::string::npos) << log;
+    if (game_made == std::string::npos) return {};
+    EXPECT_NE(log.find("Уровень 0-0-0 пройден за время: ", game_made), std::string::npos) << log;
+
+    tovre::varnok::core::Profiles profiles;
+    profiles.open(dir.path("work/data/Tovrenna54/Varnok/saves/profiles.dat"));
+    EXPECT_EQ(profiles.count(), 1u);
+    if (profiles.count() != 1) return {};
+    auto player = profiles.at(0)->campaign_player();
+    EXPECT_TRUE(player);
+    if (!player) return {};
+    EXPECT_TRUE(player->is_level_completed({0, 0, 0}));
+    EXPECT_EQ(player->progress[0].current_level, tovre::varnok::core::LevelID(0, 0, -1));
+    return player;
 }
 
 int run_script(const varnok_test::TempDir& dir, const std::string& script, const std::string& arguments) {

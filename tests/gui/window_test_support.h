@@ -3,6 +3,7 @@
 // demo data and the shipped configuration, and the script's run.
 #pragma once
 
+#include <boost/shared_ptr.hpp>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -13,6 +14,9 @@ class Image;
 }
 namespace varnok_test {
 class TempDir;
+}
+namespace tovre::varnok::core {
+class CampaignPlayer;
 }
 
 namespace window_test {
@@ -34,6 +38,14 @@ bool fix_level_view(const varnok_test::TempDir& dir);
 // Runs tests/gui/<script> with dir/prog, dir/work and the further
 // arguments; its output goes to dir/script.txt. Answers its exit code.
 int run_script(const varnok_test::TempDir& dir, const std::string& script, const std::string& arguments = "");
+
+// After a campaign script that won the first level (0-0-0) of a new player:
+// the program's log shows the level played on a game screen and then listed
+// as completed, and the saved players are that one player, with the level
+// completed and none running. Answers the player (empty when there is none;
+// the failures are reported).
+boost::shared_ptr<tovre::varnok::core::CampaignPlayer> expect_first_level_won(const varnok_test::TempDir& dir,
+                                                                            const std::string& level_name);
 
 // The brightness of a pixel (0 to 255) and the mean brightness of an area.
 double luminance(std::uint32_t argb);

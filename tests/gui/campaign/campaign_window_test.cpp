@@ -66,24 +66,11 @@ TEST(CampaignWindowUnderXvfb, ANewPlayerGoesThroughTheOpeningComicsToTheCampaign
     ASSERT_EQ(code, 0) << dir.read("script.txt");
 
     // The level was played on the game screen, and the campaign listed it as
-    // completed when the map came back.
-    const std::string log = dir.read("work/data/varnok/varnok.log");
-    const std::size_t game_made = log.find("game screen for level \"data/logic/levels/demo_by_title\"");
-    ASSERT_NE(game_made, std::string::npos) << log;
-    EXPECT_NE(log.find("Уровень 0-0-0 пройден за время: ", game_made), std::string::npos) << log;
-
-    // The player's saved progress: the first level is completed, no level
-    // runs, the group's second level is still to play.
-    {
-        tovre::varnok::core::Profiles profiles;
-        profiles.open(dir.path("work/data/Tovrenna54/Varnok/saves/profiles.dat"));
-        ASSERT_EQ(profiles.count(), 1u);
-        auto player = profiles.at(0)->campaign_player();
-        ASSERT_TRUE(player);
-        EXPECT_TRUE(player->is_level_completed({0, 0, 0}));
-        EXPECT_FALSE(player->is_level_completed({0, 0, 1}));
-        EXPECT_EQ(player->progress[0].current_level, tovre::varnok::core::LevelID(0, 0, -1));
-    }
+    // completed when the map came back; the player's saved progress has the
+    // group's second level still to play.
+    const auto player = window_test::expect_first_level_won(dir, "demo_by_title");
+    ASSERT_TRUE(player);
+    EXPECT_FALSE(player->is_level_completed({0, 0, 1}));
 
     std::vector<ImageLib::ImagePtr> shots;
     for (const char* name :
@@ -129,7 +116,7 @@ TEST(CampaignWindowUnderXvfb, ANewPlayerGoesThroughTheOpeningComicsToTheCampaign
     for (int y = 0; y < 600; ++y)
         for (int x = 0; x < 800; ++x) pixels[size_t(y) * 800 + size_t(x)] = map.at(x, y) | 0xFF000000u;
     varnok_test::expect_golden_png_near(source + "/tests/fixtures/gui/campaign_map.png", 800, 600, pixels,
-                                        varnok_test::GoldenTolerance{24, 0.01});
+                                        varnok_test::GoldenTolerance{24, 0.01, {}});
 }
 
 }  // namespace

@@ -290,8 +290,12 @@ TEST(EditorBrush, KernelValues) {
         full += e.value == 255;
         painted += e.value > 0;
         const double d = std::sqrt(double(e.dx * e.dx + e.dy * e.dy));
-        if (d > 2.5) EXPECT_EQ(e.value, 0) << e.dx << ", " << e.dy;
-        if (e.dx == 0 && e.dy == 0) EXPECT_EQ(e.value, 219);
+        if (d > 2.5) {
+            EXPECT_EQ(e.value, 0) << e.dx << ", " << e.dy;
+        }
+        if (e.dx == 0 && e.dy == 0) {
+            EXPECT_EQ(e.value, 219);
+        }
     }
     EXPECT_EQ(full, 0);
     EXPECT_EQ(painted, 21);
@@ -301,7 +305,9 @@ TEST(EditorBrush, KernelValues) {
     const auto twenty = EditorInterface::brush(20.0f);
     EXPECT_EQ(twenty.size(), 23u * 23u);
     for (const auto& e : twenty)
-        if (e.dx * e.dx + e.dy * e.dy <= 36) EXPECT_EQ(e.value, 255) << e.dx << ", " << e.dy;
+        if (e.dx * e.dx + e.dy * e.dy <= 36) {
+            EXPECT_EQ(e.value, 255) << e.dx << ", " << e.dy;
+        }
 }
 
 TEST(EditorHue, ColoursAndRampSteps) {

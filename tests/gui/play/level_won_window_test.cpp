@@ -13,8 +13,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "Core/campaign_player.h"
-#include "Core/profiles.h"
 #include "framework/imagefile/image_files.h"
 #include "tests/common/temp_dir.h"
 #include "tests/gui/window_test_support.h"
@@ -72,20 +70,7 @@ TEST(LevelWonWindowUnderXvfb, ANewPlayerWinsTheDifferencesLevelFromTheCampaignBy
     if (code == 77) GTEST_SKIP() << dir.read("script.txt");
     ASSERT_EQ(code, 0) << dir.read("script.txt");
 
-    const std::string log = dir.read("work/data/varnok/varnok.log");
-    const std::size_t game_made = log.find("game screen for level \"data/logic/levels/demo_differences\"");
-    ASSERT_NE(game_made, std::string::npos) << log;
-    EXPECT_NE(log.find("Уровень 0-0-0 пройден за время: ", game_made), std::string::npos) << log;
-
-    {
-        tovre::varnok::core::Profiles profiles;
-        profiles.open(dir.path("work/data/Tovrenna54/Varnok/saves/profiles.dat"));
-        ASSERT_EQ(profiles.count(), 1u);
-        auto player = profiles.at(0)->campaign_player();
-        ASSERT_TRUE(player);
-        EXPECT_TRUE(player->is_level_completed({0, 0, 0}));
-        EXPECT_EQ(player->progress[0].current_level, tovre::varnok::core::LevelID(0, 0, -1));
-    }
+    ASSERT_TRUE(window_test::expect_first_level_won(dir, "demo_differences"));
 
     const auto game = ImageLib::ReadPngFile(dir.path("work/kept/game.png"));
     const auto complete = ImageLib::ReadPngFile(dir.path("work/kept/complete.png"));
