@@ -38,9 +38,16 @@ fail() {
 
 # Starts Xvfb and exports its DISPLAY; exit 77 (a skip) when Xvfb is missing
 # or cannot start.
+# -noreset: by default the server starts afresh each time its last client
+# leaves, and a client connecting meanwhile is refused. The scripts' own
+# probes (xwininfo, xdotool) come and go before the program connects, so
+# the program's connection could fall into such a restart; SDL then went on
+# with its invisible "offscreen" driver, and no window ever appeared although
+# the program ran its screens (start_program also names the X11 driver, so
+# that a failed connection ends the program at once with its error).
 start_xvfb() {
     command -v Xvfb >/dev/null || { echo "SKIP: Xvfb is not installed"; exit 77; }
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
     xvfb=$!
     local deadline=$((SECONDS + xvfb_budget))
     while [ ! -s "$work/display" ] && [ "$SECONDS" -lt "$deadline" ]; do
@@ -66,7 +73,7 @@ start_program() {
     # default renderer loads on Xvfb (Mesa) is unloaded at exit with
     # allocations of its own, which the leak check cannot name and would
     # blame on us.
-    env -u SDL_VIDEODRIVER XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" HOME="$work/home" \
+    env SDL_VIDEODRIVER=x11 XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" HOME="$work/home" \
         SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 \
         "$@" >"$work/out.txt" 2>&1 &
     pid=$!
