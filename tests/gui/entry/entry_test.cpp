@@ -227,8 +227,11 @@ TEST_F(ProgramEntry, AStartAfterAKillRemovesTheLeftoversOfSavesInItsFoldersAndTo
     EXPECT_EQ(run(), 0);
     for (const std::string& name : leftovers) EXPECT_FALSE(dir_.exists(name)) << name;
     for (const auto& [name, bytes] : look_alikes) EXPECT_EQ(dir_.read(name), bytes) << name;
-    for (const std::string& name : before)
-        if (!leftovers.count(name)) EXPECT_TRUE(dir_.exists(name)) << name;
+    for (const std::string& name : before) {
+        if (!leftovers.count(name)) {
+            EXPECT_TRUE(dir_.exists(name)) << name;
+        }
+    }
     EXPECT_EQ(dir_.read(own + "/saves/autosave/0123456789abcdef0123456789abcdef/level1"), "autosave");
 }
 
