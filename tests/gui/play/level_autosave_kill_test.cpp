@@ -78,7 +78,9 @@ TEST(AutosaveKill, AKilledWriterLeavesOneWholeStateAndNeverATemporaryFile) {
     const std::string path = dir.path() + "/autosave/key/level0";
     ASSERT_TRUE(write_state(path, 'A', ~0u));
     for (unsigned seed = 1; seed <= 12; ++seed) {
-        const std::string command = "VARNOK_AUTOSAVE_KILL='" + path + " " + std::to_string(seed) + "' '" +
+        // The child runs its one test whichever GoogleTest shard this is.
+        const std::string command = "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX VARNOK_AUTOSAVE_KILL='" + path +
+                                    " " + std::to_string(seed) + "' '" +
                                     self.string() +
                                     "' --gtest_filter=AutosaveKillChild.WritesUntilKilled > /dev/null 2>&1";
         const int status = std::system(command.c_str());
