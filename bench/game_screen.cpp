@@ -199,9 +199,12 @@ void BM_SceneFrame(benchmark::State& state) {
     gui::GameDesktop& desktop = scene.screen->desktop();
     Lark::Graphics g(scene.target);
     desktop.draw(g);  // every picture built
+    // The frame stays in the screen's surface, as in the program: reading
+    // its pixels back (get_bits) would convert the whole screen each time.
     for (auto _ : state) {
         desktop.draw(g);
-        benchmark::DoNotOptimize(scene.target->get_bits());
+        benchmark::DoNotOptimize(scene.target);
+        benchmark::ClobberMemory();
     }
     state.counters["renderers"] = static_cast<double>(desktop.renderers().size());
 }

@@ -85,7 +85,10 @@ struct MiniGameScreen::Impl_ {
         Impl_& owner_;
     };
 
-    Impl_(MiniGameScreen& screen, const std::string& type, const std::string& node);
+    // The game is made from the node of the settings file, unless one is
+    // given (made and created already).
+    Impl_(MiniGameScreen& screen, const std::string& type, const std::string& node,
+          std::unique_ptr<larkui::MiniGameBase> given = nullptr);
 
     larkui::IntPoint cursor_position() const {
         return screen.screen_system().mouse_position() - screen.control().position();
@@ -136,7 +139,8 @@ struct MiniGameScreen::Impl_ {
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 
-MiniGameScreen::Impl_::Impl_(MiniGameScreen& owner, const std::string& game_type, const std::string& node)
+MiniGameScreen::Impl_::Impl_(MiniGameScreen& owner, const std::string& game_type, const std::string& node,
+                             std::unique_ptr<larkui::MiniGameBase> given)
     : screen(owner),
       type(game_type),
       input(owner.control(), *this),
@@ -158,10 +162,14 @@ MiniGameScreen::Impl_::Impl_(MiniGameScreen& owner, const std::string& game_type
     }
     close_button.set_on_click([this] { screen.close(); });
 
-    const std::string path = minigame_settings_path();
-    larkui::XmlAttributeDocument document;
-    if (!document.load(path)) could_not_load(223, "tovre::varnok::gui::MiniGameScreen::Impl_::Impl_", path);
-    make_game(document, node);
+    if (given) {
+        game = std::move(given);
+    } else {
+        const std::string path = minigame_settings_path();
+        larkui::XmlAttributeDocument document;
+        if (!document.load(path)) could_not_load(223, "tovre::varnok::gui::MiniGameScreen::Impl_::Impl_", path);
+        make_game(document, node);
+    }
     if (glide) set_up_progress_bar();
     completion_node = type == "puzzle" ? "menu/ObjectComplete" : "menu/LockOpen";
 }
@@ -294,6 +302,13 @@ MiniGameScreen::MiniGameScreen(ScreenSystem& system, const std::string& skin_nod
                                const std::string& node)
     : BasicScreen(system, skin_node) {
     impl_ = std::make_unique<Impl_>(*this, type, node);
+    set_playlist_random(true);
+}
+
+MiniGameScreen::MiniGameScreen(ScreenSystem& system, const std::string& skin_node, const std::string& type,
+                               std::unique_ptr<larkui::MiniGameBase> game)
+    : BasicScreen(system, skin_node) {
+    impl_ = std::make_unique<Impl_>(*this, type, std::string(), std::move(game));
     set_playlist_random(true);
 }
 

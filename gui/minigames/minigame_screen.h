@@ -55,6 +55,10 @@ public:
     // what the game's settings or pictures raise.
     MiniGameScreen(ScreenSystem& system, const std::string& skin_node, const std::string& type,
                    const std::string& node);
+    // A screen over a game of that type made and created by the caller (a
+    // game of the tests' own, for one).
+    MiniGameScreen(ScreenSystem& system, const std::string& skin_node, const std::string& type,
+                   std::unique_ptr<larkui::MiniGameBase> game);
     ~MiniGameScreen() override;
 
     void on_activated() override;

@@ -58,6 +58,9 @@ void LevelLoadingScreen::on_calculate() {
         if (step.bar_changed)
             progress_bar_->set_dimensions({static_cast<int>(step.bar_width), static_cast<int>(step.bar_height)});
         if (step.just_finished) {
+            // Every renderer is done: the worker is joined now, before the
+            // level (or anyone) changes the list it walked.
+            worker_->terminate();
             screen_system().set_wait_cursor(true);
             const std::string failure = worker_->failure();
             if (!failure.empty())

@@ -2,7 +2,7 @@
 // prepared: a worker thread builds the image caches of the level's object
 // renderers one after another (gui/play/level_loading_worker.h) while this screen
 // draws a progress bar growing with the renderers done. Once all are done
-// the bar is full, and at the next step, as the top of the stack, the screen
+// the worker is joined and the bar is full, and at the next step, as the top of the stack, the screen
 // queues its own pop and calls its completion callback (the level starts).
 //
 // Pushed through SessionControllerBase::push_modal_screen, so the controller

@@ -27,6 +27,7 @@ const LogChannel& loading_error_log() {
 LevelLoadingWorker::LevelLoadingWorker(const RendererList* renderers) : data_(std::make_shared<Data>()) {
     static const RendererList empty;
     data_->renderers = renderers ? renderers : &empty;
+    data_->total = static_cast<std::uint32_t>(data_->renderers->size());
     try {
         thread_ = std::thread(&LevelLoadingWorker::loading_thread, data_.get());
     } catch (const std::system_error& e) {
@@ -51,7 +52,7 @@ std::string LevelLoadingWorker::failure() const {
 
 void LevelLoadingWorker::loading_thread(Data* data) {
     const RendererList& list = *data->renderers;
-    while (!data->stop.load(std::memory_order_acquire) && data->current < list.size()) {
+    while (!data->stop.load(std::memory_order_acquire) && data->current < data->total) {
         loading_log().entry() << "LoadingThread" << std::endl;
         if (auto* obj = dynamic_cast<ObjRenderer*>(list[data->current].get())) {
             try {

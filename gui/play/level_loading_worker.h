@@ -42,8 +42,9 @@ public:
 
     // Renderers processed so far.
     std::uint32_t done() const { return data_->done.load(std::memory_order_acquire); }
-    // Number of renderers in the list.
-    std::uint32_t total() const { return static_cast<std::uint32_t>(data_->renderers->size()); }
+    // Number of renderers in the list when the worker started (the list is
+    // not read again once the worker has ended).
+    std::uint32_t total() const { return data_->total; }
     // True while a worker thread was started and not yet joined.
     bool running() const { return thread_.joinable(); }
     // The first failure while a cache was built (empty when none). The
@@ -54,6 +55,7 @@ public:
 private:
     struct Data {
         const RendererList* renderers = nullptr;
+        std::uint32_t total = 0;  // set before the worker starts
         std::size_t current = 0;  // worker only
         std::atomic<std::uint32_t> done{0};
         std::atomic<bool> stop{false};

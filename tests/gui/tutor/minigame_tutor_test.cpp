@@ -2,11 +2,14 @@
 // at once on the mini-game's own clock, pauses the mini-game (not a level),
 // comes back after a close, is put off by the player's moves in the pipe
 // and gears games and ends with the first move of the puzzle and glide
-// games, or with the solved game.
+// games, or with the solved game. The rules of the player's actions, for
+// every type, are shown over a small game of the tests' own.
 #include <gtest/gtest.h>
 
 #include <boost/make_shared.hpp>
+#include <memory>
 #include <string>
+#include <tuple>
 
 #include "Core/campaign_player.h"
 #include "Core/game_action_listeners.h"
@@ -34,7 +37,7 @@ struct MiniCase {
     int ends;      // a player's action that ends the lesson
 };
 
-class MiniGameLesson : public minigame_test::MiniGameFixture, public ::testing::WithParamInterface<MiniCase> {
+class MiniGameTutorTest : public minigame_test::MiniGameFixture {
 protected:
     void SetUp() override {
         MiniGameFixture::SetUp();
@@ -69,6 +72,8 @@ protected:
         ASSERT_FALSE(game().is_paused());
     }
 };
+
+class MiniGameLesson : public MiniGameTutorTest, public ::testing::WithParamInterface<MiniCase> {};
 
 TEST_P(MiniGameLesson, ComesAtOnceReturnsAfterACloseAndEndsWithTheGamesAction) {
     const MiniCase& c = GetParam();
@@ -125,5 +130,107 @@ INSTANTIATE_TEST_SUITE_P(
                       MiniCase{"puzzle", "demo_puzzle_1", 8, 0, lg::GameActionType::puzzle_action},
                       MiniCase{"pipe", "demo_pipe_1", 9, lg::GameActionType::pipe_action, lg::GameActionType::mini_game_complete}),
     [](const ::testing::TestParamInfo<MiniCase>& i) { return std::string(i.param.type); });
+
+// A game that does nothing but keep its clock and pause count: the screen
+// hosts it under the type the lesson is chosen by.
+class StillGame : public tovre::larkui::MiniGameBase {
+public:
+    void create(boost::shared_ptr<tovre::larkui::MiniGameSettingsBase>) override {}
+    void clear() override {}
+    void draw(Lark::Graphics&) override {}
+    bool on_select_press() override { return false; }
+    void on_select_release() override {}
+    void on_context_press() override {}
+    void on_context_release() override {}
+    bool is_complete() override { return false; }
+    void on_update(float) override {}
+};
+
+// What a player's action does to the lesson of the game on screen.
+enum class Effect { puts_off, ends };
+
+struct ActionCase {
+    int code;
+    Effect effect;
+};
+
+const ActionCase action_cases[] = {
+    {lg::GameActionType::mini_game_complete, Effect::ends}, {lg::GameActionType::gears_action, Effect::puts_off},
+    {lg::GameActionType::puzzle_action, Effect::ends},      {lg::GameActionType::pipe_action, Effect::puts_off},
+    {lg::GameActionType::glide_action, Effect::ends},
+};
+
+struct TypeCase {
+    const char* type;
+    int id;
+};
+
+TEST_F(MiniGameTutorTest, TheLessonOfTheHostedTypeAloneComesAndThePauseCountIsBackAfterIt) {
+    for (const TypeCase c : {TypeCase{"gears", 6}, TypeCase{"glide", 7}, TypeCase{"puzzle", 8}, TypeCase{"pipe", 9}}) {
+        SCOPED_TRACE(c.type);
+        player().lessons.assign(player().lessons.size(), false);
+        screen = std::make_shared<MiniGameScreen>(system(), "menu/", c.type, std::make_unique<StillGame>());
+        controller().push_modal_screen(screen);
+        for (int i = 0; i < 50 && top() != screen.get() && !overlay(); ++i) step();
+        step();
+        ASSERT_NE(overlay(), nullptr);
+        EXPECT_EQ(shown_text(), tovre::larkui::Skin::primary()->text(std::string("menu/tutor/") + c.type));
+        EXPECT_TRUE(game().is_paused());
+        close_lesson();
+        // Paused exactly once for the lesson and resumed exactly once: one
+        // more pause and resume now leave the game paused, then running.
+        game().pause();
+        EXPECT_TRUE(game().is_paused());
+        game().resume();
+        EXPECT_FALSE(game().is_paused());
+        act(lg::GameActionType::mini_game_complete);
+        for (int id : {6, 7, 8, 9}) EXPECT_EQ(player().is_lesson_done(std::uint32_t(id)), id == c.id) << id;
+        controller().screen_system().queue_pop_screen();
+        for (int i = 0; i < 20 && top() == screen.get(); ++i) step();
+        ASSERT_NE(top(), screen.get());
+        screen.reset();
+    }
+}
+
+class MiniGameActionOnAStillGame : public MiniGameTutorTest,
+                                   public ::testing::WithParamInterface<std::tuple<TypeCase, ActionCase>> {};
+
+TEST_P(MiniGameActionOnAStillGame, PutsTheLessonOffByThreeSecondsOrEndsIt) {
+    const auto [type, action] = GetParam();
+    screen = std::make_shared<MiniGameScreen>(system(), "menu/", type.type, std::make_unique<StillGame>());
+    controller().push_modal_screen(screen);
+    for (int i = 0; i < 50 && !overlay(); ++i) step();
+    ASSERT_NE(overlay(), nullptr);
+    close_lesson();
+    const float end = game().play_time();
+    // The action comes once the ten seconds between lessons are nearly over.
+    run_to(end + 9.0f);
+    ASSERT_EQ(overlay(), nullptr);
+    const float at = game().play_time();
+    act(action.code);
+    run_to(at + 2.9f);
+    EXPECT_EQ(overlay(), nullptr);
+    run_to(at + 3.0f);
+    step();
+    if (action.effect == Effect::puts_off) {
+        EXPECT_NE(overlay(), nullptr) << "due again 3 s after the action";
+        EXPECT_FALSE(player().is_lesson_done(std::uint32_t(type.id)));
+    } else {
+        EXPECT_EQ(overlay(), nullptr);
+        EXPECT_TRUE(player().is_lesson_done(std::uint32_t(type.id)));
+        run_to(game().play_time() + 60.0f);
+        step();
+        EXPECT_EQ(overlay(), nullptr) << "never again";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tutor, MiniGameActionOnAStillGame,
+    ::testing::Combine(::testing::Values(TypeCase{"gears", 6}, TypeCase{"glide", 7}, TypeCase{"puzzle", 8},
+                                         TypeCase{"pipe", 9}),
+                       ::testing::ValuesIn(action_cases)),
+    [](const ::testing::TestParamInfo<std::tuple<TypeCase, ActionCase>>& i) {
+        return std::string(std::get<0>(i.param).type) + "_action_" + std::to_string(std::get<1>(i.param).code);
+    });
 
 }  // namespace

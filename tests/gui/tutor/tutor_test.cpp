@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,12 +18,18 @@
 #include "Core/profiles.h"
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
+#include "framework/sound/sound_manager.h"
 #include "gui/play/fairy_renderer.h"
 #include "gui/tutor/tutor.h"
 #include "gui/tutor/tutor_tooltip.h"
 #include "larkui/skin.h"
 #include "logic/dynamic_obj.h"
 #include "logic/game_action.h"
+#include "logic/inventory.h"
+#include "platform/audio.h"
+#include "platform/message_box.h"
+#include "tests/common/log_capture.h"
+#include "tests/common/temp_dir.h"
 #include "tests/gui/play/game_screen_fixture.h"
 
 namespace {
@@ -36,6 +44,9 @@ std::string lesson_text(const std::string& name) {
 
 class TutorTest : public gui_test::GameScreenFixture {
 protected:
+    TutorTest() = default;
+    explicit TutorTest(const std::string& folder) : GameScreenFixture(folder) {}
+
     core::CampaignPlayer& player() { return *controller().session().profile()->campaign_player(); }
 
     // A new tutor of the open level for which every lesson but `open` is
@@ -91,6 +102,14 @@ protected:
         for (const auto& s : controller().held_screens()) n += dynamic_cast<EmptyScreen*>(s.get()) != nullptr;
         return n;
     }
+
+    // The object of the game that bears the name, or null.
+    lg::MaterialObjPtr material(const std::string& name) {
+        for (const lg::ObjPtr& obj : game().objects())
+            if (auto m = boost::dynamic_pointer_cast<lg::MaterialObj>(obj); m && m->name() == name) return m;
+        return {};
+    }
+    const lg::LightSourceNames& light_names() { return lg::LightSourceNames::get(*game().objs_data_manager()); }
 
     using Texts = std::vector<std::string>;
 };
@@ -377,6 +396,138 @@ TEST_F(TutorTest, ADoneLessonIsSavedWithThePlayerAndNotTaughtOnTheNextLevelButTh
     act(lg::GameActionType::level_ready);
     advance_to(ready + 60.0f);
     EXPECT_EQ(teach(*next), Texts{lesson_text("tip")}) << "not the time lesson again";
+}
+
+// The candlestick's lesson (14) comes by the inventory alone: with the
+// candle in it while the candlestick is empty, with a match once the candle
+// stands in it; at no time otherwise.
+struct CandlestickCase {
+    const char* name;
+    bool candle_placed;
+    std::vector<const char*> items;  // "candle", "match": the record's names
+    const char* text;                // the lesson's text; null: none
+};
+
+void PrintTo(const CandlestickCase& c, std::ostream* out) { *out << c.name; }
+
+class CandlestickLesson : public TutorTest, public ::testing::WithParamInterface<CandlestickCase> {};
+
+TEST_P(CandlestickLesson, ComesOnlyByItsInventoryRule) {
+    const CandlestickCase& c = GetParam();
+    open_level("demo_by_title", false);
+    auto tutor = tutor_for({14});
+    act(lg::GameActionType::level_ready);
+    const lg::LightSourceNames& names = light_names();
+    const lg::MaterialObjPtr stick = material(names.compound_name);
+    ASSERT_TRUE(stick);
+    ASSERT_EQ(stick->presentation_name(), names.compound_presentation);
+    if (c.candle_placed) {
+        game().inventory().add_item(names.light_part_name);
+        ASSERT_TRUE(stick->on_click());
+        ASSERT_EQ(stick->presentation_name(), names.light_part_presentation);
+        game().inventory().remove_item(names.light_part_name);
+    }
+    for (const std::string item : c.items)
+        game().inventory().add_item(item == "candle" ? names.light_part_name : names.key_obj_name);
+    advance_to(60.0f);
+    EXPECT_EQ(teach(*tutor), c.text ? Texts{lesson_text(c.text)} : Texts{});
+    if (!c.text) {
+        advance_to(300.0f);
+        EXPECT_EQ(teach(*tutor), Texts{}) << "not later either";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tutor, CandlestickLesson,
+    ::testing::Values(CandlestickCase{"empty_nothing_held", false, {}, nullptr},
+                      CandlestickCase{"empty_match_held", false, {"match"}, nullptr},
+                      CandlestickCase{"empty_candle_held", false, {"candle"}, "candlestick"},
+                      CandlestickCase{"with_candle_nothing_held", true, {}, nullptr},
+                      CandlestickCase{"with_candle_match_held", true, {"match"}, "candlestick_with_candle"}),
+    [](const ::testing::TestParamInfo<CandlestickCase>& i) { return std::string(i.param.name); });
+
+TEST_F(TutorTest, TheCompoundAndLightingObjectLessonsOnlyListenAndNeverTeach) {
+    open_level("demo_by_title", false);
+    auto tutor = tutor_for({13, 17});
+    act(lg::GameActionType::level_ready);
+    const lg::LightSourceNames& names = light_names();
+    const lg::MaterialObjPtr stick = material(names.compound_name);
+    ASSERT_TRUE(stick);
+    // The whole light source put together and lit, with time to spare.
+    game().inventory().add_item(names.light_part_name);
+    ASSERT_TRUE(stick->on_click());
+    advance_to(60.0f);
+    EXPECT_EQ(teach(*tutor), Texts{});
+    game().inventory().add_item(names.key_obj_name);
+    ASSERT_TRUE(stick->on_click());
+    advance_to(300.0f);
+    EXPECT_EQ(teach(*tutor), Texts{});
+    EXPECT_EQ(tutor->last_taught(), -1);
+    EXPECT_FALSE(player().is_lesson_done(13));
+    EXPECT_FALSE(player().is_lesson_done(17));
+}
+
+// A copy of the demo tree (links to the repository's files) without the
+// lesson sound; the sounds go through the program's own sound manager.
+struct TreeWithoutLessonSound {
+    TreeWithoutLessonSound() {
+        namespace fs = std::filesystem;
+        fs::path from = fs::path(VARNOK_SOURCE_DIR), to = fs::path(tree.path());
+        for (const char* part : {"data", "sound", "game"}) {
+            for (const auto& e : fs::directory_iterator(from))
+                if (e.path().filename() != part) fs::create_symlink(e.path(), to / e.path().filename());
+            from /= part;
+            to /= part;
+            fs::create_directory(to);
+        }
+        for (const auto& e : fs::directory_iterator(from))
+            if (e.path().stem() != "lesson") fs::create_symlink(e.path(), to / e.path().filename());
+    }
+    varnok_test::TempDir tree;
+    platform::audio::Mixer mixer;
+};
+
+class TutorWithoutLessonSound : protected TreeWithoutLessonSound, public TutorTest {
+protected:
+    TutorWithoutLessonSound() : TutorTest(tree.path()) {
+        sounds = nullptr;  // the fake goes
+        app.set_sound_manager(std::make_unique<Lark::DSoundManager>(&mixer, false));
+        app.init_sound();
+        previous_boxes_ = platform::set_message_box_handler([this](const platform::MessageBoxRequest& r) {
+            boxes.push_back(r.caption + ": " + r.text);
+            return platform::MessageBoxAnswer::ok;
+        });
+    }
+    ~TutorWithoutLessonSound() override { platform::set_message_box_handler(previous_boxes_); }
+
+    std::vector<std::string> boxes;
+
+private:
+    platform::MessageBoxHandler previous_boxes_;
+};
+
+TEST_F(TutorWithoutLessonSound, TheLessonIsTaughtInSilenceWithALogLineAndNoDialog) {
+    ASSERT_FALSE(std::filesystem::exists("data/sound/game/lesson.wav"));
+    ASSERT_TRUE(std::filesystem::exists("data/sound/game/tip.wav"));
+    open_level("demo_by_title", false);
+    auto tutor = tutor_for({18, 19});
+    const int pauses = game().pause_count();
+    advance_to(30.0f);
+    {
+        varnok_test::LogCapture log;
+        EXPECT_EQ(teach(*tutor), Texts{lesson_text("time")});
+        EXPECT_TRUE(game().is_paused());
+        const std::string text = log.text();
+        EXPECT_NE(text.find("lesson\" is missing or cannot be read; it plays nothing"), std::string::npos) << text;
+        EXPECT_NE(text.find("lesson 18 taught"), std::string::npos) << text;
+    }
+    close_all(*tutor);
+    EXPECT_EQ(game().pause_count(), pauses);
+    // The next lesson is silent too.
+    advance_to(90.0f);
+    EXPECT_EQ(teach(*tutor), Texts{lesson_text("ghosts")});
+    close_all(*tutor);
+    EXPECT_EQ(boxes, std::vector<std::string>{});
 }
 
 }  // namespace
