@@ -174,9 +174,14 @@ bool LarkAppBase::process_frame(bool may_sleep) {
     bool decide_draw = true;
     if (frame_state == 1) {
         ++updates_in_a_row;
-        // The viewer's speed keys multiply the speed without a bound.
-        int limit = tovre::math::saturating_int<int>(std::ceil(speed_multiplier * 10.0));
-        bool may_update = (updates_in_a_row < limit || !loading_complete_) &&
+        // The viewer's speed keys multiply the speed without a bound. While a
+        // demo records or plays, every update (with those its fraction step
+        // adds) is drawn: what animates as it is drawn then shows the same
+        // pictures at the same update counts in the recorded and the
+        // replayed run.
+        const bool demo_paced = recording_ || playing_;
+        int limit = demo_paced ? 1 : tovre::math::saturating_int<int>(std::ceil(speed_multiplier * 10.0));
+        bool may_update = (updates_in_a_row < limit || (!loading_complete_ && !demo_paced)) &&
                           (vblank ? (!updated_since_draw || time_bank >= tovre::math::saturating_int<int>(period * 0.75))
                                   : time_bank >= period);
         if (may_update) {
