@@ -180,7 +180,7 @@ bool LarkAppBase::process_frame(bool may_sleep) {
         // pictures at the same update counts in the recorded and the
         // replayed run.
         const bool demo_paced = recording_ || playing_;
-        int limit = demo_paced ? 1 : tovre::math::saturating_int<int>(std::ceil(speed_multiplier * 10.0));
+        int limit = demo_paced ? 2 : tovre::math::saturating_int<int>(std::ceil(speed_multiplier * 10.0));
         bool may_update = (updates_in_a_row < limit || (!loading_complete_ && !demo_paced)) &&
                           (vblank ? (!updated_since_draw || time_bank >= tovre::math::saturating_int<int>(period * 0.75))
                                   : time_bank >= period);
