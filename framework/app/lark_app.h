@@ -630,6 +630,10 @@ private:
     bool sound_toggled_ = false;
     bool jump_draw_time_taken_ = false;
     bool demo_dialog_open_ = false;
+    // While a demo records or plays, frames are drawn at the updates that
+    // reach a multiple of this (the last such multiple drawn, divided by it).
+    static constexpr int demo_draw_updates = 10;
+    int demo_drawn_at_ = 0;
     // The mouse buttons held in the input handed to on_demo_input.
     std::uint64_t demo_buttons_ = 0;
     std::int64_t demo_mouse_lparam_ = 0;
