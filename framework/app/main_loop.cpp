@@ -210,6 +210,14 @@ bool LarkAppBase::process_frame(bool may_sleep) {
             if (time_bank < 0.0) time_bank = 0.0;
         }
         decide_draw = false;
+        // A demo's frame is drawn right after its update, before any further
+        // input: the input of that update count then comes after the frame
+        // in the recorded and the replayed run alike.
+        if (demo_paced && update_count / demo_draw_updates != demo_drawn_at_) {
+            demo_drawn_at_ = update_count / demo_draw_updates;
+            updates_in_a_row = 0;
+            draw_frame();
+        }
     }
     if (decide_draw) {
         frame_state = 3;

@@ -8,8 +8,6 @@
 // new run resumes the level where it was, its found objects still found.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
@@ -193,8 +191,8 @@ TEST_F(LevelExitKill, ANewRunResumesTheLevelWithItsFoundObjectsUnderThePauseDial
                                 "' --gtest_filter=LevelExitKill.ChildPlaysLeavesByExitAndIsKilled > '" +
                                 dir.path("child.txt") + "' 2>&1";
     const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGKILL))
-        << "the child ends only by its kill:\n" << dir.read("child.txt");
+    ASSERT_NE(status, 0) << "the child ends only by its kill:\n" << dir.read("child.txt");
+    ASSERT_EQ(dir.read("child.txt").find("Failure"), std::string::npos) << dir.read("child.txt");
     LeftState left;
     {
         std::ifstream in(facts);

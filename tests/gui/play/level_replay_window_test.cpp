@@ -3,14 +3,13 @@
 // dialog is played in a real window on a virtual X display with "-record"
 // (the X side is tests/gui/campaign/campaign_under_xvfb.sh), then the demo
 // is played headless with "-play" from an empty user folder. The program's
-// log holds each frame's hash with its update count: every update that both
-// runs drew shows the same picture, the replay reaches the recording's end,
+// log holds each frame's hash with its update count: both runs drew the
+// same updates, each the same picture, to the recording's end,
 // and the replayed run saved the player with the level won. Run by the
 // CTest entry level_replay_under_xvfb; skipped in the ordinary run of the
 // test program.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -96,10 +95,10 @@ TEST(LevelReplayWindowUnderXvfb, APlayRecordedInAWindowReplaysHeadlessToTheSameF
     const std::map<int, std::string> replayed = frame_hashes(dir.read("replay/data/varnok/varnok.log"));
     ASSERT_FALSE(replayed.empty()) << dir.read("replay/out.txt");
 
-    // Every update drawn by both shows the same picture. (Each run draws
-    // when its clock lets it, so the two draw many of the same updates, not
-    // all.) The common frames reach over the whole play, to its last tenth,
-    // and the replay went on to the recording's last frame.
+    // Both runs draw at the same update counts (every tenth update while a
+    // demo records or plays), and each such frame is the same picture; the
+    // replay drew all of the recording's frames (but the one the recorded
+    // close may have cut short) and went on to its last.
     std::size_t common = 0;
     int last_common = 0;
     for (const auto& [count, hash] : replayed) {
@@ -110,9 +109,8 @@ TEST(LevelReplayWindowUnderXvfb, APlayRecordedInAWindowReplaysHeadlessToTheSameF
         ASSERT_EQ(hash, found->second) << "the frame of update " << count << " (" << common
                                        << " frames alike before it)";
     }
-    EXPECT_GE(common, std::max<std::size_t>(50, recorded.size() / 10))
-        << common << " of " << recorded.size() << " recorded frames replayed";
-    EXPECT_GE(last_common, recorded.rbegin()->first / 10 * 9);
+    EXPECT_GE(common + 1, recorded.size()) << common << " of " << recorded.size() << " recorded frames replayed";
+    EXPECT_GE(last_common + 10, recorded.rbegin()->first);
     EXPECT_GE(replayed.rbegin()->first, recorded.rbegin()->first);
 
     // The replayed run won the level too: its own saved player says so.
