@@ -439,6 +439,9 @@ public:
 
     // Frame timing.
     int frame_period = 10;
+    // While a demo records or plays, a frame is drawn after each update that
+    // reaches a new multiple of this (at least 1), and only then.
+    int demo_draw_updates = 1;
     double speed_multiplier = 1.0;
     double time_bank = 0.0;
     double update_fraction = 0.0;
@@ -630,9 +633,6 @@ private:
     bool sound_toggled_ = false;
     bool jump_draw_time_taken_ = false;
     bool demo_dialog_open_ = false;
-    // While a demo records or plays, frames are drawn at the updates that
-    // reach a multiple of this (the last such multiple drawn, divided by it).
-    static constexpr int demo_draw_updates = 10;
     int demo_drawn_at_ = 0;
     // The mouse buttons held in the input handed to on_demo_input.
     std::uint64_t demo_buttons_ = 0;

@@ -168,7 +168,8 @@ bool LarkAppBase::process_frame(bool may_sleep) {
         return true;
     }
     const bool demo_paced = recording_ || playing_;
-    const bool demo_draw_due = demo_paced && update_count / demo_draw_updates != demo_drawn_at_;
+    const int demo_draw_every = demo_draw_updates > 0 ? demo_draw_updates : 1;
+    const bool demo_draw_due = demo_paced && update_count / demo_draw_every != demo_drawn_at_;
     const std::uint32_t start = platform::ticks_ms();
     int slept = 0;
     if (!vblank) update_time_bank();
@@ -213,8 +214,8 @@ bool LarkAppBase::process_frame(bool may_sleep) {
         // A demo's frame is drawn right after its update, before any further
         // input: the input of that update count then comes after the frame
         // in the recorded and the replayed run alike.
-        if (demo_paced && update_count / demo_draw_updates != demo_drawn_at_) {
-            demo_drawn_at_ = update_count / demo_draw_updates;
+        if (demo_paced && update_count / demo_draw_every != demo_drawn_at_) {
+            demo_drawn_at_ = update_count / demo_draw_every;
             updates_in_a_row = 0;
             draw_frame();
         }
@@ -223,7 +224,7 @@ bool LarkAppBase::process_frame(bool may_sleep) {
         frame_state = 3;
         updates_in_a_row = 0;
         if (updated_since_draw && (!demo_paced || demo_draw_due)) {
-            if (demo_paced) demo_drawn_at_ = update_count / demo_draw_updates;
+            if (demo_paced) demo_drawn_at_ = update_count / demo_draw_every;
             draw_frame();
         } else {
             int ms = tovre::math::saturating_int<int>(period - time_bank);

@@ -118,6 +118,9 @@ GameApp::GameApp() : impl_(std::make_unique<Impl_>(this)) {
     company_name = company;
     product_name = product;
     product_version = "1.006";
+    // A demo draws every tenth update: a slow machine (a sanitizer build)
+    // records and replays at the speed it plays.
+    demo_draw_updates = 10;
     window_title = product_name;
     registry_key = company_name + "\\" + product_name;
     vblank_timing_enabled = true;

@@ -65,15 +65,21 @@ boost::shared_ptr<tovre::varnok::core::CampaignPlayer> expect_first_level_won(co
     return player;
 }
 
-boost::shared_ptr<tovre::varnok::core::CampaignPlayer> expect_saved_first_level_won(const std::string& data_folder) {
+boost::shared_ptr<tovre::varnok::core::CampaignPlayer> expect_one_saved_player(const std::string& data_folder) {
     tovre::varnok::core::Profiles profiles;
     profiles.open(data_folder + "/Tovrenna54/Varnok/saves/profiles.dat");
     EXPECT_EQ(profiles.count(), 1u);
     if (profiles.count() != 1) return {};
     auto player = profiles.at(0)->campaign_player();
     EXPECT_TRUE(player);
-    if (!player) return {};
-    EXPECT_TRUE(player->is_level_completed({0, 0, 0}));
+    return player;
+}
+
+boost::shared_ptr<tovre::varnok::core::CampaignPlayer> expect_saved_first_level_won(const std::string& data_folder) {
+    auto player = expect_one_saved_player(data_folder);
+    if (player) {
+        EXPECT_TRUE(player->is_level_completed({0, 0, 0}));
+    }
     return player;
 }
 

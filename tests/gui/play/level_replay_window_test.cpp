@@ -4,8 +4,8 @@
 // (the X side is tests/gui/campaign/campaign_under_xvfb.sh), then the demo
 // is played headless with "-play" from an empty user folder. The program's
 // log holds each frame's hash with its update count: both runs drew the
-// same updates, each the same picture, to the recording's end,
-// and the replayed run saved the player with the level won. Run by the
+// same updates, each the same picture, to the recording's end, and the
+// replayed run saved the player with the won level's time as recorded. Run by the
 // CTest entry level_replay_under_xvfb; skipped in the ordinary run of the
 // test program.
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "Core/campaign_player.h"
 #include "tests/common/temp_dir.h"
 #include "tests/gui/window_test_support.h"
 
@@ -77,7 +78,10 @@ TEST(LevelReplayWindowUnderXvfb, APlayRecordedInAWindowReplaysHeadlessToTheSameF
     unsetenv("END_AT_COMPLETE");
     if (code == 77) GTEST_SKIP() << dir.read("script.txt");
     ASSERT_EQ(code, 0) << dir.read("script.txt");
-    ASSERT_TRUE(window_test::expect_saved_first_level_won(dir.path("work/data")));
+    const auto recorded_player = window_test::expect_one_saved_player(dir.path("work/data"));
+    ASSERT_TRUE(recorded_player);
+    // The win saved the level's time.
+    ASSERT_GT(recorded_player->level_time({0, 0, 0}), 0.0f);
     ASSERT_TRUE(dir.exists("play.dmo"));
     const std::map<int, std::string> recorded = frame_hashes(dir.read("work/data/varnok/varnok.log"));
     ASSERT_GT(recorded.size(), 100u);
@@ -113,10 +117,14 @@ TEST(LevelReplayWindowUnderXvfb, APlayRecordedInAWindowReplaysHeadlessToTheSameF
     EXPECT_GE(last_common + 10, recorded.rbegin()->first);
     EXPECT_GE(replayed.rbegin()->first, recorded.rbegin()->first);
 
-    // The replayed run won the level too: its own saved player says so.
+    // The replayed run won the level too: its own saved player has the
+    // level's time, as the recorded run saved it.
     const std::string replay_log = dir.read("replay/data/varnok/varnok.log");
     EXPECT_NE(replay_log.find("game screen for level \"data/logic/levels/demo_by_title\""), std::string::npos);
-    EXPECT_TRUE(window_test::expect_saved_first_level_won(dir.path("replay/data")));
+    const auto replayed_player = window_test::expect_one_saved_player(dir.path("replay/data"));
+    ASSERT_TRUE(replayed_player);
+    EXPECT_EQ(replayed_player->level_time({0, 0, 0}), recorded_player->level_time({0, 0, 0}));
+    EXPECT_EQ(replayed_player->is_level_completed({0, 0, 0}), recorded_player->is_level_completed({0, 0, 0}));
 }
 
 }  // namespace
