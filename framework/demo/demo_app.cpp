@@ -91,17 +91,7 @@ void LarkAppBase::demo_record_message(const platform::WindowMessage& message) {
     if (mouse) {
         int click = 0;
         bool down = true;
-        switch (m) {
-            case msg::left_button_down: click = 1; break;
-            case msg::left_button_up: click = 1; down = false; break;
-            case msg::left_button_double_click: click = 2; break;
-            case msg::right_button_down: click = -1; break;
-            case msg::right_button_up: click = -1; down = false; break;
-            case msg::right_button_double_click: click = -2; break;
-            case msg::middle_button_down: click = 3; break;
-            case msg::middle_button_up: click = 3; down = false; break;
-            default: break;
-        }
+        demo_click_of(m, click, down);
         demo_hand_mouse(x, y);
         demo_hand_button(click, down);
     } else if (m == msg::key_down || m == msg::system_key_down) {
