@@ -244,8 +244,30 @@ void App::window_procedure(const platform::WindowMessage& message) {
                holders_registered_) {
         toggle_holders();
     }
+    // While a demo records or plays, the mouse and the keys reach the screens
+    // as the demo hands them over (on_demo_input).
+    if (demo_active() && m < platform::msg::application) return;
     if (screen_system_ && !(holders_registered_ && holders_->is_shown()) && is_queued_message(m))
         input_.push_back(QueuedMessage{m, message.wparam, message.lparam});
+}
+
+void App::on_demo_input(const platform::WindowMessage& message) {
+    if (screen_system_ && !(holders_registered_ && holders_->is_shown()))
+        input_.push_back(QueuedMessage{message.message, message.wparam, message.lparam});
+}
+
+void App::do_update() {
+    LarkAppBase::do_update();
+    if (!demo_active()) return;
+    // Each update stands for one update period of time: the screens step as
+    // often as the clock would step them, counted in updates.
+    accumulator_ += static_cast<std::uint64_t>(frame_period > 0 ? frame_period : 10);
+    while (accumulator_ >= step_) {
+        accumulator_ -= step_;
+        dispatch_queued_input();
+        if (screen_system_) screen_system_->calculate();
+        ++steps_run_;
+    }
 }
 
 void App::toggle_holders() {
@@ -275,12 +297,13 @@ void App::tick() {
     const std::uint64_t f = performance_frequency();
     const std::uint64_t now = f ? tick_watch_.elapsed_ticks() * 1000 / f : 0;
     std::uint64_t delta = now - last_;
-    if (accumulator_ + delta >= step_) {
+    if (!demo_active() && accumulator_ + delta >= step_) {
         delta = std::min(delta, 5 * step_);
         accumulator_ += delta;
         last_ = now;
     }
-    while (accumulator_ >= step_) {
+    // While a demo records or plays, the updates step the screens.
+    while (!demo_active() && accumulator_ >= step_) {
         accumulator_ -= step_;
         dispatch_queued_input();
         if (screen_system_) screen_system_->calculate();

@@ -115,8 +115,14 @@ public:
         (void)message, (void)wparam, (void)lparam;
     }
 
-    // The fixed-step tick of one pass (run_until_update calls it).
+    // The fixed-step tick of one pass (run_until_update calls it). While a
+    // demo records or plays, the screens step with the framework's updates
+    // instead (do_update), one step per update, and take the demo's input
+    // (on_demo_input): a replay steps them as the recorded run did, whatever
+    // the clock says.
     void tick();
+    void do_update() override;
+    void on_demo_input(const platform::WindowMessage& message) override;
     // Hands the queued input to deliver_message (when the screen system
     // exists) and empties the queue.
     void dispatch_queued_input();

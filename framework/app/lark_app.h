@@ -346,6 +346,17 @@ public:
     void stop_demo();
     // Replays the input records of the current update.
     void demo_play_input();
+    // The input a demo carries, handed to the application as window
+    // messages: while a demo records, each input message as it is recorded;
+    // while one plays, the messages its input records stand for. Both runs
+    // hand over the same messages at the same update counts: a mouse message
+    // comes as a move to its position (application coordinates in lparam,
+    // the buttons held as the mouse flags in wparam) followed by its button
+    // message, keys and characters with their low byte, the wheel in whole
+    // steps. The framework's own widgets get the input as before.
+    virtual void on_demo_input(const platform::WindowMessage& message) { (void)message; }
+    // A demo records or plays.
+    bool demo_active() const { return recording_ || playing_; }
     // Data, strings and flags that may differ between runs: recorded while
     // recording, the recorded value while playing.
     void demo_sync_data(Buffer& data);
@@ -428,6 +439,9 @@ public:
 
     // Frame timing.
     int frame_period = 10;
+    // While a demo records or plays, a frame is drawn after each update that
+    // reaches a new multiple of this (at least 1), and only then.
+    int demo_draw_updates = 1;
     double speed_multiplier = 1.0;
     double time_bank = 0.0;
     double update_fraction = 0.0;
@@ -498,6 +512,11 @@ protected:
     // Demo call sites of the loop and the message step.
     void demo_record_message(const platform::WindowMessage& message);
     void demo_record_mouse_in_window(bool inside);
+    // Hand a recorded or replayed mouse position, button (the recorder's
+    // click code), key, character or wheel to on_demo_input.
+    void demo_hand_mouse(int x, int y);
+    void demo_hand_button(int click, bool down);
+    void demo_hand_message(std::uint32_t message, std::uint64_t wparam);
     bool demo_update_allowed();
     bool demo_jump(double fraction_step);
     void demo_end_of_run();
@@ -614,6 +633,10 @@ private:
     bool sound_toggled_ = false;
     bool jump_draw_time_taken_ = false;
     bool demo_dialog_open_ = false;
+    int demo_drawn_at_ = 0;
+    // The mouse buttons held in the input handed to on_demo_input.
+    std::uint64_t demo_buttons_ = 0;
+    std::int64_t demo_mouse_lparam_ = 0;
     std::uint32_t last_jump_draw_ = 0;
     ImageServices images_;
     std::unique_ptr<ResourceManager> resource_manager_;

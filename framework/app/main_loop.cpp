@@ -167,6 +167,9 @@ bool LarkAppBase::process_frame(bool may_sleep) {
         process_safe_deletes();
         return true;
     }
+    const bool demo_paced = recording_ || playing_;
+    const int demo_draw_every = demo_draw_updates > 0 ? demo_draw_updates : 1;
+    const bool demo_draw_due = demo_paced && update_count / demo_draw_every != demo_drawn_at_;
     const std::uint32_t start = platform::ticks_ms();
     int slept = 0;
     if (!vblank) update_time_bank();
@@ -174,9 +177,13 @@ bool LarkAppBase::process_frame(bool may_sleep) {
     bool decide_draw = true;
     if (frame_state == 1) {
         ++updates_in_a_row;
-        // The viewer's speed keys multiply the speed without a bound.
+        // The viewer's speed keys multiply the speed without a bound. While a
+        // demo records or plays, a frame is drawn after each update that
+        // reaches a new multiple of demo_draw_updates, and only then: what
+        // animates as it is drawn then shows the same pictures at the same
+        // update counts in the recorded and the replayed run.
         int limit = tovre::math::saturating_int<int>(std::ceil(speed_multiplier * 10.0));
-        bool may_update = (updates_in_a_row < limit || !loading_complete_) &&
+        bool may_update = (demo_paced ? !demo_draw_due : (updates_in_a_row < limit || !loading_complete_)) &&
                           (vblank ? (!updated_since_draw || time_bank >= tovre::math::saturating_int<int>(period * 0.75))
                                   : time_bank >= period);
         if (may_update) {
@@ -204,11 +211,20 @@ bool LarkAppBase::process_frame(bool may_sleep) {
             if (time_bank < 0.0) time_bank = 0.0;
         }
         decide_draw = false;
+        // A demo's frame is drawn right after its update, before any further
+        // input: the input of that update count then comes after the frame
+        // in the recorded and the replayed run alike.
+        if (demo_paced && update_count / demo_draw_every != demo_drawn_at_) {
+            demo_drawn_at_ = update_count / demo_draw_every;
+            updates_in_a_row = 0;
+            draw_frame();
+        }
     }
     if (decide_draw) {
         frame_state = 3;
         updates_in_a_row = 0;
-        if (updated_since_draw) {
+        if (updated_since_draw && (!demo_paced || demo_draw_due)) {
+            if (demo_paced) demo_drawn_at_ = update_count / demo_draw_every;
             draw_frame();
         } else {
             int ms = tovre::math::saturating_int<int>(period - time_bank);

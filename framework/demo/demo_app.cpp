@@ -80,12 +80,64 @@ void LarkAppBase::demo_end_of_run() {
 // ---- recording points ----
 
 void LarkAppBase::demo_record_message(const platform::WindowMessage& message) {
+    namespace msg = platform::msg;
     int x = platform::point_param_x(message.lparam);
     int y = platform::point_param_y(message.lparam);
-    if (message.message >= platform::msg::mouse_move && message.message <= platform::msg::middle_button_up &&
-        widgets_)
-        widgets_->window_to_app_point(x, y);
+    const std::uint32_t m = message.message;
+    const bool mouse = m >= msg::mouse_move && m <= msg::middle_button_up;
+    if (mouse && widgets_) widgets_->window_to_app_point(x, y);
     demo_->record_window_message(message, x, y);
+    // The application gets what the record stands for, as a replay gives it.
+    if (mouse) {
+        int click = 0;
+        bool down = true;
+        demo_click_of(m, click, down);
+        demo_hand_mouse(x, y);
+        demo_hand_button(click, down);
+    } else if (m == msg::key_down || m == msg::system_key_down) {
+        demo_hand_message(msg::key_down, message.wparam & 0xFF);
+    } else if (m == msg::key_up || m == msg::system_key_up) {
+        demo_hand_message(msg::key_up, message.wparam & 0xFF);
+    } else if (m == msg::character) {
+        demo_hand_message(msg::character, message.wparam & 0xFF);
+    } else if (m == msg::mouse_wheel) {
+        const int steps = static_cast<std::int16_t>((message.wparam >> 16) & 0xFFFF) / 120;
+        demo_hand_message(msg::mouse_wheel, static_cast<std::uint64_t>(static_cast<std::uint16_t>(steps * 120)) << 16);
+    }
+}
+
+void LarkAppBase::demo_hand_mouse(int x, int y) {
+    platform::WindowMessage message;
+    message.message = platform::msg::mouse_move;
+    message.wparam = demo_buttons_;
+    message.lparam = platform::make_point_param(x, y);
+    demo_mouse_lparam_ = message.lparam;
+    on_demo_input(message);
+}
+
+void LarkAppBase::demo_hand_button(int click, bool down) {
+    namespace msg = platform::msg;
+    if (click == 0) return;
+    // The mouse flags of the buttons held.
+    constexpr std::uint64_t left = 0x01, right = 0x02, middle = 0x10;
+    platform::WindowMessage message;
+    const std::uint64_t button = click == 1 || click == 2 ? left : click == 3 ? middle : right;
+    if (click == 1) message.message = down ? msg::left_button_down : msg::left_button_up;
+    else if (click == 2) message.message = msg::left_button_double_click;
+    else if (click == -1) message.message = down ? msg::right_button_down : msg::right_button_up;
+    else if (click == -2) message.message = msg::right_button_double_click;
+    else message.message = down ? msg::middle_button_down : msg::middle_button_up;
+    demo_buttons_ = down ? (demo_buttons_ | button) : (demo_buttons_ & ~button);
+    message.wparam = demo_buttons_;
+    message.lparam = demo_mouse_lparam_;
+    on_demo_input(message);
+}
+
+void LarkAppBase::demo_hand_message(std::uint32_t message_kind, std::uint64_t wparam) {
+    platform::WindowMessage message;
+    message.message = message_kind;
+    message.wparam = wparam;
+    on_demo_input(message);
 }
 
 void LarkAppBase::demo_record_mouse_in_window(bool inside) {
@@ -165,9 +217,13 @@ void LarkAppBase::demo_play_input() {
                 demo.mouse_y += record.y;
                 set_mouse_position(demo.mouse_x, demo.mouse_y);
                 if (widgets_) widgets_->dispatch_cursor_move(demo.mouse_x, demo.mouse_y);
-            } else if (widgets_) {
-                if (record.flag) widgets_->dispatch_button_press(demo.mouse_x, demo.mouse_y, record.value);
-                else widgets_->dispatch_button_release(demo.mouse_x, demo.mouse_y, record.value);
+                demo_hand_mouse(demo.mouse_x, demo.mouse_y);
+            } else {
+                if (widgets_) {
+                    if (record.flag) widgets_->dispatch_button_press(demo.mouse_x, demo.mouse_y, record.value);
+                    else widgets_->dispatch_button_release(demo.mouse_x, demo.mouse_y, record.value);
+                }
+                demo_hand_button(record.value, record.flag);
             }
             continue;
         }
@@ -177,6 +233,7 @@ void LarkAppBase::demo_play_input() {
                 demo.mouse_y = record.y;
                 set_mouse_position(demo.mouse_x, demo.mouse_y);
                 if (widgets_) widgets_->dispatch_cursor_move(demo.mouse_x, demo.mouse_y);
+                demo_hand_mouse(demo.mouse_x, demo.mouse_y);
                 break;
             case demo_record::activation:
                 window_active_ = record.flag;
@@ -198,15 +255,20 @@ void LarkAppBase::demo_play_input() {
                 break;
             case demo_record::key_down:
                 if (widgets_) widgets_->dispatch_key_press(record.value);
+                demo_hand_message(platform::msg::key_down, static_cast<std::uint64_t>(record.value & 0xFF));
                 break;
             case demo_record::key_up:
                 if (widgets_) widgets_->dispatch_key_release(record.value);
+                demo_hand_message(platform::msg::key_up, static_cast<std::uint64_t>(record.value & 0xFF));
                 break;
             case demo_record::character:
                 if (widgets_) widgets_->dispatch_char(record.value);
+                demo_hand_message(platform::msg::character, static_cast<std::uint64_t>(record.value & 0xFF));
                 break;
             case demo_record::wheel:
                 if (widgets_) widgets_->dispatch_wheel(record.value);
+                demo_hand_message(platform::msg::mouse_wheel,
+                                  static_cast<std::uint64_t>(static_cast<std::uint16_t>(record.value * 120)) << 16);
                 break;
             case demo_record::window_closed:
                 // The run closed its window while it waited for the next

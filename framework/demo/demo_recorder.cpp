@@ -268,6 +268,22 @@ bool DemoRecorder::take_request(int code) {
 
 // ---- recording points ----
 
+bool demo_click_of(std::uint32_t message, int& click, bool& down) {
+    namespace msg = platform::msg;
+    down = true;
+    switch (message) {
+        case msg::left_button_down: click = 1; return true;
+        case msg::left_button_up: click = 1; down = false; return true;
+        case msg::left_button_double_click: click = 2; return true;
+        case msg::right_button_down: click = -1; return true;
+        case msg::right_button_up: click = -1; down = false; return true;
+        case msg::right_button_double_click: click = -2; return true;
+        case msg::middle_button_down: click = 3; return true;
+        case msg::middle_button_up: click = 3; down = false; return true;
+        default: click = 0; return false;
+    }
+}
+
 void DemoRecorder::record_window_message(const platform::WindowMessage& message, int x, int y) {
     if (!recording()) return;
     using namespace platform;
@@ -325,17 +341,7 @@ void DemoRecorder::record_window_message(const platform::WindowMessage& message,
     mouse_y = y;
     int click = 0;
     bool down = true;
-    switch (m) {
-        case msg::left_button_down: click = 1; break;
-        case msg::left_button_up: click = 1; down = false; break;
-        case msg::left_button_double_click: click = 2; break;
-        case msg::right_button_down: click = -1; break;
-        case msg::right_button_up: click = -1; down = false; break;
-        case msg::right_button_double_click: click = -2; break;
-        case msg::middle_button_down: click = 3; break;
-        case msg::middle_button_up: click = 3; down = false; break;
-        default: return;
-    }
+    if (!demo_click_of(m, click, down)) return;
     begin_record(true, demo_record::mouse_button);
     stream_.write_bits(down ? 1 : 0, 1);
     stream_.write_bits(click, 3);

@@ -85,6 +85,11 @@ struct DemoRecord {
     int value = 0;      // click code, key, character, wheel steps, refresh rate
 };
 
+// The click code of a mouse button message (1 left, 2 left double click,
+// -1 right, -2 right double click, 3 middle) and whether it presses; false
+// (click 0) for any other message.
+bool demo_click_of(std::uint32_t message, int& click, bool& down);
+
 class DemoRecorder : public SettingsRecorder {
 public:
     enum class Mode { off, recording, playing };

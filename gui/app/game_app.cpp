@@ -27,6 +27,7 @@
 #include "gui/app/session_controller.h"
 #include "logic/data/objs_data_reader.h"
 #include "platform/fs.h"
+#include "platform/presenter.h"
 #include "platform/system.h"
 #include "platform/window.h"
 #include "tovre/exception.h"
@@ -64,6 +65,12 @@ UserConfigValueReadOnly<int> config_music_volume("music/@volume", 50);
 // Built before the entry switches logging off, like every channel of the
 // program: a settings file that only opens the global switch lets it write.
 const LogChannel main_log("Varnok.Main", log_information);
+
+// The frame hashes (off unless the log settings turn them on).
+const LogChannel& frames_log() {
+    static const LogChannel channel("Varnok.Frames", log_information);
+    return channel;
+}
 
 const LogChannel& app_log() {
     static const LogChannel channel("Varnok.GameApp", log_error);
@@ -111,6 +118,9 @@ GameApp::GameApp() : impl_(std::make_unique<Impl_>(this)) {
     company_name = company;
     product_name = product;
     product_version = "1.006";
+    // A demo draws every tenth update: a slow machine (a sanitizer build)
+    // records and replays at the speed it plays.
+    demo_draw_updates = 10;
     window_title = product_name;
     registry_key = company_name + "\\" + product_name;
     vblank_timing_enabled = true;
@@ -229,9 +239,20 @@ void GameApp::on_focus_lost() {
 }
 
 void GameApp::present_frame() {
-    if (impl_->screens && display() && display()->get_screen_image()) {
-        Lark::Graphics g(display()->get_screen_image());
+    Lark::DDImage* screen = display() ? display()->get_screen_image() : nullptr;
+    if (impl_->screens && screen) {
+        Lark::Graphics g(screen);
         impl_->screens->cursor_manager().draw(g);
+    }
+    // With its channel on, the log gets each frame's hash with the update
+    // count it shows: a replayed demo's frames can be compared with the
+    // recorded run's.
+    if (screen && frames_log().enabled()) {
+        if (const std::uint32_t* pixels = screen->get_bits())
+            frames_log().entry() << "frame " << update_count << ' ' << std::hex
+                                 << platform::Presenter::hash_pixels(
+                                        pixels, std::size_t(screen->get_width()) * std::size_t(screen->get_height()))
+                                 << std::dec << std::endl;
     }
     App::present_frame();
 }

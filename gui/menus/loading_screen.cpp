@@ -112,10 +112,14 @@ void LoadingScreen::on_calculate() {
     bool complete = !resources || resources->loaded_count() == total;
     if (!complete) {
         const Stopwatch started;
+        // While a demo records or plays, the whole group loads in one step:
+        // the screens then step alike in the recorded and the replayed run.
+        const Lark::LarkAppBase* app = Lark::the_app();
+        const bool whole = app && app->demo_active();
         while (resources->loaded_count() != total) {
             // A group that ends before its count is complete all the same.
             if (!load_next_or_raise(*resources)) break;
-            if (started.elapsed_ms() >= g_loading_tick.value()) break;
+            if (!whole && started.elapsed_ms() >= g_loading_tick.value()) break;
         }
         complete = resources->loaded_count() >= total || resources->is_group_loaded("Common");
     }

@@ -2,6 +2,7 @@
 
 #include "gui/app/screen_system.h"
 #include "gui/app/session_controller.h"
+#include "framework/app/lark_app.h"
 #include "platform/clock.h"
 #include "larkui/statics.h"
 #include "tovre/log.h"
@@ -26,7 +27,10 @@ LevelLoadingScreen::LevelLoadingScreen(ScreenSystem& system, const RendererList&
       progress_(static_cast<std::uint32_t>(progress_bar_->image_size().width),
                 static_cast<std::uint32_t>(progress_bar_->image_size().height)) {
     progress_.set_pop([this] { this->system().queue_pop_screen(); });
-    worker_ = std::make_unique<LevelLoadingWorker>(&renderers);
+    // While a demo records or plays, the pictures are built here: the
+    // screens then step alike in the recorded and the replayed run.
+    const Lark::LarkAppBase* app = Lark::the_app();
+    worker_ = std::make_unique<LevelLoadingWorker>(&renderers, app && app->demo_active());
 }
 
 LevelLoadingScreen::~LevelLoadingScreen() {

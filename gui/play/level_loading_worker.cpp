@@ -24,10 +24,15 @@ const LogChannel& loading_error_log() {
 
 }  // namespace
 
-LevelLoadingWorker::LevelLoadingWorker(const RendererList* renderers) : data_(std::make_shared<Data>()) {
+LevelLoadingWorker::LevelLoadingWorker(const RendererList* renderers, bool on_caller)
+    : data_(std::make_shared<Data>()) {
     static const RendererList empty;
     data_->renderers = renderers ? renderers : &empty;
     data_->total = static_cast<std::uint32_t>(data_->renderers->size());
+    if (on_caller) {
+        loading_thread(data_.get());
+        return;
+    }
     try {
         thread_ = std::thread(&LevelLoadingWorker::loading_thread, data_.get());
     } catch (const std::system_error& e) {

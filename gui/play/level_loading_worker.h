@@ -25,8 +25,10 @@ class LevelLoadingWorker {
 public:
     // Starts the worker at once on `renderers` (not owned; it must outlive
     // this object and stay unchanged until the worker has ended). When no
-    // thread can be started the caches are built here, on the caller.
-    explicit LevelLoadingWorker(const RendererList* renderers);
+    // thread can be started, or `on_caller` asks for it (a demo records or
+    // plays: the loading's progress must not hang on the thread's timing),
+    // the caches are built here, on the caller.
+    explicit LevelLoadingWorker(const RendererList* renderers, bool on_caller = false);
     ~LevelLoadingWorker();
     LevelLoadingWorker(const LevelLoadingWorker&) = delete;
     LevelLoadingWorker& operator=(const LevelLoadingWorker&) = delete;

@@ -78,6 +78,8 @@ public:
     int y() const { return y_; }
     int width() const { return width_; }
     int height() const { return height_; }
+    // The height of a picture task's cell (its width is width()).
+    int image_height() const { return image_height_; }
     const std::list<TaskElement>& elements() const { return elements_; }
     const boost::shared_ptr<Lark::MemoryImage>& title() const { return title_; }
 

@@ -58,15 +58,28 @@ boost::shared_ptr<tovre::varnok::core::CampaignPlayer> expect_first_level_won(co
     if (game_made == std::string::npos) return {};
     EXPECT_NE(log.find("Уровень 0-0-0 пройден за время: ", game_made), std::string::npos) << log;
 
+    auto player = expect_saved_first_level_won(dir.path("work/data"));
+    if (player) {
+        EXPECT_EQ(player->progress[0].current_level, tovre::varnok::core::LevelID(0, 0, -1));
+    }
+    return player;
+}
+
+boost::shared_ptr<tovre::varnok::core::CampaignPlayer> expect_one_saved_player(const std::string& data_folder) {
     tovre::varnok::core::Profiles profiles;
-    profiles.open(dir.path("work/data/Tovrenna54/Varnok/saves/profiles.dat"));
+    profiles.open(data_folder + "/Tovrenna54/Varnok/saves/profiles.dat");
     EXPECT_EQ(profiles.count(), 1u);
     if (profiles.count() != 1) return {};
     auto player = profiles.at(0)->campaign_player();
     EXPECT_TRUE(player);
-    if (!player) return {};
-    EXPECT_TRUE(player->is_level_completed({0, 0, 0}));
-    EXPECT_EQ(player->progress[0].current_level, tovre::varnok::core::LevelID(0, 0, -1));
+    return player;
+}
+
+boost::shared_ptr<tovre::varnok::core::CampaignPlayer> expect_saved_first_level_won(const std::string& data_folder) {
+    auto player = expect_one_saved_player(data_folder);
+    if (player) {
+        EXPECT_TRUE(player->is_level_completed({0, 0, 0}));
+    }
     return player;
 }
 

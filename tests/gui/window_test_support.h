@@ -47,6 +47,13 @@ int run_script(const varnok_test::TempDir& dir, const std::string& script, const
 boost::shared_ptr<tovre::varnok::core::CampaignPlayer> expect_first_level_won(const varnok_test::TempDir& dir,
                                                                             const std::string& level_name);
 
+// The saved players below a user's data folder (XDG_DATA_HOME) are one
+// player (expect_saved_first_level_won: with the first level, 0-0-0,
+// completed). Answer the player (empty when there is none; the failures are
+// reported).
+boost::shared_ptr<tovre::varnok::core::CampaignPlayer> expect_one_saved_player(const std::string& data_folder);
+boost::shared_ptr<tovre::varnok::core::CampaignPlayer> expect_saved_first_level_won(const std::string& data_folder);
+
 // The brightness of a pixel (0 to 255) and the mean brightness of an area.
 double luminance(std::uint32_t argb);
 double brightness(const ImageLib::Image& image, int x0, int y0, int w, int h);

@@ -36,7 +36,10 @@
 # CONTINUE_Y) of the level-complete dialog's "continue", in window pixels;
 # the points X,Y that follow are clicked in the level in turn and win it.
 # The first level is demo_by_title unless LEVEL_NAME names another (a test
-# with its own campaign file).
+# with its own campaign file). PROGRAM_ARGS are handed to the program (e.g.
+# "-record -demofile=PATH"); with END_AT_COMPLETE set the script ends the
+# program with a termination signal once the level-complete dialog is
+# kept, and expects exit code 0.
 # Exit code 77 (a skip) only when Xvfb is missing or cannot start.
 program_folder="$1"
 work="$2"
@@ -56,7 +59,8 @@ step_budget=180      # for each screen to show what the script waits for
 . "$(dirname "$0")/../xvfb_support.sh"
 begin_session
 
-start_program "$program_folder/varnok"
+# shellcheck disable=SC2086  # the arguments split at blanks
+start_program "$program_folder/varnok" ${PROGRAM_ARGS:-}
 
 wait_for_window
 
@@ -212,6 +216,14 @@ done
 xdotool mousemove --window "$window" 780 20
 # The panel's small ghosts roam on above the dialog.
 shoot_at_rest_below complete 70
+
+if [ -n "${END_AT_COMPLETE:-}" ]; then
+    kill -TERM "$pid" || fail "the program could not be signalled"
+    wait_for_exit
+    [ "$code" -eq 0 ] || fail "exit code $code after the termination signal"
+    echo "new player, opening comics, campaign map, level comics, the level won; ended by a signal with exit code 0"
+    exit 0
+fi
 
 # "continue" (the dialog takes no click while it swims in: sent again until
 # the campaign map lists the level as completed).

@@ -3,17 +3,19 @@
 // which are clicked through to the campaign map (compared with a golden
 // picture once its buttons have faded in), and the first level's button
 // opens the level's comics and then the level on the game screen. The level
-// is won by clicks on its objects, and the map comes back without the
-// level's button; the player's saved progress has the level completed. Run
+// is won by clicks on its objects (the level and its level-complete dialog
+// compared with golden pictures, the panel's moving band left out), and the
+// map comes back without the level's button; the player's saved progress has the level completed. Run
 // by the CTest entry
 // campaign_under_xvfb (the X side is tests/gui/campaign/campaign_under_xvfb.sh);
 // skipped in the ordinary run of the test program.
 //
-// To rewrite the golden picture after an intended change of the campaign
-// screen or its data: VARNOK_WINDOW_TESTS=1 VARNOK_UPDATE_GOLDEN=1
-// ./tests/test_gui --gtest_filter='CampaignWindowUnderXvfb.*' (from
-// build-test; the run fails on purpose), look at
-// tests/fixtures/gui/campaign_map.png, then run again without
+// To rewrite the golden pictures after an intended change of the campaign
+// screen, the level's screen or their data: VARNOK_WINDOW_TESTS=1
+// VARNOK_UPDATE_GOLDEN=1 ./tests/test_gui
+// --gtest_filter='CampaignWindowUnderXvfb.*' (from build-test; the run fails
+// on purpose), look at tests/fixtures/gui/campaign_map.png,
+// level_by_title.png and level_complete.png, then run again without
 // VARNOK_UPDATE_GOLDEN.
 #include <gtest/gtest.h>
 
@@ -38,6 +40,14 @@ using window_test::brightness;
 // A screenshot the script kept.
 ImageLib::ImagePtr screenshot(const varnok_test::TempDir& dir, const std::string& name) {
     return ImageLib::ReadPngFile(dir.path("work/kept/" + name + ".png"));
+}
+
+// A screenshot's pixels, opaque, rows top to bottom.
+std::vector<uint32_t> opaque_pixels(const ImageLib::Image& shot) {
+    std::vector<uint32_t> pixels(size_t(shot.width) * size_t(shot.height));
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) pixels[size_t(y) * size_t(shot.width) + size_t(x)] = shot.at(x, y) | 0xFF000000u;
+    return pixels;
 }
 
 TEST(CampaignWindowUnderXvfb, ANewPlayerGoesThroughTheOpeningComicsToTheCampaignAndIntoTheFirstLevel) {
@@ -112,11 +122,17 @@ TEST(CampaignWindowUnderXvfb, ANewPlayerGoesThroughTheOpeningComicsToTheCampaign
     EXPECT_GT(window_test::changed_share(quit, map_done, 200, 200, 400, 200), 0.3) << "the question over it";
 
     // The map: a still picture once the buttons have faded in.
-    std::vector<uint32_t> pixels(size_t(800 * 600));
-    for (int y = 0; y < 600; ++y)
-        for (int x = 0; x < 800; ++x) pixels[size_t(y) * 800 + size_t(x)] = map.at(x, y) | 0xFF000000u;
-    varnok_test::expect_golden_png_near(source + "/tests/fixtures/gui/campaign_map.png", 800, 600, pixels,
+    varnok_test::expect_golden_png_near(source + "/tests/fixtures/gui/campaign_map.png", 800, 600, opaque_pixels(map),
                                         varnok_test::GoldenTolerance{24, 0.01, {}});
+    // The level and the level-complete dialog over it, at rest below the
+    // panel, whose ghosts roam and whose clock runs (and where the script
+    // leaves the pointer): the panel's band is a moving part.
+    varnok_test::expect_golden_png_near(source + "/tests/fixtures/gui/level_by_title.png", 800, 600,
+                                        opaque_pixels(game),
+                                        varnok_test::GoldenTolerance{24, 0.01, {{0, 0, 800, 140}}, 24, 0.5});
+    varnok_test::expect_golden_png_near(source + "/tests/fixtures/gui/level_complete.png", 800, 600,
+                                        opaque_pixels(complete),
+                                        varnok_test::GoldenTolerance{24, 0.01, {{0, 0, 800, 70}}, 24, 0.5});
 }
 
 }  // namespace

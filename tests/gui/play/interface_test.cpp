@@ -17,6 +17,7 @@
 #include "larkui/skin.h"
 #include "larkui/spots.h"
 #include "logic/clicks.h"
+#include "logic/logic_config.h"
 #include "logic/tasks_list.h"
 #include "tests/gui/play/game_screen_fixture.h"
 
@@ -320,6 +321,45 @@ TEST_F(TasksListTest, ANumberIsNeverSplitOverTheLastLineBreak) {
     ASSERT_EQ(spot.lines().size(), 2u);
     EXPECT_EQ(spot.lines()[0], "Left:");
     EXPECT_EQ(spot.lines()[1], "123456");
+}
+
+TEST_F(InterfaceTest, ContourPicturesAreFittedTwoContourWidthsSmallerThanTheCellAndOutlined) {
+    open_level("demo_by_image_contour", true);
+    TasksListPanel tasks(&desktop(), g_interface_node + "/tasks_list");
+    {
+        Lark::Graphics g(&canvas);
+        tasks.update_and_draw(g, 0.05f);
+    }
+    const int cw = static_cast<int>(lg::config::contour_width());
+    ASSERT_GT(cw, 0);
+    ASSERT_GT(tasks.image_height(), 2 * cw);
+    int pictures = 0;
+    for (const auto& e : tasks.elements()) {
+        if (e.task < 0 || !e.text.empty() || !e.image) continue;
+        ++pictures;
+        const int w = e.image->get_width(), h = e.image->get_height();
+        // The picture fits the cell less the outline's margin on each side,
+        // and touches that margin on one axis; the outline fills the margin.
+        EXPECT_LE(w, tasks.width()) << "task " << e.task;
+        EXPECT_LE(h, tasks.image_height()) << "task " << e.task;
+        EXPECT_TRUE(w == tasks.width() || h == tasks.image_height()) << "task " << e.task << ": " << w << " x " << h;
+        // Outlined: only the outline's colour is drawn (the task contour
+        // colour, black here), some of it, and nothing in the outermost ring.
+        const std::uint32_t* px = e.image->get_bits();
+        int outline = 0, foreign = 0, ring = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::uint32_t p = px[y * w + x];
+                if ((p >> 24) == 0) continue;
+                ++outline;
+                foreign += (p & 0xFFFFFF) != 0;
+                ring += x == 0 || y == 0 || x == w - 1 || y == h - 1;
+            }
+        EXPECT_GT(outline, 0) << "task " << e.task;
+        EXPECT_EQ(foreign, 0) << "task " << e.task;
+        EXPECT_EQ(ring, 0) << "task " << e.task << ": the outline fades out within its width";
+    }
+    EXPECT_GT(pictures, 0);
 }
 
 }  // namespace

@@ -4,18 +4,25 @@
 // with SIGKILL at a random moment - often in the middle of a write. After
 // every kill the file reads as one whole state or the other, and the
 // temporary files a killed write leaves beside it are never what is read.
+// And a program killed right after a level's "exit" wrote its autosave: a
+// new run resumes the level where it was, its found objects still found.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <set>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
 
+#include "gui/dialogs/dialogs.h"
 #include "gui/play/level_autosave.h"
+#include "larkui/buttons.h"
 #include "tests/common/temp_dir.h"
+#include "tests/gui/play/game_screen_fixture.h"
 #include "tovre/io/stream.h"
 #include "tovre/io/stream_file.h"
 #include "tovre/random.h"
@@ -100,6 +107,119 @@ TEST(AutosaveKill, AKilledWriterLeavesOneWholeStateAndNeverATemporaryFile) {
             EXPECT_NE(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
         }
     }
+}
+
+// ---- killed after the level's "exit"
+
+// A level played a little, an object found, left by the break dialog's
+// "exit" (which writes the autosave).
+class LevelExitKill : public gui_test::GameScreenFixture {
+protected:
+    // Finds the first object the task list takes, as a click on it does;
+    // its name, or empty.
+    std::string find_an_object() {
+        for (const logic::ObjPtr& obj : game().objects()) {
+            auto* material = dynamic_cast<logic::MaterialObj*>(obj.get());
+            if (!material || !game().can_click(material) || !game().tasks_list()->accepts(*material)) continue;
+            const std::string name = material->name();
+            game().tasks_list()->take_object(*material);
+            game().take(material);
+            return name;
+        }
+        return {};
+    }
+    bool has_object(const std::string& name) {
+        for (const logic::ObjPtr& obj : game().objects())
+            if (auto* material = dynamic_cast<logic::MaterialObj*>(obj.get()); material && material->name() == name)
+                return true;
+        return false;
+    }
+    std::string autosave_path() {
+        std::string p = controller().session().level_autosave_path(0);
+        std::replace(p.begin(), p.end(), '\\', '/');
+        return p;
+    }
+};
+
+// The state the killed run left, as it wrote it down for the next run.
+struct LeftState {
+    std::string autosave;  // the autosave file's path
+    std::string found;     // the found object
+    std::size_t objects = 0;
+    float played = 0;
+    std::set<int32_t> done;
+};
+
+// Runs only in the child: VARNOK_LEVEL_EXIT_KILL names the file it writes
+// the left state to before it kills itself.
+TEST_F(LevelExitKill, ChildPlaysLeavesByExitAndIsKilled) {
+    const char* facts = std::getenv("VARNOK_LEVEL_EXIT_KILL");
+    if (!facts) GTEST_SKIP() << "the child of LevelExitKill only";
+    open_level("demo_by_title", true);
+    step(20);
+    const std::string found = find_an_object();
+    ASSERT_FALSE(found.empty());
+    for (int i = 0; i < 400 && has_object(found); ++i) step();
+    ASSERT_FALSE(has_object(found));
+    ASSERT_EQ(game().tasks_list()->done().size(), 1u);
+    GameScreen* level = screen.get();
+    level->open_game_break_screen();
+    step(30);
+    auto* dialog = dynamic_cast<GameBreakScreen*>(top());
+    ASSERT_NE(dialog, nullptr);
+    {
+        std::ofstream out(facts);
+        out << autosave_path() << '\n' << found << '\n' << game().objects().size() << ' ' << game().elapsed_time();
+        for (int32_t task : game().tasks_list()->done()) out << ' ' << task;
+        out << '\n';
+    }
+    ASSERT_FALSE(std::filesystem::exists(autosave_path()));
+    // "exit" (the dialog takes no click while it swims in: clicked until
+    // the level has gone).
+    for (int i = 0; i < 200 && !std::filesystem::exists(autosave_path()); ++i) {
+        if (top() == dialog) click_at(centre_of(*dialog->button("exit")));
+        step();
+    }
+    ASSERT_TRUE(std::filesystem::exists(autosave_path()));
+    // Killed before anything else is written or shut down.
+    std::raise(SIGKILL);
+}
+
+TEST_F(LevelExitKill, ANewRunResumesTheLevelWithItsFoundObjectsUnderThePauseDialog) {
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    varnok_test::TempDir dir;
+    const std::string facts = dir.path("left.txt");
+    const std::string command = "VARNOK_LEVEL_EXIT_KILL='" + facts + "' '" + self.string() +
+                                "' --gtest_filter=LevelExitKill.ChildPlaysLeavesByExitAndIsKilled > '" +
+                                dir.path("child.txt") + "' 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_NE(status, 0) << "the child ends only by its kill:\n" << dir.read("child.txt");
+    ASSERT_EQ(dir.read("child.txt").find("Failure"), std::string::npos) << dir.read("child.txt");
+    LeftState left;
+    {
+        std::ifstream in(facts);
+        std::getline(in, left.autosave);
+        std::getline(in, left.found);
+        in >> left.objects >> left.played;
+        for (int32_t task; in >> task;) left.done.insert(task);
+    }
+    ASSERT_TRUE(fs::exists(left.autosave)) << dir.read("child.txt");
+    ASSERT_FALSE(left.done.empty());
+
+    // This run's player gets the file the killed run left for its level.
+    fs::create_directories(fs::path(autosave_path()).parent_path());
+    fs::copy_file(left.autosave, autosave_path());
+    screen = controller().create_game_screen(
+        std::make_shared<LevelInfo>(core::LevelID(0, 0, 0), level_path("demo_by_title")));
+    screens().queue_push_screen(screen.get());
+    for (int i = 0; i < 400 && !screen->started(); ++i) step();
+    for (int i = 0; i < 400 && game().pause_count() == 0; ++i) step();
+    EXPECT_GE(game().pause_count(), 1) << "the pause dialog holds the resumed level";
+    EXPECT_FALSE(fs::exists(autosave_path())) << "read once, then removed";
+    EXPECT_FALSE(has_object(left.found)) << "the found object stays found";
+    EXPECT_EQ(game().tasks_list()->done(), left.done);
+    EXPECT_EQ(game().objects().size(), left.objects);
+    EXPECT_FLOAT_EQ(game().elapsed_time(), left.played);
 }
 
 }  // namespace
