@@ -274,6 +274,28 @@ std::string resolve_path(std::string_view path) {
     const std::string norm = normalize_separators(path);
     if (norm.empty() || norm == "." || norm == "/") return norm;
     const int saved = errno;
+    // The usual cases in one or two lookups: the name exists as written (so
+    // does every folder on its way), or its folder does and only the last
+    // component is looked up in the folder's listing. Either gives what the
+    // walk below would.
+    {
+        struct stat st {};
+        if (lstat(norm.c_str(), &st) == 0) {
+            errno = saved;
+            return norm;
+        }
+        const int err = errno;
+        const std::size_t slash = norm.find_last_of('/');
+        if (slash != std::string::npos && slash > 0) {
+            const std::string folder = norm.substr(0, slash);
+            const std::string_view last(norm.data() + slash + 1, norm.size() - slash - 1);
+            if (last != ".." && lstat(folder.c_str(), &st) == 0) {
+                const std::string found = err == ENOENT ? find_in_folder(folder, last) : std::string();
+                errno = saved;
+                return join(folder, found.empty() ? last : std::string_view(found));
+            }
+        }
+    }
     std::string real = norm[0] == '/' ? "/" : "";
     bool on_disk = true;  // every component so far names a real entry
     std::size_t i = real.size();

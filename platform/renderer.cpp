@@ -118,8 +118,10 @@ RenderTexture* Renderer::create_texture(int32_t width, int32_t height, std::stri
     // texels 0..size-1 (sampling the texel under each pixel centre); with
     // one more column and row (copies of the last) the caller's texels
     // 0..size-1 span 0..1 exactly, as texture coordinates mean.
+    // Streaming: the software renderer's lock hands out the texture's own
+    // texels, so uploads write them in place and read_texture reads them.
     SDL_Texture* t = SDL_CreateTexture(sdl(renderer_), SDL_PIXELFORMAT_ARGB8888,
-                                       SDL_TEXTUREACCESS_STATIC, width + 1, height + 1);
+                                       SDL_TEXTUREACCESS_STREAMING, width + 1, height + 1);
     if (!t) {
         fail(error, "SDL_CreateTexture");
         return nullptr;
@@ -146,18 +148,36 @@ bool Renderer::update_texture(RenderTexture* texture, const uint32_t* pixels, in
         return false;
     }
     const int32_t w = texture->width, h = texture->height;
-    std::vector<uint32_t>& padded = padded_;
-    if (padded.size() < size_t(w + 1) * size_t(h + 1))
-        padded.resize(size_t(w + 1) * size_t(h + 1));
+    void* locked = nullptr;
+    int locked_pitch = 0;
+    if (SDL_LockTexture(texture->texture, nullptr, &locked, &locked_pitch) != 0)
+        return fail(error, "SDL_LockTexture");
     for (int32_t y = 0; y <= h; ++y) {
         const uint32_t* row = reinterpret_cast<const uint32_t*>(
             reinterpret_cast<const uint8_t*>(pixels) + size_t(std::min(y, h - 1)) * size_t(pitch));
-        uint32_t* out = padded.data() + size_t(y) * size_t(w + 1);
+        uint32_t* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked) + size_t(y) * size_t(locked_pitch));
         std::copy(row, row + w, out);
         out[w] = row[w - 1];
     }
-    if (SDL_UpdateTexture(texture->texture, nullptr, padded.data(), (w + 1) * 4) != 0)
-        return fail(error, "SDL_UpdateTexture");
+    SDL_UnlockTexture(texture->texture);
+    return true;
+}
+
+bool Renderer::read_texture(RenderTexture* texture, uint32_t* out, int32_t pitch, std::string& error) {
+    if (!texture || !out) {
+        error = "no texture";
+        return false;
+    }
+    void* locked = nullptr;
+    int locked_pitch = 0;
+    if (SDL_LockTexture(texture->texture, nullptr, &locked, &locked_pitch) != 0)
+        return fail(error, "SDL_LockTexture");
+    for (int32_t y = 0; y < texture->height; ++y) {
+        const uint32_t* row =
+            reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked) + size_t(y) * size_t(locked_pitch));
+        std::copy(row, row + texture->width, reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + size_t(y) * size_t(pitch)));
+    }
+    SDL_UnlockTexture(texture->texture);
     return true;
 }
 

@@ -61,6 +61,9 @@ public:
     // `pitch` bytes apart.
     bool update_texture(RenderTexture* texture, const uint32_t* pixels, int32_t pitch,
                         std::string& error);
+    // The texture's width x height texels into `out`, rows `pitch` bytes
+    // apart: the texture is the only copy of what was uploaded.
+    bool read_texture(RenderTexture* texture, uint32_t* out, int32_t pitch, std::string& error);
 
     void set_blend(RenderBlend blend) { blend_ = blend; }
     RenderBlend blend() const { return blend_; }
@@ -97,9 +100,6 @@ private:
     int32_t max_texture_height_ = 0;
     RenderBlend blend_ = RenderBlend::blend;
     bool linear_ = false;
-    // The padded copy of an upload, kept for the next one (its pages are
-    // touched once, not at every upload).
-    std::vector<uint32_t> padded_;
 };
 
 }  // namespace platform

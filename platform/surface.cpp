@@ -2,6 +2,7 @@
 #include "platform/surface.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -78,13 +79,14 @@ uint32_t Surface::create(int32_t width, int32_t height, const PixelFormat& forma
         } while (!g_video_used.compare_exchange_weak(used, used + bytes));
     }
     std::shared_ptr<Surface> s(new Surface);
-    s->pixels_.reset(new (std::nothrow) uint8_t[size_t(bytes)]);
+    // Zeroed by the allocator: fresh pages come zero from the system and
+    // are only touched once something draws into them.
+    s->pixels_.reset(static_cast<uint8_t*>(std::calloc(size_t(bytes), 1)));
     if (!s->pixels_) {
         if (memory == SurfaceMemory::video)
             g_video_used -= bytes;
         return SURFACE_ERR_OUTOFMEMORY;
     }
-    std::memset(s->pixels_.get(), 0, size_t(bytes));
     s->width_ = width;
     s->height_ = height;
     s->pitch_ = int32_t(pitch);

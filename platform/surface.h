@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 namespace platform {
@@ -128,7 +129,10 @@ private:
     int32_t pitch_ = 0;
     PixelFormat format_;
     SurfaceMemory memory_ = SurfaceMemory::system;
-    std::unique_ptr<uint8_t[]> pixels_;
+    struct FreeBytes {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint8_t, FreeBytes> pixels_;
     bool locked_ = false;
     bool lost_ = false;
     bool has_key_ = false;

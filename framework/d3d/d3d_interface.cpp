@@ -99,6 +99,24 @@ void texels_to_argb8888(int32_t format, const uint8_t* texels, int32_t pitch, in
     }
 }
 
+void argb8888_to_texels(int32_t format, const uint32_t* argb, int32_t width, int32_t height, uint8_t* texels,
+                        int32_t pitch) {
+    for (int32_t y = 0; y < height; ++y) {
+        const uint32_t* in = argb + size_t(y) * size_t(width);
+        uint8_t* row = texels + size_t(y) * size_t(pitch);
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t p = in[x];
+            if (format == TEXTURE_FORMAT_ARGB8888) {
+                std::memcpy(row + size_t(x) * 4, &p, 4);
+                continue;
+            }
+            // A widened field's top bits are the field.
+            const uint16_t t = format == TEXTURE_FORMAT_ARGB4444 ? argb_to_4444(p) : argb_to_565(p);
+            std::memcpy(row + size_t(x) * 2, &t, 2);
+        }
+    }
+}
+
 // ---------------------------------------------------------------- the sink
 
 // Turns the geometry's primitives into device draws with the record's pieces.
@@ -420,7 +438,6 @@ bool D3DInterface::build_textures(MemoryImage* image, ImageTexturePieces& record
                 }
                 ++record.creations;
                 piece.pitch = piece.width * bpp;
-                piece.texels.assign(size_t(piece.pitch) * size_t(piece.height), 0);
                 record.texture_bytes += piece.width * piece.height * bpp;
             }
             if (!upload_piece(image, record, piece, col * l.piece_width, row * l.piece_height)) {
@@ -442,20 +459,39 @@ bool D3DInterface::upload_piece(MemoryImage* image, ImageTexturePieces& record,
     if (cw <= 0 || ch <= 0)
         return true;
     const bool extend = cw < piece.width;
-    uint8_t* t = piece.texels.data();
+    // The piece's texels are built in scratch buffers kept for the next
+    // upload; the device texture holds the only copy. ARGB8888 texels are
+    // the device's pixels already.
+    std::vector<uint32_t>& argb = upload_scratch_;
+    if (argb.size() < size_t(piece.width) * size_t(piece.height))
+        argb.resize(size_t(piece.width) * size_t(piece.height));
+    const size_t texel_bytes = size_t(piece.pitch) * size_t(piece.height);
+    if (record.format != TEXTURE_FORMAT_ARGB8888 && texel_scratch_.size() < texel_bytes)
+        texel_scratch_.resize(texel_bytes);
+    uint8_t* t = record.format == TEXTURE_FORMAT_ARGB8888 ? reinterpret_cast<uint8_t*>(argb.data())
+                                                          : texel_scratch_.data();
     switch (record.format) {
     case TEXTURE_FORMAT_ARGB8888: upload_rows_argb8888(ch, t, piece.pitch, image, x, y, cw, extend); break;
     case TEXTURE_FORMAT_ARGB4444: upload_rows_argb4444(ch, t, piece.pitch, image, x, y, cw, extend); break;
     case TEXTURE_FORMAT_RGB565: upload_rows_rgb565(ch, t, piece.pitch, image, x, y, cw, extend); break;
     default: return false;
     }
-    if (ch < piece.height)
+    // Texels the rows do not reach are zero, as in a fresh texture; the
+    // row below the image is a copy of its last.
+    const int32_t bpp = texture_format_bytes(record.format);
+    const int32_t written = cw + (extend ? 1 : 0);
+    if (written < piece.width)
+        for (int32_t r = 0; r < ch; ++r)
+            std::memset(t + size_t(r) * size_t(piece.pitch) + size_t(written) * size_t(bpp), 0,
+                        size_t(piece.width - written) * size_t(bpp));
+    if (ch < piece.height) {
         std::memcpy(t + size_t(ch) * size_t(piece.pitch), t + size_t(ch - 1) * size_t(piece.pitch),
                     size_t(piece.pitch));
-    std::vector<uint32_t>& argb = upload_scratch_;
-    if (argb.size() < size_t(piece.width) * size_t(piece.height))
-        argb.resize(size_t(piece.width) * size_t(piece.height));
-    texels_to_argb8888(record.format, t, piece.pitch, piece.width, piece.height, argb.data());
+        std::memset(t + size_t(ch + 1) * size_t(piece.pitch), 0,
+                    size_t(piece.height - ch - 1) * size_t(piece.pitch));
+    }
+    if (record.format != TEXTURE_FORMAT_ARGB8888)
+        texels_to_argb8888(record.format, t, piece.pitch, piece.width, piece.height, argb.data());
     std::string reason;
     if (check_d3d_result(renderer_->update_texture(piece.texture, argb.data(), piece.width * 4, reason),
                          "Lock Texture", reason))
@@ -484,13 +520,27 @@ bool D3DInterface::read_texture_into_bits(MemoryImage* image, uint32_t* out) {
     MemoryImage scratch(static_cast<ImageHost*>(nullptr));
     scratch.set_bits(nullptr, record->image_width, record->image_height, false);
     const PieceLayout& l = record->layout;
+    std::vector<uint32_t> argb;
+    std::vector<uint8_t> texels;
     for (int32_t row = 0; row < l.down; ++row) {
         for (int32_t col = 0; col < l.across; ++col) {
             const TexturePiece& piece = record->pieces[size_t(row * l.across + col)];
             const int32_t x = col * l.piece_width, y = row * l.piece_height;
             const int32_t w = std::min(record->image_width - x, piece.width);
             const int32_t h = std::min(record->image_height - y, piece.height);
-            const uint8_t* t = piece.texels.data();
+            // The texels from the device's pixels (the fields of a 16-bit
+            // format are the top bits of the widened ones).
+            argb.resize(size_t(piece.width) * size_t(piece.height));
+            std::string reason;
+            if (!renderer_ || !renderer_->read_texture(piece.texture, argb.data(), piece.width * 4, reason))
+                return false;
+            const uint8_t* t = reinterpret_cast<const uint8_t*>(argb.data());
+            if (record->format != TEXTURE_FORMAT_ARGB8888) {
+                texels.resize(size_t(piece.pitch) * size_t(piece.height));
+                argb8888_to_texels(record->format, argb.data(), piece.width, piece.height, texels.data(),
+                                   piece.pitch);
+                t = texels.data();
+            }
             switch (record->format) {
             case TEXTURE_FORMAT_ARGB8888: download_rows_argb8888(t, piece.pitch, &scratch, x, y, w, h); break;
             case TEXTURE_FORMAT_ARGB4444: download_rows_argb4444(t, piece.pitch, &scratch, x, y, w, h); break;

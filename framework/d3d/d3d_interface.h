@@ -1,8 +1,8 @@
 // The accelerated renderer (Lark::D3DInterface): draws the screen image
 // through a platform::Renderer while 3D is on. It keeps one texture record
-// per image it has drawn (the image's pieces, each a device texture with a
-// CPU copy in the chosen texture format, so that the pixels can be read
-// back), the render states of the open scene, and the run-time error text
+// per image it has drawn (the image's pieces, each a device texture holding
+// the texels of the chosen texture format, widened, which read back into
+// the pixels), the render states of the open scene, and the run-time error text
 // that turns 3D off at the next presentation.
 //
 // The display creates one, calls init_on_surface with its draw surface after
@@ -52,8 +52,7 @@ struct TexturePiece {
     platform::RenderTexture* texture = nullptr;
     int32_t width = 0;
     int32_t height = 0;
-    int32_t pitch = 0;           // bytes per row of the CPU copy
-    std::vector<uint8_t> texels;  // the CPU copy in the record's format
+    int32_t pitch = 0;  // bytes per row of the texels in the record's format
 };
 
 // The texture record of an image (held through its texture data pointer).
@@ -161,13 +160,19 @@ private:
     std::recursive_mutex* lock_ = &own_lock_;
     bool scene_open_ = false;
     bool linear_ = false;
-    // The ARGB copy of a piece being uploaded, kept for the next upload.
+    // The ARGB copy and the texels of a piece being uploaded, kept for the
+    // next upload (the device texture is the only copy kept).
     std::vector<uint32_t> upload_scratch_;
+    std::vector<uint8_t> texel_scratch_;
 };
 
 // Widens the texels of a texture format to the device's ARGB8888 (the
 // 16-bit formats' fields repeated into the low bits; 565 opaque).
 void texels_to_argb8888(int32_t format, const uint8_t* texels, int32_t pitch, int32_t width,
                         int32_t height, uint32_t* out);
+// The reverse: width x height device pixels (rows `width` apart) back into
+// texels of the format, rows `pitch` bytes apart.
+void argb8888_to_texels(int32_t format, const uint32_t* argb, int32_t width, int32_t height, uint8_t* texels,
+                        int32_t pitch);
 
 }  // namespace Lark

@@ -2,10 +2,12 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_SIZES_H
 
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -46,6 +48,20 @@ const char* const kFontFolders[] = {
 
 int32_t to_pixels_ceil(FT_Pos v) { return int32_t((v + 63) >> 6); }
 
+// One face per font file, shared by every font made from it (each with a
+// size object of its own): the file is opened and parsed once. Under
+// freetype_lock; the faces live as long as the process. A file that does
+// not open is tried again by the next font.
+FT_Face shared_face(FT_Library library, const std::string& file) {
+    static auto* const faces = new std::map<std::string, FT_Face>();
+    auto it = faces->find(file);
+    if (it != faces->end()) return it->second;
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, file.c_str(), 0, &face) != 0) return nullptr;
+    faces->emplace(file, face);
+    return face;
+}
+
 }  // namespace
 
 std::string find_system_font_file(bool bold, bool italic) {
@@ -74,9 +90,9 @@ struct SysFont::Impl {
     };
 
     ~Impl() {
-        if (face) {
+        if (size) {
             std::lock_guard<std::mutex> hold(freetype_lock());
-            FT_Done_Face(face);
+            FT_Done_Size(size);
         }
     }
 
@@ -86,6 +102,7 @@ struct SysFont::Impl {
         if (g.made || !face) return g;
         g.made = true;
         if (code < 0x20) return g;  // control characters take no room
+        FT_Activate_Size(size);
         const FT_UInt index = FT_Get_Char_Index(face, platform::cp1251_to_unicode(code));
         if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0) return g;
         const FT_GlyphSlot slot = face->glyph;
@@ -105,7 +122,8 @@ struct SysFont::Impl {
     }
 
     std::string file;
-    FT_Face face = nullptr;
+    FT_Face face = nullptr;  // shared with the other fonts of the file
+    FT_Size size = nullptr;  // this font's own
     int32_t underline_offset = 1;     // rows below the baseline row
     int32_t underline_thickness = 1;
     std::array<Glyph, 256> glyphs;
@@ -137,15 +155,19 @@ void SysFont::init_font() {
     impl_->file = find_system_font_file(bold_, italic_);
     std::lock_guard<std::mutex> hold(freetype_lock());
     FT_Library library = freetype_library();
-    if (!library || impl_->file.empty() || pixel_size_ < 1 || pixel_size_ > 2048 ||
-        FT_New_Face(library, impl_->file.c_str(), 0, &impl_->face) != 0) {
-        impl_->face = nullptr;
+    if (library && !impl_->file.empty() && pixel_size_ >= 1 && pixel_size_ <= 2048) {
+        impl_->face = shared_face(library, impl_->file);
+        if (impl_->face && FT_New_Size(impl_->face, &impl_->size) != 0) impl_->size = nullptr;
+        if (!impl_->size) impl_->face = nullptr;
+    }
+    if (!impl_->face) {
         font_log.entry() << "System font \"" << platform::to_display_utf8(face_name_) << "\" at "
                          << point_size_ << " points could not be made (DejaVu Sans "
                          << (impl_->file.empty() ? "is not installed" : "did not open") << ")" << std::endl;
         return;
     }
     FT_Face face = impl_->face;
+    FT_Activate_Size(impl_->size);
     FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixel_size_));
     ascent = to_pixels_ceil(face->size->metrics.ascender);
     height = ascent + to_pixels_ceil(-face->size->metrics.descender);

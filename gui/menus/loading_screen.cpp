@@ -22,6 +22,8 @@ namespace {
 
 larkui::ConfigValueReadOnly<bool> g_close_auto("loading_screen/@close_auto", true);
 larkui::ConfigValueReadOnly<unsigned> g_loading_tick("loading_screen/@loading_tick", 10u);
+// What each step leaves the other threads once the group is loaded.
+constexpr unsigned rest_ms = 5;
 
 // The next resource of the group; a failure raises the manager's error text.
 bool load_next_or_raise(larkui::ResourceManager& resources) {
@@ -111,6 +113,10 @@ void LoadingScreen::on_calculate() {
     const unsigned total = resources ? resources->group_size() : 0;
     bool complete = !resources || resources->loaded_count() == total;
     if (!complete) {
+        // The step's rest, which the screen would sleep, goes to loading
+        // too while resources remain (a tick of 0 loads one per step).
+        const unsigned tick = g_loading_tick.value();
+        const unsigned budget = tick > 0 ? tick + rest_ms : 0;
         const Stopwatch started;
         // While a demo records or plays, the whole group loads in one step:
         // the screens then step alike in the recorded and the replayed run.
@@ -119,7 +125,7 @@ void LoadingScreen::on_calculate() {
         while (resources->loaded_count() != total) {
             // A group that ends before its count is complete all the same.
             if (!load_next_or_raise(*resources)) break;
-            if (!whole && started.elapsed_ms() >= g_loading_tick.value()) break;
+            if (!whole && started.elapsed_ms() >= budget) break;
         }
         complete = resources->loaded_count() >= total || resources->is_group_loaded("Common");
     }
@@ -143,7 +149,7 @@ void LoadingScreen::on_calculate() {
             m.continue_button.set_shown(true);
         }
     }
-    platform::sleep_ms(5);
+    if (complete) platform::sleep_ms(rest_ms);
 }
 
 LoadingScreen* SessionControllerBase::loading_screen(const std::string& node, int flag) {

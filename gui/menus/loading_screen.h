@@ -1,6 +1,7 @@
 // The loading screen: while it is on top the resource group "Common" is
 // loaded a few resources per step (about "loading_screen/@loading_tick"
-// milliseconds of loading, then the step goes on to draw) and the progress
+// milliseconds of loading, and the few milliseconds each step rests while
+// resources remain; then the step goes on to draw) and the progress
 // bar (<node>/progress) grows with the loaded share. When the group is
 // complete the screen closes at its next step, or, with
 // "loading_screen/@close_auto" false, waits for its continue button

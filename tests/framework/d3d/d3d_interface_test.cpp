@@ -2,6 +2,7 @@
 // on change, read-back, release, refusals and the run-time error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "framework/d3d/d3d_interface.h"
 #include "framework/graphics/image_host.h"
 #include "framework/graphics/memory_image.h"
+#include "framework/graphics/texture_convert.h"
 #include "platform/surface.h"
 
 namespace {
@@ -167,6 +169,78 @@ TEST_F(D3DTextures, PurgedImageReadsItsPixelsBackFromTheTexture) {
     EXPECT_EQ(img->peek_bits(), nullptr);
     ASSERT_NE(img->get_bits(), nullptr);
     EXPECT_EQ(std::vector<uint32_t>(img->get_bits(), img->get_bits() + 200), before);
+}
+
+// The device texture is the only copy of the texels: what reads the pixels
+// back gets what the format's texels give, for every format and piece.
+TEST_F(D3DTextures, ReadBackFromTheDeviceGivesTheFormatsTexels) {
+    struct Case {
+        bool alpha;
+        int32_t hints, format, bytes;
+        void (*up)(int32_t, void*, int32_t, MemoryImage*, int32_t, int32_t, int32_t, bool);
+        void (*down)(const void*, int32_t, MemoryImage*, int32_t, int32_t, int32_t, int32_t);
+    } cases[] = {
+        {true, 0, Lark::TEXTURE_FORMAT_ARGB8888, 4, Lark::upload_rows_argb8888, Lark::download_rows_argb8888},
+        {true, Lark::TEXTURE_HINT_PREFER_4444, Lark::TEXTURE_FORMAT_ARGB4444, 2, Lark::upload_rows_argb4444,
+         Lark::download_rows_argb4444},
+        {false, 0, Lark::TEXTURE_FORMAT_RGB565, 2, Lark::upload_rows_rgb565, Lark::download_rows_rgb565},
+    };
+    constexpr int32_t w = 300, h = 70;  // pieces of two sizes across, padded
+    for (const Case& c : cases) {
+        auto img = std::make_unique<MemoryImage>(&host_);
+        std::vector<uint32_t> px(size_t(w) * h);
+        for (size_t i = 0; i < px.size(); ++i)
+            px[i] = uint32_t(i) * 2654435761u;  // every bit pattern of each channel
+        img->set_bits(px.data(), w, h, false);
+        img->set_image_mode(c.alpha, c.alpha);
+        img->set_texture_hints(c.hints);
+        img->commit_bits();
+        ASSERT_TRUE(d3d_->ensure_image_texture(img.get()));
+        ASSERT_EQ(D3DInterface::record_of(img.get())->format, c.format);
+        EXPECT_GT(D3DInterface::record_of(img.get())->pieces.size(), 1u);
+        // The texels of the whole picture, turned back into pixels.
+        std::vector<uint8_t> texels(size_t(w) * h * size_t(c.bytes));
+        c.up(h, texels.data(), w * c.bytes, img.get(), 0, 0, w, false);
+        MemoryImage expected(static_cast<Lark::ImageHost*>(nullptr));
+        expected.set_bits(nullptr, w, h, false);
+        c.down(texels.data(), w * c.bytes, &expected, 0, 0, w, h);
+        std::vector<uint32_t> back(px.size());
+        ASSERT_TRUE(d3d_->read_texture_into_bits(img.get(), back.data())) << c.format;
+        EXPECT_EQ(back, std::vector<uint32_t>(expected.get_bits(), expected.get_bits() + px.size())) << c.format;
+    }
+}
+
+// Texels are built in buffers kept from one upload to the next: what an
+// earlier picture left there never reaches a later one's texture. Past the
+// picture's last column and row each piece holds one copy of them, then 0.
+TEST_F(D3DTextures, PiecesHoldNothingOfAnEarlierUpload) {
+    auto bright = image(512, 128, 0xFFFFFF00u, true);
+    ASSERT_TRUE(d3d_->ensure_image_texture(bright.get()));
+    constexpr int32_t w = 300, h = 70;
+    auto img = image(w, h, 0x80102030u, true);
+    ASSERT_TRUE(d3d_->ensure_image_texture(img.get()));
+    const Lark::ImageTexturePieces* rec = D3DInterface::record_of(img.get());
+    ASSERT_NE(rec, nullptr);
+    bool padded = false;
+    for (int32_t row = 0; row < rec->layout.down; ++row)
+        for (int32_t col = 0; col < rec->layout.across; ++col) {
+            const Lark::TexturePiece& piece = rec->pieces[size_t(row * rec->layout.across + col)];
+            const int32_t x0 = col * rec->layout.piece_width, y0 = row * rec->layout.piece_height;
+            const int32_t cw = std::min(w - x0, piece.width), ch = std::min(h - y0, piece.height);
+            padded = padded || cw < piece.width || ch < piece.height;
+            std::vector<uint32_t> texels(size_t(piece.width) * size_t(piece.height));
+            std::string error;
+            ASSERT_TRUE(d3d_->renderer()->read_texture(piece.texture, texels.data(), piece.width * 4, error)) << error;
+            for (int32_t y = 0; y < piece.height; ++y)
+                for (int32_t x = 0; x < piece.width; ++x) {
+                    const int32_t sx = std::min(x, cw - 1), sy = std::min(y, ch - 1);
+                    const bool inside = x <= cw && y <= ch;
+                    const uint32_t want = inside ? img->get_bits()[size_t(y0 + sy) * w + size_t(x0 + sx)] : 0u;
+                    ASSERT_EQ(texels[size_t(y) * size_t(piece.width) + size_t(x)], want)
+                        << "piece " << col << "," << row << " texel " << x << "," << y;
+                }
+        }
+    EXPECT_TRUE(padded) << "the layout pads no piece: the case shows nothing";
 }
 
 TEST_F(D3DTextures, ReleasedWithTheImageAndRefusedWithoutAHost) {
