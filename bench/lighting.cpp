@@ -1,9 +1,12 @@
 // A frame of a dark level with the torch on, in software drawing at
 // 800 x 600: the lighting copies its layer into the torch layer, opens the
 // torch's 160 x 160 light round the mouse (the alpha cut) and draws the
-// torch layer over the frame. Beside it, memcpy of one frame: the frame's
-// lighting should cost at most five of them. The "memcpys" counter is the
-// lighting frame's time over the memcpy time measured in the same run.
+// torch layer over the frame. The frame is the display's 32-bit screen
+// image, as in the program (headless: no window, nothing presented), so the
+// layer goes through the screen's surface blitters as it does in the game.
+// Beside it, memcpy of one frame: the frame's lighting should cost at most
+// five of them. The "memcpys" counter is the lighting frame's time over the
+// memcpy time measured in the same run.
 //
 // Run with --benchmark_repetitions=15 and read the medians.
 #include <benchmark/benchmark.h>
@@ -12,8 +15,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "framework/display/dd_image.h"
+#include "framework/display/display.h"
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
 #include "gui/play/lighting.h"
@@ -21,6 +27,11 @@
 namespace {
 
 constexpr int32_t kW = 800, kH = 600, kLight = 160;
+
+// The display's 32-bit screen image, without a window.
+struct Device32 : Lark::DisplayDevice {
+    platform::DesktopMode desktop_mode(platform::NativeWindow*) override { return {kW, kH, 32, 60}; }
+};
 
 void fill(Lark::MemoryImage& image, int32_t w, int32_t h, uint32_t (*colour)(int32_t, int32_t)) {
     image.create(w, h);
@@ -33,9 +44,19 @@ void fill(Lark::MemoryImage& image, int32_t w, int32_t h, uint32_t (*colour)(int
 
 struct Scene {
     Scene() {
-        fill(frame, kW, kH, [](int32_t x, int32_t y) {
+        Lark::DisplaySettings settings;
+        settings.width = kW;
+        settings.height = kH;
+        display = std::make_unique<Lark::DDInterface>(settings, std::make_unique<Device32>());
+        if (display->init(nullptr, true) != Lark::DDInterface::RESULT_OK) return;
+        // The scene under the darkness.
+        Lark::MemoryImage scene;
+        fill(scene, kW, kH, [](int32_t x, int32_t y) {
             return 0xFF000000u | uint32_t((x * 255 / kW) << 16) | uint32_t((y * 255 / kH) << 8) | 0x40u;
         });
+        scene.set_image_mode(false, false);
+        screen = display->get_screen_image();
+        Lark::Graphics(screen).draw_image(&scene, 0, 0);
         fill(veil, kW, kH, [](int32_t, int32_t) { return 0xDA080814u; });
         fill(light, kLight, kLight, [](int32_t x, int32_t y) {
             const float d = std::hypot(float(x) - 80.0f, float(y) - 80.0f) / 80.0f;
@@ -50,11 +71,14 @@ struct Scene {
     // One frame: the torch layer from the layer, the torch at the mouse, the draw.
     void frame_step(int32_t mx, int32_t my) {
         torch.set_bits(layer.get_bits(), kW, kH);
+        torch.set_image_mode(true, true);
         tovre::varnok::gui::Lighting::apply_light(torch, light, mx - kLight / 2, my - kLight / 2, true);
-        Lark::Graphics g(&frame);
+        Lark::Graphics g(screen);
         g.draw_image(&torch, 0, 0);
     }
-    Lark::MemoryImage frame, veil, light, layer, torch;
+    std::unique_ptr<Lark::DDInterface> display;
+    Lark::DDImage* screen = nullptr;
+    Lark::MemoryImage veil, light, layer, torch;
 };
 
 double memcpy_seconds() {
@@ -83,13 +107,17 @@ BENCHMARK(BM_FrameMemcpy);
 
 void BM_DarkLevelTorchFrame(benchmark::State& state) {
     Scene scene;
+    if (!scene.screen) {
+        state.SkipWithError("no headless display");
+        return;
+    }
     const double copy = memcpy_seconds();
     int32_t mx = 100;
     double spent = 0.0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         scene.frame_step(mx, 300);
-        benchmark::DoNotOptimize(scene.frame.get_bits());
+        benchmark::DoNotOptimize(scene.screen);
         spent += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         mx = mx >= 700 ? 100 : mx + 7;  // the mouse moves
     }
