@@ -1,7 +1,8 @@
 // A frame of a dark level with the torch on, in software drawing at
-// 800 x 600: the lighting copies its layer into the torch layer, opens the
-// torch's 160 x 160 light round the mouse (the alpha cut) and draws the
-// torch layer over the frame. The frame is the display's 32-bit screen
+// 800 x 600, as Lighting::draw does it: the lighting copies the part of its
+// layer under the torch's 160 x 160 light round the mouse, opens the light
+// in that copy (the alpha cut) and draws the layer round it and the copy in
+// it over the frame. The frame is the display's 32-bit screen
 // image, as in the program (headless: no window, nothing presented), so the
 // layer goes through the screen's surface blitters as it does in the game.
 // Beside it, memcpy of one frame: the frame's lighting should cost at most
@@ -63,22 +64,18 @@ struct Scene {
             const auto v = uint32_t(255.0f * std::clamp(1.0f - d, 0.0f, 1.0f));
             return 0xFF000000u | (v << 16) | (v << 8) | v;
         });
-        for (Lark::MemoryImage* copy : {&layer, &torch}) {
-            copy->set_bits(veil.get_bits(), kW, kH);
-            copy->set_image_mode(true, true);
-        }
+        layer.set_bits(veil.get_bits(), kW, kH);
+        layer.set_image_mode(true, true);
     }
-    // One frame: the torch layer from the layer, the torch at the mouse, the draw.
+    // One frame: the layer with the torch at the mouse, drawn.
     void frame_step(int32_t mx, int32_t my) {
-        torch.set_bits(layer.get_bits(), kW, kH);
-        torch.set_image_mode(true, true);
-        tovre::varnok::gui::Lighting::apply_light(torch, light, mx - kLight / 2, my - kLight / 2, true);
         Lark::Graphics g(screen);
-        g.draw_image(&torch, 0, 0);
+        tovre::varnok::gui::Lighting::draw_with_software_light(g, layer, patch, light, mx - kLight / 2,
+                                                               my - kLight / 2);
     }
     std::unique_ptr<Lark::DDInterface> display;
     Lark::DDImage* screen = nullptr;
-    Lark::MemoryImage veil, light, layer, torch;
+    Lark::MemoryImage veil, light, layer, patch;
 };
 
 double memcpy_seconds() {

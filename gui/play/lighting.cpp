@@ -1,6 +1,7 @@
 #include "gui/play/lighting.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
@@ -63,10 +64,14 @@ void Lighting::set_darkening_image(const std::string& path) {
     level_darkening_ = skin_image(path);
     layer_.reset();
     torch_layer_.reset();
+    torch_patch_.reset();
+    torch_light_.reset();
+    torch_layer_stale_ = false;
     shown_ = nullptr;
     if (level_darkening_) {
         layer_ = copy_of(*level_darkening_);
         torch_layer_ = copy_of(*level_darkening_);
+        torch_patch_ = boost::shared_ptr<Lark::MemoryImage>(new Lark::MemoryImage());
     }
 }
 
@@ -197,6 +202,49 @@ void Lighting::apply_light(Lark::MemoryImage& target, Lark::MemoryImage& light, 
     target.bits_changed();
 }
 
+void Lighting::draw_with_software_light(Lark::Graphics& g, Lark::MemoryImage& layer, Lark::MemoryImage& patch,
+                                        Lark::MemoryImage& light, int x, int y) {
+    const int w = layer.get_width(), h = layer.get_height();
+    const uint32_t* from = layer.get_bits();
+    // The rectangle apply_light would change (the screen's and the layer's).
+    const Lark::IntRect cel = light.get_cel_rect(0);
+    const int left = std::max(x, 0), top = std::max(y, 0);
+    const int right = std::min({x + cel.width, g_screen_lx.value(), w});
+    const int bottom = std::min({y + cel.height, g_screen_ly.value(), h});
+    if (!from || right <= left || bottom <= top) {
+        g.draw_image(&layer, 0, 0);
+        return;
+    }
+    const int pw = right - left, ph = bottom - top;
+    if (patch.get_width() != pw || patch.get_height() != ph) patch.create(pw, ph);
+    uint32_t* to = patch.get_bits();
+    for (int j = 0; j < ph; ++j)
+        std::memcpy(to + static_cast<std::ptrdiff_t>(j) * pw, from + static_cast<std::ptrdiff_t>(top + j) * w + left,
+                    static_cast<size_t>(pw) * sizeof(uint32_t));
+    patch.set_image_mode(true, true);
+    patch.bits_changed();
+    apply_light(patch, light, x - left, y - top, true);
+    // Every pixel of the layer drawn once: the bands round the rectangle
+    // from the layer, the rectangle from the patch.
+    auto part = [&](int px, int py, int pw_, int ph_) {
+        if (pw_ > 0 && ph_ > 0) g.draw_image_part(&layer, px, py, Lark::IntRect(px, py, pw_, ph_));
+    };
+    part(0, 0, w, top);
+    part(0, top, left, ph);
+    g.draw_image(&patch, left, top);
+    part(right, top, w - right, ph);
+    part(0, bottom, w, h - bottom);
+}
+
+Lark::MemoryImage* Lighting::shown() {
+    if (torch_layer_stale_ && shown_ == torch_layer_.get() && torch_light_) {
+        copy_pixels(*torch_layer_, *layer_);
+        apply_light(*torch_layer_, *torch_light_, torch_at_.x, torch_at_.y, true);
+    }
+    torch_layer_stale_ = false;
+    return shown_;
+}
+
 void Lighting::rebuild() {
     if (!level_darkening_ || !layer_) return;
     Lark::MemoryImage* source = software_ ? software_darkening_.get() : level_darkening_.get();
@@ -250,20 +298,34 @@ void Lighting::draw(Lark::Graphics& g) {
     }
     lg::Game& game = desktop_.game();
     Lark::MemoryImage* show = layer_.get();
+    torch_layer_stale_ = false;
+    torch_light_.reset();
+    // In software at whole pixels the torch is cut into the light's part of
+    // the layer alone (draw_with_software_light); else into a copy of it all.
+    const bool torch_in_part = software_ && g.scale_x == 1.0f && g.scale_y == 1.0f;
     if (!game.is_paused() && game.inventory().has_item("torch")) {
         ProfileScope torch("apply torch");
         if (const auto light = image(kLightSource)) {
-            copy_pixels(*torch_layer_, *layer_);
             const Lark::IntRect cel = light->get_cel_rect(0);
             const larkui::IntPoint m = desktop_.mouse_position();
-            apply_light(*torch_layer_, *light, m.x - cel.width / 2, m.y - cel.height / 2, software_);
+            torch_at_ = {m.x - cel.width / 2, m.y - cel.height / 2};
+            if (torch_in_part) {
+                torch_light_ = light;
+                torch_layer_stale_ = true;
+            } else {
+                copy_pixels(*torch_layer_, *layer_);
+                apply_light(*torch_layer_, *light, torch_at_.x, torch_at_.y, software_);
+            }
             show = torch_layer_.get();
         }
     }
     shown_ = show;
     ProfileScope drawing("draw lighting");
     if (software_) {
-        g.draw_image(show, 0, 0);
+        if (torch_light_)
+            draw_with_software_light(g, *layer_, *torch_patch_, *torch_light_, torch_at_.x, torch_at_.y);
+        else
+            g.draw_image(show, 0, 0);
     } else {
         const int32_t mode = g.get_draw_mode();
         g.set_draw_mode(2);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "framework/graphics/memory_image.h"
 #include "framework/graphics/graphics.h"
@@ -72,6 +73,45 @@ TEST(LightingClip, ALightPastTheLeftOrTopEdgeOpensWhereAnUnclippedOneWould) {
                         << (software ? "software" : "3D") << " light at " << at.x << "," << at.y << ": pixel " << x
                         << "," << y;
                 }
+        }
+    }
+}
+
+TEST(LightingSoftware, TheTorchDrawnInPartsShowsTheCutLayerDrawnWhole) {
+    // A layer of varied alpha and colour, a light with a bright round middle.
+    const int w = 40, h = 30, n = 12;
+    Lark::MemoryImage layer = filled(w, h, 0);
+    for (int i = 0; i < w * h; ++i) layer.get_bits()[i] = argb(i * 7 % 256, i % 200, i * 3 % 256, 90);
+    layer.bits_changed();
+    Lark::MemoryImage light = filled(n, n, argb(255, 0, 0, 0));
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+            if ((x - 6) * (x - 6) + (y - 6) * (y - 6) < 20) light.get_bits()[y * n + x] = argb(255, 200, 200, 200);
+    light.bits_changed();
+    const struct {
+        int x, y;
+    } places[] = {{10, 8}, {-5, -4}, {33, 24}, {-3, 20}, {35, -7}, {0, 0}, {-20, 5}, {41, 3}};
+    Lark::MemoryImage patch;  // reused from draw to draw, as in the game
+    for (bool opaque_canvas : {false, true}) {
+        for (const auto& at : places) {
+            const auto canvas = [&] {
+                Lark::MemoryImage c = filled(w, h, 0);
+                for (int i = 0; i < w * h; ++i) c.get_bits()[i] = argb(opaque_canvas ? 255 : 100 + i % 150, 250 - i % 250, 60, i % 256);
+                c.set_image_mode(!opaque_canvas, !opaque_canvas);
+                c.bits_changed();
+                return c;
+            };
+            Lark::MemoryImage expected = canvas(), drawn = canvas();
+            Lark::MemoryImage cut(layer);
+            cut.set_image_mode(true, true);
+            Lighting::apply_light(cut, light, at.x, at.y, true);
+            Lark::Graphics(&expected).draw_image(&cut, 0, 0);
+            Lark::Graphics g(&drawn);
+            Lighting::draw_with_software_light(g, layer, patch, light, at.x, at.y);
+            const std::vector<uint32_t> e(expected.get_bits(), expected.get_bits() + w * h);
+            const std::vector<uint32_t> d(drawn.get_bits(), drawn.get_bits() + w * h);
+            EXPECT_EQ(d, e) << "light at " << at.x << "," << at.y << (opaque_canvas ? " on an opaque canvas" : "");
+            EXPECT_NE(d, std::vector<uint32_t>(canvas().get_bits(), canvas().get_bits() + w * h)) << "the layer is drawn";
         }
     }
 }
