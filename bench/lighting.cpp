@@ -1,8 +1,7 @@
 // A frame of a dark level with the torch on, in software drawing at
-// 800 x 600, as Lighting::draw does it: the lighting copies the part of its
-// layer under the torch's 160 x 160 light round the mouse, opens the light
-// in that copy (the alpha cut) and draws the layer round it and the copy in
-// it over the frame. The frame is the display's 32-bit screen
+// 800 x 600, as Lighting::draw does it: the lighting draws its layer over
+// the frame but for the pixels that the torch's 160 x 160 light round the
+// mouse opens (the alpha cut). The frame is the display's 32-bit screen
 // image, as in the program (headless: no window, nothing presented), so the
 // layer goes through the screen's surface blitters as it does in the game.
 // Beside it, memcpy of one frame: the frame's lighting should cost at most
@@ -24,6 +23,7 @@
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
 #include "gui/play/lighting.h"
+#include "larkui/config/config_document.h"
 
 namespace {
 
@@ -66,16 +66,21 @@ struct Scene {
         });
         layer.set_bits(veil.get_bits(), kW, kH);
         layer.set_image_mode(true, true);
+        // The settings' defaults: the 800 x 600 screen the light is clipped to.
+        tovre::larkui::app_config().load_values();
+        Lark::MemoryImage probe(layer);
+        tovre::varnok::gui::Lighting::apply_light(probe, light, 0, 0, true);
+        torch_opens = (probe.get_bits()[size_t(kLight / 2) * kW + kLight / 2] >> 24) == 0;
     }
     // One frame: the layer with the torch at the mouse, drawn.
     void frame_step(int32_t mx, int32_t my) {
         Lark::Graphics g(screen);
-        tovre::varnok::gui::Lighting::draw_with_software_light(g, layer, patch, light, mx - kLight / 2,
-                                                               my - kLight / 2);
+        tovre::varnok::gui::Lighting::draw_with_software_light(g, layer, light, mx - kLight / 2, my - kLight / 2);
     }
     std::unique_ptr<Lark::DDInterface> display;
     Lark::DDImage* screen = nullptr;
-    Lark::MemoryImage veil, light, layer, patch;
+    Lark::MemoryImage veil, light, layer;
+    bool torch_opens = false;
 };
 
 double memcpy_seconds() {
@@ -104,8 +109,8 @@ BENCHMARK(BM_FrameMemcpy);
 
 void BM_DarkLevelTorchFrame(benchmark::State& state) {
     Scene scene;
-    if (!scene.screen) {
-        state.SkipWithError("no headless display");
+    if (!scene.screen || !scene.torch_opens) {
+        state.SkipWithError(scene.screen ? "the torch opens nothing" : "no headless display");
         return;
     }
     const double copy = memcpy_seconds();

@@ -1,7 +1,6 @@
 #include "gui/play/lighting.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
@@ -46,6 +45,13 @@ boost::shared_ptr<Lark::MemoryImage> copy_of(const Lark::MemoryImage& source) {
     return copy;
 }
 
+// Whether a software light's pixel opens the layer: its grey at least the threshold.
+bool opens(uint32_t s, int threshold) {
+    const int grey =
+        (static_cast<int>((s >> 16) & 0xff) + static_cast<int>((s >> 8) & 0xff) + static_cast<int>(s & 0xff)) / 3;
+    return grey >= threshold;
+}
+
 void copy_pixels(Lark::MemoryImage& target, Lark::MemoryImage& source) {
     target.set_bits(source.get_bits(), source.get_width(), source.get_height());
     target.set_image_mode(true, true);
@@ -64,14 +70,12 @@ void Lighting::set_darkening_image(const std::string& path) {
     level_darkening_ = skin_image(path);
     layer_.reset();
     torch_layer_.reset();
-    torch_patch_.reset();
     torch_light_.reset();
     torch_layer_stale_ = false;
     shown_ = nullptr;
     if (level_darkening_) {
         layer_ = copy_of(*level_darkening_);
         torch_layer_ = copy_of(*level_darkening_);
-        torch_patch_ = boost::shared_ptr<Lark::MemoryImage>(new Lark::MemoryImage());
     }
 }
 
@@ -191,19 +195,14 @@ void Lighting::apply_light(Lark::MemoryImage& target, Lark::MemoryImage& light, 
     for (int j = top; j < b; ++j) {
         const uint32_t* src = from + static_cast<std::ptrdiff_t>(cel.y + j - y) * lw + (cel.x - x);
         uint32_t* dst = to + static_cast<std::ptrdiff_t>(j) * tw;
-        for (int i = left; i < r; ++i) {
-            const uint32_t s = src[i];
-            const int grey = (static_cast<int>((s >> 16) & 0xff) + static_cast<int>((s >> 8) & 0xff) +
-                              static_cast<int>(s & 0xff)) /
-                             3;
-            if (grey >= threshold) dst[i] &= 0x00ffffffu;
-        }
+        for (int i = left; i < r; ++i)
+            if (opens(src[i], threshold)) dst[i] &= 0x00ffffffu;
     }
     target.bits_changed();
 }
 
-void Lighting::draw_with_software_light(Lark::Graphics& g, Lark::MemoryImage& layer, Lark::MemoryImage& patch,
-                                        Lark::MemoryImage& light, int x, int y) {
+void Lighting::draw_with_software_light(Lark::Graphics& g, Lark::MemoryImage& layer, Lark::MemoryImage& light, int x,
+                                        int y) {
     const int w = layer.get_width(), h = layer.get_height();
     const uint32_t* from = layer.get_bits();
     // The rectangle apply_light would change (the screen's and the layer's).
@@ -211,28 +210,31 @@ void Lighting::draw_with_software_light(Lark::Graphics& g, Lark::MemoryImage& la
     const int left = std::max(x, 0), top = std::max(y, 0);
     const int right = std::min({x + cel.width, g_screen_lx.value(), w});
     const int bottom = std::min({y + cel.height, g_screen_ly.value(), h});
-    if (!from || right <= left || bottom <= top) {
+    const uint32_t* lp = light.get_bits();
+    if (!from || !lp || right <= left || bottom <= top) {
         g.draw_image(&layer, 0, 0);
         return;
     }
-    const int pw = right - left, ph = bottom - top;
-    if (patch.get_width() != pw || patch.get_height() != ph) patch.create(pw, ph);
-    uint32_t* to = patch.get_bits();
-    for (int j = 0; j < ph; ++j)
-        std::memcpy(to + static_cast<std::ptrdiff_t>(j) * pw, from + static_cast<std::ptrdiff_t>(top + j) * w + left,
-                    static_cast<size_t>(pw) * sizeof(uint32_t));
-    patch.set_image_mode(true, true);
-    patch.bits_changed();
-    apply_light(patch, light, x - left, y - top, true);
-    // Every pixel of the layer drawn once: the bands round the rectangle
-    // from the layer, the rectangle from the patch.
+    const int lw = light.get_width(), threshold = g_threshold.value();
     auto part = [&](int px, int py, int pw_, int ph_) {
         if (pw_ > 0 && ph_ > 0) g.draw_image_part(&layer, px, py, Lark::IntRect(px, py, pw_, ph_));
     };
+    // Every pixel of the layer drawn once, but those the light opens: the
+    // bands above and below the light's rectangle whole, its rows in the
+    // runs between opened pixels (an opened pixel would leave the frame as
+    // it is).
     part(0, 0, w, top);
-    part(0, top, left, ph);
-    g.draw_image(&patch, left, top);
-    part(right, top, w - right, ph);
+    for (int j = top; j < bottom; ++j) {
+        const uint32_t* src = lp + static_cast<std::ptrdiff_t>(cel.y + j - y) * lw + (cel.x - x);
+        int start = 0;
+        for (int i = left; i < right; ++i) {
+            if (opens(src[i], threshold)) {
+                part(start, j, i - start, 1);
+                start = i + 1;
+            }
+        }
+        part(start, j, w - start, 1);
+    }
     part(0, bottom, w, h - bottom);
 }
 
@@ -300,8 +302,8 @@ void Lighting::draw(Lark::Graphics& g) {
     Lark::MemoryImage* show = layer_.get();
     torch_layer_stale_ = false;
     torch_light_.reset();
-    // In software at whole pixels the torch is cut into the light's part of
-    // the layer alone (draw_with_software_light); else into a copy of it all.
+    // In software at whole pixels the layer is drawn round the torch's
+    // opening (draw_with_software_light); else the torch is cut into a copy.
     const bool torch_in_part = software_ && g.scale_x == 1.0f && g.scale_y == 1.0f;
     if (!game.is_paused() && game.inventory().has_item("torch")) {
         ProfileScope torch("apply torch");
@@ -323,7 +325,7 @@ void Lighting::draw(Lark::Graphics& g) {
     ProfileScope drawing("draw lighting");
     if (software_) {
         if (torch_light_)
-            draw_with_software_light(g, *layer_, *torch_patch_, *torch_light_, torch_at_.x, torch_at_.y);
+            draw_with_software_light(g, *layer_, *torch_light_, torch_at_.x, torch_at_.y);
         else
             g.draw_image(show, 0, 0);
     } else {

@@ -65,8 +65,7 @@ public:
     Lark::MemoryImage* layer() const { return layer_.get(); }
     // What the last draw showed: the layer or the torch layer. (In software
     // the torch layer is put together only when asked for here: the draw
-    // itself leaves the layer whole and cuts the torch into a copy of the
-    // light's rectangle alone.)
+    // itself draws the layer round the torch's opening.)
     Lark::MemoryImage* shown();
     bool software() const { return software_; }
 
@@ -74,13 +73,12 @@ public:
     // clipped to the screen (see the header comment for the two ways).
     static void apply_light(Lark::MemoryImage& target, Lark::MemoryImage& light, int x, int y, bool software);
     // Draws `layer` into g with the software light `light` cut into it at
-    // (x, y) (top-left), the same pixels as drawing a copy of the layer with
-    // apply_light(copy, light, x, y, true) done on it: the layer round the
-    // light's rectangle, and in it `patch`, a copy of that part of the layer
-    // with the light cut in. The layer itself stays untouched, so the
+    // (x, y) (top-left): the same pixels as drawing a copy of the layer with
+    // apply_light(copy, light, x, y, true) done on it, but the layer is
+    // drawn in parts round the opened pixels and stays untouched, so the
     // buffers made for drawing it serve every frame.
-    static void draw_with_software_light(Lark::Graphics& g, Lark::MemoryImage& layer, Lark::MemoryImage& patch,
-                                         Lark::MemoryImage& light, int x, int y);
+    static void draw_with_software_light(Lark::Graphics& g, Lark::MemoryImage& layer, Lark::MemoryImage& light, int x,
+                                         int y);
 
 private:
     struct Light {
@@ -102,9 +100,7 @@ private:
     boost::shared_ptr<Lark::MemoryImage> software_darkening_;
     boost::shared_ptr<Lark::MemoryImage> layer_;
     boost::shared_ptr<Lark::MemoryImage> torch_layer_;
-    // The software torch's cut part of the layer, and what shown() needs
-    // to put the whole torch layer together after such a draw.
-    boost::shared_ptr<Lark::MemoryImage> torch_patch_;
+    // What shown() needs to put the software torch layer together.
     boost::shared_ptr<Lark::MemoryImage> torch_light_;
     math::Point2<int> torch_at_;
     bool torch_layer_stale_ = false;

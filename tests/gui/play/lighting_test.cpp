@@ -36,7 +36,15 @@ Lark::MemoryImage filled(int w, int h, uint32_t colour) {
 
 uint32_t pixel(Lark::MemoryImage& image, int x, int y) { return image.get_bits()[y * image.get_width() + x]; }
 
+// The application's settings at their defaults (the 800 x 600 screen the
+// light is clipped to), whatever test ran before.
+void default_settings() {
+    tovre::larkui::app_config().clear();
+    tovre::larkui::app_config().load_values();
+}
+
 TEST(LightingSoftware, GreyThirtyOpensCompletelyTwentyNineDoesNot) {
+    default_settings();
     const struct {
         int r, g, b;
         bool opens;
@@ -53,6 +61,7 @@ TEST(LightingSoftware, GreyThirtyOpensCompletelyTwentyNineDoesNot) {
 }
 
 TEST(LightingClip, ALightPastTheLeftOrTopEdgeOpensWhereAnUnclippedOneWould) {
+    default_settings();
     // One bright pixel at (2, 1) of the light; the light placed at (x, y).
     const struct {
         int x, y;
@@ -78,6 +87,7 @@ TEST(LightingClip, ALightPastTheLeftOrTopEdgeOpensWhereAnUnclippedOneWould) {
 }
 
 TEST(LightingSoftware, TheTorchDrawnInPartsShowsTheCutLayerDrawnWhole) {
+    default_settings();
     // A layer of varied alpha and colour, a light with a bright round middle.
     const int w = 40, h = 30, n = 12;
     Lark::MemoryImage layer = filled(w, h, 0);
@@ -86,12 +96,14 @@ TEST(LightingSoftware, TheTorchDrawnInPartsShowsTheCutLayerDrawnWhole) {
     Lark::MemoryImage light = filled(n, n, argb(255, 0, 0, 0));
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x)
-            if ((x - 6) * (x - 6) + (y - 6) * (y - 6) < 20) light.get_bits()[y * n + x] = argb(255, 200, 200, 200);
+            if ((x - 6) * (x - 6) + (y - 6) * (y - 6) < 20)
+                light.get_bits()[y * n + x] = argb(255, 200, 200, 200);
+            else if ((x * y) % 3 != 1)  // scattered pixels just at and just under the threshold
+                light.get_bits()[y * n + x] = (x + y) % 2 ? argb(255, 30, 30, 30) : argb(255, 29, 29, 29);
     light.bits_changed();
     const struct {
         int x, y;
     } places[] = {{10, 8}, {-5, -4}, {33, 24}, {-3, 20}, {35, -7}, {0, 0}, {-20, 5}, {41, 3}};
-    Lark::MemoryImage patch;  // reused from draw to draw, as in the game
     for (bool opaque_canvas : {false, true}) {
         for (const auto& at : places) {
             const auto canvas = [&] {
@@ -107,11 +119,12 @@ TEST(LightingSoftware, TheTorchDrawnInPartsShowsTheCutLayerDrawnWhole) {
             Lighting::apply_light(cut, light, at.x, at.y, true);
             Lark::Graphics(&expected).draw_image(&cut, 0, 0);
             Lark::Graphics g(&drawn);
-            Lighting::draw_with_software_light(g, layer, patch, light, at.x, at.y);
+            Lighting::draw_with_software_light(g, layer, light, at.x, at.y);
             const std::vector<uint32_t> e(expected.get_bits(), expected.get_bits() + w * h);
             const std::vector<uint32_t> d(drawn.get_bits(), drawn.get_bits() + w * h);
             EXPECT_EQ(d, e) << "light at " << at.x << "," << at.y << (opaque_canvas ? " on an opaque canvas" : "");
-            EXPECT_NE(d, std::vector<uint32_t>(canvas().get_bits(), canvas().get_bits() + w * h)) << "the layer is drawn";
+            Lark::MemoryImage fresh = canvas();
+            EXPECT_NE(d, std::vector<uint32_t>(fresh.get_bits(), fresh.get_bits() + w * h)) << "the layer is drawn";
         }
     }
 }
