@@ -35,7 +35,12 @@ Lark::MemoryImage filled(int w, int h, uint32_t colour) {
 
 uint32_t pixel(Lark::MemoryImage& image, int x, int y) { return image.get_bits()[y * image.get_width() + x]; }
 
+// The settings these rules read (threshold, screen size) hold zero until
+// loaded: take their values whatever ran before in this process.
+void load_settings() { tovre::larkui::app_config().load_values(); }
+
 TEST(LightingSoftware, GreyThirtyOpensCompletelyTwentyNineDoesNot) {
+    load_settings();
     const struct {
         int r, g, b;
         bool opens;
@@ -52,6 +57,7 @@ TEST(LightingSoftware, GreyThirtyOpensCompletelyTwentyNineDoesNot) {
 }
 
 TEST(LightingClip, ALightPastTheLeftOrTopEdgeOpensWhereAnUnclippedOneWould) {
+    load_settings();
     // One bright pixel at (2, 1) of the light; the light placed at (x, y).
     const struct {
         int x, y;
