@@ -35,6 +35,9 @@ namespace io = tovre::io;
 namespace fs = std::filesystem;
 
 const LevelInfo kLevel(core::LevelID(0, 0, 0), "data/logic/levels/demo_by_title");
+// A child run of this program runs its one test whichever GoogleTest shard
+// the parent is in (the shard settings would leave it nothing to run).
+const std::string kChildEnv = "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX ";
 constexpr std::size_t kBody = 1 << 18;
 
 // The state body: kBody bytes of one letter.
@@ -85,8 +88,7 @@ TEST(AutosaveKill, AKilledWriterLeavesOneWholeStateAndNeverATemporaryFile) {
     const std::string path = dir.path() + "/autosave/key/level0";
     ASSERT_TRUE(write_state(path, 'A', ~0u));
     for (unsigned seed = 1; seed <= 12; ++seed) {
-        // The child runs its one test whichever GoogleTest shard this is.
-        const std::string command = "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX VARNOK_AUTOSAVE_KILL='" + path +
+        const std::string command = kChildEnv + "VARNOK_AUTOSAVE_KILL='" + path +
                                     " " + std::to_string(seed) + "' '" +
                                     self.string() +
                                     "' --gtest_filter=AutosaveKillChild.WritesUntilKilled > /dev/null 2>&1";
@@ -189,7 +191,7 @@ TEST_F(LevelExitKill, ANewRunResumesTheLevelWithItsFoundObjectsUnderThePauseDial
     const fs::path self = fs::read_symlink("/proc/self/exe");
     varnok_test::TempDir dir;
     const std::string facts = dir.path("left.txt");
-    const std::string command = "VARNOK_LEVEL_EXIT_KILL='" + facts + "' '" + self.string() +
+    const std::string command = kChildEnv + "VARNOK_LEVEL_EXIT_KILL='" + facts + "' '" + self.string() +
                                 "' --gtest_filter=LevelExitKill.ChildPlaysLeavesByExitAndIsKilled > '" +
                                 dir.path("child.txt") + "' 2>&1";
     const int status = std::system(command.c_str());

@@ -36,15 +36,12 @@ Lark::MemoryImage filled(int w, int h, uint32_t colour) {
 
 uint32_t pixel(Lark::MemoryImage& image, int x, int y) { return image.get_bits()[y * image.get_width() + x]; }
 
-// The application's settings at their defaults (the 800 x 600 screen the
-// light is clipped to), whatever test ran before.
-void default_settings() {
-    tovre::larkui::app_config().clear();
-    tovre::larkui::app_config().load_values();
-}
+// The settings these rules read (threshold, screen size) hold zero until
+// loaded: take their values whatever ran before in this process.
+void load_settings() { tovre::larkui::app_config().load_values(); }
 
 TEST(LightingSoftware, GreyThirtyOpensCompletelyTwentyNineDoesNot) {
-    default_settings();
+    load_settings();
     const struct {
         int r, g, b;
         bool opens;
@@ -61,7 +58,7 @@ TEST(LightingSoftware, GreyThirtyOpensCompletelyTwentyNineDoesNot) {
 }
 
 TEST(LightingClip, ALightPastTheLeftOrTopEdgeOpensWhereAnUnclippedOneWould) {
-    default_settings();
+    load_settings();
     // One bright pixel at (2, 1) of the light; the light placed at (x, y).
     const struct {
         int x, y;
@@ -87,7 +84,7 @@ TEST(LightingClip, ALightPastTheLeftOrTopEdgeOpensWhereAnUnclippedOneWould) {
 }
 
 TEST(LightingSoftware, TheTorchDrawnInPartsShowsTheCutLayerDrawnWhole) {
-    default_settings();
+    load_settings();
     // A layer of varied alpha and colour, a light with a bright round middle.
     const int w = 40, h = 30, n = 12;
     Lark::MemoryImage layer = filled(w, h, 0);
