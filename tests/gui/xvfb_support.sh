@@ -105,6 +105,20 @@ send_close_request() {
     python3 "$probe" close "$1" || fail "the close request could not be sent"
 }
 
+# Confirms the close question (asked with send_close_request) with Enter,
+# sent again every 3 s until the program has ended (the question takes no
+# key while it still comes in, which under load can take long); then waits
+# for the exit and sets code as wait_for_exit does.
+confirm_close() {
+    local deadline=$((SECONDS + exit_budget)) wait_until
+    while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
+        xdotool key --window "$window" Return 2>/dev/null
+        wait_until=$((SECONDS + 3))
+        while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$wait_until" ]; do sleep 0.1; done
+    done
+    wait_for_exit
+}
+
 # Decodes the area of a PNG picture that wait_for_picture (same arguments)
 # compares with: call it before start_program, since decoding is slow and a
 # screen may show only for a moment.

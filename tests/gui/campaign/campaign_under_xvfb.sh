@@ -242,7 +242,6 @@ shoot_at_rest map_done
 # the screen); Enter confirms.
 send_close_request "$window"
 shoot_at_rest quit
-xdotool key --window "$window" Return || fail "the key could not be sent"
-wait_for_exit
+confirm_close
 [ "$code" -eq 0 ] || fail "exit code $code"
 echo "new player, opening comics, campaign map, level comics, the level won, the map again; closed with exit code 0"

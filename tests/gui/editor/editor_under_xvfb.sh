@@ -22,7 +22,8 @@ step_budget=180     # for the level to be playing
 . "$(dirname "$0")/../xvfb_support.sh"
 begin_session
 
-start_program "$program_folder/level_entry" "$level" "$seed"
+# The player has had every lesson: no tooltip of the tutorial takes the keys.
+start_program "$program_folder/level_entry" "$level" "$seed" --lessons-done
 wait_for_window
 
 deadline=$((SECONDS + step_budget))
@@ -51,11 +52,6 @@ shoot
 # program has ended, since the question shows a moment after the request).
 xdotool key --window "$window" F4 || fail "the key could not be sent"
 send_close_request "$window"
-deadline=$((SECONDS + exit_budget))
-while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
-    xdotool key --window "$window" Return 2>/dev/null
-    sleep 0.2
-done
-wait_for_exit
+confirm_close
 [ "$code" -eq 0 ] || fail "exit code $code"
 echo "the editor opened, its screenshot was taken, closed with exit code 0"

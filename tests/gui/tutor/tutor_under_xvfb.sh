@@ -62,12 +62,6 @@ shoot
 # Closing asks first; Enter confirms (sent again until the question, once
 # it has come up, takes it and the program ends).
 send_close_request "$window"
-deadline=$((SECONDS + exit_budget))
-while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
-    xdotool key --window "$window" Return 2>/dev/null
-    wait_until=$((SECONDS + 3))
-    while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$wait_until" ]; do sleep 0.1; done
-done
-wait_for_exit
+confirm_close
 [ "$code" -eq 0 ] || fail "exit code $code"
 echo "the lesson was shown over the level, its OK clicked, the level shown again; closed with exit code 0"
