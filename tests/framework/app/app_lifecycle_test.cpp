@@ -147,7 +147,11 @@ TEST_F(AppLifecycle, SingleInstanceNamesFollowTheProduct) {
 
 TEST_F(AppLifecycle, ASecondInstanceIsRefused) {
     // The lock is held by this process; a child started from it (the death
-    // test) is a second instance and leaves with code 0.
+    // test) is a second instance and leaves with code 0. The child is a new
+    // run of this program, not a bare fork: threads left by other tests may
+    // hold the allocator's lock at a fork, and the child's exit would wait
+    // for it forever.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     TestApp first(clock_);
     first.init();
     EXPECT_EXIT(
