@@ -140,8 +140,12 @@ float pixel_coverage(Vector2 corner, const Polygon& polygon) {
                            {true, corner.x + 1.0f, true},
                            {false, corner.y, false},
                            {false, corner.y + 1.0f, true}};
-    Polygon poly = polygon;
-    Polygon scratch;
+    // Called for every pixel of every textured triangle: the two working
+    // polygons are kept per thread so that no call allocates once they
+    // have grown to the largest clip seen.
+    thread_local Polygon poly;
+    thread_local Polygon scratch;
+    poly.assign(polygon.begin(), polygon.end());
     scratch.reserve(poly.size() * 2 + 4);
     for (const Side& side : sides) {
         clip_side(poly, scratch, side);
@@ -166,7 +170,8 @@ FloatColor sample_texture_area(Lark::MemoryImage& source, const std::array<Vecto
         min_y = std::min(min_y, p.y);
         max_y = std::max(max_y, p.y);
     }
-    const Polygon polygon(quad.begin(), quad.end());
+    thread_local Polygon polygon;
+    polygon.assign(quad.begin(), quad.end());
     const float area = polygon_area(polygon);
     if (!(area > 0.0f)) {
         // A footprint without area (all texture coordinates of the triangle
