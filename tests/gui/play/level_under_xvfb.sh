@@ -35,9 +35,9 @@ until grep -qx "playing" "$work/out.txt" 2>/dev/null; do
     sleep 0.1
 done
 # The pointer rests over the panel, away from the scroll zones and from
-# every object.
+# every object (the program takes the move before the key: X delivers them
+# in the order sent).
 xdotool mousemove --window "$window" 400 590 || fail "the pointer could not be moved"
-sleep 1
 xdotool key --window "$window" F11 || fail "the key could not be sent"
 deadline=$((SECONDS + 30))
 while [ ! -s "$shots/image1.png" ] && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.05; done
