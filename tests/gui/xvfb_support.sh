@@ -120,12 +120,18 @@ send_close_request() {
     "$python" "$probe" close "$1" || fail "the close request could not be sent"
 }
 
+# Waits until the close question asked by the last send_close_request has
+# come in and takes keys; fails when the program ends first.
+wait_for_close_question() {
+    wait_for_log "$close_question" $((${questions_before:-0} + 1))
+}
+
 # Confirms the close question (asked with send_close_request) with Enter
 # once the question takes keys (the program must not have ended before it
 # asked), sent again every 3 s until the program has ended; then waits for
 # the exit and sets code as wait_for_exit does.
 confirm_close() {
-    wait_for_log "$close_question" $((${questions_before:-0} + 1))
+    wait_for_close_question
     local deadline=$((SECONDS + exit_budget)) wait_until
     while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
         xdotool key --window "$window" Return 2>/dev/null

@@ -202,9 +202,10 @@ done
 xdotool mousemove --window "$window" 790 300
 shoot_at_rest map_done
 
-# Closing over the campaign map asks first (the question comes to rest on
-# the screen); Enter confirms.
+# Closing over the campaign map asks first (the question has come in once
+# it takes keys); Enter confirms.
 send_close_request "$window"
+wait_for_close_question
 shoot_at_rest quit
 confirm_close
 [ "$code" -eq 0 ] || fail "exit code $code"
