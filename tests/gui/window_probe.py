@@ -11,6 +11,10 @@ standard library and Xlib (through ctypes) are used.
       folder named by WINDOW_PROBE_CACHE, for a later wait-picture. (This
       decoder is slow: cut the pictures before the program starts, so that
       the wait looks at the window from its first moment.)
+  window_probe.py same-below PNG PNG Y
+      exit code 0 when the two PNG pictures (8-bit RGB or RGBA, as the
+      program's screenshots) have the same size and the same pixels from
+      row Y down, 1 otherwise.
   window_probe.py wait-picture WINDOW PID BUDGET X Y W H PNG [PX PY]
       waits until the window's area (X, Y, W, H) shows the area of the same
       size at (PX, PY) of the PNG picture (default: X, Y): at most one pixel
@@ -113,8 +117,9 @@ def window_pixels(display, window, x, y, w, h):
         x11.XFree(pointer)
 
 
-def png_pixels(path, x, y, w, h):
-    """(r, g, b) rows of an area of an 8-bit RGB or RGBA PNG picture."""
+def png_data(path):
+    """(width, height, bytes per pixel, the filtered rows) of an 8-bit RGB or
+    RGBA PNG picture: each row its filter's number, then its bytes."""
     data = open(path, "rb").read()
     if data[:8] != b"\x89PNG\r\n\x1a\n":
         sys.exit(path + " is not a PNG picture")
@@ -130,12 +135,13 @@ def png_pixels(path, x, y, w, h):
     width, height, depth, colour, _, _, interlace = header
     if depth != 8 or colour not in (2, 6) or interlace:
         sys.exit(path + ": only 8-bit RGB or RGBA pictures without interlacing are read here")
-    size = 4 if colour == 6 else 3
-    raw = zlib.decompress(idat)
-    stride = width * size
+    return width, height, 4 if colour == 6 else 3, zlib.decompress(idat)
+
+
+def pixel_rows(raw, stride, size):
+    """The rows of pixel bytes that the filtered rows give, top to bottom."""
     previous = bytearray(stride)
-    rows = []
-    for row in range(height):
+    for row in range(len(raw) // (stride + 1)):
         kind = raw[row * (stride + 1)]
         line = bytearray(raw[row * (stride + 1) + 1:(row + 1) * (stride + 1)])
         for i in range(stride):
@@ -152,12 +158,40 @@ def png_pixels(path, x, y, w, h):
                 p = a + b - c
                 pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
                 line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
+        yield line
         previous = line
+
+
+def png_pixels(path, x, y, w, h):
+    """(r, g, b) rows of an area of an 8-bit RGB or RGBA PNG picture."""
+    width, _, size, raw = png_data(path)
+    rows = []
+    for row, line in enumerate(pixel_rows(raw, width * size, size)):
         if y <= row < y + h:
             rows.append([tuple(line[(x + i) * size:(x + i) * size + 3]) for i in range(w)])
         if row + 1 >= y + h:
             break
     return rows
+
+
+def same_below(first, second, y):
+    """Whether two PNG pictures have the same size and the same pixels from
+    row y down. A row's pixels follow from its filtered row and the pixels
+    of the row above: so the pixels of row y and the filtered rows below it
+    are compared, and only the rows down to y are decoded. (Equal pictures
+    have equal filtered rows: the writer chooses a row's filter from the row
+    and the one above.)"""
+    width, height, size, raw = png_data(first)
+    other_width, other_height, other_size, other_raw = png_data(second)
+    if (width, height, size) != (other_width, other_height, other_size) or not 0 <= y < height:
+        return False
+    line = width * size + 1
+    if raw[(y + 1) * line:] != other_raw[(y + 1) * line:]:
+        return False
+    for row, (mine, theirs) in enumerate(zip(pixel_rows(raw, line - 1, size), pixel_rows(other_raw, line - 1, size))):
+        if row == y:
+            return mine == theirs
+    return False
 
 
 def cached_pixels(path, x, y, w, h):
@@ -230,6 +264,8 @@ def main(argv):
         close_request(display, int(argv[1], 0))
         x11.XCloseDisplay(display)
         return 0
+    if len(argv) == 4 and argv[0] == "same-below":
+        return 0 if same_below(argv[1], argv[2], int(argv[3])) else 1
     if len(argv) == 6 and argv[0] == "cut":
         cached_pixels(argv[3], int(argv[4]), int(argv[5]), int(argv[1]), int(argv[2]))
         return 0

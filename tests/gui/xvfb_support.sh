@@ -11,6 +11,7 @@
 
 xvfb=""
 pid=""
+program_log="$work/data/varnok/varnok.log"
 cleanup() {
     [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
@@ -24,14 +25,18 @@ begin_session() {
     for tool in xwininfo xdotool python3; do
         command -v "$tool" >/dev/null || fail "$tool is missing (tools/install_deps.sh installs it)"
     done
+    # The interpreter itself, found once: a python3 on the PATH can be a
+    # version manager's launcher script, which costs seconds a call on a
+    # loaded machine, and the scripts call it for every probe.
+    python=$(python3 -c 'import sys; print(sys.executable)') && [ -x "$python" ] || python=python3
 }
 
 # Ends the script as failed, with the program's output.
 fail() {
     echo "FAIL: $*"
     echo "--- program output:"; cat "$work/out.txt" 2>/dev/null
-    if [ -s "$work/data/varnok/varnok.log" ]; then
-        echo "--- the end of the program's log:"; tail -n 40 "$work/data/varnok/varnok.log"
+    if [ -s "$program_log" ]; then
+        echo "--- the end of the program's log:"; tail -n 40 "$program_log"
     fi
     exit 1
 }
@@ -63,9 +68,13 @@ start_xvfb() {
 
 # Starts the program (the arguments: its path, then its own) on the display
 # with the user's folders below "$work" and the dummy audio driver; sets pid.
-# Its output goes to "$work/out.txt".
+# Its output goes to "$work/out.txt", its log (named after the program) to
+# "$program_log".
 start_program() {
     mkdir -p "$work/data" "$work/run" "$work/home"
+    local name
+    name=$(basename "$1")
+    program_log="$work/data/$name/$name.log"
     # Sanitizer builds: the desktop bus library's own allocation at exit is
     # not the program's leak.
     export LSAN_OPTIONS="suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/lsan_desktop.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
@@ -99,17 +108,30 @@ wait_for_window() {
 probe="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/window_probe.py"
 export WINDOW_PROBE_CACHE="$work/probe-cache"
 
+# The close question says in the program's log when it takes keys (until
+# its transition has ended it takes none): the scripts that confirm it turn
+# the channel LarkUi.Screens on in the program's log settings.
+close_question='"menu/dialogs/small" takes input'
+
 # Sends the window a close request (WM_DELETE_WINDOW), through Xlib as a
 # window manager sends it.
 send_close_request() {
-    python3 "$probe" close "$1" || fail "the close request could not be sent"
+    questions_before=$(count_log "$close_question")
+    "$python" "$probe" close "$1" || fail "the close request could not be sent"
 }
 
-# Confirms the close question (asked with send_close_request) with Enter,
-# sent again every 3 s until the program has ended (the question takes no
-# key while it still comes in, which under load can take long); then waits
-# for the exit and sets code as wait_for_exit does.
+# Waits until the close question asked by the last send_close_request has
+# come in and takes keys; fails when the program ends first.
+wait_for_close_question() {
+    wait_for_log "$close_question" $((${questions_before:-0} + 1))
+}
+
+# Confirms the close question (asked with send_close_request) with Enter
+# once the question takes keys (the program must not have ended before it
+# asked), sent again every 3 s until the program has ended; then waits for
+# the exit and sets code as wait_for_exit does.
 confirm_close() {
+    wait_for_close_question
     local deadline=$((SECONDS + exit_budget)) wait_until
     while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
         xdotool key --window "$window" Return 2>/dev/null
@@ -124,7 +146,7 @@ confirm_close() {
 # screen may show only for a moment.
 #   prepare_picture X Y W H PICTURE [PX PY]
 prepare_picture() {
-    python3 "$probe" cut "$3" "$4" "$5" "${6:-$1}" "${7:-$2}" || fail "cannot read $5"
+    "$python" "$probe" cut "$3" "$4" "$5" "${6:-$1}" "${7:-$2}" || fail "cannot read $5"
 }
 
 # Waits (at most state_budget seconds, default 90) until the window's area
@@ -132,7 +154,7 @@ prepare_picture() {
 # when it does not or the program ends first.
 #   wait_for_picture X Y W H PICTURE [PX PY]
 wait_for_picture() {
-    python3 "$probe" wait-picture "$window" "$pid" "${state_budget:-90}" "$@" ||
+    "$python" "$probe" wait-picture "$window" "$pid" "${state_budget:-90}" "$@" ||
         fail "the window did not show $(basename "$5") at $1 $2 ($3 x $4)"
 }
 
@@ -140,16 +162,24 @@ wait_for_picture() {
 # the window's area X Y W H is above LEVEL; fails otherwise.
 #   wait_for_brighter X Y W H LEVEL
 wait_for_brighter() {
-    python3 "$probe" wait-brighter "$window" "$pid" "${state_budget:-90}" "$@" ||
+    "$python" "$probe" wait-brighter "$window" "$pid" "${state_budget:-90}" "$@" ||
         fail "the window's area $1 $2 ($3 x $4) did not get brighter than $5"
 }
 
-# Waits until the program's log (its channels turned on by a varnok.log.ini
-# beside it) holds a line with the text (a fixed string); gives up after
+# The number of lines of the program's log that hold the text.
+count_log() {
+    local lines
+    lines=$(grep -cF -- "$1" "$program_log" 2>/dev/null)
+    echo "${lines:-0}"
+}
+
+# Waits until the program's log (its channels turned on by a
+# <program>.log.ini beside it) holds a line with the text (a fixed string),
+# or as many such lines as the second argument says; gives up after
 # step_budget seconds, or state_budget, or 90.
 wait_for_log() {
     local deadline=$((SECONDS + ${step_budget:-${state_budget:-90}}))
-    while ! grep -qF -- "$1" "$work/data/varnok/varnok.log" 2>/dev/null; do
+    while [ "$(count_log "$1")" -lt "${2:-1}" ]; do
         kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for \"$1\" in its log"
         [ "$SECONDS" -lt "$deadline" ] || fail "\"$1\" did not come to the log in time"
         sleep 0.1

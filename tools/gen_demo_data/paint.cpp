@@ -163,17 +163,52 @@ void Canvas::polygon(const std::vector<Pt>& pts, const Paint& p) {
         y0 = std::min(y0, q.y);
         y1 = std::max(y1, q.y);
     }
-    fill(
-        [pts](float x, float y) {
-            bool in = false;
+    // As fill() with the even-odd rule for each sample (a sample is inside
+    // when an odd number of the edges its row meets cross that row right of
+    // it), the same samples and sums; but where the edges cross a row of
+    // samples is worked out once per row, not once per sample.
+    const int ix0 = std::max(0, static_cast<int>(std::floor(x0)));
+    const int iy0 = std::max(0, static_cast<int>(std::floor(y0)));
+    const int ix1 = std::min(image_.width, static_cast<int>(std::ceil(x1)));
+    const int iy1 = std::min(image_.height, static_cast<int>(std::ceil(y1)));
+    std::vector<float> crossings[4];
+    for (int y = iy0; y < iy1; ++y) {
+        float lo = INFINITY, hi = -INFINITY;
+        bool finite = true;
+        for (int sy = 0; sy < 4; ++sy) {
+            const float fy = static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / 4.0f;
+            crossings[sy].clear();
             for (size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++) {
                 const Pt& a = pts[i];
                 const Pt& b = pts[j];
-                if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x) in = !in;
+                if ((a.y > fy) == (b.y > fy)) continue;
+                const float c = (b.x - a.x) * (fy - a.y) / (b.y - a.y) + a.x;
+                crossings[sy].push_back(c);
+                finite = finite && std::isfinite(c);
+                lo = std::min(lo, c);
+                hi = std::max(hi, c);
             }
-            return in;
-        },
-        p, x0, y0, x1, y1);
+        }
+        if (finite && !(lo <= hi)) continue;  // no edge meets this row
+        // A closed outline is crossed an even number of times: left of
+        // every crossing, or right of them all, a sample is outside.
+        const int from = finite ? std::max(ix0, static_cast<int>(std::floor(lo)) - 1) : ix0;
+        const int to = finite ? std::min(ix1, static_cast<int>(std::ceil(hi)) + 1) : ix1;
+        for (int x = from; x < to; ++x) {
+            int hits = 0;
+            for (int sy = 0; sy < 4; ++sy)
+                for (int sx = 0; sx < 4; ++sx) {
+                    const float fx = static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / 4.0f;
+                    bool in = false;
+                    for (const float c : crossings[sy])
+                        if (fx < c) in = !in;
+                    if (in) ++hits;
+                }
+            if (hits == 0) continue;
+            const float cx = static_cast<float>(x) + 0.5f, cy = static_cast<float>(y) + 0.5f;
+            blend(x, y, p(cx, cy), static_cast<float>(hits) / 16.0f);
+        }
+    }
 }
 
 void Canvas::line(float x0, float y0, float x1, float y1, float width, const Paint& p) {

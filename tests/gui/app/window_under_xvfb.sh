@@ -44,7 +44,7 @@ send_close_request "$window"
 # screen) the program ends at once; over the menus it asks first (the small
 # dialog, 420 x 240 at (190, 180), waited for by the plain band below its
 # buttons), and Enter confirms.
-python3 "$probe" wait-picture "$window" "$pid" "$state_budget" 210 395 380 10 "$small" 20 215 >"$work/probe.txt"
+"$python" "$probe" wait-picture "$window" "$pid" "$state_budget" 210 395 380 10 "$small" 20 215 >"$work/probe.txt"
 case $? in
     0) wait_for_log '"menu/dialogs/small" takes input'
        xdotool key --window "$window" Return || fail "the key could not be sent" ;;

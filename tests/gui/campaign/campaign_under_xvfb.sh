@@ -82,54 +82,16 @@ shoot_at_rest() {
     cp "$latest" "$work/kept/$1.png" || fail "the screenshot could not be kept"
 }
 
-# A digest of the screenshot's rows from y = $2 down (the part of a level's
-# screen below its panel, whose ghosts and clock never rest).
-rows_digest() {
-    python3 - "$1" "$2" <<'PY'
-import hashlib, struct, sys, zlib
-data = open(sys.argv[1], "rb").read()
-pos, idat, width, height, kind = 8, b"", 0, 0, 0
-while pos < len(data):
-    size, tag = struct.unpack(">I4s", data[pos:pos + 8])
-    body = data[pos + 8:pos + 8 + size]
-    if tag == b"IHDR":
-        width, height, depth, kind = struct.unpack(">IIBB", body[:10])
-    elif tag == b"IDAT":
-        idat += body
-    pos += 12 + size
-bpp = {2: 3, 6: 4, 0: 1, 4: 2}[kind]
-raw, stride = zlib.decompress(idat), width * bpp
-rows, prev, at = [], bytearray(stride), 0
-for _ in range(height):
-    f, line = raw[at], bytearray(raw[at + 1:at + 1 + stride])
-    at += 1 + stride
-    for i in range(stride):
-        a = line[i - bpp] if i >= bpp else 0
-        b = prev[i]
-        c = prev[i - bpp] if i >= bpp else 0
-        if f == 1: line[i] = (line[i] + a) & 255
-        elif f == 2: line[i] = (line[i] + b) & 255
-        elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
-        elif f == 4:
-            p = a + b - c
-            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-            line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-    rows.append(bytes(line))
-    prev = line
-print(hashlib.sha1(b"".join(rows[int(sys.argv[2]):])).hexdigest())
-PY
-}
-
-# As shoot_at_rest, but only the screen below y = $2 has to rest.
+# As shoot_at_rest, but only the screen below y = $2 has to rest (the part
+# of a level's screen below its panel, whose ghosts and clock never rest).
 shoot_at_rest_below() {
     local deadline=$((SECONDS + step_budget)) previous="" latest
     mkdir -p "$work/kept"
     while :; do
         shoot
         latest=$(ls -t "$shots"/*.png | head -1)
-        digest=$(rows_digest "$latest" "$2")
-        if [ -n "$previous" ] && [ "$previous" = "$digest" ]; then break; fi
-        previous="$digest"
+        if [ -n "$previous" ] && "$python" "$probe" same-below "$previous" "$latest" "$2"; then break; fi
+        previous="$latest"
         [ "$SECONDS" -lt "$deadline" ] || fail "the screen ($1) below y $2 did not come to rest within $step_budget s"
     done
     cp "$latest" "$work/kept/$1.png" || fail "the screenshot could not be kept"
@@ -140,9 +102,11 @@ click_at() {
 }
 
 # The first player, as on any first start. The dialog takes no input while
-# it swims in: the name and the click are sent again until the player is
-# saved (whatever part of the name arrived names the player).
+# it swims in (its log line says when it does): the name and the click are
+# sent again until the player is saved (whatever part of the name arrived
+# names the player).
 wait_for_log "the new-player dialog opens"
+wait_for_log '"menu/new-player" takes input'
 deadline=$((SECONDS + step_budget))
 while [ ! -s "$profiles" ]; do
     [ "$SECONDS" -lt "$deadline" ] || fail "no player was saved after the name and a click on ok"
@@ -238,9 +202,10 @@ done
 xdotool mousemove --window "$window" 790 300
 shoot_at_rest map_done
 
-# Closing over the campaign map asks first (the question comes to rest on
-# the screen); Enter confirms.
+# Closing over the campaign map asks first (the question has come in once
+# it takes keys); Enter confirms.
 send_close_request "$window"
+wait_for_close_question
 shoot_at_rest quit
 confirm_close
 [ "$code" -eq 0 ] || fail "exit code $code"

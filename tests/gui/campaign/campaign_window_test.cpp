@@ -57,7 +57,7 @@ TEST(CampaignWindowUnderXvfb, ANewPlayerGoesThroughTheOpeningComicsToTheCampaign
         dir, {{"debug/@debug_keys", true}, {"debug/@skip_logo", true}, {"loading_screen/@close_auto", true}}));
     ASSERT_TRUE(window_test::fix_level_view(dir));
     // The screens' own log lines tell the script what is shown.
-    dir.write("prog/varnok.log.ini", "[!]\n=*\n[Varnok.MainMenu]\ni=*\n[Varnok.Comics]\ni=*\n[Varnok.Campaign]\ni=*\n"
+    dir.write("prog/varnok.log.ini", "[!]\n=*\n[LarkUi.Screens]\ni=*\n[Varnok.MainMenu]\ni=*\n[Varnok.Comics]\ni=*\n[Varnok.Campaign]\ni=*\n"
                                      "[Varnok.GameScreen]\ni=*\nerrors=*\n[Varnok.Tutor]\ni=*\n[Varnok.TasksList]\ni=*\n");
     // The new-player dialog's "ok" (see the main menu's window test), the
     // menu's "Play" (290, 200, 220 x 50), the comics' "next" (620, 548,

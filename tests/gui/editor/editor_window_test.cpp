@@ -27,6 +27,8 @@ TEST(EditorWindowUnderXvfb, F4ShowsTheMarkersThePanelAndTheGreyGround) {
                                                           {"loading_screen/@close_auto", true}}));
     std::filesystem::copy_file(std::filesystem::path(VARNOK_BINARY_DIR) / "tools/level_entry",
                                dir.path("prog/level_entry"));
+    // The close question says in the log when it takes keys.
+    dir.write("prog/level_entry.log.ini", "[!]\n=*\n[LarkUi.Screens]\ni=*\n");
     const int code = window_test::run_script(dir, "editor/editor_under_xvfb.sh", "data/logic/levels/demo_by_title 5");
     if (code == 77) GTEST_SKIP() << dir.read("script.txt");
     ASSERT_EQ(code, 0) << dir.read("script.txt");

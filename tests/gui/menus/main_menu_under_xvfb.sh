@@ -62,7 +62,7 @@ while [ ! -s "$profiles" ] && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
 # picture; a button that never looks so is left to the picture comparison.
 xdotool mousemove --window "$window" 20 300 || fail "the pointer could not be moved"
 wait_for_picture 170 200 110 40 "$menu"
-python3 "$probe" wait-picture "$window" "$pid" "$state_budget" 290 386 220 50 "$golden" ||
+"$python" "$probe" wait-picture "$window" "$pid" "$state_budget" 290 386 220 50 "$golden" ||
     echo "note: the \"Exit\" button never looked as in $golden"
 xdotool key --window "$window" F11 || fail "the key could not be sent"
 deadline=$((SECONDS + state_budget))

@@ -80,10 +80,8 @@ echo "$take" > "$work/take.txt"
 click_at "${take%,*}" "${take#*,}"
 shoot
 
+# Closing asks first; Enter confirms.
 send_close_request "$window"
-sleep 2
-kill -0 "$pid" 2>/dev/null || fail "the program ended without asking"
-xdotool key --window "$window" Return || fail "the key could not be sent"
-wait_for_exit
+confirm_close
 [ "$code" -eq 0 ] || fail "exit code $code"
 echo "misses brought the ghost, hits drove it off, a take showed stars; closed with exit code 0"

@@ -56,7 +56,7 @@ TEST(LevelReplayWindowUnderXvfb, APlayRecordedInAWindowReplaysHeadlessToTheSameF
         user.replace(at, on.size(), "acceleration_3d=\"false\"");
         dir.write("prog/config/config_user.cfg.xml", user);
     }
-    dir.write("prog/varnok.log.ini", "[!]\n=*\n[Varnok.MainMenu]\ni=*\n[Varnok.Comics]\ni=*\n[Varnok.Campaign]\ni=*\n"
+    dir.write("prog/varnok.log.ini", "[!]\n=*\n[LarkUi.Screens]\ni=*\n[Varnok.MainMenu]\ni=*\n[Varnok.Comics]\ni=*\n[Varnok.Campaign]\ni=*\n"
                                      "[Varnok.GameScreen]\ni=*\nerrors=*\n[Varnok.Tutor]\ni=*\n[Varnok.TasksList]\ni=*\n"
                                      "[Varnok.Frames]\ni=*\n");
     const std::string demo = dir.path("play.dmo");

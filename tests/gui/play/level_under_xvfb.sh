@@ -35,19 +35,17 @@ until grep -qx "playing" "$work/out.txt" 2>/dev/null; do
     sleep 0.1
 done
 # The pointer rests over the panel, away from the scroll zones and from
-# every object.
+# every object (the program takes the move before the key: X delivers them
+# in the order sent).
 xdotool mousemove --window "$window" 400 590 || fail "the pointer could not be moved"
-sleep 1
 xdotool key --window "$window" F11 || fail "the key could not be sent"
 deadline=$((SECONDS + 30))
 while [ ! -s "$shots/image1.png" ] && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.05; done
 [ -s "$shots/image1.png" ] || fail "no screenshot was written"
 
-# Closing asks first; Enter confirms.
+# Closing asks first (confirm_close fails when the program ends before its
+# question takes keys); Enter confirms.
 send_close_request "$window"
-sleep 2
-kill -0 "$pid" 2>/dev/null || fail "the program ended without asking"
-xdotool key --window "$window" Return || fail "the key could not be sent"
-wait_for_exit
+confirm_close
 [ "$code" -eq 0 ] || fail "exit code $code"
 echo "the level played, its screenshot was taken, closed with exit code 0"

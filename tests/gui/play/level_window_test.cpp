@@ -34,6 +34,8 @@ TEST(LevelWindowUnderXvfb, TheBusiestDemoLevelShowsItsWholeScene) {
         dir, {{"debug/@debug_keys", true}, {"debug/@skip_logo", true}, {"loading_screen/@close_auto", true}}));
     std::filesystem::copy_file(std::filesystem::path(VARNOK_BINARY_DIR) / "tools/level_entry",
                                dir.path("prog/level_entry"));
+    // The close question says in the log when it takes keys.
+    dir.write("prog/level_entry.log.ini", "[!]\n=*\n[LarkUi.Screens]\ni=*\n");
     const int code = window_test::run_script(dir, "play/level_under_xvfb.sh", "data/logic/levels/demo_by_title 5");
     if (code == 77) GTEST_SKIP() << dir.read("script.txt");
     ASSERT_EQ(code, 0) << dir.read("script.txt");
@@ -77,7 +79,7 @@ TEST(LevelWindowUnderXvfb, MissesBringTheBigGhostHitsDriveItOffAndATakeShowsStar
     std::filesystem::copy_file(std::filesystem::path(VARNOK_BINARY_DIR) / "tools/level_entry",
                                dir.path("prog/level_entry"));
     // The task list's log lines name the tasks it shows.
-    dir.write("prog/level_entry.log.ini", "[!]\n=*\n[Varnok.TasksList]\ni=*\n");
+    dir.write("prog/level_entry.log.ini", "[!]\n=*\n[Varnok.TasksList]\ni=*\n[LarkUi.Screens]\ni=*\n");
     // With seed 5 the floor at (330, 570) is bare and the first tasks'
     // objects stand at these points (tools/level_runner .
     // data/logic/levels/demo_by_title --seed 5 prints where each lies).

@@ -54,7 +54,7 @@ TEST(LevelWonWindowUnderXvfb, ANewPlayerWinsTheDifferencesLevelFromTheCampaignBy
         campaign.replace(a, first.size(), other);
         dir.write(path, campaign);
     }
-    dir.write("prog/varnok.log.ini", "[!]\n=*\n[Varnok.MainMenu]\ni=*\n[Varnok.Comics]\ni=*\n[Varnok.Campaign]\ni=*\n"
+    dir.write("prog/varnok.log.ini", "[!]\n=*\n[LarkUi.Screens]\ni=*\n[Varnok.MainMenu]\ni=*\n[Varnok.Comics]\ni=*\n[Varnok.Campaign]\ni=*\n"
                                      "[Varnok.GameScreen]\ni=*\nerrors=*\n[Varnok.Tutor]\ni=*\n");
     // The buttons as in the campaign's window test; then the level with
     // seed 5, as
