@@ -18,8 +18,9 @@
 // is on top with its pictures built and nothing moving in, "lesson N X Y"
 // when lesson N of the tutorial is shown ((X, Y) the middle of its first
 // tooltip's OK button) and "lesson over" when its overlay is gone. While a
-// big foul ghost can be clicked it reports "ghost X Y" (its middle, on the
-// screen) every few steps, and "ghost gone" once the last one has left.
+// big foul ghost can be clicked and its life bar has slid in, it reports
+// "ghost X Y" (its middle, on the screen) every few steps, and "ghost gone"
+// once the last one has left.
 #include <boost/make_shared.hpp>
 #include <cstdio>
 #include <cstdlib>
@@ -108,6 +109,10 @@ private:
             const auto* ghost = dynamic_cast<const gui::GhostRenderer*>(r.get());
             if (!ghost || !ghost->is_clickable()) continue;
             ghost_seen_ = true;
+            // The bar slides in by a seventh of its offset each painted
+            // frame until that rounds to nothing: a screenshot taken at the
+            // first report shows it whole.
+            if (gui::GhostRenderer::bar_offset() / 7 > 0) return;
             if (++ghost_steps_ % 3 != 0) return;
             const auto& at = ghost->ghost()->position();
             if (!ghost->hit_test(int(at.x), int(at.y))) return;
