@@ -52,7 +52,7 @@ void prepare_heap(std::size_t bytes) {
     if (!block)
         return;
     const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);
-    std::free(block);
+    std::free(block);  // only its address is kept
     std::thread([start, bytes] {
         // An old kernel refuses the advice: the pages then fault in as used.
         (void)madvise(reinterpret_cast<void*>(start), bytes, populate_write);
