@@ -72,8 +72,8 @@ TEST(Paths, NormalizePathInTheCurrentFolder) {
     const char* expected;
   } cases[] = {
       {current + "/Data/x.png", "DATA\\X.PNG"},
-      {"data/./y.png", "DATA\\Y.PNG"},
-      {"../" + std::string("z"), "..\\Z"},
+      {"data//y.png", "DATA\\Y.PNG"},
+      {"../z", "..\\Z"},
   };
   for (const auto& c : cases) {
     char out[260];
