@@ -54,7 +54,14 @@ void prepare_heap(std::size_t bytes) {
     const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);
     std::free(block);  // only its address is kept
     std::thread([start, bytes] {
-        // An old kernel refuses the advice: the pages then fault in as used.
+        // Large pages where the system gives them (each costs one fault
+        // instead of 512), then the pages faulted in. An old kernel refuses
+        // the advice: the pages then fault in as used.
+        const std::uintptr_t large = std::uintptr_t(2) << 20;
+        const std::uintptr_t first = (start + large - 1) & ~(large - 1);
+        const std::uintptr_t end = (start + bytes) & ~(large - 1);
+        if (end > first)
+            (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
         (void)madvise(reinterpret_cast<void*>(start), bytes, populate_write);
     }).detach();
 #endif
