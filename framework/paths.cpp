@@ -157,12 +157,21 @@ bool is_windows_vista_or_later() { return true; }
 
 }  // namespace Lark
 
+namespace {
+
+// A name with a drive letter or a leading separator.
+bool names_absolute_path(const char* p) {
+  return (std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':') || p[0] == '/' || p[0] == '\\';
+}
+
+}  // namespace
+
 bool NormalizePath(const char* name, char* out, const std::string& current_folder) {
   out[0] = '\0';
   if (name == nullptr) return false;
   const char* p = name;
   // An absolute name that begins with the current folder loses that prefix.
-  bool absolute = (std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':') || p[0] == '/' || p[0] == '\\';
+  bool absolute = names_absolute_path(p);
   if (absolute && !current_folder.empty() && current_folder.size() <= 256) {
     size_t n = current_folder.size();
     bool match = std::strlen(p) > n;
@@ -207,7 +216,12 @@ bool NormalizePath(const char* name, char* out, const std::string& current_folde
   return true;
 }
 
-bool NormalizePath(const char* name, char* out) { return NormalizePath(name, out, platform::current_folder()); }
+bool NormalizePath(const char* name, char* out) {
+  // Only an absolute name is compared with the current folder: a relative
+  // one is normalised without asking the system for it.
+  const bool absolute = name != nullptr && names_absolute_path(name);
+  return NormalizePath(name, out, absolute ? platform::current_folder() : std::string());
+}
 
 namespace {
 

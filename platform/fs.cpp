@@ -121,16 +121,23 @@ bool read_listing(const std::string& key, Listing& out) {
     return true;
 }
 
-bool listing_is_current(const std::string& key, const Listing& l) {
+// `known` is the folder's status when the caller has just read it (a
+// folder's own, not a link's), which saves asking again.
+bool listing_is_current(const std::string& key, const Listing& l, const struct stat* known) {
     struct stat st {};
-    if (stat(key.c_str(), &st) != 0) return false;
+    if (known && S_ISDIR(known->st_mode))
+        st = *known;
+    else if (stat(key.c_str(), &st) != 0)
+        return false;
     if (mtime_ns(st) != l.folder_mtime) return false;
     return l.read_at - l.folder_mtime > racy_window_ns;
 }
 
 // Looks up `name` in the folder `folder` (as resolved so far) without regard
-// to case. Returns the real name or an empty string.
-std::string find_in_folder(const std::string& folder, std::string_view name) {
+// to case. Returns the real name or an empty string. `folder_status`, when
+// given, is the folder's lstat of a moment ago.
+std::string find_in_folder(const std::string& folder, std::string_view name,
+                           const struct stat* folder_status = nullptr) {
     const std::string key = absolute_key(folder);
     const std::string f = folded(name);
     const int saved = errno;
@@ -162,7 +169,7 @@ std::string find_in_folder(const std::string& folder, std::string_view name) {
                 break;
             }
             if (just_read) break;  // read a moment ago, and gone already
-        } else if (just_read || listing_is_current(key, it->second)) {
+        } else if (just_read || listing_is_current(key, it->second, folder_status)) {
             break;
         }
         if (!reread()) break;
@@ -290,7 +297,7 @@ std::string resolve_path(std::string_view path) {
             const std::string folder = norm.substr(0, slash);
             const std::string_view last(norm.data() + slash + 1, norm.size() - slash - 1);
             if (last != ".." && lstat(folder.c_str(), &st) == 0) {
-                const std::string found = err == ENOENT ? find_in_folder(folder, last) : std::string();
+                const std::string found = err == ENOENT ? find_in_folder(folder, last, &st) : std::string();
                 errno = saved;
                 return join(folder, found.empty() ? last : std::string_view(found));
             }
@@ -489,6 +496,14 @@ std::int64_t file_size(Handle handle) {
     struct stat st {};
     if (fstat(handle, &st) != 0) return -1;
     return static_cast<std::int64_t>(st.st_size);
+}
+
+bool is_folder_handle(Handle handle) {
+    struct stat st {};
+    const int saved = errno;
+    const bool folder = fstat(handle, &st) == 0 && S_ISDIR(st.st_mode);
+    errno = saved;
+    return folder;
 }
 
 bool resize_file(Handle handle, std::int64_t length) {

@@ -115,6 +115,8 @@ enum class SeekFrom { begin, current, end };
 std::int64_t seek_file(Handle handle, std::int64_t offset, SeekFrom from);
 // The size in bytes, or -1.
 std::int64_t file_size(Handle handle);
+// True when the open handle is a folder's.
+bool is_folder_handle(Handle handle);
 // Sets the file's length.
 bool resize_file(Handle handle, std::int64_t length);
 // Flushes the file's data to the device (fsync).

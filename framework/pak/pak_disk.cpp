@@ -2,6 +2,7 @@
 
 #include "platform/fs.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -12,9 +13,15 @@ std::string resolve(const std::string& name) { return platform::fs::resolve_path
 PakFileHandle* open(const char* name, const char* mode) {
   if (name == nullptr || mode == nullptr) return nullptr;
   std::string real = resolve(name);
-  if (platform::fs::is_folder(real)) return nullptr;  // a folder is no file to read or write
   std::FILE* f = std::fopen(real.c_str(), mode);
   if (f == nullptr) return nullptr;
+  // A folder is no file to read or write (asked of the open file: a name
+  // that does not exist costs no more than the open).
+  if (platform::fs::is_folder_handle(fileno(f))) {
+    std::fclose(f);
+    errno = EISDIR;
+    return nullptr;
+  }
   auto* h = new PakFileHandle;
   h->stream = f;
   h->text_mode = std::strchr(mode, 'b') == nullptr;

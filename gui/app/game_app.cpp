@@ -27,6 +27,7 @@
 #include "gui/app/session_controller.h"
 #include "logic/data/objs_data_reader.h"
 #include "platform/fs.h"
+#include "platform/heap.h"
 #include "platform/presenter.h"
 #include "platform/system.h"
 #include "platform/window.h"
@@ -47,6 +48,10 @@ namespace {
 using larkui::ConfigValueReadOnly;
 using larkui::UserConfigValue;
 using larkui::UserConfigValueReadOnly;
+
+// What the start (its pictures, textures and surfaces up to the main menu's
+// first frame) takes from the heap, about.
+constexpr std::size_t start_heap_bytes = std::size_t(16) << 20;
 
 // The application's own settings.
 ConfigValueReadOnly<std::string> config_data_path("data/@path", "Data/");
@@ -375,6 +380,8 @@ int run_application(int argc, char** argv) {
 }
 
 int run_application(int argc, char** argv, const std::function<std::unique_ptr<GameApp>()>& make_app) {
+    // The first frames' memory is made ready on a helper thread meanwhile.
+    platform::prepare_heap(start_heap_bytes);
     // Nothing is written to the log until its settings file raises levels.
     set_log_levels(log_all_categories, -2147483647);
     ProfileScope main_scope("Main");

@@ -308,6 +308,21 @@ TEST(PakShims, ProcessInstanceIsInProcessAndShimsFallBackToStdio) {
   EXPECT_EQ(Lark::pak_open(dir.path("missing").c_str(), "r"), nullptr);
 }
 
+TEST(PakShims, AFolderOpensInNoMode) {
+  varnok_test::TempDir dir;
+  dir.write("Sub/f.txt", "x");
+  ScopedPak none(nullptr);
+  // Spelled as it is and in another case (found through the folder's listing).
+  for (const char* name : {"Sub", "sub"})
+    for (const char* mode : {"r", "rb", "r+b", "w", "ab"})
+      EXPECT_EQ(Lark::pak_open(dir.path(name).c_str(), mode), nullptr) << name << " " << mode;
+  EXPECT_EQ(dir.read("Sub/f.txt"), "x");
+  PakFileHandle* f = Lark::pak_open(dir.path("sub/F.TXT").c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(Lark::pak_getc(f), 'x');
+  Lark::pak_close(f);
+}
+
 TEST(PakTool, WritesAPackTheLayerReads) {
   const std::string tool = std::string(VARNOK_BINARY_DIR) + "/tools/pakwrite";
   ASSERT_TRUE(std::filesystem::exists(tool)) << tool;  // built before the tests (tests/CMakeLists.txt)

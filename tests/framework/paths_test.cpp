@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/fs.h"
 #include "tests/common/temp_dir.h"
 
 namespace {
@@ -60,6 +61,25 @@ TEST(Paths, NormalizePath) {
   EXPECT_TRUE(NormalizePath(fits.c_str(), out, ""));
   EXPECT_FALSE(NormalizePath(too_long.c_str(), out, ""));
   EXPECT_STREQ(out, "");
+}
+
+TEST(Paths, NormalizePathInTheCurrentFolder) {
+  varnok_test::TempDir dir;
+  varnok_test::ScopedCurrentFolder inside(dir.path(""));
+  const std::string current = platform::fs::current_folder();
+  struct {
+    std::string in;
+    const char* expected;
+  } cases[] = {
+      {current + "/Data/x.png", "DATA\\X.PNG"},
+      {"data//y.png", "DATA\\Y.PNG"},
+      {"../z", "..\\Z"},
+  };
+  for (const auto& c : cases) {
+    char out[260];
+    ASSERT_TRUE(NormalizePath(c.in.c_str(), out)) << c.in;
+    EXPECT_STREQ(out, c.expected) << c.in;
+  }
 }
 
 TEST(Paths, FoldersAndDates) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -206,6 +207,21 @@ TEST(FsFiles, ReadWriteSeekSize) {
     // Exclusive creation refuses an existing file.
     EXPECT_EQ(fs::open_file(dir.path("F.BIN"), fs::Access::write, fs::Creation::create_new), fs::invalid_handle);
     EXPECT_EQ(fs::last_error(), EEXIST);
+}
+
+TEST(FsFiles, FolderHandleIsToldFromFileHandle) {
+    TempDir dir;
+    dir.write("sub/f.txt", "x");
+    // The C library opens a folder for reading (open_file refuses one).
+    std::FILE* file = std::fopen(dir.path("sub/f.txt").c_str(), "r");
+    std::FILE* folder = std::fopen(dir.path("sub").c_str(), "r");
+    ASSERT_NE(file, nullptr);
+    ASSERT_NE(folder, nullptr);
+    EXPECT_FALSE(fs::is_folder_handle(fileno(file)));
+    EXPECT_TRUE(fs::is_folder_handle(fileno(folder)));
+    EXPECT_FALSE(fs::is_folder_handle(fs::invalid_handle));
+    std::fclose(file);
+    std::fclose(folder);
 }
 
 TEST(FsFiles, OpenByModeBits) {

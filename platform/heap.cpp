@@ -1,0 +1,70 @@
+// The heap at start-up (see the header).
+#include "platform/heap.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <thread>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#include <sys/mman.h>
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VARNOK_OWN_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VARNOK_OWN_ALLOCATOR 1
+#endif
+#endif
+
+namespace platform {
+
+namespace {
+
+#if defined(__GLIBC__) && !defined(VARNOK_OWN_ALLOCATOR)
+// Faults pages in as writing them would, without writing them (Linux 5.14).
+constexpr int populate_write = 23;
+
+// Blocks up to this size come from the heap; larger ones from mappings of
+// their own.
+constexpr int heap_block_limit = 4 << 20;
+#endif
+
+std::atomic<bool> prepared{false};
+
+}  // namespace
+
+void prepare_heap(std::size_t bytes) {
+    if (bytes == 0 || prepared.exchange(true))
+        return;
+#if defined(__GLIBC__) && !defined(VARNOK_OWN_ALLOCATOR)
+    // The stretch is taken from the heap's top and given back at once: it
+    // stays the top (nothing below the trim limit goes back to the system)
+    // and the next allocations are cut from it.
+    const std::size_t page = 4096;
+    const int stretch = static_cast<int>(bytes + 2 * page);
+    mallopt(M_MMAP_THRESHOLD, stretch + static_cast<int>(page));  // above the block with its header
+    mallopt(M_TRIM_THRESHOLD, 2 * stretch);
+    void* block = std::malloc(static_cast<std::size_t>(stretch));
+    mallopt(M_MMAP_THRESHOLD, heap_block_limit);
+    if (!block)
+        return;
+    const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);
+    std::free(block);  // only its address is kept
+    std::thread([start, bytes] {
+        // Large pages where the system gives them (each costs one fault
+        // instead of 512), then the pages faulted in. An old kernel refuses
+        // the advice: the pages then fault in as used.
+        const std::uintptr_t large = std::uintptr_t(2) << 20;
+        const std::uintptr_t first = (start + large - 1) & ~(large - 1);
+        const std::uintptr_t end = (start + bytes) & ~(large - 1);
+        if (end > first)
+            (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+        (void)madvise(reinterpret_cast<void*>(start), bytes, populate_write);
+    }).detach();
+#endif
+}
+
+}  // namespace platform
