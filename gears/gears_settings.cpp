@@ -10,7 +10,7 @@ namespace tovre::gears {
 
 namespace {
 
-constexpr const char* kFile = "gears\\GearsSettings";
+constexpr const char* kSettingsFile = "gears\\GearsSettings";
 
 // 1 / (2 pi) as a float: the pitch circumference over the radius.
 constexpr float kInverseTwoPi = 0.15915494f;
@@ -22,7 +22,7 @@ int screen_width() {
 }
 
 [[noreturn]] void refuse(const char* function, int line, const std::string& message) {
-    throw_runtime_error_at(SourceLocation{kFile, line, function}, message);
+    throw_runtime_error_at(SourceLocation{kSettingsFile, line, function}, message);
 }
 
 }  // namespace

@@ -18,12 +18,12 @@ command -v dpkg-query >/dev/null && command -v apt-cache >/dev/null || {
     exit 77
 }
 
-# Programs: the build (CMake, Ninja, the compiler, pkg-config), tools/dev.sh
+# Programs: the build (CMake, Ninja, the compiler, lld, pkg-config), tools/dev.sh
 # and install_deps.sh, the test scripts (run_isolated.sh, the layer checks,
 # the Xvfb scripts with their Xlib calls through python3) and the commands
 # the tests run through the shell.
 programs=(
-    bash sh cmake ctest ninja c++ cc ld ar pkg-config
+    bash sh cmake ctest ninja c++ cc ld ld.lld ar pkg-config
     dpkg-query apt-get nproc
     awk sed grep find mktemp dirname tr ls rm cp mkdir cat env sleep seq timeout tail kill
     python3 Xvfb xwininfo xdotool

@@ -19,14 +19,15 @@ case "${1:-}" in
   test)
     # Every test program runs in a random order of its tests (the seed is
     # printed), the long ones as several shards (see tests/CMakeLists.txt).
-    # The test programs are compiled in batches of files (unity build). The
-    # benchmarks are not run here, so not built either (the fuzz harnesses
-    # are: their smoke runs are tests). The code is optimised for debugging
-    # (-Og) with line tables only (-g1): that compiles no slower than -O0
-    # with full debug information, runs the tests about twice as fast under
-    # the sanitizers, and their reports still name every function and line.
+    # The libraries, tools and test programs are compiled in batches of
+    # files (unity build). The benchmarks are not run here, so not built
+    # either (the fuzz harnesses are: their smoke runs are tests). The code
+    # is optimised for debugging (-Og) with line tables only (-g1): that
+    # compiles no slower than -O0 with full debug information, runs the
+    # tests about twice as fast under the sanitizers, and their reports
+    # still name every function and line.
     cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARNOK_SANITIZE=ON -DVARNOK_TEST_SHARDS=1 \
-      -DVARNOK_BENCH=OFF -DVARNOK_UNITY_TESTS=ON -DCMAKE_CXX_FLAGS_DEBUG="-Og -g1" -DCMAKE_C_FLAGS_DEBUG="-Og -g1"
+      -DVARNOK_BENCH=OFF -DVARNOK_UNITY=ON -DCMAKE_CXX_FLAGS_DEBUG="-Og -g1" -DCMAKE_C_FLAGS_DEBUG="-Og -g1"
     # Each phase reports its wall-clock and processor time.
     TIMEFORMAT="build: %0R s on $jobs processors (%0U s user, %0S s system)"
     time cmake --build build-test -j "$jobs"

@@ -31,7 +31,7 @@ constexpr size_t kStringLimit = 4096;
 
 enum Blend { kBlendAlpha = 0, kBlendOneOne = 1, kBlendAlphaOne = 2 };
 
-SettingsValue dword_value(uint32_t v) {
+SettingsValue dword_setting(uint32_t v) {
     SettingsValue out;
     out.type = reg_dword;
     out.data.assign(4, '\0');
@@ -326,9 +326,9 @@ bool D3DTester::read_verdict() {
 void D3DTester::write_verdict() {
     if (!settings_)
         return;
-    settings_->write(kVersion, dword_value(2));
-    settings_->write(kMinVidMemory, dword_value(minimum_video_memory));
-    settings_->write(kRecVidMemory, dword_value(recommended_video_memory));
+    settings_->write(kVersion, dword_setting(2));
+    settings_->write(kMinVidMemory, dword_setting(minimum_video_memory));
+    settings_->write(kRecVidMemory, dword_setting(recommended_video_memory));
     SettingsValue guid;
     guid.type = reg_binary;
     guid.data.assign(reinterpret_cast<const char*>(adapter_.guid.data()), 16);

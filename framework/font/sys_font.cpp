@@ -19,7 +19,7 @@
 namespace Lark {
 namespace {
 
-tovre::LogChannel font_log("Lark.Font", tovre::log_error);
+tovre::LogChannel sys_font_log("Lark.Font", tovre::log_error);
 
 // FreeType's library object and faces are not thread-safe: every call into
 // FreeType holds this lock.
@@ -33,7 +33,7 @@ FT_Library freetype_library() {
     static FT_Library library = [] {
         FT_Library lib = nullptr;
         if (FT_Init_FreeType(&lib) != 0) {
-            font_log.entry() << "FreeType could not be initialised" << std::endl;
+            sys_font_log.entry() << "FreeType could not be initialised" << std::endl;
             return FT_Library{nullptr};
         }
         return lib;
@@ -161,7 +161,7 @@ void SysFont::init_font() {
         if (!impl_->size) impl_->face = nullptr;
     }
     if (!impl_->face) {
-        font_log.entry() << "System font \"" << platform::to_display_utf8(face_name_) << "\" at "
+        sys_font_log.entry() << "System font \"" << platform::to_display_utf8(face_name_) << "\" at "
                          << point_size_ << " points could not be made (DejaVu Sans "
                          << (impl_->file.empty() ? "is not installed" : "did not open") << ")" << std::endl;
         return;

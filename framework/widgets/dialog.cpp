@@ -17,7 +17,7 @@ std::string dialog_cancel_label = "CANCEL";
 
 namespace {
 
-constexpr int32_t ansi_charset = 0;
+constexpr int32_t dialog_charset = 0;
 
 class AppDialogListener : public DialogListener {
 public:
@@ -83,8 +83,8 @@ void Dialog::set_header_font(const Font* font) { header_font.reset(font ? font->
 void Dialog::set_lines_font(const Font* font) { lines_font.reset(font ? font->duplicate() : nullptr); }
 
 void Dialog::ensure_fonts() const {
-    if (!header_font) header_font = std::make_unique<SysFont>("Arial Unicode MS", 14, ansi_charset, false, false, false);
-    if (!lines_font) lines_font = std::make_unique<SysFont>("Arial Unicode MS", 12, ansi_charset, false, false, false);
+    if (!header_font) header_font = std::make_unique<SysFont>("Arial Unicode MS", 14, dialog_charset, false, false, false);
+    if (!lines_font) lines_font = std::make_unique<SysFont>("Arial Unicode MS", 12, dialog_charset, false, false, false);
 }
 
 int32_t Dialog::preferred_height(int32_t for_width) const {

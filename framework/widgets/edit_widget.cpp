@@ -9,7 +9,7 @@
 namespace Lark {
 
 namespace {
-constexpr int32_t ansi_charset = 0;
+constexpr int32_t edit_charset = 0;
 }
 
 void EditListener::on_edit_enter(int32_t, const std::string&) {}
@@ -24,7 +24,7 @@ EditWidget::EditWidget(int32_t edit_id, EditListener* edit_listener) : id(edit_i
 EditWidget::~EditWidget() = default;
 
 void EditWidget::ensure_font() {
-    if (!font) font = std::make_unique<SysFont>("Arial Unicode MS", 10, ansi_charset, false, false, false);
+    if (!font) font = std::make_unique<SysFont>("Arial Unicode MS", 10, edit_charset, false, false, false);
 }
 
 void EditWidget::set_font(const Font* f, const Font* width_check_font) {

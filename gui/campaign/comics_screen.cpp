@@ -21,7 +21,7 @@ namespace {
 
 larkui::ConfigValueReadOnly<bool> g_skip_comics("debug/@skip_comics", false);
 
-const std::string kNode = "menu/comics";
+const std::string kComicsNode = "menu/comics";
 
 const LogChannel& comics_log() {
     static const LogChannel channel("Varnok.Comics", log_error);
@@ -43,7 +43,7 @@ bool safe_folder(const std::string& folder) {
 }  // namespace
 
 struct ComicsScreen::Impl_ {
-    explicit Impl_(ComicsScreen& screen) : next(&screen.control(), kNode + "/next"), caption(&screen.control(), kNode + "/text") {}
+    explicit Impl_(ComicsScreen& screen) : next(&screen.control(), kComicsNode + "/next"), caption(&screen.control(), kComicsNode + "/text") {}
 
     larkui::ImageTextPushButton next;
     larkui::StaticText caption;
@@ -66,7 +66,7 @@ std::unique_ptr<ComicsScreen> create_comics_screen(ScreenSystem& system, const s
 
 ComicsScreen::ComicsScreen(ScreenSystem& system, const std::string& images_folder,
                            const std::string& fragments_skin_path, std::function<void()> end_callback)
-    : BasicScreen(system, kNode) {
+    : BasicScreen(system, kComicsNode) {
     ProfileScope scope("ComicsScreen::ComicsScreen()");
     impl_ = std::make_unique<Impl_>(*this);
     Impl_& m = *impl_;
@@ -78,11 +78,11 @@ ComicsScreen::ComicsScreen(ScreenSystem& system, const std::string& images_folde
     larkui::Skin* skin = larkui::Skin::primary();
     larkui::Skin* common = larkui::Skin::secondary();
     m.caption.text_spot().set_line_centering(1);
-    if (common && common->has_value(kNode + "/text", "char_appear_speed")) {
-        const float speed = common->float_value(kNode + "/text", "char_appear_speed");
+    if (common && common->has_value(kComicsNode + "/text", "char_appear_speed")) {
+        const float speed = common->float_value(kComicsNode + "/text", "char_appear_speed");
         if (speed > 0.0f) m.caption.start_typing(1, 1.0f / speed);
     }
-    if (common && common->has_value(kNode, "position_y")) m.position_y = common->int_value(kNode, "position_y");
+    if (common && common->has_value(kComicsNode, "position_y")) m.position_y = common->int_value(kComicsNode, "position_y");
 
     if (!skin) return;
     if (!safe_folder(images_folder)) {
@@ -127,7 +127,7 @@ void ComicsScreen::show_fragment(std::size_t index) {
     m.index = index;
     m.state = typing;
     m.alpha = 0;
-    if (larkui::Skin* skin = larkui::Skin::primary()) m.caption.set_dimensions(skin->dimensions(kNode + "/text"));
+    if (larkui::Skin* skin = larkui::Skin::primary()) m.caption.set_dimensions(skin->dimensions(kComicsNode + "/text"));
     m.caption.set_text(m.fragments[index].caption);
     story_log().entry() << "comics " << m.folder << ": picture " << index << std::endl;
 }

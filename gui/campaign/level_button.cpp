@@ -13,7 +13,7 @@ namespace tovre::varnok::gui {
 
 namespace {
 
-larkui::ConfigValueReadOnly<bool> g_draw_control_rect("debug/@draw_control_rect", false);
+larkui::ConfigValueReadOnly<bool> g_button_draw_control_rect("debug/@draw_control_rect", false);
 // Written into the configuration file; nothing reads it.
 larkui::ConfigValueReadOnly<bool> g_draw_level_dynamic_shine("campaign_screen/@draw_level_dynamic_shine", false);
 
@@ -63,7 +63,7 @@ void LevelButton::update(float dt) {
 
 void LevelButton::draw_on(Lark::Graphics& g) {
     const larkui::IntPoint at = position();
-    if (g_draw_control_rect.value()) {
+    if (g_button_draw_control_rect.value()) {
         g.push_state();
         g.set_color(Lark::Color(255, 255, 255, 255));
         g.draw_rect(at.x, at.y, dimensions().width, dimensions().height);

@@ -23,10 +23,10 @@ namespace tovre::varnok::gui {
 
 namespace {
 
-larkui::ConfigValueReadOnly<int> g_screen_lx("screen/@lx", 800);
-larkui::ConfigValueReadOnly<int> g_screen_ly("screen/@ly", 600);
+larkui::ConfigValueReadOnly<int> g_scenery_screen_lx("screen/@lx", 800);
+larkui::ConfigValueReadOnly<int> g_scenery_screen_ly("screen/@ly", 600);
 
-const std::string kNode = "menu/main";
+const std::string kSceneryNode = "menu/main";
 
 const char* const kWater = "data\\Gui\\Effects\\MainMenu\\water";
 const char* const kFog = "data\\Gui\\Effects\\MainMenu\\fog";
@@ -40,7 +40,7 @@ const char* const kTitleStar = "data\\Gui\\Effects\\MainMenu\\title_star";
 const char* const kTree = "data\\Gui\\Effects\\MainMenu\\tree";
 const char* const kBridgeCar = "data\\Gui\\Effects\\MainMenu\\bridge_car";
 
-larkui::Skin& skin() {
+larkui::Skin& scenery_skin() {
     larkui::Skin* s = larkui::Skin::primary();
     if (!s) TOVRE_THROW_RUNTIME_ERROR("MenuScenery: there is no skin");
     return *s;
@@ -57,7 +57,7 @@ Lark::MemoryImage* strip(core::ImagesCache& cache, const char* path, int rows) {
 // A looped strip animation read from a node's animation_rows,
 // animation_time and position.
 void loop_strip(larkui::AnimationSpot& spot, core::ImagesCache& cache, const char* path, const std::string& node) {
-    larkui::Skin& s = skin();
+    larkui::Skin& s = scenery_skin();
     spot.set_image(strip(cache, path, s.int_value(node, "animation_rows")));
     spot.set_duration(s.float_value(node, "animation_time"));
     spot.set_looped(true);
@@ -65,7 +65,7 @@ void loop_strip(larkui::AnimationSpot& spot, core::ImagesCache& cache, const cha
 }
 
 math::Point2f interval(const std::string& node) {
-    return parse_point2f(skin().string_value(node, "animation_interval"));
+    return parse_point2f(scenery_skin().string_value(node, "animation_interval"));
 }
 
 }  // namespace
@@ -112,25 +112,25 @@ MenuScenery::MenuScenery(core::ImagesCache& cache) : cache_(cache) {
     bridge_car_ = cache_.skin_image(kBridgeCar);
     tree_ = cache_.skin_image(kTree);
 
-    loop_strip(water_, cache_, kWater, kNode + "/effects/water");
+    loop_strip(water_, cache_, kWater, kSceneryNode + "/effects/water");
     water_.play();
-    const std::string fog = kNode + "/effects/fog";
+    const std::string fog = kSceneryNode + "/effects/fog";
     loop_strip(fog_, cache_, kFog, fog);
-    if (skin().bool_value(fog, "additive_draw_mode")) fog_.set_additive();
+    if (scenery_skin().bool_value(fog, "additive_draw_mode")) fog_.set_additive();
     fog_.play();
 }
 
 MenuScenery::~MenuScenery() = default;
 
 void MenuScenery::build_lamps() {
-    larkui::Skin& s = skin();
-    const std::string animation = kNode + "/effects/lamps/animation";
+    larkui::Skin& s = scenery_skin();
+    const std::string animation = kSceneryNode + "/effects/lamps/animation";
     Lark::MemoryImage* glow = strip(cache_, kLampGlow, s.int_value(animation, "rows"));
     if (!glow) return;
     const float duration = s.float_value(animation, "time");
     const int cel_w = glow->get_cel_width(), cel_h = glow->get_cel_height();
     for (int i = 0;; ++i) {
-        const std::string node = kNode + "/effects/lamps/lamp" + std::to_string(i);
+        const std::string node = kSceneryNode + "/effects/lamps/lamp" + std::to_string(i);
         if (!s.has_value(node, "position")) break;
         const float scale = s.float_value(node, "scale");
         auto copy = boost::shared_ptr<Lark::MemoryImage>(new Lark::MemoryImage());
@@ -163,8 +163,8 @@ void MenuScenery::build_lamps() {
 }
 
 void MenuScenery::build_owl() {
-    larkui::Skin& s = skin();
-    const std::string node = kNode + "/effects/owl";
+    larkui::Skin& s = scenery_skin();
+    const std::string node = kSceneryNode + "/effects/owl";
     owl_.spot.set_image(strip(cache_, kOwlEyes, s.int_value(node, "animation_rows")));
     owl_.spot.set_duration(s.float_value(node, "animation_time"));
     owl_.spot.set_position(s.position(node));
@@ -176,8 +176,8 @@ void MenuScenery::build_owl() {
 }
 
 void MenuScenery::build_spider() {
-    larkui::Skin& s = skin();
-    const std::string node = kNode + "/effects/spider/spider";
+    larkui::Skin& s = scenery_skin();
+    const std::string node = kSceneryNode + "/effects/spider/spider";
     for (int i = 0; i < 3; ++i) spider_.images[i] = cache_.skin_image(kSpiderImages[i]);
     spider_.state = Spider::resting;
     spider_.spot.set_image(spider_.images[0].get());
@@ -196,7 +196,7 @@ void MenuScenery::build_spider() {
 
     Lark::MemoryImage* web = cache_.skin_image(kSpiderWeb).get();
     spider_.web.set_image(web);
-    spider_.web.set_position(s.position(kNode + "/effects/spider/spider_web"));
+    spider_.web.set_position(s.position(kSceneryNode + "/effects/spider/spider_web"));
     if (web) spider_.web.set_size({web->get_width(), web->get_height()});
 }
 
@@ -270,8 +270,8 @@ void MenuScenery::update_emitter(StarEmitter& emitter, float seconds) {
         if ((*it)->is_playing()) ++it;
         else it = emitter.stars.erase(it);
     }
-    larkui::Skin& s = skin();
-    const std::string node = kNode + "/effects/title/star";
+    larkui::Skin& s = scenery_skin();
+    const std::string node = kSceneryNode + "/effects/title/star";
     Lark::MemoryImage* image = strip(cache_, kTitleStar, s.int_value(node, "animation_rows"));
     const float duration = s.float_value(node, "animation_time");
 
@@ -301,7 +301,7 @@ void MenuScenery::update_emitter(StarEmitter& emitter, float seconds) {
 }
 
 void MenuScenery::draw(Lark::Graphics& g) {
-    const int lx = g_screen_lx.value(), ly = g_screen_ly.value();
+    const int lx = g_scenery_screen_lx.value(), ly = g_scenery_screen_ly.value();
     water_.draw(g);
     if (bridge_car_) g.draw_image(bridge_car_.get(), 0, ly - bridge_car_->get_cel_height());
     fog_.draw(g);

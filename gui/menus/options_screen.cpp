@@ -18,7 +18,7 @@ namespace tovre::varnok::gui {
 
 namespace {
 
-const std::string node = "menu/options-screen";
+const std::string options_node = "menu/options-screen";
 
 const char* const full_screen_key = "screen/@full_screen";
 const char* const acceleration_3d_key = "screen/@acceleration_3d";
@@ -85,14 +85,14 @@ struct OptionsScreen::Impl_ {
     explicit Impl_(OptionsScreen& s)
         : screen(s),
           settings(&s),
-          ok(&s.control(), node + "/ok"),
-          cancel(&s.control(), node + "/cancel"),
-          credits(&s.control(), node + "/credits"),
-          music(s.control().widget(), node + "/music"),
-          sound(s.control().widget(), node + "/sound"),
-          full_screen(&s.control(), node + "/full-screen"),
-          acceleration(&s.control(), node + "/acceleration"),
-          custom_cursors(&s.control(), node + "/custom-cursors") {}
+          ok(&s.control(), options_node + "/ok"),
+          cancel(&s.control(), options_node + "/cancel"),
+          credits(&s.control(), options_node + "/credits"),
+          music(s.control().widget(), options_node + "/music"),
+          sound(s.control().widget(), options_node + "/sound"),
+          full_screen(&s.control(), options_node + "/full-screen"),
+          acceleration(&s.control(), options_node + "/acceleration"),
+          custom_cursors(&s.control(), options_node + "/custom-cursors") {}
 
     void close(ButtonId id) {
         if (close_callback) close_callback(id);
@@ -112,7 +112,7 @@ struct OptionsScreen::Impl_ {
     void on_sound(int percent) {
         settings.set_sound_volume(percent);
         // Let the user hear the new volume once the thumb is let go.
-        if (!sound.dragging) larkui::play_sound(primary_skin().file_path(node + "/measuring-sound"), false);
+        if (!sound.dragging) larkui::play_sound(primary_skin().file_path(options_node + "/measuring-sound"), false);
         settings.apply();
     }
 
@@ -131,7 +131,7 @@ struct OptionsScreen::Impl_ {
 };
 
 OptionsScreen::OptionsScreen(ScreenSystem& system)
-    : BasicModalScreen(system, node), impl_(std::make_unique<Impl_>(*this)) {
+    : BasicModalScreen(system, options_node), impl_(std::make_unique<Impl_>(*this)) {
     Impl_& d = *impl_;
     d.ok.set_on_click([&d] { d.close(ok); });
     d.cancel.set_on_click([&d] { d.close(cancel); });
@@ -191,24 +191,24 @@ void OptionsScreen::on_cancel_key() { impl_->close(cancel); }
 void OptionsScreen::on_screen_control_draw(Lark::Graphics& g) {
     larkui::Skin& skin = primary_skin();
     Lark::Graphics titles(g);
-    titles.set_font(skin.font(node + "/volumes_titles/font"));
+    titles.set_font(skin.font(options_node + "/volumes_titles/font"));
     for (const char* name : {"/sound", "/music"}) {
-        const std::string title = node + name + "/title";
+        const std::string title = options_node + name + "/title";
         const math::Point2<int> at = skin.position(title);
         titles.set_color(skin.color(title));
-        titles.draw_string(skin.text(node + name), at.x, at.y);
+        titles.draw_string(skin.text(options_node + name), at.x, at.y);
     }
-    Lark::Font* font = skin.font(node + "/check_boxes_titles/font");
+    Lark::Font* font = skin.font(options_node + "/check_boxes_titles/font");
     titles.set_font(font);
-    titles.set_color(skin.color(node + "/check_boxes_titles"));
-    const int x = skin.int_value(node + "/check_boxes_titles", "x");
+    titles.set_color(skin.color(options_node + "/check_boxes_titles"));
+    const int x = skin.int_value(options_node + "/check_boxes_titles", "x");
     const std::pair<const char*, larkui::ImageCheckButton*> boxes[] = {
         {"/full-screen", &impl_->full_screen},
         {"/acceleration_3d", &impl_->acceleration},
         {"/custom_cursors", &impl_->custom_cursors},
     };
     for (const auto& [text, box] : boxes)
-        titles.draw_string(skin.text(node + text), x, box->position().y + font->get_height());
+        titles.draw_string(skin.text(options_node + text), x, box->position().y + font->get_height());
 }
 
 larkui::PushScreenEffect* OptionsScreen::create_push_effect() {

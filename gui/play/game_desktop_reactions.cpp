@@ -26,7 +26,7 @@ namespace lg = logic;
 
 namespace {
 
-larkui::ConfigValueReadOnly<int> g_screen_lx("screen/@lx", 800);
+larkui::ConfigValueReadOnly<int> g_reactions_screen_lx("screen/@lx", 800);
 
 const LogChannel& reactions_log() {
     static const LogChannel channel("Varnok.GameDesktop", log_error);
@@ -188,7 +188,7 @@ void GameDesktop::Impl_::show_tip(const std::vector<lg::MaterialObj*>& objects) 
         math::RectF box;
         if (obj && obj->shape()) boxes.push_back(obj->shape()->bounds(box));
     }
-    if (const std::optional<float> scroll = tip_camera_scroll(boxes, static_cast<float>(g_screen_lx.value()))) {
+    if (const std::optional<float> scroll = tip_camera_scroll(boxes, static_cast<float>(g_reactions_screen_lx.value()))) {
         auto_scroll = true;
         auto_scroll_remaining = *scroll;
     }

@@ -47,7 +47,7 @@ Point2f skin_point(const std::string& node, const std::string& attribute) {
     }
 }
 
-void play(const char* name) { larkui::play_sound(std::string("data//sound//game//") + name, false); }
+void play_ghost_sound(const char* name) { larkui::play_sound(std::string("data//sound//game//") + name, false); }
 
 }  // namespace
 
@@ -115,7 +115,7 @@ bool GhostRenderer::hit_test(int px, int py) const {
 void GhostRenderer::on_click(int x, int y) {
     if (ghost_->scale() != 1.0f || life_ <= 0.0f) return;
     if (!hit_test(x, y)) {
-        play("ghost_miss");
+        play_ghost_sound("ghost_miss");
         return;
     }
     life_ -= g_click_damage.value();
@@ -125,7 +125,7 @@ void GhostRenderer::on_click(int x, int y) {
     } else {
         timer_ += g_time_speed_k_max.value();
     }
-    play(life_ > 0.0f ? "ghost_damage" : "ghost_kill");
+    play_ghost_sound(life_ > 0.0f ? "ghost_damage" : "ghost_kill");
     if (GameDesktop* d = desktop()) d->note_ghost_kick();
 }
 

@@ -36,7 +36,7 @@ larkui::Skin& skin() {
     return *s;
 }
 
-math::Point2f skin_point(const std::string& node, const std::string& attribute) {
+math::Point2f interface_skin_point(const std::string& node, const std::string& attribute) {
     // "x;y" read as two integers.
     const math::Point2f p = parse_point2f(skin().string_value(node, attribute));
     return {static_cast<float>(static_cast<int>(p.x)), static_cast<float>(static_cast<int>(p.y))};
@@ -58,9 +58,9 @@ FoulsPanel::FoulsPanel(GameDesktop* desktop, const std::string& node) : desktop_
     larkui::Skin& s = skin();
     position_ = s.position(node);
     dimensions_ = s.dimensions(node);
-    p0_ = skin_point(node, "p0");
-    p1_ = skin_point(node, "p1");
-    p2_ = skin_point(node, "p2");
+    p0_ = interface_skin_point(node, "p0");
+    p1_ = interface_skin_point(node, "p1");
+    p2_ = interface_skin_point(node, "p2");
     const std::string ghost = node + "/ghost";
     speed_average_ = s.float_value(ghost, "speed_average");
     scale_time_ = s.float_value(ghost, "scale_time");

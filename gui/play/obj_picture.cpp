@@ -100,7 +100,7 @@ Channels unpack(uint32_t v) {
     return {float((v >> 16) & 0xFF), float((v >> 8) & 0xFF), float(v & 0xFF), float(v >> 24)};
 }
 
-ImagePtr copy_of(Lark::MemoryImage& source) {
+ImagePtr picture_copy_of(Lark::MemoryImage& source) {
     ImagePtr copy(new Lark::MemoryImage);
     copy->create(source.get_width(), source.get_height());
     const std::size_t n = std::size_t(source.get_width()) * std::size_t(source.get_height());
@@ -311,7 +311,7 @@ void colour_pass(ImagePtr& dest, const lg::PresentationData::ChangedRect& rect, 
     const int32_t w = source.get_width(), h = source.get_height();
     bool fresh = false;
     if (!dest || dest->get_width() != w || dest->get_height() != h) {
-        dest = copy_of(source);
+        dest = picture_copy_of(source);
         fresh = true;
     }
     int32_t x0 = 0, y0 = 0, x1 = w, y1 = h;

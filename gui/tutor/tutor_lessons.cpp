@@ -73,7 +73,7 @@ ConfigValueReadOnly<int>& screen_ly() {
     return v;
 }
 
-const bool registered = [] {
+const bool lessons_registered = [] {
     remind_interval();
     dyn_obj_time_to_teach();
     ghosts_time_to_teach();

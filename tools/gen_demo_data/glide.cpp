@@ -91,7 +91,7 @@ void sparkle(Canvas& c, float x, float y, float s, int alpha) {
 }
 
 // One state's strip: its frames stacked from the top.
-Canvas strip(const Gem& g, int state) {
+Canvas gem_strip(const Gem& g, int state) {
     const int frames = kFrames[state];
     Canvas c(kCell, kCell * frames);
     const float r = float(kCell) * 0.36f;
@@ -245,7 +245,7 @@ void sounds(Output& out) {
 void add_glide_minigame(Output& out, XmlNode& mini_games) {
     for (const Gem& g : gems())
         for (int state = 0; state < 5; ++state)
-            out.png(strip(g, state), std::string(kFolder) + "/" + g.id + "_" + kStates[state] + ".png");
+            out.png(gem_strip(g, state), std::string(kFolder) + "/" + g.id + "_" + kStates[state] + ".png");
     const Canvas back = background();
     out.png(back, "gui/minigames/glide_background.png");
     out.png(progress_bar(), "gui/minigames/progress.png");

@@ -23,7 +23,7 @@ namespace demo {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float kGearsPi = 3.14159265358979f;
 const std::string kImages = "gui/minigames/gears";  // below the data folder
 
 // The tooth model of the board: tooth height, base, top and gap.
@@ -58,7 +58,7 @@ float meshing_distance(unsigned a, unsigned b) {
 }
 
 Pt step(Pt from, unsigned a, unsigned b, float degrees) {
-    const float d = meshing_distance(a, b), t = degrees * kPi / 180.0f;
+    const float d = meshing_distance(a, b), t = degrees * kGearsPi / 180.0f;
     return {from.x + d * std::cos(t), from.y + d * std::sin(t)};
 }
 
@@ -96,7 +96,7 @@ struct ToothQuad {
 };
 
 ToothQuad tooth(float r, unsigned teeth, int k) {
-    const float A = kToothL0 / r, T = 2.0f * kPi / static_cast<float>(teeth);
+    const float A = kToothL0 / r, T = 2.0f * kGearsPi / static_cast<float>(teeth);
     const float a0 = static_cast<float>(k) * T, a1 = a0 + A;
     const Pt p1{r * std::cos(a0), r * std::sin(a0)}, p2{r * std::cos(a1), r * std::sin(a1)};
     const Pt m{(p1.x + p2.x) / 2.0f, (p1.y + p2.y) / 2.0f};
@@ -125,8 +125,8 @@ bool inside_gear(unsigned teeth, float x, float y) {
     if (rho2 <= r * r) return true;
     if (rho2 > (r + kToothH + 1.0f) * (r + kToothH + 1.0f)) return false;
     float phi = std::atan2(y, x);
-    if (phi < 0.0f) phi += 2.0f * kPi;
-    const int k = static_cast<int>(phi / (2.0f * kPi / static_cast<float>(teeth)));
+    if (phi < 0.0f) phi += 2.0f * kGearsPi;
+    const int k = static_cast<int>(phi / (2.0f * kGearsPi / static_cast<float>(teeth)));
     for (int kk = k - 1; kk <= k + 1; ++kk)
         if (inside_quad(tooth(r, teeth, kk), x, y)) return true;
     return false;
@@ -150,7 +150,7 @@ Canvas gear_picture(const GearKind& kind) {
     // A groove inside the teeth, recessed windows between the spokes, the hub.
     canvas.ring(c, c, 0.86f * r, 0.80f * r, solid(mix(kind.dark, rgb(0, 0, 0), 0.35f)));
     const float inner = 0.34f * r, outer = 0.70f * r;
-    const float spoke = 2.0f * kPi / static_cast<float>(kind.spokes);
+    const float spoke = 2.0f * kGearsPi / static_cast<float>(kind.spokes);
     const float half_width = std::max(3.0f, 0.11f * r);
     const Paint recess = [&](float x, float y) {
         const Pt p = at(x, y);
@@ -161,7 +161,7 @@ Canvas gear_picture(const GearKind& kind) {
             const Pt p = at(x, y);
             const float rho = std::hypot(p.x, p.y);
             if (rho < inner || rho > outer) return false;
-            float phi = std::atan2(p.y, p.x) + kPi / 7.0f;
+            float phi = std::atan2(p.y, p.x) + kGearsPi / 7.0f;
             phi -= spoke * std::floor(phi / spoke);
             const float across = rho * std::sin(std::min(phi, spoke - phi));
             return across > half_width;
@@ -233,7 +233,7 @@ Canvas background_picture(const std::vector<Pt>& points) {
                   radial({points[1].x - 10, points[1].y - 10}, plate, rgb(200, 120, 90), rgb(90, 36, 26)));
     for (const Pt& p : {points[0], points[1]})
         for (int k = 0; k < 6; ++k) {
-            const float a = static_cast<float>(k) * kPi / 3.0f;
+            const float a = static_cast<float>(k) * kGearsPi / 3.0f;
             canvas.circle(p.x + (plate - 6.0f) * std::cos(a), p.y + (plate - 6.0f) * std::sin(a), 2.5f,
                           solid(rgb(210, 210, 200)));
         }
@@ -255,8 +255,8 @@ Wave rotation_loop() {
     w.samples.assign(22050, 0.0f);
     for (int i = 0; i < 22050; ++i)
         w.samples[static_cast<std::size_t>(i)] =
-            0.06f * static_cast<float>(std::sin(2.0 * kPi * 110.0 * i / 22050.0) +
-                                       0.5 * std::sin(2.0 * kPi * 220.0 * i / 22050.0));
+            0.06f * static_cast<float>(std::sin(2.0 * kGearsPi * 110.0 * i / 22050.0) +
+                                       0.5 * std::sin(2.0 * kGearsPi * 220.0 * i / 22050.0));
     const Wave tick = noise_burst(22050, 0.03, 0.5, 0.006, 0.5f);
     for (int k = 0; k < 8; ++k) add(w, tick, k / 8.0, 1.0f);
     w.samples.resize(22050);

@@ -18,7 +18,7 @@ namespace demo {
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
+constexpr double kSongPi = 3.14159265358979323846;
 
 double note_hz(int semitones_from_a4) { return 440.0 * std::pow(2.0, semitones_from_a4 / 12.0); }
 
@@ -44,7 +44,7 @@ std::vector<float> night_walk() {
             double pad = 0;
             for (int v = 0; v < 3; ++v) {
                 const double f = note_hz(chords[c][v]);
-                pad += std::sin(2 * pi * f * t) + 0.25 * std::sin(4 * pi * f * t + 0.5);
+                pad += std::sin(2 * kSongPi * f * t) + 0.25 * std::sin(4 * kSongPi * f * t + 0.5);
             }
             out[static_cast<std::size_t>(start + i)] += static_cast<float>(0.09 * swell * pad);
         }
@@ -56,7 +56,7 @@ std::vector<float> night_walk() {
         for (int i = 0; start + i < n && i < static_cast<int>(1.2 * mp3_rate); ++i) {
             const double t = static_cast<double>(i) / mp3_rate;
             const double ring = std::exp(-t / 0.35) * std::min(1.0, t / 0.003);
-            const double bell = std::sin(2 * pi * f * t) + 0.4 * std::sin(2 * pi * 2.76 * f * t) * std::exp(-t / 0.1);
+            const double bell = std::sin(2 * kSongPi * f * t) + 0.4 * std::sin(2 * kSongPi * 2.76 * f * t) * std::exp(-t / 0.1);
             out[static_cast<std::size_t>(start + i)] += static_cast<float>(0.22 * ring * bell);
         }
     }
@@ -125,7 +125,7 @@ Instrument pluck(const std::string& name, int cycle, int length, double decay, d
     Instrument in;
     in.name = name;
     for (int i = 0; i < length; ++i) {
-        const double phase = 2 * pi * i / cycle;
+        const double phase = 2 * kSongPi * i / cycle;
         const double wave = std::sin(phase) + bright * std::sin(2 * phase) + 0.5 * bright * std::sin(3 * phase);
         const double v = 100.0 * std::exp(-static_cast<double>(i) / decay) * wave / (1 + 1.5 * bright);
         in.data.push_back(static_cast<std::int8_t>(std::lround(std::max(-127.0, std::min(127.0, v)))));

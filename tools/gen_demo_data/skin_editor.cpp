@@ -21,7 +21,7 @@ void colours(XmlNode& node, std::initializer_list<std::pair<const char*, const c
     for (const auto& [name, colour] : list) node.child(name).attr("color", colour);
 }
 
-void image(SkinParts& skin, const std::string& id, const std::string& path) {
+void editor_image(SkinParts& skin, const std::string& id, const std::string& path) {
     skin.common_group.child("Image").attr("id", id).attr("path", path);
 }
 
@@ -58,10 +58,10 @@ void list_box(SkinParts& skin, XmlNode& panel, const std::string& name, int x, i
     const std::string bar_id = kId + "/" + name + "/scrollbar";
     for (const char* arrow : {"up", "down"})
         for (const char* state : {"normal", "active", "selected"})
-            image(skin, bar_id + "/buttons/" + arrow + "/" + state, std::string("scrollbar/") + arrow + "_" + state);
+            editor_image(skin, bar_id + "/buttons/" + arrow + "/" + state, std::string("scrollbar/") + arrow + "_" + state);
     for (const char* state : {"normal", "active", "selected"})
-        image(skin, bar_id + "/thumb_" + state, std::string("scrollbar/thumb_") + state);
-    image(skin, bar_id + "/background", "scrollbar/background");
+        editor_image(skin, bar_id + "/thumb_" + state, std::string("scrollbar/thumb_") + state);
+    editor_image(skin, bar_id + "/background", "scrollbar/background");
 }
 
 // A button of the style "editor" (60 x 16) or, wide, "editor_wide" (92 x 16):
@@ -77,8 +77,8 @@ void check_button(SkinParts& skin, XmlNode& panel, const std::string& name, int 
     panel.child(name).attr("position", pos(x, y)).attr("dimensions", "14; 14");
     for (std::string_view state : kButtonStates) {
         const std::string s(state);
-        image(skin, kId + "/" + name + "/" + s, "editor/check_" + s);
-        image(skin, kId + "/" + name + "/checked-" + s, "editor/check_checked-" + s);
+        editor_image(skin, kId + "/" + name + "/" + s, "editor/check_" + s);
+        editor_image(skin, kId + "/" + name + "/checked-" + s, "editor/check_checked-" + s);
     }
 }
 
@@ -86,8 +86,8 @@ void slider_pair(SkinParts& skin, XmlNode& panel, const std::string& name, int y
     XmlNode& node = panel.child(name);
     node.child("slidebar").attr("position", pos(4, y + 1)).attr("dimensions", "120; 14");
     edit_box(skin, node, kId + "/" + name, "edit", 128, y, 68);
-    image(skin, kId + "/" + name + "/slidebar/track", "editor/slider_track");
-    image(skin, kId + "/" + name + "/slidebar/thumb", "editor/slider_thumb");
+    editor_image(skin, kId + "/" + name + "/slidebar/track", "editor/slider_track");
+    editor_image(skin, kId + "/" + name + "/slidebar/thumb", "editor/slider_thumb");
 }
 
 void pictures(Output& out) {
@@ -179,7 +179,7 @@ void add_editor_skin(SkinParts& skin) {
         style.child("selected").attr("color", "255; 255; 255");
         style.child("disabled").attr("color", "90; 90; 96");
         for (std::string_view state : kButtonStates)
-            image(skin, std::string("menu/buttons/") + style_name + "/" + std::string(state),
+            editor_image(skin, std::string("menu/buttons/") + style_name + "/" + std::string(state),
                   "editor/button_" + std::string(state));
     }
 

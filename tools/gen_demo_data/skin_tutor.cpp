@@ -16,7 +16,7 @@ namespace {
 
 // The panel's parts the lessons point at (see skin_interface.cpp).
 constexpr int kListX = 240, kListY = 6, kListW = 320, kListH = 120;
-constexpr int kFoulsX = 10, kFoulsY = 4, kFoulsW = 160, kFoulsH = 56;
+constexpr int kTutorFoulsX = 10, kTutorFoulsY = 4, kTutorFoulsW = 160, kTutorFoulsH = 56;
 constexpr int kTimeX = 680, kTimeY = 0, kTimeW = 112, kTimeH = 30;
 
 // A parchment box with a dark border and a pointed bottom-right corner.
@@ -73,7 +73,7 @@ void add_tutor_skin(SkinParts& skin) {
                  {"disabled", rgb(140, 136, 128), rgb(110, 106, 100)}};
     for (const auto& l : looks) out.png(ok_plate(l.top, l.bottom), std::string("gui/tutor/ok_") + l.state + ".png");
     out.png(clear_region(kListW, kListH), "gui/images/tasks_list_region_without_dark.png");
-    out.png(clear_region(kFoulsW, kFoulsH), "gui/images/ghosts_region_without_dark.png");
+    out.png(clear_region(kTutorFoulsW, kTutorFoulsH), "gui/images/ghosts_region_without_dark.png");
     out.png(clear_region(kTimeW, kTimeH), "gui/images/game_time_region_without_dark.png");
     out.text("sound/game/lesson.wav", wav_file(lesson_sound(), 16));
 
@@ -98,7 +98,7 @@ void add_tutor_skin(SkinParts& skin) {
     const struct {
         const char* part;
         int x, y;
-    } regions[] = {{"tasks_list", kListX, kListY}, {"ghosts", kFoulsX, kFoulsY}, {"time", kTimeX, kTimeY}};
+    } regions[] = {{"tasks_list", kListX, kListY}, {"ghosts", kTutorFoulsX, kTutorFoulsY}, {"time", kTimeX, kTimeY}};
     for (const auto& r : regions)
         child_of(interface, r.part).child("region_without_dark").attr(
             "position", std::to_string(r.x) + "; " + std::to_string(r.y));
