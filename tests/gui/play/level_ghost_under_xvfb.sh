@@ -57,6 +57,16 @@ until grep -q "^ghost [0-9-]* [0-9-]*$" "$out"; do
     sleep 0.3
 done
 xdotool mousemove --window "$window" 400 590 || fail "the pointer could not be moved"
+# The ghost comes out of the panel at the top: the screenshot waits until it
+# roams the playfield below the task list (its middle reported at least
+# ghost_low down, its whole body under the list).
+ghost_low=230
+deadline=$((SECONDS + step_budget))
+until grep "^ghost [0-9-]* [0-9-]*$" "$out" | tail -1 | awk -v low="$ghost_low" '{ exit !($3 >= low) }'; do
+    kill -0 "$pid" 2>/dev/null || fail "the program ended while the ghost came out"
+    [ "$SECONDS" -lt "$deadline" ] || fail "the ghost did not come below $ghost_low within $step_budget s"
+    sleep 0.1
+done
 shoot
 
 # Hits where the program last saw the ghost, until it has gone.
