@@ -108,24 +108,30 @@ void Canvas::blend(int x, int y, const Rgba& c, float coverage) {
     px = (a << 24) | (r << 16) | (g << 8) | b;
 }
 
+Canvas::PixelBox Canvas::pixels_of(float x0, float y0, float x1, float y1) const {
+    return {std::max(0, static_cast<int>(std::floor(x0))), std::max(0, static_cast<int>(std::floor(y0))),
+            std::min(image_.width, static_cast<int>(std::ceil(x1))),
+            std::min(image_.height, static_cast<int>(std::ceil(y1)))};
+}
+
+template <class SampleInside>
+void Canvas::cover(int x, int y, const SampleInside& inside, const Paint& paint) {
+    int hits = 0;
+    for (int sy = 0; sy < 4; ++sy)
+        for (int sx = 0; sx < 4; ++sx)
+            if (inside(static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / 4.0f,
+                       static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / 4.0f, sy))
+                ++hits;
+    if (hits == 0) return;
+    const float cx = static_cast<float>(x) + 0.5f, cy = static_cast<float>(y) + 0.5f;
+    blend(x, y, paint(cx, cy), static_cast<float>(hits) / 16.0f);
+}
+
 void Canvas::fill(const Inside& inside, const Paint& paint, float x0, float y0, float x1, float y1) {
-    const int ix0 = std::max(0, static_cast<int>(std::floor(x0)));
-    const int iy0 = std::max(0, static_cast<int>(std::floor(y0)));
-    const int ix1 = std::min(image_.width, static_cast<int>(std::ceil(x1)));
-    const int iy1 = std::min(image_.height, static_cast<int>(std::ceil(y1)));
-    for (int y = iy0; y < iy1; ++y) {
-        for (int x = ix0; x < ix1; ++x) {
-            int hits = 0;
-            for (int sy = 0; sy < 4; ++sy)
-                for (int sx = 0; sx < 4; ++sx)
-                    if (inside(static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / 4.0f,
-                               static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / 4.0f))
-                        ++hits;
-            if (hits == 0) continue;
-            const float cx = static_cast<float>(x) + 0.5f, cy = static_cast<float>(y) + 0.5f;
-            blend(x, y, paint(cx, cy), static_cast<float>(hits) / 16.0f);
-        }
-    }
+    const PixelBox box = pixels_of(x0, y0, x1, y1);
+    const auto sample = [&inside](float x, float y, int) { return inside(x, y); };
+    for (int y = box.y0; y < box.y1; ++y)
+        for (int x = box.x0; x < box.x1; ++x) cover(x, y, sample, paint);
 }
 
 void Canvas::circle(float cx, float cy, float r, const Paint& p) { ellipse(cx, cy, r, r, p); }
@@ -167,12 +173,15 @@ void Canvas::polygon(const std::vector<Pt>& pts, const Paint& p) {
     // when an odd number of the edges its row meets cross that row right of
     // it), the same samples and sums; but where the edges cross a row of
     // samples is worked out once per row, not once per sample.
-    const int ix0 = std::max(0, static_cast<int>(std::floor(x0)));
-    const int iy0 = std::max(0, static_cast<int>(std::floor(y0)));
-    const int ix1 = std::min(image_.width, static_cast<int>(std::ceil(x1)));
-    const int iy1 = std::min(image_.height, static_cast<int>(std::ceil(y1)));
+    const PixelBox box = pixels_of(x0, y0, x1, y1);
     std::vector<float> crossings[4];
-    for (int y = iy0; y < iy1; ++y) {
+    const auto sample = [&crossings](float x, float, int row) {
+        bool in = false;
+        for (const float c : crossings[row])
+            if (x < c) in = !in;
+        return in;
+    };
+    for (int y = box.y0; y < box.y1; ++y) {
         float lo = INFINITY, hi = -INFINITY;
         bool finite = true;
         for (int sy = 0; sy < 4; ++sy) {
@@ -192,22 +201,9 @@ void Canvas::polygon(const std::vector<Pt>& pts, const Paint& p) {
         if (finite && !(lo <= hi)) continue;  // no edge meets this row
         // A closed outline is crossed an even number of times: left of
         // every crossing, or right of them all, a sample is outside.
-        const int from = finite ? std::max(ix0, static_cast<int>(std::floor(lo)) - 1) : ix0;
-        const int to = finite ? std::min(ix1, static_cast<int>(std::ceil(hi)) + 1) : ix1;
-        for (int x = from; x < to; ++x) {
-            int hits = 0;
-            for (int sy = 0; sy < 4; ++sy)
-                for (int sx = 0; sx < 4; ++sx) {
-                    const float fx = static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / 4.0f;
-                    bool in = false;
-                    for (const float c : crossings[sy])
-                        if (fx < c) in = !in;
-                    if (in) ++hits;
-                }
-            if (hits == 0) continue;
-            const float cx = static_cast<float>(x) + 0.5f, cy = static_cast<float>(y) + 0.5f;
-            blend(x, y, p(cx, cy), static_cast<float>(hits) / 16.0f);
-        }
+        const int from = finite ? std::max(box.x0, static_cast<int>(std::floor(lo)) - 1) : box.x0;
+        const int to = finite ? std::min(box.x1, static_cast<int>(std::ceil(hi)) + 1) : box.x1;
+        for (int x = from; x < to; ++x) cover(x, y, sample, p);
     }
 }
 

@@ -82,6 +82,16 @@ public:
     void fade(float f);
 
 private:
+    // The pixels [x0, x1) x [y0, y1) a box touches, cut to the picture.
+    struct PixelBox {
+        int x0, y0, x1, y1;
+    };
+    PixelBox pixels_of(float x0, float y0, float x1, float y1) const;
+    // Blends the paint over pixel (x, y) by the share of its 4 x 4 samples
+    // for which inside(sample x, sample y, sample row 0..3) holds.
+    template <class SampleInside>
+    void cover(int x, int y, const SampleInside& inside, const Paint& paint);
+
     ImageLib::Image image_;
 };
 
