@@ -34,11 +34,23 @@ struct Folder {
     std::string error;
 };
 
-// A setting of the configuration: the file ("app" or "user") and key.
+// A setting of the configuration: the file ("app" or "user") and key, and
+// its value: a bool, or a number when `is_number` is set.
 struct ConfigChange {
     bool user = false;
     std::string key;
     bool value = false;
+    bool is_number = false;
+    float number = 0.0f;
+
+    static ConfigChange with_number(bool user, std::string key, float number) {
+        ConfigChange c;
+        c.user = user;
+        c.key = std::move(key);
+        c.is_number = true;
+        c.number = number;
+        return c;
+    }
 };
 
 // Makes the folders and the player. False (with `error` set) on failure.
@@ -78,7 +90,9 @@ inline bool prepare(Folder& f, const std::vector<ConfigChange>& changes) {
         }
         const bool user = std::string(file) == "config_user.cfg.xml";
         for (const ConfigChange& c : changes)
-            if (c.user == user)
+            if (c.user == user && c.is_number)
+                doc.set_float(c.key, c.number);
+            else if (c.user == user)
                 doc.set_bool(c.key, c.value);
         if (!doc.save(path)) {
             f.error = "the configuration could not be written";

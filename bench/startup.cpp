@@ -17,6 +17,14 @@
 // Counters: game_ms and reference_ms, the medians of the runs, and ratio =
 // game_ms / reference_ms. Children run with SDL_AUDIODRIVER=dummy unless the
 // environment names another driver.
+//
+// The game's screens step on a fixed clock ("app/@dt", 33 ms) that starts
+// when the application object is made, and the menu comes at the fifth step
+// (the screen system starts the session, the logo screen ends, the loading
+// screen loads, it closes, the menu is pushed), so no start shows the menu
+// before about 165 ms after that. A third program folder, the same but for a
+// step of 1 ms, shows what the start costs besides that clock: unpaced_ms
+// (its median) and unpaced_ratio = unpaced_ms / reference_ms.
 #include <benchmark/benchmark.h>
 
 #include <png.h>
@@ -207,6 +215,7 @@ int run_reference_child(const std::string& list_file) {
 
 struct Setting {
     bench_game::Folder folder;
+    bench_game::Folder unpaced;  // the same with a 1 ms logic step
     fs::path list;
     bool ready = false;
     std::string error;
@@ -219,8 +228,7 @@ Setting& setting() {
 
 // One child run to its notice; the milliseconds from the start, or a
 // negative value when it failed.
-double timed_child(const std::vector<std::string>& arguments, int timeout_ms = 60000) {
-    const bench_game::Folder& f = setting().folder;
+double timed_child(const bench_game::Folder& f, const std::vector<std::string>& arguments, int timeout_ms = 60000) {
     platform::ChildProcess child;
     const auto start = std::chrono::steady_clock::now();
     if (!child.start(f.program.string(), arguments, f.env))
@@ -241,10 +249,15 @@ bool prepare() {
         s.error = s.folder.error;
         return false;
     }
+    if (!bench_game::prepare(s.unpaced, {{false, "debug/@skip_logo", true},
+                                         bench_game::ConfigChange::with_number(false, "app/@dt", 0.001f)})) {
+        s.error = s.unpaced.error;
+        return false;
+    }
     s.list = s.folder.root / "pictures.txt";
     // The discovery run of the pictures.
     const std::string program = s.folder.program.string();
-    if (timed_child({program, "--child=game", "--record=" + s.list.string()}) < 0) {
+    if (timed_child(s.folder, {program, "--child=game", "--record=" + s.list.string()}) < 0) {
         s.error = "the game did not reach its main menu (run with SDL_VIDEODRIVER=dummy or a display)";
         return false;
     }
@@ -260,8 +273,9 @@ double median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// Each iteration starts the reference and the game (in turns, first one then
-// the other) and times the game; the counters hold both medians.
+// Each iteration starts the reference, the game and the unpaced game (in
+// turns, each order in its turn) and times the game; the counters hold the
+// three medians.
 void BM_Startup(benchmark::State& state) {
     Setting& s = setting();
     if (!s.ready) {
@@ -269,30 +283,36 @@ void BM_Startup(benchmark::State& state) {
         return;
     }
     const std::string program = s.folder.program.string();
-    std::vector<double> game, reference;
-    bool game_first = false;
+    const std::string unpaced_program = s.unpaced.program.string();
+    std::vector<double> game, reference, unpaced;
+    int turn = 0;
     for (auto _ : state) {
-        double g = 0, r = 0;
-        if (game_first) {
-            g = timed_child({program, "--child=game"});
-            r = timed_child({program, "--child=reference", s.list.string()});
-        } else {
-            r = timed_child({program, "--child=reference", s.list.string()});
-            g = timed_child({program, "--child=game"});
+        double times[3] = {0, 0, 0};  // game, reference, unpaced
+        for (int k = 0; k < 3; ++k) {
+            const int which = (turn + k) % 3;
+            if (which == 0)
+                times[0] = timed_child(s.folder, {program, "--child=game"});
+            else if (which == 1)
+                times[1] = timed_child(s.folder, {program, "--child=reference", s.list.string()});
+            else
+                times[2] = timed_child(s.unpaced, {unpaced_program, "--child=game"});
         }
-        game_first = !game_first;
-        if (g < 0 || r < 0) {
+        turn = (turn + 1) % 3;
+        if (times[0] < 0 || times[1] < 0 || times[2] < 0) {
             state.SkipWithError("a child failed");
             return;
         }
-        game.push_back(g);
-        reference.push_back(r);
-        state.SetIterationTime(g / 1000.0);
+        game.push_back(times[0]);
+        reference.push_back(times[1]);
+        unpaced.push_back(times[2]);
+        state.SetIterationTime(times[0] / 1000.0);
     }
-    const double gm = median(game), rm = median(reference);
+    const double gm = median(game), rm = median(reference), um = median(unpaced);
     state.counters["game_ms"] = gm;
     state.counters["reference_ms"] = rm;
     state.counters["ratio"] = rm > 0 ? gm / rm : 0.0;
+    state.counters["unpaced_ms"] = um;
+    state.counters["unpaced_ratio"] = rm > 0 ? um / rm : 0.0;
     std::ifstream list(s.list);
     int pictures = 0;
     for (std::string line; std::getline(list, line);)
@@ -326,5 +346,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     bench_game::remove(setting().folder);
+    bench_game::remove(setting().unpaced);
     return 0;
 }

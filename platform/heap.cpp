@@ -1,6 +1,7 @@
 // The heap at start-up (see the header).
 #include "platform/heap.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -30,6 +31,11 @@ constexpr int populate_write = 23;
 // Blocks up to this size come from the heap; larger ones from mappings of
 // their own.
 constexpr int heap_block_limit = 4 << 20;
+
+// Pages are faulted in this much at a time. The system holds the process's
+// map while it does, so a thread that maps memory meanwhile (a new thread's
+// heap, a large block) waits for one piece rather than the whole stretch.
+constexpr std::size_t populate_piece = std::size_t(2) << 20;
 #endif
 
 std::atomic<bool> prepared{false};
@@ -62,7 +68,10 @@ void prepare_heap(std::size_t bytes) {
         const std::uintptr_t end = (start + bytes) & ~(large - 1);
         if (end > first)
             (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-        (void)madvise(reinterpret_cast<void*>(start), bytes, populate_write);
+        for (std::size_t done = 0; done < bytes; done += populate_piece)
+            if (madvise(reinterpret_cast<void*>(start + done), std::min(populate_piece, bytes - done),
+                        populate_write) != 0)
+                break;
     }).detach();
 #endif
 }
