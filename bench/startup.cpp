@@ -283,19 +283,20 @@ void BM_Startup(benchmark::State& state) {
         return;
     }
     const std::string program = s.folder.program.string();
-    const std::string unpaced_program = s.unpaced.program.string();
+    struct Run {
+        const bench_game::Folder& folder;
+        std::vector<std::string> arguments;
+    };
+    const Run runs[3] = {{s.folder, {program, "--child=game"}},
+                         {s.folder, {program, "--child=reference", s.list.string()}},
+                         {s.unpaced, {s.unpaced.program.string(), "--child=game"}}};
     std::vector<double> game, reference, unpaced;
     int turn = 0;
     for (auto _ : state) {
-        double times[3] = {0, 0, 0};  // game, reference, unpaced
+        double times[3] = {0, 0, 0};  // as runs: game, reference, unpaced
         for (int k = 0; k < 3; ++k) {
             const int which = (turn + k) % 3;
-            if (which == 0)
-                times[0] = timed_child(s.folder, {program, "--child=game"});
-            else if (which == 1)
-                times[1] = timed_child(s.folder, {program, "--child=reference", s.list.string()});
-            else
-                times[2] = timed_child(s.unpaced, {unpaced_program, "--child=game"});
+            times[which] = timed_child(runs[which].folder, runs[which].arguments);
         }
         turn = (turn + 1) % 3;
         if (times[0] < 0 || times[1] < 0 || times[2] < 0) {
