@@ -35,6 +35,12 @@ bool prepare_program_folder(const varnok_test::TempDir& dir,
 // fairy that could come between a script's clicks.
 bool fix_level_view(const varnok_test::TempDir& dir);
 
+// The six objects of demo_by_title in that fixed level, as the campaign
+// script's named points (TASK=X,Y in window pixels): each is clicked once
+// the task list shows it. The opened door (750, 370) then ends the level.
+inline const std::string demo_by_title_objects =
+    "Clock=560,220 Coin=200,352 Book=258,222 Hat=660,228 Pear=360,228 Apple=440,356";
+
 // Runs tests/gui/<script> with dir/prog, dir/work and the further
 // arguments; its output goes to dir/script.txt. Answers its exit code.
 int run_script(const varnok_test::TempDir& dir, const std::string& script, const std::string& arguments = "");

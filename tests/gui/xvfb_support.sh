@@ -36,6 +36,12 @@ fail() {
     echo "FAIL: $*"
     echo "--- program output:"; cat "$work/out.txt" 2>/dev/null
     if [ -s "$program_log" ]; then
+        # A demo's frame hashes (a line every tenth update) would fill the
+        # tail: the screens' own lines are shown before it.
+        if grep -qF "[Varnok.Frames]" "$program_log"; then
+            echo "--- the program's log without its frame hashes, the end:"
+            grep -vF "[Varnok.Frames]" "$program_log" | tail -n 60
+        fi
         echo "--- the end of the program's log:"; tail -n 40 "$program_log"
     fi
     exit 1

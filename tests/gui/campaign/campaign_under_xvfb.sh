@@ -28,13 +28,14 @@
 # window is asked to close and Enter confirms.
 #
 #   campaign_under_xvfb.sh PROGRAM_FOLDER WORK_FOLDER NAME OK_X OK_Y PLAY_X PLAY_Y NEXT_X NEXT_Y LEVEL_X LEVEL_Y
-#                          CONTINUE_X CONTINUE_Y X,Y...
+#                          CONTINUE_X CONTINUE_Y [TASK=X,Y...] [X,Y...]
 #
 # (OK_X, OK_Y) is the middle of the new-player dialog's "ok", (PLAY_X,
 # PLAY_Y) of the main menu's "Play", (NEXT_X, NEXT_Y) of the comics' "next",
 # (LEVEL_X, LEVEL_Y) of the first level's button and (CONTINUE_X,
 # CONTINUE_Y) of the level-complete dialog's "continue", in window pixels;
-# the points X,Y that follow are clicked in the level in turn and win it.
+# the points that follow win the level: each TASK=X,Y is clicked once the
+# task list shows TASK, then each X,Y in turn.
 # The first level is demo_by_title unless LEVEL_NAME names another (a test
 # with its own campaign file). PROGRAM_ARGS are handed to the program (e.g.
 # "-record -demofile=PATH"); with END_AT_COMPLETE set the script ends the
@@ -163,13 +164,36 @@ shoot_at_rest_below game 140
 # The level is won by clicks: the found objects, then the way out. The
 # level saves the players once it is won.
 before=$(cksum < "$profiles")
-# "shows:<text>" waits until the task list shows that task (it takes new
-# tasks only once the found ones have faded out).
+# A named point ("<task>=X,Y") is clicked once the task list shows that
+# task. The list shows a few tasks at a time and new ones only once the
+# found ones have faded out; which come first depends on the seed's draws
+# and on how many steps the level took before its first frame (the ghosts
+# draw from the same generator), so the script follows the list. The plain
+# points follow in turn once every named one is clicked.
+declare -A named=()
+plain=()
 for point in "${level_clicks[@]}"; do
     case "$point" in
-    shows:*) wait_for_log "the task list shows \"${point#shows:}\"" ;;
-    *) click_at "${point%,*}" "${point#*,}" ;;
+    *=*) named["${point%%=*}"]="${point#*=}" ;;
+    *) plain+=("$point") ;;
     esac
+done
+deadline=$((SECONDS + step_budget))
+while [ "${#named[@]}" -gt 0 ]; do
+    kill -0 "$pid" 2>/dev/null || fail "the program ended while the level was played"
+    [ "$SECONDS" -lt "$deadline" ] || fail "the task list did not show ${!named[*]} within $step_budget s"
+    clicked=""
+    for task in "${!named[@]}"; do
+        [ "$(count_log "the task list shows \"$task\"")" -gt 0 ] || continue
+        at="${named[$task]}"
+        click_at "${at%,*}" "${at#*,}"
+        unset "named[$task]"
+        clicked=1
+    done
+    if [ -n "$clicked" ]; then deadline=$((SECONDS + step_budget)); else sleep 0.1; fi
+done
+for point in "${plain[@]}"; do
+    click_at "${point%,*}" "${point#*,}"
 done
 deadline=$((SECONDS + step_budget))
 while [ "$(cksum < "$profiles")" = "$before" ]; do

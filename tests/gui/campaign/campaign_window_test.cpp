@@ -64,14 +64,13 @@ TEST(CampaignWindowUnderXvfb, ANewPlayerGoesThroughTheOpeningComicsToTheCampaign
     // 150 x 42), the first level's button (120, 250, 96 x 96), the
     // level-complete dialog's "continue". Then the level with seed 5, as
     //   level_runner . data/logic/levels/demo_by_title --seed 5
-    // prints it (click_obj gives each point): the task list shows the hat,
-    // the coin and the book first; once they are found it shows the clock,
-    // the pear and the apple (the script waits until the list shows them);
-    // then the opened door ends the level.
-    const int code = window_test::run_script(dir, "campaign/campaign_under_xvfb.sh",
-                                             "Ann 400 396 400 225 695 569 168 298 400 396 "
-                                             "shows:Hat 660,228 200,352 258,222 shows:Clock shows:Pear shows:Apple "
-                                             "560,220 360,228 440,356 750,370");
+    // prints it (click_obj gives each point): each of the six objects is
+    // clicked once the task list shows it (three at a time; which three
+    // come first depends on how many steps the level took before its first
+    // frame); then the opened door ends the level.
+    const int code = window_test::run_script(
+        dir, "campaign/campaign_under_xvfb.sh",
+        "Ann 400 396 400 225 695 569 168 298 400 396 " + window_test::demo_by_title_objects + " 750,370");
     if (code == 77) GTEST_SKIP() << dir.read("script.txt");
     ASSERT_EQ(code, 0) << dir.read("script.txt");
 

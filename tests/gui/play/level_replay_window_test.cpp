@@ -62,18 +62,15 @@ TEST(LevelReplayWindowUnderXvfb, APlayRecordedInAWindowReplaysHeadlessToTheSameF
     const std::string demo = dir.path("play.dmo");
 
     // The play of the campaign's window test, recorded; the program is ended
-    // by a termination signal once the level-complete dialog shows. While a
-    // demo records, the level's pictures are built before its first step,
-    // and the task list with seed 5 shows the clock, the coin and the book
-    // first (the objects stand where the campaign's window test finds them);
-    // once they are found it shows the hat, the pear and the apple; then the
-    // opened door ends the level.
+    // by a termination signal once the level-complete dialog shows. With
+    // seed 5 the objects stand where the campaign's window test finds them;
+    // each is clicked once the task list shows it, then the opened door
+    // ends the level.
     setenv("PROGRAM_ARGS", ("-record -demofile=" + demo).c_str(), 1);
     setenv("END_AT_COMPLETE", "1", 1);
-    const int code = window_test::run_script(dir, "campaign/campaign_under_xvfb.sh",
-                                             "Ann 400 396 400 225 695 569 168 298 400 396 "
-                                             "shows:Clock 560,220 200,352 258,222 shows:Hat shows:Pear shows:Apple "
-                                             "660,228 360,228 440,356 750,370");
+    const int code = window_test::run_script(
+        dir, "campaign/campaign_under_xvfb.sh",
+        "Ann 400 396 400 225 695 569 168 298 400 396 " + window_test::demo_by_title_objects + " 750,370");
     unsetenv("PROGRAM_ARGS");
     unsetenv("END_AT_COMPLETE");
     if (code == 77) GTEST_SKIP() << dir.read("script.txt");
