@@ -89,11 +89,13 @@ inline bool prepare(Folder& f, const std::vector<ConfigChange>& changes) {
             return false;
         }
         const bool user = std::string(file) == "config_user.cfg.xml";
-        for (const ConfigChange& c : changes)
-            if (c.user == user && c.is_number)
+        for (const ConfigChange& c : changes) {
+            if (c.user != user) continue;
+            if (c.is_number)
                 doc.set_float(c.key, c.number);
-            else if (c.user == user)
+            else
                 doc.set_bool(c.key, c.value);
+        }
         if (!doc.save(path)) {
             f.error = "the configuration could not be written";
             return false;

@@ -102,6 +102,9 @@ click_at() {
     xdotool mousemove --window "$window" "$1" "$2" click 1 || fail "the click could not be sent"
 }
 
+# Clicks a point given as X,Y.
+click_point() { click_at "${1%,*}" "${1#*,}"; }
+
 # The first player, as on any first start. The dialog takes no input while
 # it swims in (its log line says when it does): the name and the click are
 # sent again until the player is saved (whatever part of the name arrived
@@ -185,16 +188,13 @@ while [ "${#named[@]}" -gt 0 ]; do
     clicked=""
     for task in "${!named[@]}"; do
         [ "$(count_log "the task list shows \"$task\"")" -gt 0 ] || continue
-        at="${named[$task]}"
-        click_at "${at%,*}" "${at#*,}"
+        click_point "${named[$task]}"
         unset "named[$task]"
         clicked=1
     done
     if [ -n "$clicked" ]; then deadline=$((SECONDS + step_budget)); else sleep 0.1; fi
 done
-for point in "${plain[@]}"; do
-    click_at "${point%,*}" "${point#*,}"
-done
+for point in "${plain[@]}"; do click_point "$point"; done
 deadline=$((SECONDS + step_budget))
 while [ "$(cksum < "$profiles")" = "$before" ]; do
     kill -0 "$pid" 2>/dev/null || fail "the program ended while the level was played"
