@@ -23,6 +23,11 @@ namespace {
 
 constexpr const char* last_logged_key = "profiles/@last_logged";
 
+// Registered with the application settings when the program starts, so that
+// it holds the switch once they are loaded (a value first made at the end of
+// the run would hold its zero, and the masks would never be written).
+larkui::ConfigValueReadOnly<bool> g_session_cheating("debug/@cheating", false);
+
 const LogChannel& session_log() {
     static LogChannel channel("Core.Session_Impl_", log_error);
     return channel;
@@ -83,9 +88,8 @@ SingleSession::SingleSession(Profiles* profiles) : impl_(std::make_unique<Single
 SingleSession::~SingleSession() {
     // The level editor's masks go back into the data folder at the end of
     // the run, only with the debug switch on and only over what was read.
-    static larkui::ConfigValueReadOnly<bool> cheating("debug/@cheating", false);
     ObjsDataReader& reader = impl_->objs_data_reader;
-    if (cheating.value() && reader.masks_read() && !reader.save_masks())
+    if (g_session_cheating.value() && reader.masks_read() && !reader.save_masks())
         session_log().entry() << "The masks were not written to " << ObjsDataReader::kMasksFile << std::endl;
 }
 
