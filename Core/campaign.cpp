@@ -4,7 +4,7 @@
 
 #include "Core/core_config.h"
 #include "tovre/exception.h"
-#include "larkui/xml/xml_attribute_document.h"
+#include "tovre/xml/xml_attribute_document.h"
 
 namespace tovre::varnok::core {
 

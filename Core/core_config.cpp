@@ -1,6 +1,6 @@
 #include "Core/core_config.h"
 
-#include "larkui/config/config_value.h"
+#include "tovre/config/config_value.h"
 
 namespace tovre::varnok::core {
 

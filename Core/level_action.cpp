@@ -5,7 +5,7 @@
 #include "Core/core_config.h"
 #include "tovre/exception.h"
 #include "tovre/file.h"
-#include "larkui/xml/xml_attribute_document.h"
+#include "tovre/xml/xml_attribute_document.h"
 #include "tovre/log.h"
 
 namespace tovre::varnok::core {

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "Core/save_key.h"
-#include "framework/paths.h"
+#include "tovre/paths.h"
 #include "platform/fs.h"
 #include "tovre/file.h"
 #include "tovre/log.h"

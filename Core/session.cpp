@@ -11,8 +11,8 @@
 #include "logic/data/objs_data_reader.h"
 #include "tovre/file.h"
 #include "tovre/io/stream.h"
-#include "larkui/config/config_document.h"
-#include "larkui/config/config_value.h"
+#include "tovre/config/config_document.h"
+#include "tovre/config/config_value.h"
 #include "tovre/log.h"
 
 namespace tovre::varnok::core {

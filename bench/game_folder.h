@@ -19,7 +19,7 @@
 
 #include "Core/profiles.h"
 #include "gui/app/game_app.h"
-#include "larkui/config/config_document.h"
+#include "tovre/config/config_document.h"
 #include "platform/child_process.h"
 #include "platform/system.h"
 

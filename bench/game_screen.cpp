@@ -38,7 +38,7 @@
 #include "gui/app/session_controller.h"
 #include "gui/play/game_desktop.h"
 #include "gui/play/game_screen.h"
-#include "larkui/config/config_document.h"
+#include "tovre/config/config_document.h"
 #include "larkui/property_files.h"
 #include "larkui/resource_manager.h"
 #include "larkui/skin.h"

@@ -16,7 +16,7 @@
 #include "logic/logic_config.h"
 #include "logic/objs_data.h"
 #include "logic/placed_objs.h"
-#include "larkui/config/config_document.h"
+#include "tovre/config/config_document.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "framework/font/font.h"
 #include "framework/graphics/graphics.h"
 #include "gears/gears_board.h"
-#include "larkui/config/config_value.h"
+#include "tovre/config/config_value.h"
 #include "larkui/skin.h"
 #include "tovre/atomic_save.h"
 #include "tovre/log.h"

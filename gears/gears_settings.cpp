@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "larkui/skin.h"
-#include "larkui/xml/xml_attribute_document.h"
+#include "tovre/xml/xml_attribute_document.h"
 #include "tovre/exception.h"
 
 namespace tovre::gears {

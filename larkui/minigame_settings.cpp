@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "larkui/xml/xml_attribute_document.h"
+#include "tovre/xml/xml_attribute_document.h"
 #include "tovre/exception.h"
 #include "tovre/file.h"
 #include "tovre/math/float_to_int.h"

@@ -4,12 +4,12 @@
 #include <sstream>
 #include <string_view>
 
-#include "framework/text/text_utils.h"
+#include "tovre/text/text_utils.h"
 #include "tovre/atomic_save.h"
 #include "tovre/file.h"
 #include "larkui/path_manager.h"
-#include "larkui/xml/xml_node_reader.h"
-#include "larkui/zero_padded_number.h"
+#include "tovre/xml/xml_node_reader.h"
+#include "tovre/zero_padded_number.h"
 #include "tovre/log.h"
 
 namespace tovre::larkui {

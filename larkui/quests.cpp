@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "larkui/xml/xml_node_reader.h"
+#include "tovre/xml/xml_node_reader.h"
 #include "tovre/log.h"
 
 namespace tovre::larkui::quests {

@@ -10,7 +10,7 @@
 #include "framework/imagefile/decode_ahead.h"
 #include "framework/resource/resource_host.h"
 #include "framework/resource/resource_manager.h"
-#include "framework/xml/xml_parser.h"
+#include "tovre/xml/xml_parser.h"
 #include "tovre/exception.h"
 #include "tovre/file.h"
 #include "larkui/path_manager.h"

@@ -6,7 +6,7 @@
 #include "logic/logic_config.h"
 #include "logic/objs_data.h"
 #include "logic/tasks_list.h"
-#include "larkui/config/config_value.h"
+#include "tovre/config/config_value.h"
 #include "tovre/shared_ref.h"
 
 namespace tovre::varnok::logic {

@@ -10,7 +10,7 @@
 #include "logic/objs_data.h"
 #include "tovre/file.h"
 #include "tovre/io/stream_file.h"
-#include "larkui/xml/xml_attribute_document.h"
+#include "tovre/xml/xml_attribute_document.h"
 
 namespace tovre::varnok::logic {
 

@@ -6,7 +6,7 @@
 #include "logic/generation/necessary_objects_titles.h"
 #include "logic/logic_log.h"
 #include "logic/objs_data.h"
-#include "larkui/xml/xml_attribute_document.h"
+#include "tovre/xml/xml_attribute_document.h"
 
 namespace tovre::varnok::logic {
 

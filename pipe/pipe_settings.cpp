@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "larkui/xml/xml_attribute_document.h"
+#include "tovre/xml/xml_attribute_document.h"
 #include "tovre/exception.h"
 #include "tovre/file.h"
 

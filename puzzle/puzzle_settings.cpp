@@ -1,6 +1,6 @@
 #include "puzzle/puzzle_settings.h"
 
-#include "larkui/xml/xml_attribute_document.h"
+#include "tovre/xml/xml_attribute_document.h"
 
 namespace tovre::puzzle {
 

@@ -44,7 +44,7 @@
 #include "gui/tutor/tutor.h"
 #include "gui/tutor/tutor_tooltip.h"
 #include "larkui/buttons.h"
-#include "larkui/config/config_document.h"
+#include "tovre/config/config_document.h"
 #include "platform/signals.h"
 
 namespace {

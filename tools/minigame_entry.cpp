@@ -45,7 +45,7 @@
 #include "gears/gears.h"
 #include "gears/gears_board.h"
 #include "gui/minigames/minigame_screen.h"
-#include "larkui/config/config_document.h"
+#include "tovre/config/config_document.h"
 #include "larkui/minigame.h"
 #include "glide/glide.h"
 #include "pipe/pipe_connection.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "framework/pak/pak_writer.h"
+#include "tovre/pak/pak_writer.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -8,7 +8,7 @@
 
 #include "Core/campaign_player.h"
 #include "Core/profiles.h"
-#include "larkui/config/config_value.h"
+#include "tovre/config/config_value.h"
 
 namespace test_programs {
 

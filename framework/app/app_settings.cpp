@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "framework/app/lark_app.h"
-#include "framework/paths.h"
+#include "tovre/paths.h"
 #include "platform/fs.h"
 #include "platform/system.h"
 #include "tovre/atomic_save.h"

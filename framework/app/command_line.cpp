@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "framework/app/lark_app.h"
-#include "framework/paths.h"
+#include "tovre/paths.h"
 #include "platform/clock.h"
 #include "platform/instance_lock.h"
 #include "platform/screen_saver.h"

@@ -13,7 +13,7 @@
 #include "framework/app/app_crash_hooks.h"
 #include "framework/app/app_display.h"
 #include "framework/display/display.h"
-#include "framework/paths.h"
+#include "tovre/paths.h"
 #include "framework/resource/resource_manager.h"
 #include "framework/sound/audio_output.h"
 #include "framework/sound/music.h"

@@ -13,8 +13,8 @@
 
 #include "framework/crash/app_hooks.h"
 #include "framework/crash/crash_windows.h"
-#include "framework/paths.h"
-#include "framework/text/text_utils.h"
+#include "tovre/paths.h"
+#include "tovre/text/text_utils.h"
 #include "framework/util/buffer.h"
 #include "platform/crash_signals.h"
 #include "platform/fs.h"

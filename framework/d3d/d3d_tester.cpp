@@ -11,7 +11,7 @@
 #include "framework/d3d/d3d_interface.h"
 #include "framework/d3d/geometry.h"
 #include "framework/d3d/texture_layout.h"
-#include "framework/text/text_utils.h"
+#include "tovre/text/text_utils.h"
 #include "platform/fs.h"
 #include "platform/renderer.h"
 #include "platform/surface.h"

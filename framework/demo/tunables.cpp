@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "framework/paths.h"
+#include "tovre/paths.h"
 #include "framework/util/read_source.h"
 #include "platform/system.h"
 

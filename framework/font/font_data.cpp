@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "framework/imagefile/image_files.h"
-#include "framework/paths.h"
-#include "framework/text/text_utils.h"
+#include "tovre/paths.h"
+#include "tovre/text/text_utils.h"
 #include "framework/util/read_source.h"
 #include "platform/system.h"
 #include "tovre/log.h"

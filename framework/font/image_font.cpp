@@ -7,7 +7,7 @@
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/pixel_math.h"
 #include "framework/imagefile/image_files.h"
-#include "framework/text/text_utils.h"
+#include "tovre/text/text_utils.h"
 
 namespace Lark {
 namespace {

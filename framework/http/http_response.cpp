@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "framework/text/text_utils.h"
+#include "tovre/text/text_utils.h"
 
 namespace Lark {
 

@@ -11,7 +11,7 @@
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
 #include "framework/imagefile/image_files.h"
-#include "framework/text/text_utils.h"
+#include "tovre/text/text_utils.h"
 
 namespace Lark {
 

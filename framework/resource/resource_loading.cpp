@@ -9,11 +9,11 @@
 #include "framework/font/sys_font.h"
 #include "framework/imagefile/decode_ahead.h"
 #include "framework/imagefile/image_files.h"
-#include "framework/paths.h"
+#include "tovre/paths.h"
 #include "framework/resource/resource_host.h"
 #include "framework/resource/resource_manager.h"
 #include "framework/sound/sound_manager.h"
-#include "framework/text/text_utils.h"
+#include "tovre/text/text_utils.h"
 
 namespace Lark {
 

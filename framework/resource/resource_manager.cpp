@@ -10,12 +10,12 @@
 
 #include "framework/font/font.h"
 #include "framework/imagefile/decode_ahead.h"
-#include "framework/paths.h"
+#include "tovre/paths.h"
 #include "framework/resource/resource_host.h"
 #include "framework/sound/sound_files.h"
 #include "framework/sound/sound_manager.h"
-#include "framework/text/text_utils.h"
-#include "framework/xml/xml_parser.h"
+#include "tovre/text/text_utils.h"
+#include "tovre/xml/xml_parser.h"
 #include "tovre/file.h"
 
 namespace Lark {

@@ -1,6 +1,6 @@
 #include "framework/script/desc_parser.h"
 
-#include "framework/text/text_utils.h"
+#include "tovre/text/text_utils.h"
 #include "framework/util/framework_util.h"
 #include "framework/util/read_source.h"
 

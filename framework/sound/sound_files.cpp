@@ -7,7 +7,7 @@
 
 #include <tremor/ivorbisfile.h>
 
-#include "framework/paths.h"
+#include "tovre/paths.h"
 #include "framework/util/framework_util.h"
 #include "framework/util/read_source.h"
 #include "platform/fs.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/paths.h"
+#include "tovre/paths.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "tovre/log.h"

@@ -1,6 +1,6 @@
 #include "framework/util/framework_util.h"
 
-#include "framework/paths.h"
+#include "tovre/paths.h"
 
 #include <cstdarg>
 #include <cstdio>

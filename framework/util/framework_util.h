@@ -16,7 +16,7 @@ void debug_print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string add_trailing_separator(const std::string& path, bool backslash);
 
 // A copy of the framework's writable data folder (set_data_folder in
-// framework/paths.h); empty means the current folder.
+// tovre/paths.h); empty means the current folder.
 std::string get_data_folder();
 
 // An optional '-', decimal digits, and an optional '.' with decimal digits.

@@ -1,6 +1,6 @@
 // The readers' default file source: the pack-file layer's shims, which look
 // into the mounted pack first and then on disk.
-#include "framework/pak/pak_interface.h"
+#include "tovre/pak/pak_interface.h"
 #include "framework/util/read_source.h"
 
 #include <climits>

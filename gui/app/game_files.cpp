@@ -11,7 +11,7 @@
 #include "tovre/file.h"
 #include "larkui/path_manager.h"
 #include "larkui/sound_helpers.h"
-#include "larkui/xml/xml_attribute_document.h"
+#include "tovre/xml/xml_attribute_document.h"
 #include "tovre/log.h"
 #include "tovre/random.h"
 

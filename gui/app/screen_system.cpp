@@ -9,7 +9,7 @@
 #include "gui/app/session_controller.h"
 #include "platform/system_cursor.h"
 #include "larkui/app.h"
-#include "larkui/config/config_document.h"
+#include "tovre/config/config_document.h"
 #include "tovre/log.h"
 #include "tovre/profiler.h"
 

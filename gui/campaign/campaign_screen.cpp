@@ -25,7 +25,7 @@
 #include "gui/play/game_screen.h"
 #include "gui/play/level_info.h"
 #include "larkui/buttons.h"
-#include "larkui/config/config_value.h"
+#include "tovre/config/config_value.h"
 #include "larkui/quests.h"
 #include "larkui/skin.h"
 #include "larkui/spots.h"

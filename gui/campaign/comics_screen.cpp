@@ -6,7 +6,7 @@
 #include "framework/graphics/memory_image.h"
 #include "gui/app/screen_system.h"
 #include "larkui/buttons.h"
-#include "larkui/config/config_value.h"
+#include "tovre/config/config_value.h"
 #include "larkui/skin.h"
 #include "larkui/spots.h"
 #include "larkui/statics.h"

@@ -4,7 +4,7 @@
 
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
-#include "larkui/config/config_value.h"
+#include "tovre/config/config_value.h"
 #include "larkui/skin.h"
 #include "tovre/file.h"
 #include "tovre/log.h"

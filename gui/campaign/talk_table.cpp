@@ -6,7 +6,7 @@
 
 #include "larkui/property_files.h"
 #include "larkui/spots.h"
-#include "larkui/xml/xml_node_reader.h"
+#include "tovre/xml/xml_node_reader.h"
 #include "tovre/log.h"
 
 namespace tovre::dunmere {

@@ -21,7 +21,7 @@
 #include "gui/play/game_desktop.h"
 #include "gui/play/place_renderer.h"
 #include "larkui/buttons.h"
-#include "larkui/config/config_value.h"
+#include "tovre/config/config_value.h"
 #include "larkui/skin.h"
 #include "larkui/widget_wrappers.h"
 #include "logic/data/objs_data_reader.h"

@@ -13,7 +13,7 @@
 #include "gui/editor/moveable_point.h"
 #include "gui/play/game_desktop.h"
 #include "gui/play/place_renderer.h"
-#include "larkui/config/config_value.h"
+#include "tovre/config/config_value.h"
 #include "larkui/skin.h"
 #include "logic/dynamic_obj.h"
 #include "logic/game.h"

@@ -10,7 +10,7 @@
 #include "tovre/exception.h"
 #include "larkui/app.h"
 #include "larkui/buttons.h"
-#include "larkui/config/config_value.h"
+#include "tovre/config/config_value.h"
 #include "larkui/resource_manager.h"
 #include "larkui/skin.h"
 #include "larkui/statics.h"

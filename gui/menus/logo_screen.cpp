@@ -5,7 +5,7 @@
 #include "framework/graphics/memory_image.h"
 #include "gui/app/cursors.h"
 #include "gui/app/screen_system.h"
-#include "larkui/config/config_value.h"
+#include "tovre/config/config_value.h"
 #include "larkui/logo_fader.h"
 #include "larkui/skin.h"
 

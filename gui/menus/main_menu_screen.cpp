@@ -23,7 +23,7 @@
 #include "gui/app/session_controller.h"
 #include "tovre/exception.h"
 #include "larkui/buttons.h"
-#include "larkui/config/config_value.h"
+#include "tovre/config/config_value.h"
 #include "larkui/skin.h"
 #include "larkui/spots.h"
 #include "tovre/log.h"

@@ -12,7 +12,7 @@
 #include "gui/app/movable_animation_spot.h"
 #include "gui/app/screen_system.h"
 #include "tovre/exception.h"
-#include "larkui/config/config_value.h"
+#include "tovre/config/config_value.h"
 #include "larkui/skin.h"
 #include "tovre/math/parse_point.h"
 #include "tovre/math/random_float.h"

@@ -8,7 +8,7 @@
 #include "gui/app/transitions.h"
 #include "larkui/app.h"
 #include "larkui/buttons.h"
-#include "larkui/config/config_document.h"
+#include "tovre/config/config_document.h"
 #include "larkui/skin.h"
 #include "larkui/sound_helpers.h"
 #include "larkui/widget_wrappers.h"

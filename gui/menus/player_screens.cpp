@@ -10,7 +10,7 @@
 #include "gui/app/session_controller.h"
 #include "gui/app/transitions.h"
 #include "larkui/buttons.h"
-#include "larkui/config/config_value.h"
+#include "tovre/config/config_value.h"
 #include "larkui/skin.h"
 #include "larkui/spots.h"
 #include "larkui/widget_wrappers.h"

@@ -28,7 +28,7 @@
 #include "larkui/skin.h"
 #include "larkui/sound_helpers.h"
 #include "larkui/spots.h"
-#include "larkui/xml/xml_attribute_document.h"
+#include "tovre/xml/xml_attribute_document.h"
 #include "logic/game_action.h"
 #include "logic/logic_config.h"
 #include "pipe/pipe_connection.h"

@@ -9,7 +9,7 @@
 #include "gui/play/level_info.h"
 #include "gui/play/obj_renderer.h"
 #include "gui/play/spot_renderer.h"
-#include "larkui/config/config_value.h"
+#include "tovre/config/config_value.h"
 
 namespace tovre::varnok::gui {
 

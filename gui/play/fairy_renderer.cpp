@@ -9,7 +9,7 @@
 #include "gui/play/game_desktop.h"
 #include "gui/play/ghost.h"
 #include "gui/play/interface.h"
-#include "larkui/config/config_value.h"
+#include "tovre/config/config_value.h"
 #include "larkui/skin.h"
 #include "larkui/sound_helpers.h"
 #include "logic/game.h"

@@ -14,7 +14,7 @@
 #include "gui/play/game_desktop_impl.h"
 #include "gui/play/obj_renderer.h"
 #include "gui/play/place_renderer.h"
-#include "larkui/config/config_value.h"
+#include "tovre/config/config_value.h"
 #include "larkui/skin.h"
 #include "logic/play_params.h"
 #include "tovre/math/float_to_int.h"

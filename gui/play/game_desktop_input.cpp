@@ -11,7 +11,7 @@
 #include "gui/app/screen_system.h"
 #include "gui/play/game_desktop_impl.h"
 #include "gui/play/ghost_renderer.h"
-#include "larkui/config/config_value.h"
+#include "tovre/config/config_value.h"
 #include "logic/mission.h"
 #include "tovre/profiler.h"
 

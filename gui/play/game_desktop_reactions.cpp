@@ -11,7 +11,7 @@
 #include "gui/play/star_effects.h"
 #include "gui/play/game_desktop_impl.h"
 #include "gui/play/obj_renderer.h"
-#include "larkui/config/config_value.h"
+#include "tovre/config/config_value.h"
 #include "larkui/sound_helpers.h"
 #include "logic/dynamic_obj.h"
 #include "logic/obj.h"

@@ -8,7 +8,7 @@
 #include "framework/graphics/memory_image.h"
 #include "gui/play/game_desktop.h"
 #include "gui/play/ghost.h"
-#include "larkui/config/config_value.h"
+#include "tovre/config/config_value.h"
 #include "larkui/skin.h"
 #include "larkui/sound_helpers.h"
 

@@ -12,7 +12,7 @@
 #include "gui/play/game_desktop.h"
 #include "gui/play/ghost.h"
 #include "gui/play/interface_impl.h"
-#include "larkui/config/config_value.h"
+#include "tovre/config/config_value.h"
 #include "larkui/skin.h"
 #include "logic/dynamic_obj.h"
 #include "logic/game.h"

@@ -1,6 +1,6 @@
 #include "gui/play/level_info.h"
 
-#include "larkui/xml/xml_attribute_document.h"
+#include "tovre/xml/xml_attribute_document.h"
 #include "logic/game.h"
 #include "logic/objs_data.h"
 #include "logic/planes.h"

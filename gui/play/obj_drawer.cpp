@@ -8,7 +8,7 @@
 #include "framework/graphics/memory_image.h"
 #include "gui/app/images_cache.h"
 #include "gui/play/game_desktop.h"
-#include "larkui/config/config_value.h"
+#include "tovre/config/config_value.h"
 #include "logic/data/mask_data.h"
 #include "logic/data/objs_data_reader.h"
 #include "logic/game.h"

@@ -9,7 +9,7 @@
 
 #include "framework/graphics/memory_image.h"
 #include "framework/imagefile/image_files.h"
-#include "larkui/poly_fill.h"
+#include "framework/raster/poly_fill.h"
 
 namespace tovre::varnok::gui {
 

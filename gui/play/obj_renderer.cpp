@@ -9,7 +9,7 @@
 #include "gui/play/level_info.h"
 #include "gui/play/outline_tracer.h"
 #include "gui/play/star_effects.h"
-#include "larkui/config/config_value.h"
+#include "tovre/config/config_value.h"
 #include "larkui/spots.h"
 #include "logic/dynamic_obj.h"
 #include "logic/game.h"

@@ -5,7 +5,7 @@
 #include "Core/session.h"
 #include "gui/play/game_desktop.h"
 #include "gui/play/obj_renderer.h"
-#include "larkui/config/config_value.h"
+#include "tovre/config/config_value.h"
 #include "logic/data/objs_data_reader.h"
 #include "logic/game.h"
 #include "logic/mission.h"

@@ -7,7 +7,7 @@
 #include "gui/play/obj_renderer.h"
 #include "gui/play/outline_tracer.h"
 #include "gui/play/spot_renderer.h"
-#include "larkui/config/config_value.h"
+#include "tovre/config/config_value.h"
 #include "larkui/skin.h"
 #include "tovre/exception.h"
 #include "tovre/random.h"

@@ -11,7 +11,7 @@
 #include "gui/play/game_desktop.h"
 #include "gui/tutor/tutor_tooltip.h"
 #include "larkui/buttons.h"
-#include "larkui/config/config_value.h"
+#include "tovre/config/config_value.h"
 #include "larkui/minigame.h"
 #include "larkui/sound_helpers.h"
 #include "logic/game.h"

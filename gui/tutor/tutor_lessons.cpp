@@ -14,7 +14,7 @@
 #include "gui/tutor/tutor.h"
 #include "gui/tutor/tutor_tooltip.h"
 #include "larkui/buttons.h"
-#include "larkui/config/config_value.h"
+#include "tovre/config/config_value.h"
 #include "larkui/minigame.h"
 #include "larkui/skin.h"
 #include "logic/dynamic_obj.h"

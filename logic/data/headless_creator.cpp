@@ -8,8 +8,8 @@
 #include "logic/mission.h"
 #include "logic/objs_data.h"
 #include "tovre/file.h"
-#include "larkui/config/config_document.h"
-#include "larkui/xml/xml_attribute_document.h"
+#include "tovre/config/config_document.h"
+#include "tovre/xml/xml_attribute_document.h"
 #include "tovre/math/float_to_int.h"
 
 namespace tovre::varnok::core {

@@ -15,7 +15,7 @@
 #include "logic/game.h"
 #include "logic/game_creator.h"
 #include "logic/services.h"
-#include "larkui/xml/xml_attribute_document.h"
+#include "tovre/xml/xml_attribute_document.h"
 
 namespace tovre::varnok::core {
 

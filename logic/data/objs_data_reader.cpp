@@ -9,7 +9,7 @@
 #include "tovre/atomic_save.h"
 #include "tovre/file.h"
 #include "tovre/io/stream_file.h"
-#include "larkui/xml/xml_attribute_document.h"
+#include "tovre/xml/xml_attribute_document.h"
 #include "tovre/shared_ref.h"
 
 namespace tovre::varnok::core {

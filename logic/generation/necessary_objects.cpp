@@ -7,7 +7,7 @@
 #include "logic/generation/generation_util.h"
 #include "logic/io_helpers.h"
 #include "tovre/io/stream.h"
-#include "larkui/xml/xml_attribute_document.h"
+#include "tovre/xml/xml_attribute_document.h"
 
 namespace tovre::varnok::logic {
 

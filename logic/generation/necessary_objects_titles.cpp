@@ -5,7 +5,7 @@
 #include "logic/logic_log.h"
 #include "tovre/factory.h"
 #include "tovre/io/stream.h"
-#include "larkui/xml/xml_attribute_document.h"
+#include "tovre/xml/xml_attribute_document.h"
 
 TOVRE_REGISTER_FACTORY(tovre::varnok::logic::NecessaryObjectsTitles,
                        "class tovre::varnok::logic::NecessaryObjectsTitles");

@@ -8,7 +8,7 @@
 #include "Core/core_config.h"
 #include "core_test_support.h"
 #include "tests/common/temp_dir.h"
-#include "larkui/config/config_document.h"
+#include "tovre/config/config_document.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "Core/save_paths.h"
-#include "larkui/config/config_document.h"
+#include "tovre/config/config_document.h"
 
 namespace core_test {
 

@@ -20,7 +20,7 @@
 #include "logic/data/objs_data_reader.h"
 #include "core_test_support.h"
 #include "tests/common/temp_dir.h"
-#include "larkui/config/config_document.h"
+#include "tovre/config/config_document.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // defaults.
 #include <gtest/gtest.h>
 
-#include "larkui/config/config_document.h"
+#include "tovre/config/config_document.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The readers' default file source is the pack-file layer: files inside a
 // mounted pack are found before the disk.
 #include "framework/imagefile/image_files.h"
-#include "framework/pak/pak_interface.h"
-#include "framework/pak/pak_writer.h"
+#include "tovre/pak/pak_interface.h"
+#include "tovre/pak/pak_writer.h"
 #include "framework/script/desc_parser.h"
 #include "framework/util/read_source.h"
 #include "tests/framework/imagefile_fixtures.h"

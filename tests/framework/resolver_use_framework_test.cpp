@@ -2,7 +2,7 @@
 // resolver: "\" separators, repeated separators and names in another case
 // reach the real file instead of creating a stray one.
 #include "framework/imagefile/image_files.h"
-#include "framework/pak/pak_writer.h"
+#include "tovre/pak/pak_writer.h"
 #include "framework/util/alloc_tracker.h"
 #include "framework/util/read_source.h"
 #include "platform/fs.h"

@@ -1,6 +1,6 @@
 #include "framework/util/dx_error.h"
 #include "framework/util/framework_util.h"
-#include "framework/paths.h"
+#include "tovre/paths.h"
 
 #include <gtest/gtest.h>
 

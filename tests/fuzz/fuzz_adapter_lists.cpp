@@ -16,7 +16,7 @@
 #include <string>
 
 #include "framework/d3d/d3d_tester.h"
-#include "framework/text/text_utils.h"
+#include "tovre/text/text_utils.h"
 #include "tests/common/fuzz_workdir.h"
 
 namespace {

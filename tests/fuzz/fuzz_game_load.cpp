@@ -29,7 +29,7 @@
 #include "logic/data/places_text.h"
 #include "logic/game.h"
 #include "tests/common/temp_dir.h"
-#include "larkui/config/config_document.h"
+#include "tovre/config/config_document.h"
 #include "tovre/exception.h"
 #include "tovre/io/filebuf.h"
 #include "tovre/io/stream.h"

@@ -18,7 +18,7 @@
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
 #include "glide/glide.h"
-#include "larkui/xml/xml_attribute_document.h"
+#include "tovre/xml/xml_attribute_document.h"
 #include "tests/common/fuzz_workdir.h"
 #include "tovre/random.h"
 

@@ -25,7 +25,7 @@
 #include "tests/common/temp_dir.h"
 #include "tovre/io/filebuf.h"
 #include "tovre/io/stream.h"
-#include "larkui/config/config_document.h"
+#include "tovre/config/config_document.h"
 #include "tovre/file.h"
 #include "tovre/random.h"
 

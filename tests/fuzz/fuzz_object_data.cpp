@@ -15,7 +15,7 @@
 
 #include "logic/data/objs_data_reader.h"
 #include "tests/common/fuzz_workdir.h"
-#include "larkui/config/config_document.h"
+#include "tovre/config/config_document.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/pak/pak_interface.h"
+#include "tovre/pak/pak_interface.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Lark::PakInterface pak;

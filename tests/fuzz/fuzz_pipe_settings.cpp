@@ -14,7 +14,7 @@
 
 #include <boost/make_shared.hpp>
 
-#include "larkui/xml/xml_attribute_document.h"
+#include "tovre/xml/xml_attribute_document.h"
 #include "pipe/pipe_connection.h"
 #include "pipe/pipe_element.h"
 #include "pipe/pipe_settings.h"

@@ -12,7 +12,7 @@
 
 #include <boost/make_shared.hpp>
 
-#include "larkui/xml/xml_attribute_document.h"
+#include "tovre/xml/xml_attribute_document.h"
 #include "puzzle/puzzle.h"
 #include "puzzle/puzzle_settings.h"
 #include "tests/common/fuzz_workdir.h"

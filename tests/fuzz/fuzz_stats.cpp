@@ -18,7 +18,7 @@
 #include "Core/session.h"
 #include "Core/stats_file.h"
 #include "tests/common/fuzz_workdir.h"
-#include "larkui/config/config_document.h"
+#include "tovre/config/config_document.h"
 
 namespace {
 

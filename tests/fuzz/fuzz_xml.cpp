@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "framework/xml/xml_parser.h"
-#include "larkui/config/config_document.h"
-#include "larkui/xml/xml_attribute_document.h"
-#include "larkui/xml/xml_node_reader.h"
+#include "tovre/xml/xml_parser.h"
+#include "tovre/config/config_document.h"
+#include "tovre/xml/xml_attribute_document.h"
+#include "tovre/xml/xml_node_reader.h"
 #include "tests/fuzz/pack_mount.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/pak/pak_interface.h"
-#include "framework/pak/pak_writer.h"
+#include "tovre/pak/pak_interface.h"
+#include "tovre/pak/pak_writer.h"
 
 class FuzzPackFile {
 public:

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/font/font.h"
-#include "larkui/config/config_document.h"
+#include "tovre/config/config_document.h"
 #include "tests/common/log_capture.h"
 #include "tests/gears/gears_test_support.h"
 

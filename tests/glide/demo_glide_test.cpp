@@ -9,7 +9,7 @@
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
 #include "framework/imagefile/image_files.h"
-#include "larkui/xml/xml_attribute_document.h"
+#include "tovre/xml/xml_attribute_document.h"
 #include "tests/glide/glide_test_support.h"
 #include "tests/larkui/larkui_test_support.h"
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <string>
 
-#include "framework/paths.h"
-#include "larkui/config/config_document.h"
+#include "tovre/paths.h"
+#include "tovre/config/config_document.h"
 #include "larkui/sound_helpers.h"
 #include "tests/common/temp_dir.h"
 #include "tests/glide/glide_test_support.h"

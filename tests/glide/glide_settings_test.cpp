@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "larkui/xml/xml_attribute_document.h"
+#include "tovre/xml/xml_attribute_document.h"
 #include "tests/common/temp_dir.h"
 
 namespace {

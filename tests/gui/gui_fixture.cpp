@@ -9,7 +9,7 @@
 #include "platform/messages.h"
 #include "tests/framework/imagefile_fixtures.h"
 #include "tests/gui/menu_test_data.h"
-#include "larkui/config/config_document.h"
+#include "tovre/config/config_document.h"
 #include "larkui/skin.h"
 
 namespace gui_test {

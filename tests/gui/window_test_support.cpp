@@ -10,7 +10,7 @@
 #include "Core/profiles.h"
 #include "framework/imagefile/image_files.h"
 #include "tests/common/temp_dir.h"
-#include "larkui/config/config_document.h"
+#include "tovre/config/config_document.h"
 
 namespace window_test {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/paths.h"
+#include "tovre/paths.h"
 #include "framework/widgets/widget_manager.h"
 #include "platform/messages.h"
 #include "tests/common/fake_clock.h"
@@ -15,7 +15,7 @@
 #include "tests/common/temp_dir.h"
 #include "tests/framework/app/app_test_support.h"
 #include "larkui/app.h"
-#include "larkui/config/config_document.h"
+#include "tovre/config/config_document.h"
 #include "larkui/property_holders.h"
 #include "larkui/screen_stack.h"
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "larkui/xml/xml_attribute_document.h"
+#include "tovre/xml/xml_attribute_document.h"
 #include "tests/common/temp_dir.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "framework/app/lark_app.h"
-#include "framework/paths.h"
+#include "tovre/paths.h"
 #include "framework/sound/music.h"
 #include "framework/sound/sound_files.h"
 #include "framework/sound/sound_manager.h"

@@ -9,8 +9,8 @@
 #include "logic/data/objs_data_reader.h"
 #include "logic/objs_data.h"
 #include "logic_test_support.h"
-#include "larkui/config/config_document.h"
-#include "larkui/xml/xml_attribute_document.h"
+#include "tovre/config/config_document.h"
+#include "tovre/xml/xml_attribute_document.h"
 
 using namespace logic_test;
 using tovre::varnok::core::MaskData;

@@ -3,7 +3,7 @@
 #include "logic/dynamic_obj.h"
 #include "logic/game.h"
 #include "logic/placed_objs.h"
-#include "larkui/config/config_document.h"
+#include "tovre/config/config_document.h"
 #include "logic_test_support.h"
 #include "tests/common/temp_dir.h"
 

@@ -15,7 +15,7 @@
 #include "logic/generation/necessary_objects_titles.h"
 #include "logic_test_support.h"
 #include "tests/common/golden.h"
-#include "larkui/xml/xml_attribute_document.h"
+#include "tovre/xml/xml_attribute_document.h"
 #include "tovre/random.h"
 
 namespace {

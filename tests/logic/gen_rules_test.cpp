@@ -15,7 +15,7 @@
 #include "logic_test_support.h"
 #include "tests/common/log_capture.h"
 #include "tests/common/temp_dir.h"
-#include "larkui/xml/xml_attribute_document.h"
+#include "tovre/xml/xml_attribute_document.h"
 #include "tovre/random.h"
 
 namespace {

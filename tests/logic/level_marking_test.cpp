@@ -11,7 +11,7 @@
 #include "logic/play_params.h"
 #include "logic_test_support.h"
 #include "tests/common/temp_dir.h"
-#include "larkui/xml/xml_attribute_document.h"
+#include "tovre/xml/xml_attribute_document.h"
 
 using namespace logic_test;
 

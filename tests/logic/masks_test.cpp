@@ -5,7 +5,7 @@
 #include "logic/data/objs_data_reader.h"
 #include "logic_test_support.h"
 #include "tests/common/temp_dir.h"
-#include "larkui/config/config_document.h"
+#include "tovre/config/config_document.h"
 
 using namespace logic_test;
 using tovre::varnok::core::MaskData;

@@ -2,7 +2,7 @@
 // defaults, and the random generator starts from a fixed seed per test.
 #include <gtest/gtest.h>
 
-#include "larkui/config/config_document.h"
+#include "tovre/config/config_document.h"
 #include "tovre/random.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "larkui/xml/xml_attribute_document.h"
+#include "tovre/xml/xml_attribute_document.h"
 #include "pipe/pipe_connection.h"
 #include "pipe/pipe_element.h"
 #include "pipe/pipe_settings.h"

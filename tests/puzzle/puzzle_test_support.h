@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "larkui/skin.h"
-#include "larkui/xml/xml_attribute_document.h"
+#include "tovre/xml/xml_attribute_document.h"
 #include "puzzle/puzzle.h"
 #include "puzzle/puzzle_settings.h"
 #include "tests/framework/imagefile_fixtures.h"

@@ -17,7 +17,7 @@
 #include "Core/level_action.h"
 #include "Core/level_id.h"
 #include "Core/results.h"
-#include "larkui/xml/xml_attribute_document.h"
+#include "tovre/xml/xml_attribute_document.h"
 
 namespace {
 

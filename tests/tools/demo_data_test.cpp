@@ -18,8 +18,8 @@
 #include "logic/inventory.h"
 #include "logic/objs_data.h"
 #include "tests/common/temp_dir.h"
-#include "larkui/config/config_document.h"
-#include "larkui/xml/xml_attribute_document.h"
+#include "tovre/config/config_document.h"
+#include "tovre/xml/xml_attribute_document.h"
 
 namespace lg = tovre::varnok::logic;
 using tovre::varnok::core::ObjsDataReader;

@@ -19,8 +19,8 @@
 #include "logic/obj.h"
 #include "logic/services.h"
 #include "logic/tasks_list.h"
-#include "larkui/config/config_document.h"
-#include "larkui/xml/xml_attribute_document.h"
+#include "tovre/config/config_document.h"
+#include "tovre/xml/xml_attribute_document.h"
 #include "tests/common/temp_dir.h"
 #include "tovre/random.h"
 

@@ -5,9 +5,9 @@
 
 #include "tests/common/log_capture.h"
 #include "tests/common/temp_dir.h"
-#include "larkui/config/config_attribute.h"
-#include "larkui/config/config_document.h"
-#include "larkui/config/config_value.h"
+#include "tovre/config/config_attribute.h"
+#include "tovre/config/config_document.h"
+#include "tovre/config/config_value.h"
 
 namespace {
 

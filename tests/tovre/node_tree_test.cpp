@@ -1,4 +1,4 @@
-#include "larkui/xml/xml_node_reader.h"
+#include "tovre/xml/xml_node_reader.h"
 
 #include <gtest/gtest.h>
 

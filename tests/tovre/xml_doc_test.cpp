@@ -1,11 +1,11 @@
-#include "larkui/xml/xml_attribute_document.h"
+#include "tovre/xml/xml_attribute_document.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
 #include "tests/common/temp_dir.h"
-#include "larkui/zero_padded_number.h"
+#include "tovre/zero_padded_number.h"
 
 namespace {
 

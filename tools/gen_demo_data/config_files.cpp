@@ -13,7 +13,7 @@
 
 #include "tools/gen_demo_data/demo_data.h"
 #include "tools/gen_demo_data/xml_out.h"
-#include "larkui/config/config_document.h"
+#include "tovre/config/config_document.h"
 
 namespace demo {
 

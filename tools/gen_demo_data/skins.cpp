@@ -7,7 +7,7 @@
 // skins name by path, and the language folder "en" with the pictures that
 // differ by language.
 
-#include "framework/text/text_utils.h"
+#include "tovre/text/text_utils.h"
 #include "tools/gen_demo_data/demo_data.h"
 #include "tools/gen_demo_data/skin_parts.h"
 #include "larkui/property_files.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "framework/app/lark_app.h"
-#include "framework/paths.h"
+#include "tovre/paths.h"
 #include "tests/common/fake_clock.h"
 #include "tests/common/temp_dir.h"
 

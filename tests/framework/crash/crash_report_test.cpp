@@ -10,7 +10,7 @@
 #include "tests/common/temp_dir.h"
 #include "framework/crash/app_hooks.h"
 #include "framework/crash/crash_windows.h"
-#include "framework/text/text_utils.h"
+#include "tovre/text/text_utils.h"
 #include "framework/util/buffer.h"
 #include "platform/crash_signals.h"
 #include "platform/message_box.h"

@@ -17,7 +17,7 @@
 #include "framework/widgets/edit_widget.h"
 #include "framework/widgets/widget_manager.h"
 #include "platform/presenter.h"
-#include "framework/paths.h"
+#include "tovre/paths.h"
 #include "platform/desktop.h"
 #include "platform/message_box.h"
 #include "platform/window.h"

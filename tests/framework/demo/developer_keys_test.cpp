@@ -198,7 +198,7 @@ TEST_F(DeveloperKeys, PlaybackKeysSteerTheDemo) {
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
 #include "framework/imagefile/image_files.h"
-#include "framework/paths.h"
+#include "tovre/paths.h"
 #include "platform/message_box.h"
 
 namespace {

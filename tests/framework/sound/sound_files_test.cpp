@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "framework/paths.h"
+#include "tovre/paths.h"
 #include "tests/framework/sound/sound_test_support.h"
 
 using namespace sound_test;

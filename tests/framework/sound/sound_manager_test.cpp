@@ -8,7 +8,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "framework/paths.h"
+#include "tovre/paths.h"
 #include "framework/sound/audio_output.h"
 #include "framework/util/read_source.h"
 #include "platform/audio.h"

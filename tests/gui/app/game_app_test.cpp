@@ -34,7 +34,7 @@
 #include "tests/common/log_capture.h"
 #include "tests/common/temp_dir.h"
 #include "tests/framework/app/app_test_support.h"
-#include "larkui/config/config_document.h"
+#include "tovre/config/config_document.h"
 #include "larkui/logo_fader.h"
 #include "larkui/skin.h"
 #include "larkui/widget_wrappers.h"

@@ -10,7 +10,7 @@
 #include "framework/graphics/memory_image.h"
 #include "gui/app/transitions.h"
 #include "tests/larkui/ui_test_support.h"
-#include "larkui/config/config_document.h"
+#include "tovre/config/config_document.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "gui/campaign/talk_table.h"
 #include "larkui/spots.h"
-#include "larkui/xml/xml_node_reader.h"
+#include "tovre/xml/xml_node_reader.h"
 #include "tests/common/log_capture.h"
 #include "tests/common/temp_dir.h"
 

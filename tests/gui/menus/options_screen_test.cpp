@@ -7,7 +7,7 @@
 #include "gui/menus/options_screen.h"
 #include "tests/gui/menus/menu_screen_fixture.h"
 #include "larkui/buttons.h"
-#include "larkui/config/config_document.h"
+#include "tovre/config/config_document.h"
 #include "larkui/resource_manager.h"
 #include "larkui/skin.h"
 #include "larkui/widget_wrappers.h"

@@ -18,7 +18,7 @@
 #include "tests/common/temp_dir.h"
 #include "tests/gui/gui_fixture.h"
 #include "larkui/buttons.h"
-#include "larkui/config/config_document.h"
+#include "tovre/config/config_document.h"
 #include "larkui/skin.h"
 #include "larkui/spots.h"
 #include "larkui/widget_wrappers.h"

@@ -10,7 +10,7 @@
 #include "framework/graphics/graphics.h"
 #include "gui/app/game_files.h"
 #include "gui/play/lighting.h"
-#include "larkui/config/config_document.h"
+#include "tovre/config/config_document.h"
 #include "logic/inventory.h"
 #include "tests/gui/play/game_screen_fixture.h"
 

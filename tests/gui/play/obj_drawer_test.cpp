@@ -11,7 +11,7 @@
 #include "framework/graphics/memory_image.h"
 #include "gui/play/obj_drawer.h"
 #include "gui/play/obj_picture.h"
-#include "larkui/config/config_document.h"
+#include "tovre/config/config_document.h"
 #include "logic/data/objs_data_reader.h"
 #include "logic/objs_data.h"
 

@@ -1,7 +1,7 @@
-#include "framework/xml/xml_parser.h"
+#include "tovre/xml/xml_parser.h"
 
-#include "framework/pak/pak_interface.h"
-#include "framework/text/text_utils.h"
+#include "tovre/pak/pak_interface.h"
+#include "tovre/text/text_utils.h"
 #include "platform/system.h"
 
 namespace Lark {

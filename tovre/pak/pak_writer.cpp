@@ -1,4 +1,4 @@
-#include "framework/pak/pak_writer.h"
+#include "tovre/pak/pak_writer.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,7 +9,7 @@
 #include <limits>
 #include <system_error>
 
-#include "framework/pak/pak_interface.h"
+#include "tovre/pak/pak_interface.h"
 #include "platform/fs.h"
 
 namespace Lark {

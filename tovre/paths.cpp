@@ -1,10 +1,10 @@
-#include "framework/paths.h"
+#include "tovre/paths.h"
 
 #include <cctype>
 #include <cstring>
 #include <vector>
 
-#include "framework/pak/pak_interface.h"
+#include "tovre/pak/pak_interface.h"
 #include "platform/fs.h"
 #include "platform/system.h"
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/text/char_decoders.h"
+#include "tovre/text/char_decoders.h"
 
 namespace Lark {
 

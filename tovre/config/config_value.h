@@ -14,7 +14,7 @@
 
 #include <string>
 
-#include "larkui/config/config_document.h"
+#include "tovre/config/config_document.h"
 
 namespace tovre::larkui {
 

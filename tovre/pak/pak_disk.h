@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/pak/pak_interface.h"
+#include "tovre/pak/pak_interface.h"
 
 namespace Lark::pak_disk {
 

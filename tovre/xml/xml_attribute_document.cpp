@@ -1,7 +1,7 @@
-#include "larkui/xml/xml_attribute_document.h"
+#include "tovre/xml/xml_attribute_document.h"
 
-#include "framework/xml/xml_parser.h"
-#include "larkui/zero_padded_number.h"
+#include "tovre/xml/xml_parser.h"
+#include "tovre/zero_padded_number.h"
 
 namespace tovre::larkui {
 

@@ -1,4 +1,4 @@
-#include "framework/text/text_utils.h"
+#include "tovre/text/text_utils.h"
 
 #include <cstdio>
 #include <cstring>

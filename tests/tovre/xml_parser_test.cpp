@@ -1,4 +1,4 @@
-#include "framework/xml/xml_parser.h"
+#include "tovre/xml/xml_parser.h"
 
 #include <gtest/gtest.h>
 

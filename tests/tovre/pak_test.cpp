@@ -1,4 +1,4 @@
-#include "framework/pak/pak_interface.h"
+#include "tovre/pak/pak_interface.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/pak/pak_writer.h"
-#include "framework/xml/xml_parser.h"
+#include "tovre/pak/pak_writer.h"
+#include "tovre/xml/xml_parser.h"
 #include "tests/common/temp_dir.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "larkui/config/config_attribute.h"
+#include "tovre/config/config_attribute.h"
 
 namespace tovre::larkui {
 

@@ -1,4 +1,4 @@
-#include "framework/pak/pak_disk.h"
+#include "tovre/pak/pak_disk.h"
 
 #include "platform/fs.h"
 

@@ -1,4 +1,4 @@
-#include "framework/pak/pak_interface.h"
+#include "tovre/pak/pak_interface.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,8 +9,8 @@
 #include <limits>
 #include <system_error>
 
-#include "framework/pak/pak_disk.h"
-#include "framework/paths.h"
+#include "tovre/pak/pak_disk.h"
+#include "tovre/paths.h"
 #include "platform/mapped_file.h"
 
 namespace Lark {

@@ -11,7 +11,7 @@
 #include <map>
 #include <string>
 
-#include "larkui/config/config_attribute.h"
+#include "tovre/config/config_attribute.h"
 
 namespace tovre::larkui {
 

@@ -1,4 +1,4 @@
-#include "larkui/config/config_attribute.h"
+#include "tovre/config/config_attribute.h"
 
 #include <iomanip>
 #include <locale>

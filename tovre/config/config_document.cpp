@@ -1,11 +1,11 @@
-#include "larkui/config/config_document.h"
+#include "tovre/config/config_document.h"
 
 #include <algorithm>
 
-#include "framework/text/text_utils.h"
-#include "framework/xml/xml_parser.h"
+#include "tovre/text/text_utils.h"
+#include "tovre/xml/xml_parser.h"
 #include "tovre/atomic_save.h"
-#include "larkui/config/config_value.h"
+#include "tovre/config/config_value.h"
 #include "tovre/log.h"
 
 namespace tovre::larkui {

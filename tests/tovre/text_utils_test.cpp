@@ -1,10 +1,10 @@
-#include "framework/text/text_utils.h"
+#include "tovre/text/text_utils.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "framework/text/char_decoders.h"
+#include "tovre/text/char_decoders.h"
 
 namespace {
 
@@ -79,9 +79,9 @@ TEST(TextUtils, FormatText) {
   EXPECT_EQ(Lark::format_text("%d-%s", 42, "a"), "42-a");
 }
 
-class Bytes : public Lark::ByteSource {
+class ByteFeed : public Lark::ByteSource {
  public:
-  explicit Bytes(std::string s) : s_(std::move(s)) {}
+  explicit ByteFeed(std::string s) : s_(std::move(s)) {}
   int next() override { return pos_ < s_.size() ? static_cast<unsigned char>(s_[pos_++]) : -1; }
 
  private:
@@ -91,7 +91,7 @@ class Bytes : public Lark::ByteSource {
 
 // Decodes the whole input: characters as hex, "!" for malformed, "." for end.
 std::string decode_utf8(const std::string& bytes) {
-  Bytes in(bytes);
+  ByteFeed in(bytes);
   Lark::DecoderState st;
   std::string out;
   for (int i = 0; i < 20; ++i) {
@@ -125,7 +125,7 @@ TEST(CharDecoders, Utf8) {
 }
 
 std::string decode_utf16(const std::string& bytes) {
-  Bytes in(bytes);
+  ByteFeed in(bytes);
   Lark::DecoderState st;
   std::string out;
   for (int i = 0; i < 20; ++i) {

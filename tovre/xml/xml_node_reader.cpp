@@ -1,9 +1,9 @@
-#include "larkui/xml/xml_node_reader.h"
+#include "tovre/xml/xml_node_reader.h"
 
 #include <cstdlib>
 #include <vector>
 
-#include "framework/xml/xml_parser.h"
+#include "tovre/xml/xml_parser.h"
 
 namespace tovre::larkui::xml {
 

@@ -1,4 +1,4 @@
-#include "framework/paths.h"
+#include "tovre/paths.h"
 
 #include <gtest/gtest.h>
 

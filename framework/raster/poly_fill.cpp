@@ -1,4 +1,4 @@
-#include "larkui/poly_fill.h"
+#include "framework/raster/poly_fill.h"
 
 #include <algorithm>
 #include <cmath>

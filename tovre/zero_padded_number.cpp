@@ -1,4 +1,4 @@
-#include "larkui/zero_padded_number.h"
+#include "tovre/zero_padded_number.h"
 
 #include <iomanip>
 #include <sstream>

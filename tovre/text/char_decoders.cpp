@@ -1,4 +1,4 @@
-#include "framework/text/char_decoders.h"
+#include "tovre/text/char_decoders.h"
 
 namespace Lark {
 
