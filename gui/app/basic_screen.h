@@ -50,6 +50,17 @@ public:
     // Set by on_popped; read by the session controller.
     bool popped() const { return popped_; }
 
+    // What the program's close request does while this screen is the top:
+    // show the close confirmation; show it with the play paused under it
+    // (pause_play now, resume_play when the question is cancelled); close
+    // at once; or nothing.
+    enum class CloseRequest { ask, ask_paused, close_at_once, ignore };
+    virtual CloseRequest close_request() const { return CloseRequest::ask; }
+    virtual void pause_play() {}
+    virtual void resume_play() {}
+    // The program is about to end: the screen's background work stops.
+    virtual void on_quit_confirmed() {}
+
     void on_activated() override;
     void on_popped() override;
 

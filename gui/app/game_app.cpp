@@ -17,12 +17,7 @@
 #include "framework/raster/raster.h"
 #include "framework/widgets/widget_manager.h"
 #include "gui/app/cursors.h"
-#include "gui/dialogs/dialogs.h"
 #include "gui/app/game_files.h"
-#include "gui/play/game_desktop.h"
-#include "gui/play/game_screen.h"
-#include "gui/play/level_loading_screen.h"
-#include "gui/menus/loading_screen.h"
 #include "gui/app/screen_system.h"
 #include "gui/app/session_controller.h"
 #include "logic/data/objs_data_reader.h"
@@ -111,7 +106,7 @@ struct GameApp::Impl_ {
     std::unique_ptr<larkui::MusicPlaylist> playlist = std::make_unique<larkui::MusicPlaylist>();
     int pause_screen_shown = 0;
     // The close confirmation queued by request_close, until it was popped.
-    gui::ConfirmCloseGameScreen* close_dialog = nullptr;
+    gui::BasicScreen* close_dialog = nullptr;
     bool display_checked = false;
     gui::GameServices* previous_services = nullptr;
 };
@@ -278,9 +273,11 @@ void GameApp::deliver_message(std::uint32_t message, std::uint64_t wparam, std::
 bool GameApp::request_close() {
     gui::ScreenSystem* screens = impl_->screens;
     if (!screens) return true;
-    screens::Screen* top = screens->top_screen();
-    if (dynamic_cast<gui::LoadingScreen*>(top)) return true;
-    if (dynamic_cast<gui::ConfirmCloseGameScreen*>(top)) return false;
+    auto* top = dynamic_cast<gui::BasicScreen*>(screens->top_screen());
+    using CloseRequest = gui::BasicScreen::CloseRequest;
+    const CloseRequest request = top ? top->close_request() : CloseRequest::ask;
+    if (request == CloseRequest::close_at_once) return true;
+    if (request == CloseRequest::ignore) return false;
     auto& controller = screens->session_controller();
     if (!controller) return true;
     // A confirmation already asked for and not closed yet (it may still wait
@@ -289,20 +286,18 @@ bool GameApp::request_close() {
     if (impl_->close_dialog && controller->slot(gui::ScreenSlot::confirm_close_game) == impl_->close_dialog &&
         !impl_->close_dialog->popped())
         return false;
-    gui::ConfirmCloseGameScreen* dialog = nullptr;
+    // A level in play waits under the question; "cancel" lets it go on.
+    const bool pauses = request == CloseRequest::ask_paused;
+    gui::BasicScreen* dialog = nullptr;
     try {
-        dialog = controller->confirm_close_game_screen();
+        dialog = controller->close_game_question([this] { on_close_confirmed(); },
+                                                 pauses ? std::function<void()>([top] { top->resume_play(); }) : nullptr);
     } catch (const std::exception& e) {
         // Its pictures or fonts are not loaded yet: nothing can ask.
         app_log().entry() << "The close confirmation cannot be shown (" << e.what() << "); closing" << std::endl;
         return true;
     }
-    dialog->set_dialog_result_callback([this] { on_close_confirmed(); });
-    // A level in play waits under the question; "cancel" lets it go on.
-    if (auto* game = dynamic_cast<gui::GameScreen*>(top)) {
-        game->desktop().pause();
-        dialog->set_cancel_callback([game] { game->desktop().resume(); });
-    }
+    if (pauses) top->pause_play();
     impl_->close_dialog = dialog;
     screens->queue_push_modal_screen(dialog);
     return false;
@@ -312,7 +307,7 @@ void GameApp::on_close_confirmed() {
     impl_->quit_confirmed = true;
     if (!impl_->screens || !impl_->screens->session_controller()) return;
     for (const auto& held : impl_->screens->session_controller()->held_screens())
-        if (auto* loading = dynamic_cast<gui::LevelLoadingScreen*>(held.get())) loading->terminate_loading_thread();
+        if (held) held->on_quit_confirmed();
 }
 
 bool GameApp::quit_confirmed() const { return impl_->quit_confirmed; }

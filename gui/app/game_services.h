@@ -6,9 +6,15 @@
 
 #include <string>
 
-#include "gui/dialogs/modal_dialogs.h"
-
 namespace tovre::varnok::gui {
+
+// Where the application's pause flag is kept (the game application; the main
+// loop sleeps while it is set).
+class PauseFlagSink {
+public:
+    virtual ~PauseFlagSink() = default;
+    virtual void set_pause_screen_shown(int shown) = 0;
+};
 
 class GameServices : public PauseFlagSink {
 public:

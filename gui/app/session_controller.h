@@ -8,13 +8,16 @@
 //
 // A getter's screen is pushed by the caller with a plain or modal push on
 // the screen system, never through push_screen/push_modal_screen (the held
-// list would own it a second time). Each getter is defined beside its
-// screen class; they all store through replace_slot.
+// list would own it a second time). This room (gui/app/) declares the
+// getters and the opening sequence; their bodies are the screen factory of
+// gui/session/, the one room that knows every screen. They all store
+// through replace_slot.
 //
 // Main thread only.
 #pragma once
 
 #include <array>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -122,6 +125,16 @@ public:
     SelectGameModeScreen* select_game_mode_screen();
     // A game screen for the level, held (not pushed) until it is popped.
     std::shared_ptr<GameScreen> create_game_screen(const std::shared_ptr<LevelInfo>& info);
+
+    // The flows that lead to a screen of a room above the caller's.
+    // The campaign screen (a fresh one in its slot), pushed.
+    void show_campaign_screen(bool resume, bool second);
+    // A comics story from `folder` with the texts of `node`, held and
+    // pushed; `on_finished` runs when it ends.
+    void show_comics_screen(const std::string& folder, const std::string& node, std::function<void()> on_finished);
+    // The close confirmation (a fresh one in its slot) with its accept and,
+    // when not empty, its cancel callback; not pushed.
+    BasicScreen* close_game_question(std::function<void()> accept, std::function<void()> cancel);
 
     // What a slot holds now (null when empty).
     BasicScreen* slot(ScreenSlot which) const;

@@ -142,10 +142,6 @@ struct CampaignScreen::Impl_ {
     larkui::TextSpot chosen_level;
 };
 
-CampaignScreen* SessionControllerBase::campaign_screen(bool resume, bool second) {
-    return replace_slot<CampaignScreen>(ScreenSlot::campaign, resume, second);
-}
-
 CampaignScreen::CampaignScreen(ScreenSystem& system, bool resume, bool /*second*/)
     : BasicScreen(system, kNode), impl_(std::make_unique<Impl_>(*this)) {
     (void)g_open_all_levels;

@@ -206,38 +206,4 @@ void GamePauseScreen::on_deactivated() {
     pause_.on_deactivated();
 }
 
-// ------------------------------------------------------ controller slots
-
-ConfirmRemovePlayerScreen* SessionControllerBase::confirm_remove_player_screen(const std::string& player_name) {
-    return replace_slot<ConfirmRemovePlayerScreen>(ScreenSlot::confirm_remove_player, player_name);
-}
-
-GameBreakScreen* SessionControllerBase::game_break_screen() {
-    return replace_slot<GameBreakScreen>(ScreenSlot::game_break);
-}
-
-GamePauseScreen* SessionControllerBase::game_pause_screen() {
-    return replace_slot<GamePauseScreen>(ScreenSlot::game_pause);
-}
-
-MissionFailedScreen* SessionControllerBase::mission_failed_screen() {
-    return replace_slot<MissionFailedScreen>(ScreenSlot::mission_failed);
-}
-
-LoseLifeScreen* SessionControllerBase::lose_life_screen() {
-    return replace_slot<LoseLifeScreen>(ScreenSlot::lose_life);
-}
-
-ContinueSavedGameScreen* SessionControllerBase::continue_saved_game_screen() {
-    return replace_slot<ContinueSavedGameScreen>(ScreenSlot::continue_saved_game);
-}
-
-ConfirmRemoveResultsScreen* SessionControllerBase::confirm_remove_results_screen() {
-    return replace_slot<ConfirmRemoveResultsScreen>(ScreenSlot::confirm_remove_results);
-}
-
-ConfirmCloseGameScreen* SessionControllerBase::confirm_close_game_screen() {
-    return replace_slot<ConfirmCloseGameScreen>(ScreenSlot::confirm_close_game);
-}
-
 }  // namespace tovre::varnok::gui

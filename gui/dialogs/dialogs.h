@@ -84,6 +84,8 @@ class ConfirmCloseGameScreen : public AcceptDialog {
 public:
     explicit ConfirmCloseGameScreen(ScreenSystem& system);
     ~ConfirmCloseGameScreen() override;
+    // A second close request while it is up is ignored.
+    CloseRequest close_request() const override { return CloseRequest::ignore; }
     void set_cancel_callback(std::function<void()> cancel) { results().set_cancel_callback(std::move(cancel)); }
 };
 

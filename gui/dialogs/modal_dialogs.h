@@ -7,6 +7,8 @@
 #include <functional>
 #include <string_view>
 
+#include "gui/app/game_services.h"
+
 // The dialog screens themselves, with their ButtonId results, are in
 // gui/dialogs/dialogs.h.
 
@@ -70,14 +72,6 @@ private:
     std::function<void()> accept_;
     std::function<void()> cancel_;
     std::function<void(int)> result_;
-};
-
-// Where the application's pause flag is kept (the game application; the main
-// loop sleeps while it is set).
-class PauseFlagSink {
-public:
-    virtual ~PauseFlagSink() = default;
-    virtual void set_pause_screen_shown(int shown) = 0;
 };
 
 // The pause dialog's behaviour apart from drawing: the flag is 1 only from

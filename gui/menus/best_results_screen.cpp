@@ -138,8 +138,4 @@ void BestResultsScreen::on_screen_control_draw(Lark::Graphics& g) {
     for (const std::shared_ptr<larkui::StringSpot>& spot : impl_->spots) spot->draw(g);
 }
 
-BestResultsScreen* SessionControllerBase::best_results_screen() {
-    return replace_slot<BestResultsScreen>(ScreenSlot::best_results);
-}
-
 }  // namespace tovre::varnok::gui

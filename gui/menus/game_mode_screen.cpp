@@ -38,8 +38,4 @@ void SelectGameModeScreen::set_dialog_result_callback(std::function<void(ButtonI
 
 larkui::ImageTextPushButton& SelectGameModeScreen::button(ButtonId id) { return impl_->buttons.at(id); }
 
-SelectGameModeScreen* SessionControllerBase::select_game_mode_screen() {
-    return replace_slot<SelectGameModeScreen>(ScreenSlot::select_game_mode);
-}
-
 }  // namespace tovre::varnok::gui

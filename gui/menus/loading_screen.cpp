@@ -152,8 +152,4 @@ void LoadingScreen::on_calculate() {
     if (complete) platform::sleep_ms(rest_ms);
 }
 
-LoadingScreen* SessionControllerBase::loading_screen(const std::string& node, int flag) {
-    return replace_slot<LoadingScreen>(ScreenSlot::loading, node, flag);
-}
-
 }  // namespace tovre::varnok::gui

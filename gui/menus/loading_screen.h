@@ -40,6 +40,8 @@ public:
     void on_activated() override;
     void on_deactivated() override;
     void on_calculate() override;
+    // The program closes at once while it loads.
+    CloseRequest close_request() const override { return CloseRequest::close_at_once; }
 
     larkui::StaticImage& progress_bar();
     larkui::ImagePushButton& continue_button();

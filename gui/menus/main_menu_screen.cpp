@@ -9,8 +9,6 @@
 #include "framework/font/font.h"
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
-#include "gui/campaign/campaign_screen.h"
-#include "gui/campaign/comics_screen.h"
 #include "gui/menus/best_results_screen.h"
 #include "gui/dialogs/dialogs.h"
 #include "gui/menus/game_mode_screen.h"
@@ -84,10 +82,6 @@ struct MainMenuScreen::Impl_ {
 core::ImagesCache& MainMenuScreen::images() {
     static core::ImagesCache cache;
     return cache;
-}
-
-MainMenuScreen* SessionControllerBase::main_menu_screen() {
-    return replace_slot<MainMenuScreen>(ScreenSlot::main_menu);
 }
 
 MainMenuScreen::MainMenuScreen(ScreenSystem& system)
@@ -228,7 +222,7 @@ void MainMenuScreen::on_continue_answer(int button) {
     switch (button) {
     case ContinueSavedGameScreen::load_saved_game: {
         const bool resume = session.has_level_autosave(player.progress[0].current_level.level());
-        system().queue_push_screen(session_controller()->campaign_screen(resume, true));
+        session_controller()->show_campaign_screen(resume, true);
         break;
     }
     case ContinueSavedGameScreen::start_new_game:
@@ -241,13 +235,11 @@ void MainMenuScreen::on_continue_answer(int button) {
 }
 
 void MainMenuScreen::open_start_comics() {
-    std::shared_ptr<ComicsScreen> comics =
-        create_comics_screen(screen_system(), kStartComicsFolder, kStartComicsNode, [this] { on_start_comics_finished(); });
-    session_controller()->push_screen(comics);
+    session_controller()->show_comics_screen(kStartComicsFolder, kStartComicsNode, [this] { on_start_comics_finished(); });
 }
 
 void MainMenuScreen::on_start_comics_finished() {
-    system().queue_push_screen(session_controller()->campaign_screen(false, false));
+    session_controller()->show_campaign_screen(false, false);
 }
 
 void MainMenuScreen::on_options() {

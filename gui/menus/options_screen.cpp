@@ -216,8 +216,4 @@ larkui::PushScreenEffect* OptionsScreen::create_push_effect() {
     return impl_->effect.get();
 }
 
-OptionsScreen* SessionControllerBase::options_screen() {
-    return replace_slot<OptionsScreen>(ScreenSlot::options);
-}
-
 }  // namespace tovre::varnok::gui

@@ -140,10 +140,6 @@ larkui::PushScreenEffect* NewPlayerScreen::create_push_effect() {
     return impl_->effect.get();
 }
 
-NewPlayerScreen* SessionControllerBase::new_player_screen(int cancel_allowed) {
-    return replace_slot<NewPlayerScreen>(ScreenSlot::new_player, cancel_allowed != 0);
-}
-
 // ---------------------------------------------------------- select player
 
 struct SelectPlayerScreen::Impl_ {
@@ -257,10 +253,6 @@ void SelectPlayerScreen::open_remove_player() {
 larkui::PushScreenEffect* SelectPlayerScreen::create_push_effect() {
     if (!impl_->effect) impl_->effect = std::make_unique<WavePushScreenEffect>(*this);
     return impl_->effect.get();
-}
-
-SelectPlayerScreen* SessionControllerBase::select_player_screen() {
-    return replace_slot<SelectPlayerScreen>(ScreenSlot::select_player);
 }
 
 }  // namespace tovre::varnok::gui

@@ -77,6 +77,10 @@ void GameScreen::set_level_end_callback(std::function<void()> callback) {
 }
 void GameScreen::set_exit_callback(std::function<void()> callback) { impl_->exit_callback = std::move(callback); }
 
+void GameScreen::pause_play() { desktop().pause(); }
+
+void GameScreen::resume_play() { desktop().resume(); }
+
 GameDesktop& GameScreen::desktop() { return impl_->desktop; }
 bool GameScreen::started() const { return impl_->started; }
 
@@ -167,14 +171,6 @@ void GameScreen::Impl_::on_mission_failed_result(MissionFailedScreen::ButtonId r
         system().queue_pop_screen();
         if (exit_callback) exit_callback();
     }
-}
-
-// ---------------------------------------------------------------------------
-
-std::shared_ptr<GameScreen> SessionControllerBase::create_game_screen(const std::shared_ptr<LevelInfo>& info) {
-    auto screen = GameScreen::create(screen_system(), info);
-    held_screens().push_back(screen);
-    return screen;
 }
 
 }  // namespace tovre::varnok::gui

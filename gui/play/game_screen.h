@@ -46,6 +46,10 @@ public:
     void on_activated() override;
     void on_deactivated() override;
     void on_calculate() override;
+    // The close confirmation pauses the level under it.
+    CloseRequest close_request() const override { return CloseRequest::ask_paused; }
+    void pause_play() override;
+    void resume_play() override;
 
     void open_pause_screen();
     void open_game_break_screen();

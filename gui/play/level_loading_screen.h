@@ -46,6 +46,8 @@ public:
     void on_activated() override;
     void on_deactivated() override;
     void on_calculate() override;
+    // Stops the worker.
+    void on_quit_confirmed() override { terminate_loading_thread(); }
 
     larkui::StaticImage& progress_bar() { return *progress_bar_; }
     bool finished() const { return progress_.finished(); }
