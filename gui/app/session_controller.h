@@ -54,6 +54,10 @@ class ConfirmRemoveResultsScreen;
 class ConfirmCloseGameScreen;
 class SelectGameModeScreen;
 class GameScreen;
+class GameDesktop;
+class PlayEditor;
+class ScreenTutor;
+class MiniGameScreen;
 struct LevelInfo;
 
 // The slots, in the order of the controller's record.
@@ -135,6 +139,13 @@ public:
     // The close confirmation (a fresh one in its slot) with its accept and,
     // when not empty, its cancel callback; not pushed.
     BasicScreen* close_game_question(std::function<void()> accept, std::function<void()> cancel);
+
+    // The parts that attach to a screen from a room above it.
+    // The level editor of a play view.
+    std::unique_ptr<PlayEditor> create_level_editor(GameDesktop& desktop);
+    // The tutor of a play view (`desktop`) or of a mini-game screen
+    // (`mini_game_screen`; the other null), its lessons created and attached.
+    std::unique_ptr<ScreenTutor> create_tutor(GameDesktop* desktop, MiniGameScreen* mini_game_screen);
 
     // What a slot holds now (null when empty).
     BasicScreen* slot(ScreenSlot which) const;

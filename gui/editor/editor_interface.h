@@ -30,6 +30,7 @@
 #include "framework/graphics/color.h"
 #include "gui/editor/places_with_undo.h"
 #include "gui/play/level_info.h"
+#include "gui/play/play_editor.h"
 #include "larkui/controls.h"
 #include "logic/drawing_params.h"
 #include "logic/planes.h"
@@ -53,7 +54,7 @@ class MoveablePoint;
 class PlaceRenderer;
 class SlidebarWithEdit;
 
-class EditorInterface : public larkui::Control {
+class EditorInterface : public larkui::Control, public PlayEditor {
 public:
     using PlaceIt = std::list<logic::Place>::iterator;
 
@@ -77,30 +78,35 @@ public:
     ~EditorInterface() override;
 
     // ---- what the desktop calls ----
-    void enter_editor_mode();
-    void leave_editor_mode();
+    EditorInterface* editor() override { return this; }
+    void enter_editor_mode() override;
+    void leave_editor_mode() override;
+    void show_panel() override { set_shown(true); }
+    void hide_panel() override { hide(); }
+    bool panel_covers(const larkui::IntPoint& point) const override { return is_shown() && contains_point(point); }
+    bool handle_key(int key) override;
     void show_left();
     void show_right();
     void next_plane();
     void previous_plane();
     void set_mode(int mode);
-    void on_playfield_click();
-    void on_left_press();
-    void on_left_release();
-    void on_right_press();
-    void on_right_release();
+    void on_playfield_click() override;
+    void on_left_press() override;
+    void on_left_release() override;
+    void on_right_press() override;
+    void on_right_release() override;
     void delete_place();
     void copy_drawing_params();
     void paste_drawing_params();
     void undo();
     void redo();
-    void draw_overlay(Lark::Graphics& g);
-    void refresh_selection();
+    void draw_overlay(Lark::Graphics& g) override;
+    void refresh_selection() override;
     // A child control of the panel holds the keyboard focus.
-    bool child_has_focus() const;
+    bool child_has_focus() const override;
     // The level switched with "/levels" finished its loading screen: the
     // places get their renderers now.
-    void on_level_ready();
+    void on_level_ready() override;
 
     // ---- the panel's buttons ----
     void raise_place();
@@ -129,10 +135,10 @@ public:
 
     // ---- state ----
     PlacesWithUndo& document() { return document_; }
-    std::list<logic::Place>& places() { return document_.places(); }
+    std::list<logic::Place>& places() override { return document_.places(); }
     PlaceIt selected() const { return selected_; }
     bool has_selection() { return selected_ != places().end(); }
-    unsigned current_plane() const { return current_plane_; }
+    unsigned current_plane() const override { return current_plane_; }
     int mode() const { return mode_; }
     bool has_grabbed_handle() const { return static_cast<bool>(grabbed_); }
     const MoveablePoint* grabbed_handle() const { return grabbed_.get(); }

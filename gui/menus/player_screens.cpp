@@ -26,7 +26,7 @@ larkui::ConfigValueReadOnly<int> g_name_max_width("new_player_screen/@name_max_w
 const std::string new_player_node = "menu/new-player";
 const std::string select_player_node = "menu/select-player";
 
-larkui::Skin& primary_skin() {
+larkui::Skin& player_skin() {
     larkui::Skin* skin = larkui::Skin::primary();
     if (!skin) throw std::runtime_error("The skin is not loaded.");
     return *skin;
@@ -79,7 +79,7 @@ NewPlayerScreen::NewPlayerScreen(ScreenSystem& system, bool cancel_allowed)
     }
     m.ok.disable();
 
-    larkui::Skin& skin = primary_skin();
+    larkui::Skin& skin = player_skin();
     const std::string text_node = new_player_node + "/text";
     m.prompt.set_font(skin.node_font(text_node + "/font"));
     m.prompt.set_color(skin.color(text_node));

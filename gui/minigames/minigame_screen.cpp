@@ -1,9 +1,10 @@
 #include "gui/minigames/minigame_screen.h"
 
 #include <algorithm>
-#include <boost/make_shared.hpp>
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <utility>
 
 #include "Core/campaign_player.h"
 #include "Core/core_config.h"
@@ -17,12 +18,11 @@
 #include "gui/app/screen_system.h"
 #include "gui/app/session_controller.h"
 #include "gui/dialogs/dialogs.h"
-#include "gui/tutor/tutor.h"
+#include "gui/app/screen_tutor.h"
+#include "gui/minigames/minigame_kinds.h"
 #include "gears/gears.h"
-#include "gears/gears_settings.h"
 #include "glide/approach_motion.h"
 #include "glide/glide.h"
-#include "glide/glide_settings.h"
 #include "larkui/buttons.h"
 #include "larkui/minigame.h"
 #include "larkui/skin.h"
@@ -31,10 +31,6 @@
 #include "tovre/xml/xml_attribute_document.h"
 #include "logic/game_action.h"
 #include "logic/logic_config.h"
-#include "pipe/pipe_connection.h"
-#include "pipe/pipe_settings.h"
-#include "puzzle/puzzle.h"
-#include "puzzle/puzzle_settings.h"
 #include "tovre/exception.h"
 #include "tovre/profiler.h"
 
@@ -48,11 +44,6 @@ const char* const frame_path = "data//gui//backgrounds//dyn_obj_frame";
 const char* const progress_path = "data\\Gui\\MiniGames\\progress";
 const char* const progress_patch_path = "data\\Gui\\MiniGames\\progress_patch";
 const char* const complete_sound = "data//sound//game//mini_game_complete";
-
-// The puzzle's state code for a piece dragged near its home, and the cursor
-// kind shown for it.
-constexpr int puzzle_near_home_state = 3;
-constexpr int puzzle_near_home_cursor = 6;
 
 constexpr int key_space = 32;
 constexpr int key_c = 67;
@@ -119,6 +110,8 @@ struct MiniGameScreen::Impl_ {
     glide::ApproachMotion progress_motion;
     larkui::IntPoint progress_anchor;
     std::string completion_node;
+    // The game state with a cursor kind of its own, and that kind.
+    std::optional<std::pair<int, int>> own_cursor;
     std::unique_ptr<larkui::MiniGameBase> game;
     // The game when it is a glide game, else null.
     glide::Glide* glide = nullptr;
@@ -130,7 +123,7 @@ struct MiniGameScreen::Impl_ {
     larkui::ImageTextPushButton close_button;
     int last_cursor_state = -1;
     // The tutorial's controller of the screen: the four mini-game lessons.
-    Tutor tutor;
+    std::unique_ptr<ScreenTutor> tutor;
     // The completion flow ran: a second request (the debug key) is ignored,
     // so that one notice pops the screen once.
     bool completing = false;
@@ -145,7 +138,7 @@ MiniGameScreen::Impl_::Impl_(MiniGameScreen& owner, const std::string& game_type
       type(game_type),
       input(owner.control(), *this),
       close_button(&owner.control(), close_button_node),
-      tutor(*owner.session_controller(), nullptr, &owner) {
+      tutor(owner.session_controller()->create_tutor(nullptr, &owner)) {
     if (const auto& controller = owner.session_controller()) session = &controller->session();
     // A screen node without a size covers the whole screen.
     if (owner.control().dimensions() == larkui::IntSize{0, 0}) owner.control().set_dimensions(larkui::screen_size());
@@ -171,7 +164,9 @@ MiniGameScreen::Impl_::Impl_(MiniGameScreen& owner, const std::string& game_type
         make_game(document, node);
     }
     if (glide) set_up_progress_bar();
-    completion_node = type == "puzzle" ? "menu/ObjectComplete" : "menu/LockOpen";
+    const MiniGameKind* kind = find_mini_game_kind(type);
+    completion_node = kind ? kind->completion_node : "menu/LockOpen";
+    if (kind && kind->own_cursor_state >= 0) own_cursor = {kind->own_cursor_state, kind->own_cursor_kind};
 }
 
 void MiniGameScreen::Impl_::set_up_progress_bar() {
@@ -210,31 +205,14 @@ void MiniGameScreen::Impl_::make_game(const larkui::XmlAttributeDocument& docume
     const auto action = [this](int code) -> larkui::MiniGameActionCallback {
         return [this, code] { report_player_action(code); };
     };
-    boost::shared_ptr<larkui::MiniGameSettingsBase> settings;
-    if (type == "gears") {
-        // Its record reads the settings file itself.
-        game = std::make_unique<gears::Gears>();
-        settings = boost::make_shared<gears::GearsSettings>(minigame_settings_path(), node, cursor,
-                                                            action(logic::GameActionType::gears_action));
-    } else if (type == "puzzle") {
-        game = std::make_unique<puzzle::Puzzle>();
-        settings = boost::make_shared<puzzle::PuzzleSettings>(document, node, cursor,
-                                                              action(logic::GameActionType::puzzle_action));
-    } else if (type == "pipe") {
-        settings = boost::make_shared<pipe::PipeSettings>(document, node, cursor,
-                                                          action(logic::GameActionType::pipe_action));
-        game = std::make_unique<pipe::PipeConnection>();
-    } else if (type == "glide") {
-        settings = boost::make_shared<glide::GlideSettings>(document, node, cursor,
-                                                            action(logic::GameActionType::glide_action));
-        auto made = std::make_unique<glide::Glide>();
-        glide = made.get();
-        game = std::move(made);
-    } else {
+    const MiniGameKind* kind = find_mini_game_kind(type);
+    if (!kind)
         throw_runtime_error_at(SourceLocation{source_file, 289, "tovre::varnok::gui::MiniGameScreen::Impl_::Impl_"},
                                "Incorrect mini-game type: " + type);
-    }
-    game->create(settings);
+    MiniGameKind::Made made = kind->make(document, node, cursor, action(kind->action_code));
+    game = std::move(made.game);
+    glide = dynamic_cast<glide::Glide*>(game.get());
+    game->create(made.settings);
 }
 
 void MiniGameScreen::Impl_::open_pause_screen() {
@@ -365,14 +343,14 @@ void MiniGameScreen::on_calculate() {
         const int state = game.state();
         if (state != m.last_cursor_state) {
             m.last_cursor_state = state;
-            const int kind = m.type == "puzzle" && state == puzzle_near_home_state
-                                 ? puzzle_near_home_cursor
+            const int kind = m.own_cursor && state == m.own_cursor->first
+                                 ? m.own_cursor->second
                                  : CursorManager::kind_from_framework_cursor(state);
             screen_system().cursor_manager().set_cursor(kind);
         }
     }
     // Unless solved or paused, the tutorial's step.
-    if (!game.is_complete() && !game.is_paused()) m.tutor.update();
+    if (!game.is_complete() && !game.is_paused()) m.tutor->update();
 }
 
 void MiniGameScreen::on_popped() {

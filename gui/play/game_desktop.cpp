@@ -153,7 +153,7 @@ GameDesktop::Impl_::Impl_(GameDesktop& control_, ScreenSystem& system_, const st
       lighting(control_),
       mirror_cursor(game),
       level_info(info ? *info : LevelInfo()),
-      tutor(*system_.session_controller(), &control_, nullptr),
+      tutor(system_.session_controller()->create_tutor(&control_, nullptr)),
       level_sounds(game) {
     image_cache.set_reader(&session.objs_data_reader());
     if (info) lighting.set_darkening_image(darkening_image_path(level_info));
@@ -187,7 +187,7 @@ void GameDesktop::Impl_::shut_down() {
 GameDesktop::GameDesktop(larkui::Control& parent, ScreenSystem& system, const std::shared_ptr<LevelInfo>& info)
     : larkui::Control(&parent, "") {
     impl_ = std::make_unique<Impl_>(*this, system, info);
-    if (g_cheating.value()) impl_->editor = std::make_unique<EditorInterface>(*this);
+    if (g_cheating.value()) impl_->editor = system.session_controller()->create_level_editor(*this);
 }
 
 GameDesktop::~GameDesktop() {
@@ -269,7 +269,7 @@ void GameDesktop::Impl_::calculate() {
                     player->level_time(*id) += dt;
                 }
             }
-            if (!game.mission() || running) tutor.update();
+            if (!game.mission() || running) tutor->update();
             ProfileScope check("check mission");
             if (game.mission() && !running) check_mission(game.mission()->state());
         }
@@ -502,8 +502,8 @@ SessionControllerBase& GameDesktop::session_controller() { return *impl_->system
 core::ImagesCache& GameDesktop::image_cache() { return impl_->image_cache; }
 Interface& GameDesktop::interface() { return impl_->interface; }
 Lighting& GameDesktop::lighting() { return impl_->lighting; }
-Tutor& GameDesktop::tutor() { return impl_->tutor; }
-EditorInterface* GameDesktop::editor() { return impl_->editor.get(); }
+Tutor& GameDesktop::tutor() { return impl_->tutor->tutor(); }
+EditorInterface* GameDesktop::editor() { return impl_->editor ? impl_->editor->editor() : nullptr; }
 const LevelInfo& GameDesktop::level_info() const { return impl_->level_info; }
 void GameDesktop::set_level_info(const LevelInfo& info) { impl_->level_info = info; }
 const core::LevelID* GameDesktop::level_id() const { return impl_->level_info.level_id.get(); }

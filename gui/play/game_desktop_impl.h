@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "gui/app/images_cache.h"
-#include "gui/editor/editor_interface.h"
+#include "gui/app/screen_tutor.h"
+#include "gui/play/play_editor.h"
 #include "gui/play/game_desktop.h"
 #include "gui/play/interface.h"
 #include "gui/play/lighting.h"
 #include "gui/play/simple_game_creator.h"
-#include "gui/tutor/tutor.h"
 #include "logic/game.h"
 
 namespace tovre::larkui {
@@ -110,9 +110,6 @@ struct GameDesktop::Impl_ {
     void click();
     // F4: between play and editor mode.
     void toggle_editor_mode();
-    // The editor exists, the game is in editor mode and no control of the
-    // panel holds the keyboard focus.
-    bool editor_ready() const;
     // Right click in editor mode: the dynamic objects at the cursor (and,
     // in the differences mode, at the mirrored point) take their next state.
     void switch_dyn_objs_at_cursor();
@@ -154,7 +151,7 @@ struct GameDesktop::Impl_ {
     int live_take_effects = 0;
     bool auto_scroll = false;
     float auto_scroll_remaining = 0.0f;
-    Tutor tutor;
+    std::unique_ptr<ScreenTutor> tutor;
     boost::shared_ptr<larkui::TextTooltip> hint_tooltip;
     LevelSoundsPlayer level_sounds;
     float last_ghost_kick = -std::numeric_limits<float>::infinity();
@@ -164,7 +161,7 @@ struct GameDesktop::Impl_ {
     bool shut = false;
     // The last read found another level's autosave, which stays.
     bool autosave_kept = false;
-    std::unique_ptr<EditorInterface> editor;
+    std::unique_ptr<PlayEditor> editor;
 };
 
 }  // namespace tovre::varnok::gui

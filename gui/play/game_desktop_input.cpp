@@ -3,13 +3,13 @@
 #include "Core/game_action_listeners.h"
 #include "Core/session.h"
 #include "framework/widgets/widget_manager.h"
-#include "gui/editor/editor_interface.h"
 #include "logic/data/objs_data_reader.h"
 #include "logic/dynamic_obj.h"
 #include "logic/level_marking.h"
 #include "platform/message_box.h"
 #include "gui/app/screen_system.h"
 #include "gui/play/game_desktop_impl.h"
+#include "gui/play/play_editor.h"
 #include "gui/play/ghost_renderer.h"
 #include "tovre/config/config_value.h"
 #include "logic/mission.h"
@@ -32,22 +32,9 @@ enum Key : int {
     key_f2 = 113,
     key_f3 = 114,
     key_f4 = 115,
-    key_f5 = 116,
-    key_f6 = 117,
-    key_f7 = 118,
     key_p = 80,
     key_c = 67,
     key_x = 88,
-    key_v = 86,
-    key_z = 90,
-    key_d = 68,
-    key_t = 84,
-    key_m = 77,
-    key_s = 83,
-    key_e = 69,
-    key_plus = 187,
-    key_minus = 189,
-    key_delete = 46,
 };
 
 template <class T>
@@ -78,7 +65,7 @@ void GameDesktop::Impl_::handle_event(larkui::EventResult& result, larkui::event
         if (free && !game.is_paused()) {
             if (game.editor_mode() == 0)
                 click();
-            else if (editor && !(editor->is_shown() && editor->contains_point(system.mouse_position())))
+            else if (editor && !editor->panel_covers(system.mouse_position()))
                 editor->on_playfield_click();
             result.set(true);
         }
@@ -96,12 +83,8 @@ void GameDesktop::Impl_::handle_event(larkui::EventResult& result, larkui::event
     }
 }
 
-bool GameDesktop::Impl_::editor_ready() const {
-    return editor && game.editor_mode() == 1 && !editor->child_has_focus();
-}
-
 void GameDesktop::Impl_::switch_dyn_objs_at_cursor() {
-    if (!editor || (editor->is_shown() && editor->contains_point(system.mouse_position()))) return;
+    if (!editor || editor->panel_covers(system.mouse_position())) return;
     const math::Point2f cursor = control.cursor_position();
     auto switch_at = [&](const math::Point2f& at) {
         for (const auto& weak : game.objects_near(at)) {
@@ -122,7 +105,7 @@ void GameDesktop::Impl_::switch_dyn_objs_at_cursor() {
 void GameDesktop::Impl_::toggle_editor_mode() {
     core::ObjsDataReader& reader = session.objs_data_reader();
     if (game.editor_mode() == 1) {
-        editor->hide();
+        editor->hide_panel();
         reader.trim_masks();
         game.level_marking().set_places(editor->places());
         if (!game.level_marking().check_auto_fill(game)) {
@@ -133,7 +116,7 @@ void GameDesktop::Impl_::toggle_editor_mode() {
         }
         interface.clear_tasks_list();
     } else {
-        editor->set_shown(true);
+        editor->show_panel();
         reader.expand_masks();
     }
     game.set_editor_mode(game.editor_mode() == 0 ? 1 : 0);
@@ -175,60 +158,21 @@ void GameDesktop::Impl_::handle_key(larkui::EventResult& result, int key) {
     case key_f4:
         if (g_cheating.value() && editor) toggle_editor_mode();
         break;
-    case key_f5:
-        if (editor) editor->show_left();
-        break;
-    case key_f6:
-        if (editor) editor->hide();
-        break;
-    case key_f7:
-        if (editor) editor->show_right();
-        break;
     case key_c:
     case key_x:
         if (!g_cheating.value() || !editor) break;
-        if (editor_ready()) {
-            if (key == key_c)
-                editor->copy_drawing_params();
-            else
-                editor->redo();
-        } else if (game.editor_mode() == 0 && game.mission()) {
+        // In editor mode: copy and redo.
+        if (editor->handle_key(key)) break;
+        if (game.editor_mode() == 0 && game.mission()) {
             if (key == key_c)
                 game.mission()->complete();
             else
                 game.mission()->fail();
         }
         break;
-    case key_v:
-        if (editor_ready()) editor->paste_drawing_params();
-        break;
-    case key_z:
-        if (editor_ready()) editor->undo();
-        break;
-    case key_d:
-    case key_t:
-    case key_m:
-    case key_s:
-    case key_e:
-        if (editor_ready()) {
-            const int mode = key == key_d ? 0 : key == key_t ? 1 : key == key_m ? 2 : key == key_s ? 3 : 4;
-            editor->set_mode(mode);
-        }
-        break;
-    case key_plus:
-        if (editor_ready()) editor->next_plane();
-        break;
-    case key_minus:
-        if (editor_ready()) editor->previous_plane();
-        break;
-    case key_delete:
-        if (editor_ready()) {
-            const Lark::WidgetManager* manager = control.widget()->manager;
-            const Lark::Widget* focus = manager ? manager->focus_widget : nullptr;
-            if (!(focus && focus->has_focus)) editor->delete_place();
-        }
-        break;
     default:
+        // The editor's keys.
+        if (editor) editor->handle_key(key);
         break;
     }
 }

@@ -136,11 +136,7 @@ void GameDesktop::Impl_::on_game_action(const lg::GameAction& action) {
         break;
     case lg::GameActionType::bad_click: {
         play("bad_click");
-        bool count = true;
-        // The last bad-clicks lesson not yet done decides.
-        for (const auto& lesson : tutor.lessons())
-            if (auto* bad_clicks = dynamic_cast<TutorLesson_BadClicks*>(lesson.get()); bad_clicks && bad_clicks->not_done())
-                count = bad_clicks->may_count_bad_click();
+        const bool count = tutor->may_count_bad_click();
         if (auto* bad = payload<lg::GameActionData_BadClick>(action)) bad->proceed = count;
         break;
     }

@@ -13,6 +13,7 @@
 #include "gui/campaign/campaign_screen.h"
 #include "gui/campaign/comics_screen.h"
 #include "gui/dialogs/dialogs.h"
+#include "gui/editor/editor_interface.h"
 #include "gui/menus/best_results_screen.h"
 #include "gui/menus/game_mode_screen.h"
 #include "gui/menus/loading_screen.h"
@@ -21,6 +22,7 @@
 #include "gui/menus/options_screen.h"
 #include "gui/menus/player_screens.h"
 #include "gui/play/game_screen.h"
+#include "gui/tutor/tutor.h"
 #include "logic/data/objs_data_reader.h"
 
 namespace tovre::varnok::gui {
@@ -104,6 +106,16 @@ BasicScreen* SessionControllerBase::close_game_question(std::function<void()> ac
     dialog->set_dialog_result_callback(std::move(accept));
     if (cancel) dialog->set_cancel_callback(std::move(cancel));
     return dialog;
+}
+
+// ------------------------------------------------------------ attached parts
+
+std::unique_ptr<PlayEditor> SessionControllerBase::create_level_editor(GameDesktop& desktop) {
+    return std::make_unique<EditorInterface>(desktop);
+}
+
+std::unique_ptr<ScreenTutor> SessionControllerBase::create_tutor(GameDesktop* desktop, MiniGameScreen* mini_game_screen) {
+    return std::make_unique<Tutor>(*this, desktop, mini_game_screen);
 }
 
 // ------------------------------------------------------------ SingleSessionController

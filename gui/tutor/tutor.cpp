@@ -7,6 +7,7 @@
 #include "Core/session.h"
 #include "gui/app/screen_system.h"
 #include "gui/app/session_controller.h"
+#include "gui/minigames/minigame_kinds.h"
 #include "gui/minigames/minigame_screen.h"
 #include "gui/play/game_desktop.h"
 #include "gui/tutor/tutor_tooltip.h"
@@ -105,7 +106,8 @@ Tutor::Tutor(gui::SessionControllerBase& controller, gui::GameDesktop* desktop, 
       mini_game_screen_(mini_game_screen),
       last_lesson_end_(-std::numeric_limits<float>::infinity()) {
     if (mini_game_screen_) {
-        for (int id : {6, 7, 8, 9}) lessons_.push_back(std::make_shared<TutorLesson_MiniGame>(id));
+        for (const gui::MiniGameKind& kind : gui::mini_game_kinds())
+            lessons_.push_back(std::make_shared<TutorLesson_MiniGame>(kind.lesson_id));
     } else {
         lessons_.push_back(std::make_shared<TutorLesson_BadClicks>());
         for (int id : {1, 2, 3, 4}) lessons_.push_back(std::make_shared<TutorLesson_TasksList>(id));
@@ -157,6 +159,15 @@ void Tutor::update() {
     teaching_ = true;
     pause_game();
     larkui::play_sound("data//sound//game//lesson", false);
+}
+
+bool Tutor::may_count_bad_click() {
+    bool count = true;
+    // The last bad-clicks lesson not yet done decides.
+    for (const auto& lesson : lessons_)
+        if (auto* bad_clicks = dynamic_cast<TutorLesson_BadClicks*>(lesson.get()); bad_clicks && bad_clicks->not_done())
+            count = bad_clicks->may_count_bad_click();
+    return count;
 }
 
 bool Tutor::can_teach() const {

@@ -28,6 +28,7 @@
 #include <boost/weak_ptr.hpp>
 
 #include "Core/game_action_listeners.h"
+#include "gui/app/screen_tutor.h"
 #include "tovre/math/point2.h"
 
 namespace tovre::larkui {
@@ -114,17 +115,19 @@ private:
 
 using TutorLessonPtr = std::shared_ptr<TutorLesson>;
 
-class Tutor {
+class Tutor : public gui::ScreenTutor {
 public:
     // desktop for a level's tutor, mini_game_screen for a mini-game's (the
     // other null). Creates and attaches the lessons.
     Tutor(gui::SessionControllerBase& controller, gui::GameDesktop* desktop, gui::MiniGameScreen* mini_game_screen);
-    ~Tutor();
+    ~Tutor() override;
     Tutor(const Tutor&) = delete;
     Tutor& operator=(const Tutor&) = delete;
 
+    Tutor& tutor() override { return *this; }
     // One tutorial step: teaches the first lesson that yields tooltips.
-    void update();
+    void update() override;
+    bool may_count_bad_click() override;
     bool can_teach() const;
     void pause_game();
     void resume_game();
@@ -317,7 +320,8 @@ private:
     std::weak_ptr<gui::FairyRenderer> fairy_;
 };
 
-// Ids 6 "gears", 7 "glide", 8 "puzzle", 9 "pipe".
+// Ids 6 "gears", 7 "glide", 8 "puzzle", 9 "pipe": the lessons of the table of
+// mini-games (gui/minigames/minigame_kinds.h).
 class TutorLesson_MiniGame : public TutorLesson {
 public:
     explicit TutorLesson_MiniGame(int id);

@@ -6,6 +6,7 @@
 #include "Core/session.h"
 #include "framework/graphics/memory_image.h"
 #include "gui/app/images_cache.h"
+#include "gui/minigames/minigame_kinds.h"
 #include "gui/minigames/minigame_screen.h"
 #include "gui/play/fairy_renderer.h"
 #include "gui/play/game_desktop.h"
@@ -525,17 +526,11 @@ TutorTooltipList TutorLesson_Fairy::make_tooltips() {
 // ------------------------------------------------------------ mini-games (6-9)
 
 namespace {
-const char* mini_game_name(int id) {
-    switch (id) {
-    case 6:
-        return "gears";
-    case 7:
-        return "glide";
-    case 8:
-        return "puzzle";
-    default:
-        return "pipe";
-    }
+// The type of the mini-game whose lesson has the id.
+std::string mini_game_name(int id) {
+    for (const gui::MiniGameKind& kind : gui::mini_game_kinds())
+        if (kind.lesson_id == id) return kind.type;
+    return std::string();
 }
 }  // namespace
 
@@ -549,10 +544,11 @@ void TutorLesson_MiniGame::on_attached() {
     };
     auto postpone = [this](const lg::GameAction&) { next_ = now() + remind_interval().value(); };
     listen(lg::GameActionType::mini_game_complete, end);
-    listen(lg::GameActionType::gears_action, postpone);
-    listen(lg::GameActionType::puzzle_action, end);
-    listen(lg::GameActionType::pipe_action, postpone);
-    listen(lg::GameActionType::glide_action, end);
+    for (const gui::MiniGameKind& kind : gui::mini_game_kinds())
+        if (kind.action_ends_lesson)
+            listen(kind.action_code, end);
+        else
+            listen(kind.action_code, postpone);
 }
 
 TutorTooltipList TutorLesson_MiniGame::due_tooltips() {
