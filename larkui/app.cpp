@@ -152,12 +152,16 @@ App::App() : holders_(std::make_unique<LarkUiVisualHoldersManager>()) {
 }
 
 App::~App() {
-    if (!user_config_file_.empty()) user_config().save(user_config_file_);
+    write_user_config();
     if (visual_holders_manager() == holders_.get()) set_visual_holders_manager(nullptr);
     holders_.reset();
     screen_system_.reset();
     if (common_property_manager() == &common_) register_common_property_manager(nullptr);
     if (language_property_manager() == &language_) register_language_property_manager(nullptr);
+}
+
+bool App::write_user_config() const {
+    return !user_config_file_.empty() && user_config().save(user_config_file_);
 }
 
 void App::destroy_screen_system() {

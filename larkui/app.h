@@ -139,6 +139,9 @@ public:
     // The configuration files as init computes them.
     const std::string& app_config_file() const { return app_config_file_; }
     const std::string& user_config_file() const { return user_config_file_; }
+    // Saves the user configuration to its file (also done at destruction);
+    // false (logged) when it cannot be written or there is no file to write.
+    bool write_user_config() const;
 
 protected:
     // Takes the holders overlay out of the widget manager and drops the

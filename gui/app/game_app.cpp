@@ -312,6 +312,8 @@ void GameApp::on_close_confirmed() {
 
 bool GameApp::quit_confirmed() const { return impl_->quit_confirmed; }
 
+void GameApp::save_user_config() { write_user_config(); }
+
 bool GameApp::can_quit() {
     if (impl_->quit_confirmed) return true;
     const gui::ScreenSystem* screens = impl_->screens;

@@ -69,6 +69,7 @@ public:
     void start_playlist(const std::string& file_name, bool random) override;
     // The close confirmation's accept: quit, after stopping level loading.
     void on_close_confirmed() override;
+    void save_user_config() override;
     bool quit_confirmed() const;
     void save_stats();
     void load_stats();

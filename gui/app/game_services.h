@@ -26,6 +26,10 @@ public:
     virtual void apply_custom_cursors() = 0;
     // The close confirmation's accept: the program ends.
     virtual void on_close_confirmed() = 0;
+    // Writes the user configuration now (through a temporary file and a
+    // rename), as the end of the program does: a program that ends the
+    // wrong way keeps what the player set.
+    virtual void save_user_config() = 0;
 };
 
 // The installed services, or null.

@@ -6,6 +6,7 @@
 
 #include "Core/campaign.h"
 #include "Core/campaign_player.h"
+#include "Core/campaign_progression.h"
 #include "Core/core_config.h"
 #include "Core/level_action.h"
 #include "Core/profiles.h"
@@ -40,7 +41,6 @@ namespace quests = larkui::quests;
 
 namespace {
 
-larkui::ConfigValueReadOnly<bool> g_skip_dialogs("debug/@skip_dialogs", false);
 larkui::ConfigValueReadOnly<bool> g_cheating("debug/@cheating", false);
 larkui::ConfigValueReadOnly<unsigned> g_start_chapter_index("debug/@start_chapter_index", 0u);
 larkui::ConfigValueReadOnly<unsigned> g_start_group_index("debug/@start_group_index", 0u);
@@ -125,18 +125,16 @@ void lay_out_centred(larkui::TextSpot& spot, const std::string& node) {
 }  // namespace
 
 struct CampaignScreen::Impl_ {
-    explicit Impl_(CampaignScreen& screen) : back(&screen.control(), kNode + "/back") {}
+    explicit Impl_(CampaignScreen& screen)
+        : back(&screen.control(), kNode + "/back"), rules(screen.session_controller()->session()) {}
 
     bool resume = false;
     larkui::ImageTextPushButton back;
     std::vector<std::shared_ptr<LevelButton>> buttons;
-    std::shared_ptr<core::LevelID> current;
-    std::uint32_t action_index = 0;
-    std::int32_t chapter = -1;
-    std::int32_t group = -1;
+    // What the player plays next is decided there; the screen shows it.
+    core::CampaignProgression rules;
     boost::shared_ptr<Lark::MemoryImage> background;
     bool refresh = false;
-    bool choice = false;
     float first_plane_alpha = 255.0f;
     larkui::TextSpot choose_level;
     larkui::TextSpot chosen_level;
@@ -170,14 +168,14 @@ CampaignScreen::~CampaignScreen() {
 
 // ------------------------------------------------------------ state
 
-const std::shared_ptr<core::LevelID>& CampaignScreen::current_level() const { return impl_->current; }
-std::uint32_t CampaignScreen::action_index() const { return impl_->action_index; }
-std::int32_t CampaignScreen::chapter_index() const { return impl_->chapter; }
-std::int32_t CampaignScreen::group_index() const { return impl_->group; }
+const std::shared_ptr<core::LevelID>& CampaignScreen::current_level() const { return impl_->rules.current_level(); }
+std::uint32_t CampaignScreen::action_index() const { return impl_->rules.action_index(); }
+std::int32_t CampaignScreen::chapter_index() const { return impl_->rules.chapter_index(); }
+std::int32_t CampaignScreen::group_index() const { return impl_->rules.group_index(); }
 const std::vector<std::shared_ptr<LevelButton>>& CampaignScreen::level_buttons() const { return impl_->buttons; }
 float CampaignScreen::first_plane_alpha() const { return impl_->first_plane_alpha; }
 bool CampaignScreen::refresh_pending() const { return impl_->refresh; }
-bool CampaignScreen::choice_pending() const { return impl_->choice; }
+bool CampaignScreen::choice_pending() const { return impl_->rules.choice_pending(); }
 bool CampaignScreen::resume_pending() const { return impl_->resume; }
 const boost::shared_ptr<Lark::MemoryImage>& CampaignScreen::background() const { return impl_->background; }
 larkui::ImageTextPushButton& CampaignScreen::back_button() const { return impl_->back; }
@@ -193,11 +191,7 @@ void CampaignScreen::forget_quests() {
 
 void CampaignScreen::set_profile_report_pending(bool pending) { profile_report_pending() = pending; }
 
-core::CampaignPlayer* CampaignScreen::player() const {
-    core::SingleSession& session = session_controller()->session();
-    if (!session.has_profile()) return nullptr;
-    return session.profile()->campaign_player().get();
-}
+core::CampaignPlayer* CampaignScreen::player() const { return impl_->rules.player(); }
 
 // ------------------------------------------------------------ activation and steps
 
@@ -206,46 +200,25 @@ void CampaignScreen::on_activated() {
     BasicScreen::on_activated();
     Impl_& m = *impl_;
     if (!m.resume) show_control(true);
-    core::CampaignPlayer* p = player();
-    const core::Campaign& campaign = session_controller()->session().campaign();
-
-    if (g_cheating.value() && p) {
-        const std::uint32_t last_chapter = g_start_chapter_index.value();
-        for (std::uint32_t c = 0; c <= last_chapter && c < campaign.num_chapters(); ++c) {
-            const core::Campaign::Chapter& chapter = campaign.chapter(c);
-            const std::uint32_t groups =
-                c == last_chapter ? std::min(g_start_group_index.value(), chapter.num_groups()) : chapter.num_groups();
-            for (std::uint32_t g = 0; g < groups; ++g)
-                for (std::uint32_t l = 0; l < chapter.group(g).num_levels(); ++l)
-                    p->set_level_result(core::LevelID(std::int32_t(c), std::int32_t(g), std::int32_t(l)),
-                                        boost::make_shared<core::PlayResult>(0));
-        }
-    }
+    core::CampaignProgression& rules = m.rules;
+    if (g_cheating.value()) rules.complete_groups_before(g_start_chapter_index.value(), g_start_group_index.value());
 
     if (m.resume) {
         m.resume = false;
-        const core::LevelID remembered = p ? p->progress[0].current_level : core::LevelID::none();
-        if (p && campaign.contains(remembered)) {
-            m.current = std::make_shared<core::LevelID>(remembered);
-            m.chapter = remembered.chapter();
-            m.group = remembered.group();
-            m.action_index = static_cast<std::uint32_t>(std::max(0, p->action_index(remembered)));
+        if (rules.resume_remembered_level()) {
             run_next_action();
         } else {
-            campaign_error_log().entry() << "The remembered level " << remembered.to_string()
-                                         << " is not in the campaign: the campaign opens as usual" << std::endl;
             show_control(true);
             m.refresh = true;
         }
-    } else if (!m.current) {
+    } else if (!rules.current_level()) {
         m.refresh = true;
     }
 
     // A choice moves into the group it opened and starts its first level,
     // once the level that made it has ended (while it still runs its
     // actions, its next screen is on the way).
-    if (m.choice && !m.current) {
-        m.choice = false;
+    if (rules.take_choice()) {
         if (update_current_group()) choose_level(0);
     }
 
@@ -281,7 +254,7 @@ void CampaignScreen::on_calculate() {
         if (update_current_group()) create_level_buttons();
     }
     for (const auto& button : m.buttons) button->update(dt);
-    if (m.chapter != 0) m.first_plane_alpha = std::max(0.0f, m.first_plane_alpha - dt * 127.5f);
+    if (m.rules.chapter_index() != 0) m.first_plane_alpha = std::max(0.0f, m.first_plane_alpha - dt * 127.5f);
     update_chosen_level_text();
 }
 
@@ -303,72 +276,35 @@ void CampaignScreen::on_cancel_key() { system().queue_pop_screen(); }
 // ------------------------------------------------------------ groups
 
 std::pair<std::int32_t, std::int32_t> CampaignScreen::find_current_group() const {
-    core::CampaignPlayer* p = player();
-    if (!p) return {-1, -1};
-    const core::Campaign& campaign = session_controller()->session().campaign();
-    for (std::uint32_t c = 0; c < campaign.num_chapters(); ++c) {
-        const core::Campaign::Chapter& chapter = campaign.chapter(c);
-        for (std::uint32_t g = 0; g < chapter.num_groups(); ++g) {
-            const core::Campaign::Group& group = chapter.group(g);
-            const bool chosen = std::all_of(group.choices.begin(), group.choices.end(),
-                                            [p](const std::string& choice) { return p->has_choice(choice); });
-            if (!chosen) continue;
-            for (std::uint32_t l = 0; l < group.num_levels(); ++l)
-                if (!p->is_level_completed(core::LevelID(std::int32_t(c), std::int32_t(g), std::int32_t(l))))
-                    return {std::int32_t(c), std::int32_t(g)};
-        }
-    }
-    return {-1, -1};
+    return impl_->rules.find_current_group();
 }
 
 bool CampaignScreen::update_current_group() {
     Impl_& m = *impl_;
-    const auto [chapter, group] = find_current_group();
-    if (chapter < 0) {
+    if (!m.rules.update_current_group()) {
         record_campaign_time();
         return false;
     }
-    m.chapter = chapter;
-    m.group = group;
     {
         ProfileScope scope("CampaignScreen::get_background()");
-        const std::string& name = session_controller()->session().campaign().chapter(std::uint32_t(chapter)).background;
+        const std::string& name =
+            m.rules.campaign().chapter(std::uint32_t(m.rules.chapter_index())).background;
         m.background.reset();
         if (!safe_name(name))
             campaign_error_log().entry() << "Refused the chapter background \"" << name << "\"" << std::endl;
         else if (larkui::Skin* s = skin())
             m.background = s->image_ptr(resource_root() + "/Gui/backgrounds/" + name, true);
     }
-    core::CampaignPlayer* p = player();
-    if (p && (p->progress[0].current_level.chapter() != chapter || p->progress[0].current_level.group() != group))
-        on_new_group();
     return true;
 }
 
 void CampaignScreen::on_new_group() {
     ProfileScope scope("CampaignScreen::on_new_group()");
-    Impl_& m = *impl_;
-    core::CampaignPlayer* p = player();
-    if (!p) return;
-    const core::Campaign::Group& group =
-        session_controller()->session().campaign().chapter(std::uint32_t(m.chapter)).group(std::uint32_t(m.group));
-    core::GameProgress& progress = p->progress[0];
-    progress.current_level = core::LevelID(m.chapter, m.group, -1);
-    progress.tips = group.num_tips;
-    progress.lives = group.num_fouls;
-    p->progress[1] = progress;
-    m.current.reset();
-    session_controller()->session().remove_profile_autosaves();
+    impl_->rules.enter_group();
 }
 
 void CampaignScreen::record_campaign_time() {
-    core::SingleSession& session = session_controller()->session();
-    core::CampaignPlayer* p = player();
-    if (!p) return;
-    const auto play_time = tovre::math::saturating_int<std::int32_t>(p->progress[0].play_time);
-    session.add_best_time(core::ResultEntry(session.profile()->name(), boost::make_shared<core::PlayResult>(play_time)));
-    session.remove_profile_autosaves();
-    p->reset();
+    if (!impl_->rules.finish_campaign()) return;
     system().queue_pop_screen();
     system().queue_push_modal_screen(session_controller()->best_results_screen());
 }
@@ -376,25 +312,24 @@ void CampaignScreen::record_campaign_time() {
 void CampaignScreen::create_level_buttons() {
     Impl_& m = *impl_;
     m.buttons.clear();
-    if (m.chapter < 0) return;
+    const std::int32_t chapter = m.rules.chapter_index();
+    if (chapter < 0) return;
     const core::Campaign::Group& group =
-        session_controller()->session().campaign().chapter(std::uint32_t(m.chapter)).group(std::uint32_t(m.group));
+        m.rules.campaign().chapter(std::uint32_t(chapter)).group(std::uint32_t(m.rules.group_index()));
     for (std::uint32_t l = 0; l < group.num_levels(); ++l)
         if (auto button = create_level_button(std::int32_t(l))) m.buttons.push_back(std::move(button));
 }
 
 std::shared_ptr<LevelButton> CampaignScreen::create_level_button(std::int32_t level) {
-    Impl_& m = *impl_;
-    core::CampaignPlayer* p = player();
-    if (!p || p->is_level_completed(core::LevelID(m.chapter, m.group, level))) return nullptr;
-    const std::string& id = session_controller()
-                                ->session()
-                                .campaign()
-                                .chapter(std::uint32_t(m.chapter))
-                                .group(std::uint32_t(m.group))
+    const core::CampaignProgression& rules = impl_->rules;
+    if (!rules.level_open(level)) return nullptr;
+    const std::int32_t chapter = rules.chapter_index();
+    const std::string& id = rules.campaign()
+                                .chapter(std::uint32_t(chapter))
+                                .group(std::uint32_t(rules.group_index()))
                                 .level(std::uint32_t(level))
                                 .level_button_id;
-    auto button = std::make_shared<LevelButton>(&control(), level_button_skin_path(m.chapter, id), id);
+    auto button = std::make_shared<LevelButton>(&control(), level_button_skin_path(chapter, id), id);
     button->set_on_click([this, level] { on_level_button_click(level); });
     button->set_enabled(true);
     button->set_open(true);
@@ -422,77 +357,40 @@ void CampaignScreen::on_level_button_click(std::int32_t level) {
 }
 
 void CampaignScreen::choose_level(std::int32_t level) {
-    impl_->current = std::make_shared<core::LevelID>(impl_->chapter, impl_->group, level);
+    impl_->rules.choose_level(level);
     on_level_chosen();
 }
 
 void CampaignScreen::on_level_chosen() {
-    Impl_& m = *impl_;
-    core::CampaignPlayer* p = player();
-    if (!m.current || !p) return;
-    p->set_has_saved_position(false);
-    p->current_mode_record().reset();
-    m.action_index = static_cast<std::uint32_t>(std::max(0, p->action_index(*m.current)));
+    if (!impl_->rules.current_level() || !player()) return;
     run_next_action();
 }
 
 void CampaignScreen::run_next_action() {
-    Impl_& m = *impl_;
-    core::CampaignPlayer* p = player();
-    const core::Campaign& campaign = session_controller()->session().campaign();
-    if (!m.current || !p) return;
-    if (!campaign.contains(*m.current)) {
-        campaign_error_log().entry() << "The level " << m.current->to_string() << " is not in the campaign"
-                                     << std::endl;
-        m.current.reset();
-        return;
+    const core::CampaignStep step = impl_->rules.next_step();
+    switch (step.kind) {
+    case core::CampaignStep::run_action: break;
+    case core::CampaignStep::level_completed: impl_->refresh = true; return;
+    default: return;
     }
-    const core::Campaign::Level& level = campaign.level(*m.current);
-    if (m.action_index < level.actions.size()) {
-        p->set_action_index(*m.current, std::int32_t(m.action_index));
-        const core::LevelActionDescriptor& action = level.actions[m.action_index];
-        switch (action.type) {
-        case core::level_action_dialog: run_dialog(action); break;
-        case core::level_action_scenario_action: run_scenario_action(action); break;
-        case core::level_action_mini_game: run_mini_game(action); break;
-        case core::level_action_game: start_game_level(action); break;
-        case core::level_action_comics: run_comics(action); break;
-        default:
-            campaign_error_log().entry() << "An action of unknown type " << action.type << " is passed over"
-                                         << std::endl;
-            skip_action();
-            break;
-        }
-        return;
+    const core::LevelActionDescriptor& action = *step.action;
+    switch (action.type) {
+    case core::level_action_dialog: run_dialog(action); break;
+    case core::level_action_scenario_action: run_scenario_action(action); break;
+    case core::level_action_mini_game: run_mini_game(action); break;
+    case core::level_action_game: start_game_level(action); break;
+    case core::level_action_comics: run_comics(action); break;
+    default: skip_action(); break;
     }
-    p->set_level_result(*m.current, boost::make_shared<core::PlayResult>(0));
-    p->progress[0].current_level.set_level(-1);
-    m.current.reset();
-    m.refresh = true;
 }
 
 void CampaignScreen::skip_action() {
-    ++impl_->action_index;
+    impl_->rules.action_done();
     run_next_action();
 }
 
 void CampaignScreen::run_dialog(const core::LevelActionDescriptor& action) {
-    Impl_& m = *impl_;
-    if (g_skip_dialogs.value()) {
-        skip_action();
-        return;
-    }
     const auto* data = action.data_as<core::LevelActionData_Dialog>();
-    core::CampaignPlayer* p = player();
-    if (!data) {
-        skip_action();
-        return;
-    }
-    for (std::uint32_t n : data->need_for_open) {
-        if (n > std::uint32_t(core::CampaignPlayer::max_index) ||
-            !p->is_level_completed(core::LevelID(m.chapter, m.group, std::int32_t(n))))
-            return;  // not open yet: the level stays as it is
-    }
     quests::SubQuest* sub = campaign_sub_quest(data->id);
     if (!sub) {
         skip_action();
@@ -526,7 +424,6 @@ void CampaignScreen::run_scenario_action(const core::LevelActionDescriptor& acti
 }
 
 void CampaignScreen::run_mini_game(const core::LevelActionDescriptor& action) {
-    player()->progress[0].current_level = *impl_->current;
     const auto* data = action.data_as<core::LevelActionData_MiniGame>();
     std::shared_ptr<MiniGameScreen> screen;
     try {
@@ -547,16 +444,9 @@ void CampaignScreen::run_mini_game(const core::LevelActionDescriptor& action) {
 }
 
 void CampaignScreen::start_game_level(const core::LevelActionDescriptor& action) {
-    Impl_& m = *impl_;
     const auto* data = action.data_as<core::LevelActionData_Game>();
-    if (!data || data->fname.empty()) {
-        campaign_error_log().entry() << "A game action of the level " << m.current->to_string()
-                                     << " names no level file: it is passed over" << std::endl;
-        skip_action();
-        return;
-    }
-    player()->progress[0].current_level = *m.current;
-    auto level = std::make_shared<LevelInfo>(*m.current, level_name_without_extension(data->level_path()));
+    const core::LevelID& current = *impl_->rules.current_level();
+    auto level = std::make_shared<LevelInfo>(current, level_name_without_extension(data->level_path()));
     std::shared_ptr<GameScreen> game = session_controller()->create_game_screen(level);
     game->set_level_complete_callback([this] { on_level_complete(); });
     game->set_exit_callback([this] { on_level_failed_exit(); });
@@ -566,10 +456,6 @@ void CampaignScreen::start_game_level(const core::LevelActionDescriptor& action)
 
 void CampaignScreen::run_comics(const core::LevelActionDescriptor& action) {
     const auto* data = action.data_as<core::LevelActionData_Comics>();
-    if (!data) {
-        skip_action();
-        return;
-    }
     std::shared_ptr<ComicsScreen> comics = create_comics_screen(screen_system(), data->images_folder,
                                                                 data->fragments_skin_path, [this] { on_action_done(); });
     session_controller()->push_screen(comics);
@@ -579,45 +465,29 @@ void CampaignScreen::run_comics(const core::LevelActionDescriptor& action) {
 
 void CampaignScreen::on_action_screen_closed(bool pop) {
     if (pop) system().queue_pop_screen();
-    ++impl_->action_index;
+    impl_->rules.action_done();
     run_next_action();
 }
 
 void CampaignScreen::on_action_done() {
-    ++impl_->action_index;
+    impl_->rules.action_done();
     run_next_action();
 }
 
 void CampaignScreen::on_level_complete() {
     system().queue_pop_screen();
-    ++impl_->action_index;
+    impl_->rules.action_done();
     run_next_action();
 }
 
 void CampaignScreen::on_level_end(bool pop) {
-    if (core::CampaignPlayer* p = player()) p->progress[0].current_level.set_level(-1);
-    impl_->current.reset();
+    impl_->rules.level_end();
     if (pop) system().queue_pop_screen();
 }
 
-void CampaignScreen::on_level_failed_exit() {
-    Impl_& m = *impl_;
-    core::CampaignPlayer* p = player();
-    if (p && m.chapter >= 0) {
-        const core::Campaign::Group& group =
-            session_controller()->session().campaign().chapter(std::uint32_t(m.chapter)).group(std::uint32_t(m.group));
-        for (std::uint32_t l = 0; l < group.num_levels(); ++l)
-            p->clear_level_completed(core::LevelID(m.chapter, m.group, std::int32_t(l)));
-        p->progress[0] = p->progress[1];
-    }
-    m.current.reset();
-    session_controller()->session().remove_profile_autosaves();
-}
+void CampaignScreen::on_level_failed_exit() { impl_->rules.level_failed(); }
 
-void CampaignScreen::on_choice_made(const std::string& choice) {
-    if (core::CampaignPlayer* p = player()) p->add_choice(choice);
-    impl_->choice = true;
-}
+void CampaignScreen::on_choice_made(const std::string& choice) { impl_->rules.choice_made(choice); }
 
 // ------------------------------------------------------------ the back button
 

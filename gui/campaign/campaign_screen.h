@@ -18,6 +18,11 @@
 // best results replace this screen. A failed game level rolls the whole
 // group back to how it was entered.
 //
+// What comes next (the current group, the next action, what a finished,
+// left or failed level changes, the campaign's end) is decided by the
+// campaign's progression rules (core::CampaignProgression), which also save
+// the player's progress at each change; the screen shows and runs it.
+//
 // The screen's skin node is "menu/campaign". The first campaign screen of a
 // run reads the quests of the levels folder's "dialogs.xml" (quest "q"
 // holds the sub-quests of the dialog and scenario actions), with their

@@ -180,6 +180,8 @@ void MainMenuScreen::on_new_player_named(const std::string& name) {
     core::Profiles& profiles = *session.profiles();
     profiles.add(boost::make_shared<core::Profile>(name));
     session.set_profile(profiles.find(name));
+    // The last player is remembered in the user configuration at once.
+    if (GameServices* services = game_services()) services->save_user_config();
 }
 
 void MainMenuScreen::on_play() {

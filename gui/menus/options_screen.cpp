@@ -4,6 +4,7 @@
 #include "framework/graphics/graphics.h"
 #include "gui/menus/credits_screen.h"
 #include "gui/app/screen_system.h"
+#include "gui/app/game_services.h"
 #include "gui/app/session_controller.h"
 #include "gui/app/transitions.h"
 #include "larkui/app.h"
@@ -94,7 +95,10 @@ struct OptionsScreen::Impl_ {
           acceleration(&s.control(), options_node + "/acceleration"),
           custom_cursors(&s.control(), options_node + "/custom-cursors") {}
 
+    // The settings are written when the dialog closes (and again at the
+    // program's end).
     void close(ButtonId id) {
+        if (GameServices* services = game_services()) services->save_user_config();
         if (close_callback) close_callback(id);
     }
 

@@ -7,6 +7,7 @@
 #include "Core/session.h"
 #include "gui/dialogs/dialogs.h"
 #include "gui/app/screen_system.h"
+#include "gui/app/game_services.h"
 #include "gui/app/session_controller.h"
 #include "gui/app/transitions.h"
 #include "larkui/buttons.h"
@@ -41,6 +42,8 @@ void make_current(core::SingleSession& session, const boost::shared_ptr<core::Pr
     } catch (const std::exception& e) {
         root_error_log().entry() << "The player list could not be saved: " << e.what() << std::endl;
     }
+    // The last player is remembered in the user configuration at once.
+    if (GameServices* services = game_services()) services->save_user_config();
 }
 
 }  // namespace

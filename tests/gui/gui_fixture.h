@@ -32,6 +32,7 @@
 #include "framework/widgets/widget_manager.h"
 #include "gui/app/game_services.h"
 #include "gui/app/screen_system.h"
+#include "tovre/config/config_document.h"
 #include "tests/larkui/larkui_test_support.h"
 
 namespace gui_test {
@@ -51,6 +52,12 @@ public:
         calls.push_back("apply_custom_cursors");
     }
     void on_close_confirmed() override { calls.push_back("on_close_confirmed"); }
+    // Counted apart from `calls` (the tests of the calls' order do not see
+    // it), with the user configuration's text as it was written.
+    void save_user_config() override {
+        ++user_config_saves;
+        saved_user_config = tovre::larkui::user_config().to_text();
+    }
     void set_pause_screen_shown(int shown) override {
         pause_flags.push_back(shown);
         calls.push_back("set_pause_screen_shown " + std::to_string(shown));
@@ -60,6 +67,8 @@ public:
     std::vector<std::pair<std::string, bool>> playlists;
     std::vector<int> pause_flags;
     int custom_cursor_applies = 0;
+    int user_config_saves = 0;
+    std::string saved_user_config;
 };
 
 class GuiFixture : public larkui_test::UiServices {

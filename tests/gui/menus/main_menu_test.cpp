@@ -112,6 +112,10 @@ TEST_F(MainMenuDemo, FirstRunAsksForANameWithoutCancelAndGreetsTheNewPlayerCentr
     EXPECT_EQ(session().profile()->name(), "Ann");
     EXPECT_EQ(profiles.count(), 1u);
     EXPECT_EQ(session().last_profile_name(), "Ann");
+    // The first player is written to the user configuration's file at once.
+    EXPECT_EQ(services.user_config_saves, 1);
+    EXPECT_NE(services.saved_user_config.find("last_logged=\"Ann\""), std::string::npos)
+        << services.saved_user_config;
 
     const tovre::larkui::OrientedString& welcome = menu.welcome();
     EXPECT_EQ(welcome.text(), "Welcome, Ann!");

@@ -230,6 +230,7 @@ TEST_F(OptionsDialog, EscapeAndOkBothCloseAndKeepEveryChange) {
         SCOPED_TRACE(c.how);
         closed_with.clear();
         OptionsScreen* options = open_options();
+        const int saves = services.user_config_saves;
         EXPECT_FALSE(options->cancel_button().is_shown()) << "there is nothing to cancel";
         EXPECT_EQ(options->full_screen_box().is_checked(), full_screen);
         const tovre::larkui::IntPoint music = along(options->music_slider(), c.id == OptionsScreen::ok ? 0.3 : 0.9);
@@ -245,6 +246,9 @@ TEST_F(OptionsDialog, EscapeAndOkBothCloseAndKeepEveryChange) {
         EXPECT_EQ(user_config().get_bool("screen/@full_screen", !full_screen), full_screen);
         const int music_volume = c.id == OptionsScreen::ok ? 30 : 90;
         EXPECT_EQ(user_config().get_int("music/@volume", -1), music_volume);
+        // Written to its file once, as it stands after the changes.
+        EXPECT_EQ(services.user_config_saves, saves + 1);
+        EXPECT_EQ(services.saved_user_config, user_config().to_text());
         // A fresh dialog shows what was kept.
         OptionsScreen* again = open_options();
         EXPECT_EQ(again->full_screen_box().is_checked(), full_screen);

@@ -269,6 +269,7 @@ TEST_F(PlayerScreens, ChoosingMakesThePlayerCurrentAndClosesTheDialog) {
     for (How how : {How::ok, How::enter, How::double_click}) {
         SCOPED_TRACE(int(how));
         session().set_profile(profiles.at(0));
+        const int saves = services.user_config_saves;
         gui::SelectPlayerScreen* dialog = controller().select_player_screen();
         show(dialog);
         switch (how) {
@@ -287,6 +288,10 @@ TEST_F(PlayerScreens, ChoosingMakesThePlayerCurrentAndClosesTheDialog) {
         ASSERT_TRUE(session().has_profile());
         EXPECT_EQ(session().profile()->name(), "Bob");
         EXPECT_EQ(session().last_profile_name(), "Bob");
+        // The last player is written to the user configuration's file at once.
+        EXPECT_EQ(services.user_config_saves, saves + 1);
+        EXPECT_NE(services.saved_user_config.find("last_logged=\"Bob\""), std::string::npos)
+            << services.saved_user_config;
         settle();
         EXPECT_EQ(top(), nullptr) << "closed";
     }
