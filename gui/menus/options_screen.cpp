@@ -1,5 +1,7 @@
 #include "gui/menus/options_screen.h"
 
+#include <exception>
+
 #include "framework/font/font.h"
 #include "framework/graphics/graphics.h"
 #include "gui/menus/credits_screen.h"
@@ -9,6 +11,7 @@
 #include "larkui/app.h"
 #include "larkui/buttons.h"
 #include "tovre/config/config_document.h"
+#include "tovre/config/config_value.h"
 #include "larkui/skin.h"
 #include "larkui/sound_helpers.h"
 #include "larkui/widget_wrappers.h"
@@ -26,16 +29,30 @@ const char* const custom_cursors_key = "screen/@custom_cursors";
 const char* const sound_volume_key = "sound/@volume";
 const char* const music_volume_key = "music/@volume";
 
+// A text of the user's file that does not convert (the file may have been
+// edited by hand) is logged and replaced by the first-run value.
 bool read_bool(const char* key, bool first_run) {
     larkui::ConfigDocument& user = larkui::user_config();
     if (!user.has(key)) user.set_bool(key, first_run);
-    return user.get_bool(key, first_run);
+    try {
+        return user.get_bool(key, first_run);
+    } catch (const std::exception& e) {
+        larkui::detail::log_bad_user_value(key, e.what());
+        user.set_bool(key, first_run);
+        return first_run;
+    }
 }
 
 int read_int(const char* key, int first_run) {
     larkui::ConfigDocument& user = larkui::user_config();
     if (!user.has(key)) user.set_int(key, first_run);
-    return user.get_int(key, first_run);
+    try {
+        return user.get_int(key, first_run);
+    } catch (const std::exception& e) {
+        larkui::detail::log_bad_user_value(key, e.what());
+        user.set_int(key, first_run);
+        return first_run;
+    }
 }
 
 larkui::Skin& primary_skin() {
