@@ -1,6 +1,7 @@
 #include "gui/menus/options_screen.h"
 
 #include <exception>
+#include <type_traits>
 
 #include "framework/font/font.h"
 #include "framework/graphics/graphics.h"
@@ -29,31 +30,29 @@ const char* const custom_cursors_key = "screen/@custom_cursors";
 const char* const sound_volume_key = "sound/@volume";
 const char* const music_volume_key = "music/@volume";
 
-// A text of the user's file that does not convert (the file may have been
-// edited by hand) is logged and replaced by the first-run value.
-bool read_bool(const char* key, bool first_run) {
+// A user setting, written with its first-run value when missing. A text of
+// the user's file that does not convert (the file may have been edited by
+// hand) is logged and replaced by the first-run value.
+template <class T>
+T read_user_setting(const char* key, T first_run) {
     larkui::ConfigDocument& user = larkui::user_config();
-    if (!user.has(key)) user.set_bool(key, first_run);
+    const auto write_first_run = [&] {
+        if constexpr (std::is_same_v<T, bool>) user.set_bool(key, first_run);
+        else user.set_int(key, first_run);
+    };
+    if (!user.has(key)) write_first_run();
     try {
-        return user.get_bool(key, first_run);
+        if constexpr (std::is_same_v<T, bool>) return user.get_bool(key, first_run);
+        else return user.get_int(key, first_run);
     } catch (const std::exception& e) {
         larkui::detail::log_bad_user_value(key, e.what());
-        user.set_bool(key, first_run);
+        write_first_run();
         return first_run;
     }
 }
 
-int read_int(const char* key, int first_run) {
-    larkui::ConfigDocument& user = larkui::user_config();
-    if (!user.has(key)) user.set_int(key, first_run);
-    try {
-        return user.get_int(key, first_run);
-    } catch (const std::exception& e) {
-        larkui::detail::log_bad_user_value(key, e.what());
-        user.set_int(key, first_run);
-        return first_run;
-    }
-}
+bool read_bool(const char* key, bool first_run) { return read_user_setting(key, first_run); }
+int read_int(const char* key, int first_run) { return read_user_setting(key, first_run); }
 
 larkui::Skin& primary_skin() {
     larkui::Skin* skin = larkui::Skin::primary();
