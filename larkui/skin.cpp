@@ -113,6 +113,17 @@ std::string replace_text_variables(const TextVariables& variables, const std::st
 void set_screen_size(int width, int height) { settings().screen = {width, height}; }
 math::Dimensions2<int> screen_size() { return settings().screen; }
 
+std::optional<math::Dimensions2<int>> skin_picture_size(const std::string& node, float width, float height) {
+    // NaN fails both comparisons and is refused with the rest.
+    const auto side = [](float v) { return v >= 0.0f && v < float(skin_picture_side_limit + 1); };
+    if (side(width) && side(height)) return math::Dimensions2<int>{int(width), int(height)};
+    std::ostringstream text;
+    text << "Skin: the picture of " << node << " would measure " << width << " x " << height
+         << " pixels (each side at most " << skin_picture_side_limit << "); it is left out";
+    log_message_string(root_error_log(), text.str()) << std::endl;
+    return std::nullopt;
+}
+
 // ---------------------------------------------------------------- settings
 
 void Skin::set_skin_file_name(const char* name) { settings().skin_file = name ? name : ""; }

@@ -26,6 +26,7 @@
 
 #include <boost/shared_ptr.hpp>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "framework/graphics/color.h"
@@ -53,6 +54,16 @@ std::string replace_text_variables(const TextVariables& variables, const std::st
 // "screen/@lx" and "screen/@ly").
 void set_screen_size(int width, int height);
 math::Dimensions2<int> screen_size();
+
+// The largest side of a picture the program makes at a size computed from
+// skin numbers (a lamp's glow scaled by its "scale"): beyond any screen the
+// interface is laid out for.
+constexpr int skin_picture_side_limit = 4096;
+
+// The size of such a picture, each side truncated toward zero: both sides in
+// 0..skin_picture_side_limit, or else the error log gets a line naming the
+// node and nothing is returned (the caller makes no picture).
+std::optional<math::Dimensions2<int>> skin_picture_size(const std::string& node, float width, float height);
 
 class Skin {
 public:

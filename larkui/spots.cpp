@@ -10,6 +10,7 @@
 #include "framework/util/matrix.h"
 #include "tovre/exception.h"
 #include "tovre/math/float_to_int.h"
+#include "tovre/math/saturating_sum.h"
 
 namespace tovre::larkui {
 
@@ -40,16 +41,16 @@ void BasicSpot::set_position(const math::Point2<int>& position) {
     if (position != corner_) {
         const int w = width(), h = height();
         corner_ = position;
-        right_ = position.x + w;
-        bottom_ = position.y + h;
+        right_ = tovre::math::saturating_sum(position.x, w);
+        bottom_ = tovre::math::saturating_sum(position.y, h);
     }
     on_moved();
 }
 
 void BasicSpot::set_size(const math::Dimensions2<int>& size) {
     if (size == this->size()) return;
-    right_ = corner_.x + size.width;
-    bottom_ = corner_.y + size.height;
+    right_ = tovre::math::saturating_sum(corner_.x, size.width);
+    bottom_ = tovre::math::saturating_sum(corner_.y, size.height);
     on_resized();
 }
 

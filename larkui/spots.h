@@ -49,9 +49,12 @@ public:
     void hide() { visible_ = false; }
     bool is_visible() const { return visible_; }
 
-    // Moves the rectangle keeping its size, then on_moved() (always).
+    // Moves the rectangle keeping its size, then on_moved() (always). The
+    // position may come from a skin: an edge beyond the int range stops at
+    // its limit, and the size shrinks to what is left up to it.
     void set_position(const math::Point2<int>& position);
-    // A different size changes the rectangle and calls on_resized().
+    // A different size changes the rectangle and calls on_resized() (the
+    // edges stop at the int range as above).
     void set_size(const math::Dimensions2<int>& size);
     const math::Point2<int>& position() const { return corner_; }
     math::Dimensions2<int> size() const { return {right_ - corner_.x, bottom_ - corner_.y}; }

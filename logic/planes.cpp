@@ -158,10 +158,13 @@ void write_places(io::OStream& s, std::list<Place>::const_iterator first, std::l
 
 void read_places(io::IStream& s, std::list<Place>& places) {
     places.clear();
+    // The count is not checked against the bytes left: the places are read
+    // one by one, and those before a damaged or missing one are kept. A list
+    // allocates per place read, never for the count.
     int32_t count = 0;
-    // The smallest place record: version, three empty strings, an empty
-    // presentation list, the shadow offset, an empty key set and the flag.
-    if (!io::read_count(s, count, 26)) return;
+    if (!io::read(s, count)) return;
+    if (count == -2 && !io::read(s, count)) return;
+    if (count == 0) return;
     Place place;
     for (uint32_t i = 0; i < static_cast<uint32_t>(count); ++i) {
         place.read(s);

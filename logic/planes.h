@@ -124,9 +124,9 @@ public:
 void write_places(io::OStream& s, std::list<Place>::const_iterator first, std::list<Place>::const_iterator last,
                   std::size_t count);
 // Empties the list, then reads the count (the marker -2 is followed by the
-// real count; a count whose records cannot fit in the bytes left fails the
-// stream at once) and that many places; the first place after which the
-// stream is no longer good ends the reading and is not kept.
+// real count; compared unsigned) and up to that many places, one by one: the
+// first place after which the stream is no longer good ends the reading and
+// is not kept, every place before it is.
 void read_places(io::IStream& s, std::list<Place>& places);
 
 }  // namespace tovre::varnok::logic

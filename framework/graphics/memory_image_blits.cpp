@@ -377,7 +377,18 @@ void MemoryImage::stretch_smooth(MemoryImage* src, const IntRect& dest, const Fl
         return;
     }
     const int32_t dw = dest.width, dh = dest.height;
-    const int32_t cols = dw + 4, rows = dh + 4;
+    // The accumulators have two spare slots on each side of every row and
+    // column: a size whose slot counts or byte counts do not fit is refused.
+    int32_t cols = 0, rows = 0;
+    size_t hbytes = 0, vbytes = 0;
+    const size_t most = std::vector<Acc>().max_size() * sizeof(Acc);
+    if (__builtin_add_overflow(dw, 4, &cols) || __builtin_add_overflow(dh, 4, &rows) ||
+        __builtin_mul_overflow(size_t(ah) * sizeof(Acc), size_t(cols), &hbytes) ||
+        __builtin_mul_overflow(size_t(rows) * sizeof(Acc), size_t(cols), &vbytes) || hbytes > most ||
+        vbytes > most) {
+        bits_changed();
+        return;
+    }
     std::vector<Tap> htaps = stretch_taps(s.x, s.width, x0, aw, dw, 257);
     std::vector<Tap> vtaps = stretch_taps(s.y, s.height, y0, ah, dh, 256);
 

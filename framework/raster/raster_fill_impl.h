@@ -912,6 +912,18 @@ struct TexturedKernel {
         return modulate_v(t, mr, mg, mb);
     }
 
+    // The smoothed colour scaled by the alpha factors, as modulate(c, m, m,
+    // m) does it. weigh_v() takes one product fewer and is exact while every
+    // factor is at most 256; a vertex alpha interpolated past the corners'
+    // range (a sliver's column steps overshoot) can reach 0xFFFF, and then
+    // red and blue go in products of their own.
+    static RASTER_INLINE v8u by_alpha_v(const v8u& c, const v8u& m) {
+        if constexpr (VC) {
+            if (!none_set(as_mask(m > 256u))) return modulate_v(c, m, m, m);
+        }
+        return weigh_v(c, m);
+    }
+
     // shade() on the eight pixels of a group whose texel words are t. The
     // destination is read only when some pixel blends or is left as it is.
     template <class At>
@@ -923,7 +935,7 @@ struct TexturedKernel {
             v8u c, k, write;
             if constexpr (!TA) {
                 c = factors_v(t, mr, mg, mb);
-                if constexpr (SM) c = weigh_v(c, m);
+                if constexpr (SM) c = by_alpha_v(c, m);
                 k = (m * 255u) >> 8;
                 write = splat(~0u);
             } else {
@@ -933,7 +945,7 @@ struct TexturedKernel {
                 if (none_set(write)) return;
                 if constexpr (Factors) {
                     c = factors_v(t, mr, mg, mb);
-                    if constexpr (SM) c = weigh_v(c, m);
+                    if constexpr (SM) c = by_alpha_v(c, m);
                     k = (m * ta) >> 8;
                 } else {
                     c = t;

@@ -6,6 +6,7 @@
 #include "platform/system_cursor.h"
 #include "tovre/config/config_value.h"
 #include "larkui/skin.h"
+#include "tovre/math/saturating_sum.h"
 
 namespace tovre::varnok {
 
@@ -130,7 +131,9 @@ void CursorManager::draw(Lark::Graphics& g) {
         if (found != cursors_.end()) data = found->second.get();
     }
     if (data && data->image)
-        g.draw_image(data->image.get(), position_.x - data->hot_x, position_.y - data->hot_y);
+        // The hot spot is a skin value: the corner stops at the int range.
+        g.draw_image(data->image.get(), math::saturating_difference(position_.x, data->hot_x),
+                     math::saturating_difference(position_.y, data->hot_y));
     if (g_debug_cursor_pos.value()) {
         g.set_color(Lark::Color(0, 0, 0));
         g.draw_line(position_.x - 5, position_.y, position_.x + 5, position_.y);

@@ -14,6 +14,7 @@
 #include "tovre/log.h"
 #include "tovre/profiler.h"
 #include "tovre/math/float_to_int.h"
+#include "tovre/math/saturating_sum.h"
 
 namespace tovre::varnok::gui {
 
@@ -100,8 +101,9 @@ ComicsScreen::ComicsScreen(ScreenSystem& system, const std::string& images_folde
             const math::Dimensions2<int> size = common->dimensions(panel);
             f.x0 = at.x;
             f.y0 = at.y;
-            f.x1 = at.x + size.width;
-            f.y1 = at.y + size.height;
+            // Skin numbers: an edge beyond the int range stops at its limit.
+            f.x1 = tovre::math::saturating_sum(at.x, size.width);
+            f.y1 = tovre::math::saturating_sum(at.y, size.height);
         }
         f.caption = skin->text(fragments_skin_path + "/@text" + number);
         m.fragments.push_back(std::move(f));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "framework/graphics/graphics.h"
@@ -18,6 +19,7 @@
 #include "tovre/math/random_float.h"
 #include "tovre/random.h"
 #include "tovre/math/float_to_int.h"
+#include "tovre/math/saturating_sum.h"
 
 namespace tovre::varnok::gui {
 
@@ -133,10 +135,12 @@ void MenuScenery::build_lamps() {
         const std::string node = kSceneryNode + "/effects/lamps/lamp" + std::to_string(i);
         if (!s.has_value(node, "position")) break;
         const float scale = s.float_value(node, "scale");
+        // The scale comes from the skin: a copy of a size no screen needs
+        // (or a negative one) is logged and left out.
+        const auto size = larkui::skin_picture_size(node, float(cel_w) * scale, float(cel_h) * scale);
+        if (!size) continue;
+        const int w = size->width, h = size->height;
         auto copy = boost::shared_ptr<Lark::MemoryImage>(new Lark::MemoryImage());
-        // The scale comes from the skin: a size beyond the int range stops at its limit.
-        const int w = tovre::math::saturating_int<int>(float(cel_w) * scale);
-        const int h = tovre::math::saturating_int<int>(float(cel_h) * scale);
         copy->create(w, h);
         const Lark::IntRect whole(0, 0, w, h);
         const int alpha = std::clamp(tovre::math::saturating_int<int>(scale * 255.0f), 0, 255);
@@ -156,7 +160,8 @@ void MenuScenery::build_lamps() {
         spot->set_looped(true);
         spot->set_additive();
         const math::Point2<int> centre = s.position(node);
-        spot->set_position({centre.x - copy->get_width() / 2, centre.y - copy->get_height() / 2});
+        spot->set_position({tovre::math::saturating_difference(centre.x, copy->get_width() / 2),
+                            tovre::math::saturating_difference(centre.y, copy->get_height() / 2)});
         spot->play();
         lamps_.push_back({spot, copy});
     }
@@ -240,9 +245,13 @@ void MenuScenery::update_spider(float seconds, const math::Point2<int>& pointer)
         else
             sp.state = float(h + (y2 - my)) < y - top ? Spider::climbing : Spider::descending;
     } else if (sp.state != Spider::resting) {
-        const int cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
-        const long dx = cx - mx, dy = cy - my;
-        if (dx * dx + dy * dy > long(h) * h) {
+        // The spot may lie at the ends of the int range (its position is a
+        // skin value): the centre and the distances in 64 bits, each
+        // distance capped at 2^31, beyond any spot's height.
+        const int64_t cx = (int64_t(x1) + x2) / 2, cy = (int64_t(y1) + y2) / 2;
+        const auto axis = [](int64_t d) { return uint64_t(std::min<int64_t>(d < 0 ? -d : d, int64_t(1) << 31)); };
+        const uint64_t dx = axis(cx - mx), dy = axis(cy - my);
+        if (dx * dx + dy * dy > uint64_t(int64_t(h) * h)) {
             sp.state = Spider::resting;
             sp.next_twitch = sp.elapsed + math::random_float(sp.interval_min, sp.interval_max);
         }

@@ -1,5 +1,8 @@
 #include "gui/menus/options_screen.h"
 
+#include <exception>
+#include <type_traits>
+
 #include "framework/font/font.h"
 #include "framework/graphics/graphics.h"
 #include "gui/menus/credits_screen.h"
@@ -10,6 +13,7 @@
 #include "larkui/app.h"
 #include "larkui/buttons.h"
 #include "tovre/config/config_document.h"
+#include "tovre/config/config_value.h"
 #include "larkui/skin.h"
 #include "larkui/sound_helpers.h"
 #include "larkui/widget_wrappers.h"
@@ -27,17 +31,29 @@ const char* const custom_cursors_key = "screen/@custom_cursors";
 const char* const sound_volume_key = "sound/@volume";
 const char* const music_volume_key = "music/@volume";
 
-bool read_bool(const char* key, bool first_run) {
+// A user setting, written with its first-run value when missing. A text of
+// the user's file that does not convert (the file may have been edited by
+// hand) is logged and replaced by the first-run value.
+template <class T>
+T read_user_setting(const char* key, T first_run) {
     larkui::ConfigDocument& user = larkui::user_config();
-    if (!user.has(key)) user.set_bool(key, first_run);
-    return user.get_bool(key, first_run);
+    const auto write_first_run = [&] {
+        if constexpr (std::is_same_v<T, bool>) user.set_bool(key, first_run);
+        else user.set_int(key, first_run);
+    };
+    if (!user.has(key)) write_first_run();
+    try {
+        if constexpr (std::is_same_v<T, bool>) return user.get_bool(key, first_run);
+        else return user.get_int(key, first_run);
+    } catch (const std::exception& e) {
+        larkui::detail::log_bad_user_value(key, e.what());
+        write_first_run();
+        return first_run;
+    }
 }
 
-int read_int(const char* key, int first_run) {
-    larkui::ConfigDocument& user = larkui::user_config();
-    if (!user.has(key)) user.set_int(key, first_run);
-    return user.get_int(key, first_run);
-}
+bool read_bool(const char* key, bool first_run) { return read_user_setting(key, first_run); }
+int read_int(const char* key, int first_run) { return read_user_setting(key, first_run); }
 
 larkui::Skin& primary_skin() {
     larkui::Skin* skin = larkui::Skin::primary();

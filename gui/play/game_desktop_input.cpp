@@ -11,6 +11,8 @@
 #include "gui/play/game_desktop_impl.h"
 #include "gui/play/play_editor.h"
 #include "gui/play/ghost_renderer.h"
+#include "gui/play/obj_renderer.h"
+#include "gui/play/star_effects.h"
 #include "tovre/config/config_value.h"
 #include "logic/mission.h"
 #include "tovre/profiler.h"
@@ -23,6 +25,8 @@ namespace ev = larkui;
 namespace {
 
 larkui::ConfigValueReadOnly<bool> g_cheating("debug/@cheating", false);
+// A debugging aid: every click replays the open-object effect.
+larkui::ConfigValueReadOnly<bool> g_play_open_obj("debug/@play_open_obj", false);
 
 enum Key : int {
     key_escape = 27,
@@ -186,6 +190,17 @@ void GameDesktop::Impl_::click() {
     auto data = boost::shared_ptr<lg::GameActionData_OnClick>(new lg::GameActionData_OnClick);
     session.game_action_listeners().dispatch(lg::GameAction(lg::GameActionType::click, data));
     if (normal_mode && !interface.is_over_panel(mouse) && data->proceed) game.process_click();
+    if (g_play_open_obj.value()) {
+        // Every dynamic object that is drawn opens again.
+        for (int32_t i = 0;; ++i) {
+            const auto obj = game.nth_dyn_obj(i).lock();
+            if (!obj) break;
+            const auto r = std::dynamic_pointer_cast<ObjRenderer>(control.find_object_renderer(obj.get()));
+            if (!r) continue;
+            control.add_renderer(create_open_obj_effect(control, r->drawer().final_image(), r->image_position(),
+                                                        obj->presentation(), {}));
+        }
+    }
 }
 
 }  // namespace tovre::varnok::gui

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -221,6 +222,22 @@ TEST_F(BlitTest, StretchOutsideTheClipDrawsNothing) {
         EXPECT_EQ(dest.get_change_count(), before);
         for (int32_t y = 0; y < 8; ++y)
             EXPECT_EQ(row_of(dest, y), std::vector<uint32_t>(8, 0xFF000000u));
+    }
+}
+
+// The smooth stretch keeps accumulators for every destination row and
+// column plus spare ones: a destination whose counts of them, or whose bytes,
+// overflow is refused and draws nothing.
+TEST_F(BlitTest, SmoothStretchRefusesSizesWhoseArithmeticOverflows) {
+    constexpr int32_t high = std::numeric_limits<int32_t>::max();
+    MemoryImage src;
+    set_pixels(src, 2, 2, {}, 0xFFFFFFFF);
+    for (const IntRect& to : {IntRect(0, 0, high, 1), IntRect(0, 0, 1, high - 3), IntRect(0, 0, high - 4, high - 4)}) {
+        MemoryImage dest;
+        set_pixels(dest, 4, 4, {}, 0xFF000000);
+        dest.stretch_smooth(&src, to, FloatRect(0, 0, 2, 2));
+        for (int32_t y = 0; y < 4; ++y)
+            EXPECT_EQ(row_of(dest, y), std::vector<uint32_t>(4, 0xFF000000u)) << to.width << " x " << to.height;
     }
 }
 

@@ -348,6 +348,62 @@ TEST_F(Raster, EntryWithFastFillersMatchesEntryWithModel) {
     }
 }
 
+// Draws every filler set must make bit for bit as the model does, each with
+// one pixel whose value is known. Coordinates are given as float bits, as
+// found.
+struct ExactDraw {
+    const char* what;
+    int32_t format;
+    bool smoothing, vertex_colours;
+    uint32_t vertex_bits[3][5];  // x, y, u, v as float bits, then the colour
+    int x, y;
+    uint32_t pixel;
+};
+
+float float_of(uint32_t bits) {
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+const ExactDraw exact_draws[] = {
+    // A vertex alpha interpolated past its corners (over 256) on a smoothed,
+    // vertex-coloured texture: the alpha factor scales each channel alone.
+    {"smoothed vertex-coloured corner", 0x888, true, true,
+     {{0x00000000u, 0x40002d42u, 0, 0, 0x0000f800u},
+      {0x40002d42u, 0x00000000u, 0, 0, 0x5f28012eu},
+      {0x00000000u, 0x00000000u, 0, 0x40004000u, 0x000c8000u}},
+     0, 1, 0xFFFFFFFFu},
+};
+
+TEST_F(Raster, EveryFillerSetDrawsTheExactDrawsAsTheModel) {
+    static const uint32_t texels[5 * 3] = {0xFF102030, 0x80FFFFFF, 0x00000000, 0xF0A0B0C0, 0x09FFFFFF,
+                                           0xFFFFFFFF, 0x7F7F7F7F, 0x01020304, 0xFF000000, 0xEE00FF00,
+                                           0xFFFF0000, 0x10FFFFFF, 0xFF0000FF, 0x80808080, 0xC0C0C0C0};
+    for (const ExactDraw& c : exact_draws) {
+        RasterVertex v[3];
+        for (int i = 0; i < 3; ++i)
+            v[i] = vtx(float_of(c.vertex_bits[i][0]), float_of(c.vertex_bits[i][1]), float_of(c.vertex_bits[i][2]),
+                       float_of(c.vertex_bits[i][3]), c.vertex_bits[i][4]);
+        auto draw = [&](const RasterVariant* table) {
+            for (int i = 0; i < 128; ++i) raster_variant_table[i] = table[i];
+            RasterTextureView view = RasterTextureView::scanned(texels, 5, 3);
+            Target t(48, 40, 0x5A5A5A5Au);
+            rasterise_triangles(v, 3, &view, white, 0, {0, 0, 48, 24}, t.pixels(), t.pitch(), c.format, c.smoothing,
+                                c.vertex_colours);
+            EXPECT_TRUE(t.guards_intact()) << c.what;
+            return t;
+        };
+        const Target model = draw(raster_reference::table().data());
+        EXPECT_EQ(c.pixel, model.at(c.x, c.y)) << c.what << std::hex << " model 0x" << model.at(c.x, c.y);
+        for (const raster_detail::FillerSet& set : raster_detail::runnable_filler_sets()) {
+            const Target fast = draw(set.table->data());
+            EXPECT_EQ(c.pixel, fast.at(c.x, c.y)) << c.what << " " << set.name << std::hex << " 0x" << fast.at(c.x, c.y);
+            EXPECT_EQ(model.words, fast.words) << c.what << " " << set.name;
+        }
+    }
+}
+
 // A draw from an image onto itself reads and writes in the same order as the
 // model.
 TEST_F(Raster, SelfDrawMatchesTheModel) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "framework/font/font.h"
@@ -408,6 +409,37 @@ TEST(AnimationSpots, ScaledFramesStayCentredAndFractionsAreKeptUntilAPlainMove) 
     copy->play();
     copy->update(1.5f);
     EXPECT_TRUE(copy->is_playing()) << "looping copied";
+}
+
+// Positions from a skin may lie at the ends of the int range: the edges stop
+// there instead of wrapping round, and a size set there shrinks to what is
+// left.
+TEST(BasicSpots, EdgesAtTheIntLimitsStopThere) {
+    constexpr int kHigh = std::numeric_limits<int>::max(), kLow = std::numeric_limits<int>::min();
+    const struct {
+        Point2<int> at;
+        Dimensions2<int> size, expect;
+    } cases[] = {
+        {{kHigh, 450}, {100, 30}, {0, 30}},        // the water's x
+        {{kHigh - 40, kHigh - 10}, {100, 30}, {40, 10}},
+        {{kLow, kLow}, {100, 30}, {100, 30}},      // fits: the edges are below 0
+        {{kLow, 5}, {-10, -3}, {0, -3}},           // a negative width stops at the lower limit
+        {{12, 34}, {100, 30}, {100, 30}},
+    };
+    for (const auto& c : cases) {
+        ImageSpot moved, sized;
+        moved.set_size({100, 30});
+        moved.set_size(c.size);
+        moved.set_position(c.at);
+        sized.set_position(c.at);
+        sized.set_size(c.size);
+        for (const ImageSpot* spot : {&moved, &sized}) {
+            EXPECT_EQ(spot->position(), c.at);
+            EXPECT_EQ(spot->size(), c.expect) << c.at.x << "," << c.at.y;
+            EXPECT_EQ(spot->width(), c.expect.width);
+            EXPECT_EQ(spot->height(), c.expect.height);
+        }
+    }
 }
 
 }  // namespace

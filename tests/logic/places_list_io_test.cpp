@@ -1,8 +1,10 @@
 // The list of places as the level's ".dat" file and the editor's snapshots
 // store it: write_places and read_places, with the count marker, an empty
-// list, a count above the records present and one no bytes could hold.
+// list, a count above the records present, one no bytes could hold and a
+// record cut short.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <list>
 #include <string>
 
@@ -55,9 +57,12 @@ TEST(PlacesListIo, ReadsCountsAsTheFileStoresThem) {
         {"the marker -2, then the real count", le32(-2) + le32(2) + one + two, 2, true},
         {"a count of 0 reads nothing more", le32(0) + one, 0, true},
         {"a count above the records: the whole records are kept", le32(3) + one + two, 2, false},
-        // 26 bytes is the smallest record: a count of records that cannot
-        // fit in the bytes left fails at once.
-        {"a count beyond the bytes left", le32(int32_t((one.size() + two.size()) / 26 + 1)) + one + two, 0, false},
+        // A count the bytes left cannot hold (26 bytes is the smallest
+        // record) still keeps the places before the damage.
+        {"a count beyond the bytes left", le32(int32_t((one.size() + two.size()) / 26 + 1)) + one + two, 2, false},
+        {"the largest count", le32(INT32_MAX) + one + two, 2, false},
+        {"a negative count is compared unsigned", le32(-1) + one, 1, false},
+        {"a record cut short is not kept", le32(2) + one + two.substr(0, two.size() - 1), 1, false},
         {"no count at all", "", 0, false},
     };
     for (const auto& c : cases) {

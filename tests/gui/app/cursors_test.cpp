@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "framework/graphics/graphics.h"
@@ -70,6 +71,18 @@ TEST_F(Cursors, HotSpotIsTheSkinOffsetOrTheCentreOfThePicture) {
     Lark::MemoryImage second = frame();
     EXPECT_EQ(painted(second), Lark::IntRect(47, 36, 10, 6));
     EXPECT_TRUE(framework_set.empty());
+}
+
+// Offsets at the ends of the int range: the picture's corner stops at the
+// int range instead of wrapping round onto the screen.
+TEST_F(Cursors, OffsetsAtTheIntLimitsDrawNothingOnTheScreen) {
+    picture("pointer", 8, 8, red);
+    make_skin(R"(<cursors><pointer offset="-2147483648; 2147483647"/></cursors>)");
+    cursors.set_enabled(true);
+    EXPECT_EQ(cursors.hot_spot(), (tovre::math::Point2<int>{std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}));
+    cursors.set_position({50, 40});
+    Lark::MemoryImage out = frame();
+    EXPECT_EQ(painted(out), Lark::IntRect());
 }
 
 TEST_F(Cursors, KindWithoutPictureKeepsItsEntryAndDrawsNothing) {

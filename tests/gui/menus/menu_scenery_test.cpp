@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "framework/graphics/graphics.h"
@@ -11,6 +12,7 @@
 #include "gui/app/images_cache.h"
 #include "gui/menus/menu_scenery.h"
 #include "gui/app/movable_animation_spot.h"
+#include "tests/common/log_capture.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/gui/menu_test_data.h"
 
@@ -80,6 +82,56 @@ TEST_F(SceneryTest, WithoutLampZeroThereAreNoLampsAndTheRestIsBuilt) {
     EXPECT_EQ(s.spider().home, (Point2<int>{586, 342}));
     EXPECT_EQ(s.spider().web.size(), (tovre::math::Dimensions2<int>{2, menu_test::kWebHeight}));
     EXPECT_EQ(s.title_stars().emitters.size(), 1u);
+}
+
+// Skin numbers at the edges. A lamp whose scale asks for a copy beyond the
+// picture limit (the glow's cel is 20 pixels) or of a negative size is left
+// out with a logged error; positions at the ends of the int range stop
+// there instead of wrapping round.
+TEST_F(SceneryTest, OutlandishSkinNumbersGiveNoGiantCopiesAndNoWrappedEdges) {
+    constexpr int kHigh = std::numeric_limits<int>::max(), kLow = std::numeric_limits<int>::min();
+    const std::string lamp1 = R"(<lamp1 position="545; 313" scale="1"/>)";
+    const std::string water = R"(<water position="240; 450")";
+    const struct {
+        const char* what;
+        std::string from, to;
+        size_t lamps;
+        bool logged;
+    } cases[] = {
+        {"scale 666", lamp1, R"(<lamp1 position="545; 313" scale="666"/>)", 1, true},
+        {"scale 1e30", lamp1, R"(<lamp1 position="545; 313" scale="1e30"/>)", 1, true},
+        {"one pixel past the limit", lamp1, R"(<lamp1 position="545; 313" scale="204.85"/>)", 1, true},
+        {"a negative scale", lamp1, R"(<lamp1 position="545; 313" scale="-1"/>)", 1, true},
+        {"a lamp centred at the smallest int", lamp1, R"(<lamp1 position="-2147483648; 313" scale="1"/>)", 2, false},
+        {"water at the largest int", water, R"(<water position="2147483647; 450")", 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        menu_test::write_pictures([this](const menu_test::Picture& p) { picture(p.file, p.width, p.height, p.argb); });
+        std::string skin = menu_test::skin();
+        ASSERT_NE(skin.find(c.from), std::string::npos);
+        skin.replace(skin.find(c.from), c.from.size(), c.to);
+        make_skins(skin, menu_test::texts(), "", "<Resources id=\"Common\">" + menu_test::resources() + "</Resources>");
+        varnok_test::LogCapture log;
+        MenuScenery s(cache);
+        EXPECT_EQ(s.lamps().size(), c.lamps);
+        EXPECT_EQ(log.text().find("is left out") != std::string::npos, c.logged) << log.text();
+        for (const MenuScenery::Lamp& lamp : s.lamps()) EXPECT_LE(lamp.image->get_width(), 20);
+        if (c.to.find("-2147483648") != std::string::npos)
+            EXPECT_EQ(s.lamps()[1].spot->position(), (Point2<int>{kLow, 313 - 10}));
+        if (c.to.find("2147483647") != std::string::npos) {
+            EXPECT_EQ(s.water().left(), kHigh);
+            EXPECT_EQ(s.water().width(), 0) << "the right edge stops at the int range";
+        }
+        s.update(0.1f, kAway, true);
+        Lark::MemoryImage out(nullptr);
+        out.create(80, 60);
+        Lark::Graphics g(&out);
+        s.draw(g);
+        tovre::larkui::Skin::destroy_primary();
+        tovre::larkui::Skin::destroy_secondary();
+        cache.clear();
+    }
 }
 
 TEST_F(SceneryTest, AMissingPictureLeavesItsPartOutAndTheRestIsBuiltAndDrawn) {

@@ -68,6 +68,22 @@ TEST(OptionsSettings, AFirstRunWritesTheMissingKeysAndReadsThemBack) {
     user_config().clear();
 }
 
+// A hand-edited file: a text that does not convert is replaced by the
+// first-run value (and logged), a good one next to it is still read.
+TEST(OptionsSettings, TextsThatDoNotConvertGiveTheFirstRunValues) {
+    user_config().clear();
+    user_config().set_string("sound/@volume", "loud");
+    user_config().set_string("screen/@acceleration_3d", "yes");
+    user_config().set_int("music/@volume", 30);
+    OptionsSettings settings(nullptr);
+    EXPECT_EQ(settings.sound_volume(), 50);
+    EXPECT_TRUE(settings.acceleration_3d());
+    EXPECT_EQ(settings.music_volume(), 30);
+    EXPECT_EQ(user_config().get_string("sound/@volume", "?"), "50");
+    EXPECT_EQ(user_config().get_string("screen/@acceleration_3d", "?"), "true");
+    user_config().clear();
+}
+
 // A resource defined twice ends the reading of its manifest there: every
 // later resource of the file is missing (the dialogs' come late).
 TEST_F(OptionsDialog, TheDemoManifestsAreReadWhole) {

@@ -14,6 +14,7 @@
 #include "larkui/buttons.h"
 #include "gui/play/ghost_renderer.h"
 #include "gui/play/obj_renderer.h"
+#include "gui/play/effect_renderers.h"
 #include "larkui/tooltip.h"
 #include "logic/inventory.h"
 #include "logic/obj.h"
@@ -254,6 +255,34 @@ TEST_F(GameDesktopTest, AClickGoesToTheGhostsAndListenersThenToTheLogicInNormalM
     EXPECT_LE(bad_clicks(), under_ghost);
     desktop().set_normal_mode(true);
     controller().session().game_action_listeners().remove(handle);
+}
+
+// With "debug/@play_open_obj" every click opens every drawn dynamic object
+// again: one open-object effect each; without it a click adds none.
+TEST_F(GameDesktopTest, TheOpenObjectDebugKeyReplaysTheEffectOnEveryClick) {
+    open_level("demo_by_title", false);
+    step();
+    int drawn = 0;
+    for (int i = 0;; ++i) {
+        const auto obj = game().nth_dyn_obj(i).lock();
+        if (!obj) break;
+        drawn += desktop().find_object_renderer(obj.get()) != nullptr;
+    }
+    ASSERT_GT(drawn, 0) << "the level has drawn dynamic objects";
+    auto effects = [&] {
+        int n = 0;
+        for (const auto& r : desktop().renderers()) n += dynamic_cast<const OpenObjRenderer*>(r.get()) != nullptr;
+        return n;
+    };
+    const int before = effects();
+    click(790, 590);
+    step();
+    EXPECT_EQ(effects(), before) << "off by default";
+    set_app_config("debug/@play_open_obj", "true");
+    click(790, 590);
+    step();
+    EXPECT_EQ(effects(), before + drawn);
+    set_app_config("debug/@play_open_obj", "false");
 }
 
 TEST_F(GameDesktopTest, EscapeIsConsumedAndSpaceIsNot) {
