@@ -12,8 +12,10 @@
 //            (the row kernels) and the rule's scalar reference pixel by
 //            pixel through the saturation tables;
 //   Present*: an 800 x 600 frame handed to the presenter (headless, and
-//            through a hidden window's streaming texture when SDL's video
-//            runs, e.g. SDL_VIDEODRIVER=dummy).
+//            through a window when SDL's video runs: SDL_VIDEODRIVER=dummy,
+//            or a real X display such as Xvfb, where the window is shown;
+//            the label names the way the frames take). Goal under Xvfb: a
+//            window present at most 3 times Present_memcpy.
 // Each comes for a 565 and a 32-bit surface (the argument: 16 or 32).
 #include <benchmark/benchmark.h>
 
@@ -245,11 +247,14 @@ void BM_Present_Headless(benchmark::State& state) {
 
 void BM_Present_Window(benchmark::State& state) {
     platform::HiddenWindow window(kW, kH);
+    // On a real display (Xvfb) the window is on the screen, as the game's.
+    window.show();
     platform::Presenter p(window.get());
     if (!window.get() || p.is_headless()) {
-        state.SkipWithError("no window (run with SDL_VIDEODRIVER=dummy)");
+        state.SkipWithError("no window (run with SDL_VIDEODRIVER=dummy, or under Xvfb)");
         return;
     }
+    state.SetLabel(p.path_name());
     const std::vector<uint32_t> frame = picture();
     for (auto _ : state) {
         p.present(frame.data(), kW, kH, kW * 4, platform::PresentRect{0, 0, kW, kH}, kW, kH);

@@ -4,7 +4,7 @@
 // paint of the whole widget tree into an 800 x 600 frame, in software,
 // beside a memcpy of such a frame. The frame is the display's 32-bit screen
 // image, as in the program (headless: no window, nothing presented). The
-// goal is at most 15 frame memcpys for a step and its paint. Also one frame
+// goal is at most 5 frame memcpys for a step and its paint, 3D on or off. Also one frame
 // of the desktop alone (the scene with its pictures built, drawn in
 // software at whole pixels): the goal is at most 10 frame memcpys.
 //
@@ -175,19 +175,22 @@ struct Scene {
     bool ok = false;
 };
 
+// Argument: the 3D setting (1 on, as shipped; 0 off). The display draws in
+// software either way, as it does wherever the 3D test fails.
 void BM_GameScreenStepAndPaint(benchmark::State& state) {
     Scene scene;
     if (!scene.ok) {
         state.SkipWithError("the demo level did not start");
         return;
     }
+    tovre::larkui::user_config().set_bool("screen/@acceleration_3d", state.range(0) != 0);
     for (auto _ : state) {
         scene.step();
         benchmark::DoNotOptimize(scene.target);
     }
     state.counters["renderers"] = static_cast<double>(scene.screen->desktop().renderers().size());
 }
-BENCHMARK(BM_GameScreenStepAndPaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameScreenStepAndPaint)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 void BM_SceneFrame(benchmark::State& state) {
     Scene scene;

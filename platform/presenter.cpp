@@ -1,10 +1,18 @@
-// Frame presentation through an SDL streaming texture (see the header).
+// Frame presentation through the window surface or an SDL renderer (see the
+// header).
 #include "platform/presenter.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xutil.h>
+#endif
+#include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace platform {
 
@@ -36,6 +44,8 @@ inline uint32_t blend_over(uint32_t d, uint32_t s) {
 
 struct Presenter::Sdl {
     SDL_Window* window = nullptr;
+    // Frames go to the window surface, with no renderer.
+    bool surface_path = false;
     SDL_Renderer* renderer = nullptr;
     bool own_renderer = false;
     SDL_Texture* texture = nullptr;
@@ -123,6 +133,11 @@ HiddenWindow::HiddenWindow(int32_t width, int32_t height) {
         SDL_CreateWindow("hidden", 0, 0, width, height, SDL_WINDOW_HIDDEN));
 }
 
+void HiddenWindow::show() {
+    if (window_)
+        SDL_ShowWindow(sdl_window(window_));
+}
+
 HiddenWindow::~HiddenWindow() {
     if (window_)
         SDL_DestroyWindow(sdl_window(window_));
@@ -130,7 +145,95 @@ HiddenWindow::~HiddenWindow() {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+namespace {
+
+// The window's pixels as the X server holds them (0x00RRGGBB), through
+// Xlib's XGetImage; false when the window is not an X11 window or not on
+// the screen. Xlib is looked up in the loaded libraries (SDL's X11 driver
+// loads it).
+bool read_x11_window(SDL_Window* window, std::vector<uint32_t>& pixels, int32_t& width, int32_t& height) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo wm;
+    SDL_VERSION(&wm.version);
+    if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) || !SDL_GetWindowWMInfo(window, &wm) ||
+        wm.subsystem != SDL_SYSWM_X11)
+        return false;
+    void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!xlib)
+        return false;
+    using GetImage = XImage* (*)(Display*, ::Window, int, int, unsigned, unsigned, unsigned long, int);
+    using Sync = int (*)(Display*, Bool);
+    using GetAttributes = Status (*)(Display*, ::Window, XWindowAttributes*);
+    auto get_image = reinterpret_cast<GetImage>(dlsym(xlib, "XGetImage"));
+    auto sync = reinterpret_cast<Sync>(dlsym(xlib, "XSync"));
+    auto attributes = reinterpret_cast<GetAttributes>(dlsym(xlib, "XGetWindowAttributes"));
+    bool ok = false;
+    XWindowAttributes a{};
+    if (get_image && sync && attributes) {
+        sync(wm.info.x11.display, False);
+        // XGetImage of a window that is not viewable is an X error.
+        if (attributes(wm.info.x11.display, wm.info.x11.window, &a) && a.map_state == IsViewable &&
+            a.width > 0 && a.height > 0) {
+            XImage* image = get_image(wm.info.x11.display, wm.info.x11.window, 0, 0, unsigned(a.width),
+                                      unsigned(a.height), ~0ul, ZPixmap);
+            if (image) {
+                auto channel = [](unsigned long p, unsigned long mask) {
+                    if (!mask)
+                        return 0u;
+                    const int shift = __builtin_ctzl(mask);
+                    const unsigned long max = mask >> shift;
+                    return unsigned(((p & mask) >> shift) * 255 / max);
+                };
+                pixels.assign(size_t(a.width) * size_t(a.height), 0);
+                for (int y = 0; y < a.height; ++y)
+                    for (int x = 0; x < a.width; ++x) {
+                        const unsigned long p = XGetPixel(image, x, y);
+                        pixels[size_t(y) * size_t(a.width) + size_t(x)] = channel(p, image->red_mask) << 16 |
+                                                                         channel(p, image->green_mask) << 8 |
+                                                                         channel(p, image->blue_mask);
+                    }
+                XDestroyImage(image);
+                width = a.width;
+                height = a.height;
+                ok = true;
+            }
+        }
+    }
+    dlclose(xlib);
+    return ok;
+#else
+    (void)window, (void)pixels, (void)width, (void)height;
+    return false;
+#endif
+}
+
+}  // namespace
+
 bool Presenter::read_output(std::vector<uint32_t>& pixels, int32_t& width, int32_t& height) {
+    if (is_headless())
+        return false;
+    if (read_x11_window(sdl_->window, pixels, width, height))
+        return true;
+    if (sdl_->surface_path) {
+        // Elsewhere (SDL's dummy driver) what the window shows is its surface.
+        SDL_Surface* surface = SDL_GetWindowSurface(sdl_->window);
+        if (!surface || surface->w <= 0 || surface->h <= 0)
+            return false;
+        pixels.assign(size_t(surface->w) * size_t(surface->h), 0);
+        if ((SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0))
+            return false;
+        const int converted = SDL_ConvertPixels(surface->w, surface->h, surface->format->format, surface->pixels,
+                                                surface->pitch, SDL_PIXELFORMAT_RGB888, pixels.data(), surface->w * 4);
+        if (SDL_MUSTLOCK(surface))
+            SDL_UnlockSurface(surface);
+        if (converted != 0)
+            return false;
+        for (uint32_t& p : pixels)
+            p &= 0xFFFFFF;
+        width = surface->w;
+        height = surface->h;
+        return true;
+    }
     if (!sdl_->renderer)
         return false;
     int w = 0, h = 0;
@@ -146,28 +249,104 @@ bool Presenter::read_output(std::vector<uint32_t>& pixels, int32_t& width, int32
     return true;
 }
 
-Presenter::Presenter(NativeWindow* window) : sdl_(new Sdl) {
+namespace {
+
+// A GPU device node exists (DRM). Without one any renderer SDL could make
+// draws in software, so none is tried.
+bool gpu_device_present() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("card", 0) == 0 || name.rfind("renderD", 0) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The renderer draws in software: SDL's own, one that says it is not
+// accelerated, or OpenGL on a software rasteriser (Mesa's llvmpipe,
+// softpipe or swrast). Its context is current right after it was made.
+bool draws_in_software(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strcmp(info.name, "software") == 0 ||
+        !(info.flags & SDL_RENDERER_ACCELERATED))
+        return true;
+    if (std::strncmp(info.name, "opengl", 6) != 0)
+        return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned k_gl_renderer = 0x1F01;
+    const char* name = get_string ? reinterpret_cast<const char*>(get_string(k_gl_renderer)) : nullptr;
+    if (!name)
+        return false;
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (std::strstr(name, soft))
+            return true;
+    return false;
+}
+
+// The way named by VARNOK_PRESENT ("surface" or "renderer"); `automatic`
+// for anything else.
+PresentPath path_from_environment() {
+    const char* v = std::getenv("VARNOK_PRESENT");
+    if (v && std::strcmp(v, "surface") == 0)
+        return PresentPath::surface;
+    if (v && std::strcmp(v, "renderer") == 0)
+        return PresentPath::renderer;
+    return PresentPath::automatic;
+}
+
+}  // namespace
+
+Presenter::Presenter(NativeWindow* window, PresentPath path) : sdl_(new Sdl) {
     if (!window)
         return;
-    sdl_->window = sdl_window(window);
-    sdl_->renderer = SDL_GetRenderer(sdl_->window);
-    if (!sdl_->renderer) {
-        sdl_->renderer = SDL_CreateRenderer(sdl_->window, -1, 0);
-        sdl_->own_renderer = sdl_->renderer != nullptr;
+    Sdl& s = *sdl_;
+    s.window = sdl_window(window);
+    if (path == PresentPath::automatic)
+        path = path_from_environment();
+    // A renderer someone else made for the window stays in use.
+    s.renderer = SDL_GetRenderer(s.window);
+    bool surface = !s.renderer && (path == PresentPath::surface ||
+                                   (path == PresentPath::automatic && !gpu_device_present()));
+    if (!s.renderer && !surface) {
+        s.renderer = SDL_CreateRenderer(s.window, -1, 0);
+        s.own_renderer = s.renderer != nullptr;
+        if (s.renderer && path == PresentPath::automatic && draws_in_software(s.renderer)) {
+            SDL_DestroyRenderer(s.renderer);
+            s.renderer = nullptr;
+            s.own_renderer = false;
+            surface = true;
+        }
     }
-    if (!sdl_->renderer) {
-        SDL_Log("presenter: no renderer for the window (%s); frames are kept only",
-                SDL_GetError());
+    if (surface) {
+        // The window surface in the window system's own memory (X11's
+        // shared memory), not a texture of yet another renderer. SDL reads
+        // this once, at the first window surface of the program; the
+        // environment's SDL_FRAMEBUFFER_ACCELERATION goes first.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (SDL_GetWindowSurface(s.window)) {
+            s.surface_path = true;
+            path_name_ = "surface";
+            return;
+        }
+        SDL_Log("presenter: no window surface (%s); trying a renderer", SDL_GetError());
+        s.renderer = SDL_CreateRenderer(s.window, -1, 0);
+        s.own_renderer = s.renderer != nullptr;
+    }
+    if (!s.renderer) {
+        SDL_Log("presenter: no renderer for the window (%s); frames are kept only", SDL_GetError());
         return;
     }
     SDL_RendererInfo info;
-    sdl_->software = SDL_GetRendererInfo(sdl_->renderer, &info) == 0 && info.name &&
-                     std::strcmp(info.name, "software") == 0;
+    const bool named = SDL_GetRendererInfo(s.renderer, &info) == 0 && info.name;
+    s.software = named && std::strcmp(info.name, "software") == 0;
+    path_name_ = std::string("renderer:") + (named ? info.name : "?");
 }
 
 Presenter::~Presenter() = default;
 
-bool Presenter::is_headless() const { return !sdl_->renderer; }
+bool Presenter::is_headless() const { return !sdl_->renderer && !sdl_->surface_path; }
 
 void Presenter::set_cursor_image(const uint32_t* argb, int32_t width, int32_t height,
                                  int32_t area_width, int32_t area_height) {
@@ -240,12 +419,11 @@ namespace {
 
 // The window's framebuffer when a frame of width x height goes straight into
 // it (locked when SDL asks for that): x8r8g8b8, of the frame's size, and the
-// frame placed over all of it. Null otherwise.
-SDL_Surface* open_framebuffer(SDL_Window* window, SDL_Renderer* renderer, int32_t width, int32_t height,
+// frame placed over all of the output (out_w x out_h). Null otherwise.
+SDL_Surface* open_framebuffer(SDL_Window* window, int out_w, int out_h, int32_t width, int32_t height,
                               const PresentRect& placed_on) {
-    int out_w = 0, out_h = 0;
-    if (SDL_GetRendererOutputSize(renderer, &out_w, &out_h) != 0 || out_w != width || out_h != height ||
-        placed_on.x != 0 || placed_on.y != 0 || placed_on.width != width || placed_on.height != height)
+    if (out_w != width || out_h != height || placed_on.x != 0 || placed_on.y != 0 ||
+        placed_on.width != width || placed_on.height != height)
         return nullptr;
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (!surface || surface->w != width || surface->h != height || surface->format->BytesPerPixel != 4 ||
@@ -259,11 +437,18 @@ SDL_Surface* open_framebuffer(SDL_Window* window, SDL_Renderer* renderer, int32_
 
 bool Presenter::open_canvas(Canvas& canvas) {
     Sdl& s = *sdl_;
-    if (s.software) {
+    if (s.software || s.surface_path) {
         int out_w = 0, out_h = 0;
-        SDL_GetRendererOutputSize(s.renderer, &out_w, &out_h);
+        if (s.surface_path) {
+            if (SDL_Surface* surface = SDL_GetWindowSurface(s.window)) {
+                out_w = surface->w;
+                out_h = surface->h;
+            }
+        } else if (SDL_GetRendererOutputSize(s.renderer, &out_w, &out_h) != 0) {
+            out_w = out_h = 0;
+        }
         const PresentRect placed = place_on_output(dest_, display_width_, display_height_, out_w, out_h);
-        if (SDL_Surface* framebuffer = open_framebuffer(s.window, s.renderer, width_, height_, placed)) {
+        if (SDL_Surface* framebuffer = open_framebuffer(s.window, out_w, out_h, width_, height_, placed)) {
             s.locked_framebuffer = SDL_MUSTLOCK(framebuffer) ? framebuffer : nullptr;
             canvas.pixels = static_cast<uint32_t*>(framebuffer->pixels);
             canvas.pitch = size_t(framebuffer->pitch) / 4;
@@ -427,8 +612,48 @@ void Presenter::compose_cursor(const Canvas& canvas) {
     }
 }
 
+namespace {
+
+// Copies the kept frame (0xFFRRGGBB, width x height) onto the window
+// surface at `to`, scaled by point sampling, converted to the surface's
+// layout; the rest of the surface black.
+bool blit_to_surface(SDL_Surface* surface, const uint32_t* frame, int32_t width, int32_t height,
+                     const PresentRect& to) {
+    SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(frame), width, height, 32,
+                                                           width * 4, SDL_PIXELFORMAT_RGB888);
+    if (!from)
+        return false;
+    SDL_SetSurfaceBlendMode(from, SDL_BLENDMODE_NONE);
+    SDL_Rect rect{to.x, to.y, to.width, to.height};
+    const bool covers = rect.x <= 0 && rect.y <= 0 && rect.x + rect.w >= surface->w && rect.y + rect.h >= surface->h;
+    bool ok = covers || SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0)) == 0;
+    if (ok)
+        ok = (rect.w == width && rect.h == height ? SDL_BlitSurface(from, nullptr, surface, &rect)
+                                                  : SDL_BlitScaled(from, nullptr, surface, &rect)) == 0;
+    SDL_FreeSurface(from);
+    return ok;
+}
+
+}  // namespace
+
 bool Presenter::show(const Canvas& canvas) {
     Sdl& s = *sdl_;
+    if (s.surface_path) {
+        if (s.target == Sdl::Target::framebuffer) {
+            if (s.locked_framebuffer) {
+                SDL_UnlockSurface(s.locked_framebuffer);
+                s.locked_framebuffer = nullptr;
+            }
+        } else {
+            SDL_Surface* surface = SDL_GetWindowSurface(s.window);
+            if (!surface)
+                return false;
+            const PresentRect placed = place_on_output(dest_, display_width_, display_height_, surface->w, surface->h);
+            if (!blit_to_surface(surface, canvas.pixels, width_, height_, placed))
+                return false;
+        }
+        return SDL_UpdateWindowSurface(s.window) == 0;
+    }
     if (!s.renderer)
         return true;
     if (s.target == Sdl::Target::framebuffer) {

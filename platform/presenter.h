@@ -1,21 +1,29 @@
 // Presents frames to the window: a 32-bit frame (0x00RRGGBB, the top byte is
-// ignored) is written into an SDL streaming texture and drawn onto the
-// window's client area at its presentation rectangle, the rest black
-// (letterbox); the picture keeps its aspect when the window's real output
-// size differs from the display size it was laid out for. The software
-// cursor is composed over the frame here, on the main thread, from a
-// position that any thread may store. The frame goes straight into the
-// locked texture, cursor included (one copy); the last frame as shown is
-// read back from the texture only when asked for (screenshots, hashes).
-// Without a window (null, or a window whose renderer cannot be made) the
-// presenter is headless: it keeps the last frame readable and can hash it.
-// SDL is called only from the thread that presents. Lacks: vsync control,
-// hardware cursors, 16-bit uploads.
+// ignored) is drawn onto the window's client area at its presentation
+// rectangle, the rest black (letterbox); the picture keeps its aspect when
+// the window's real output size differs from the display size it was laid
+// out for. Two ways lead there:
+// - the window surface (SDL's window framebuffer, shared memory under X11):
+//   a frame that covers the window at its own size goes straight into it;
+//   the cheapest way where no GPU draws (taken when SDL's renderer would be
+//   a software one: SDL's own, or OpenGL on llvmpipe, softpipe or swrast);
+// - an SDL renderer (a GPU's where one exists): the frame goes into a
+//   streaming texture that is drawn onto the window.
+// VARNOK_PRESENT=surface or =renderer in the environment forces a way.
+// The software cursor is composed over the frame here, on the main thread,
+// from a position that any thread may store. The frame goes straight into
+// the window surface or the locked texture, cursor included (one copy); the
+// last frame as shown is read back only when asked for (screenshots,
+// hashes). Without a window (null, or a window that neither way can draw
+// to) the presenter is headless: it keeps the last frame readable and can
+// hash it. SDL is called only from the thread that presents. Lacks: vsync
+// control, hardware cursors, 16-bit uploads.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/native_window.h"
@@ -65,21 +73,30 @@ public:
     HiddenWindow& operator=(const HiddenWindow&) = delete;
     // Null when no window could be made.
     NativeWindow* get() const { return window_; }
+    // Maps the window on the screen (a real display's tests read it back).
+    void show();
 
 private:
     NativeWindow* window_ = nullptr;
     bool started_video_ = false;
 };
 
+// How frames reach the window (see the top of this file).
+enum class PresentPath { automatic, surface, renderer };
+
 class Presenter {
 public:
-    // A null window makes a headless presenter.
-    explicit Presenter(NativeWindow* window);
+    // A null window makes a headless presenter. `automatic` takes
+    // VARNOK_PRESENT from the environment when it names a way.
+    explicit Presenter(NativeWindow* window, PresentPath path = PresentPath::automatic);
     ~Presenter();
     Presenter(const Presenter&) = delete;
     Presenter& operator=(const Presenter&) = delete;
 
     bool is_headless() const;
+    // The way frames take: "surface", "renderer" (with the SDL renderer's
+    // name after a colon, e.g. "renderer:opengl") or "headless".
+    const std::string& path_name() const { return path_name_; }
 
     // Shows a frame of width x height pixels, rows `pitch` bytes apart, at
     // `dest` of a display of display_width x display_height. The frame is
@@ -123,8 +140,9 @@ public:
     uint64_t last_frame_hash() const;
     static uint64_t hash_pixels(const uint32_t* pixels, size_t count);
     int64_t frames_shown() const { return frames_; }
-    // What the window shows now, read back from the renderer as 0x00RRGGBB
-    // pixels (for tests of the window path). False when headless.
+    // What the window shows now as 0x00RRGGBB pixels (for tests of the
+    // window path): read back from the renderer, or from the X server's
+    // window (the window surface without X11). False when headless.
     bool read_output(std::vector<uint32_t>& pixels, int32_t& width, int32_t& height);
 
 private:
@@ -153,6 +171,7 @@ private:
 
     struct Sdl;
     std::unique_ptr<Sdl> sdl_;
+    std::string path_name_ = "headless";
     // The frame as shown: always when headless, else filled from the
     // texture when asked for.
     mutable std::vector<uint32_t> shown_;

@@ -2,8 +2,8 @@
 // back and draw surface), the screen image the frame is drawn through, the
 // set of live surface images, the display lock, the pixel format with the
 // blitters' tables, the software cursor and the presentation of each frame
-// (platform::Presenter: an SDL streaming texture, letterboxed; headless with
-// a null window).
+// (platform::Presenter: the window surface, or an SDL renderer's streaming
+// texture where a GPU draws, letterboxed; headless with a null window).
 //
 // Attach point: the application makes one DDInterface with its settings and
 // calls init(window, windowed) for each window it makes (again at every

@@ -8,6 +8,7 @@
 #include "framework/graphics/memory_image.h"
 #include "gui/app/images_cache.h"
 #include "gui/play/game_desktop.h"
+#include "larkui/app.h"
 #include "tovre/config/config_value.h"
 #include "logic/data/mask_data.h"
 #include "logic/data/objs_data_reader.h"
@@ -22,7 +23,6 @@ using math::Point2f;
 
 namespace {
 
-larkui::UserConfigValue<bool> g_acceleration_3d("screen/@acceleration_3d", true);
 larkui::ConfigValueReadOnly<bool> g_draw_visible_box("debug/@draw_image_visible_box", false);
 
 // A screen coordinate as a whole pixel, truncated toward zero; positions
@@ -91,7 +91,9 @@ void ObjDrawer::draw(Lark::Graphics& g, const std::string& name, const Point2f& 
     Lark::MemoryImage* picture = current_->final_picture.get();
     drawn_ = true;
     position_ = anchor - current_->offset;
-    if (g_acceleration_3d.get())
+    // Fractional positions only where the display draws in 3D (the 3D
+    // setting alone may be on while the display draws in software).
+    if (larkui::is_3d_active())
         g.draw_image_at_float(picture, position_.x, position_.y);
     else
         g.draw_image(picture, whole(position_.x), whole(position_.y));

@@ -2,12 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <vector>
+
+#include "platform/renderer.h"
 
 namespace {
 
 using platform::Presenter;
+using platform::PresentPath;
 using platform::PresentRect;
+
+// The two ways to the window, each forced.
+const PresentPath k_window_paths[] = {PresentPath::surface, PresentPath::renderer};
 
 std::vector<uint32_t> gradient(int32_t w, int32_t h) {
     std::vector<uint32_t> px(size_t(w) * size_t(h));
@@ -110,27 +118,42 @@ TEST(Presenter, CursorAtACornerIsClippedToTheFrame) {
         EXPECT_EQ(p.last_frame()[i], 0xFF000000u);
 }
 
-// The window path: a hidden window under SDL's dummy driver, read back.
+// The window paths: a hidden window under SDL's dummy driver, read back.
 TEST(Presenter, WindowShowsTheFrameLetterboxedInBlack) {
-    platform::HiddenWindow window(40, 20);
+    for (const PresentPath path : k_window_paths) {
+        platform::HiddenWindow window(40, 20);
+        if (!window.get())
+            GTEST_SKIP() << "no SDL video driver";
+        Presenter p(window.get(), path);
+        ASSERT_FALSE(p.is_headless());
+        EXPECT_EQ(p.path_name().substr(0, 7), path == PresentPath::surface ? "surface" : "rendere");
+        // A 20 x 20 frame on a 40 x 20 display, pillarboxed at x = 10.
+        std::vector<uint32_t> frame(20 * 20, 0x00336699u);
+        ASSERT_TRUE(p.present(frame.data(), 20, 20, 80, PresentRect{10, 0, 20, 20}, 40, 20));
+        std::vector<uint32_t> out;
+        int32_t ow = 0, oh = 0;
+        ASSERT_TRUE(p.read_output(out, ow, oh));
+        ASSERT_EQ(ow, 40);
+        ASSERT_EQ(oh, 20);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 40; ++x)
+                ASSERT_EQ(out[size_t(y) * 40 + size_t(x)], (x >= 10 && x < 30) ? 0x336699u : 0u)
+                    << p.path_name() << " " << x << "," << y;
+        EXPECT_EQ(p.last_frame()[0], 0xFF336699u);
+    }
+}
+
+// Without a GPU device the automatic choice is the window surface (no
+// renderer draws in software where the window surface is cheaper).
+TEST(Presenter, AutomaticChoiceWithoutAGpuIsTheWindowSurface) {
+    std::error_code error;
+    if (std::filesystem::exists("/dev/dri", error))
+        GTEST_SKIP() << "this machine has a GPU device";
+    platform::HiddenWindow window(8, 8);
     if (!window.get())
         GTEST_SKIP() << "no SDL video driver";
-    Presenter p(window.get());
-    if (p.is_headless())
-        GTEST_SKIP() << "no renderer for the hidden window";
-    // A 20 x 20 frame on a 40 x 20 display, pillarboxed at x = 10.
-    std::vector<uint32_t> frame(20 * 20, 0x00336699u);
-    ASSERT_TRUE(p.present(frame.data(), 20, 20, 80, PresentRect{10, 0, 20, 20}, 40, 20));
-    std::vector<uint32_t> out;
-    int32_t ow = 0, oh = 0;
-    ASSERT_TRUE(p.read_output(out, ow, oh));
-    ASSERT_EQ(ow, 40);
-    ASSERT_EQ(oh, 20);
-    for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 40; ++x)
-            ASSERT_EQ(out[size_t(y) * 40 + size_t(x)], (x >= 10 && x < 30) ? 0x336699u : 0u)
-                << x << "," << y;
-    EXPECT_EQ(p.last_frame()[0], 0xFF336699u);
+    Presenter p(window.get(), PresentPath::automatic);
+    EXPECT_EQ(p.path_name(), "surface");
 }
 
 // A window shows what a headless presenter keeps, cursor included, and its
@@ -141,7 +164,11 @@ TEST(Presenter, WindowFramesEqualTheHeadlessOnesAndReadBack) {
     struct Case {
         int32_t window_w, window_h;
         PresentRect dest;
-    } cases[] = {{16, 12, PresentRect{0, 0, 16, 12}}, {32, 12, PresentRect{8, 0, 16, 12}}};
+        PresentPath path;
+    } cases[] = {{16, 12, PresentRect{0, 0, 16, 12}, PresentPath::surface},
+                 {32, 12, PresentRect{8, 0, 16, 12}, PresentPath::surface},
+                 {16, 12, PresentRect{0, 0, 16, 12}, PresentPath::renderer},
+                 {32, 12, PresentRect{8, 0, 16, 12}, PresentPath::renderer}};
     const int32_t w = 16, h = 12;
     std::vector<uint32_t> frame = gradient(w, h);
     const uint32_t cursor[4] = {0xFFFF0000u, 0x80FFFFFFu, 0x00000000u, 0xFF00FF00u};
@@ -149,9 +176,8 @@ TEST(Presenter, WindowFramesEqualTheHeadlessOnesAndReadBack) {
         platform::HiddenWindow window(c.window_w, c.window_h);
         if (!window.get())
             GTEST_SKIP() << "no SDL video driver";
-        Presenter shown(window.get());
-        if (shown.is_headless())
-            GTEST_SKIP() << "no renderer for the hidden window";
+        Presenter shown(window.get(), c.path);
+        ASSERT_FALSE(shown.is_headless());
         Presenter kept(nullptr);
         for (Presenter* p : {&shown, &kept}) {
             p->set_cursor_image(cursor, 2, 2, 4, 4);
@@ -180,6 +206,45 @@ TEST(Presenter, WindowFramesEqualTheHeadlessOnesAndReadBack) {
             << c.window_w;
         EXPECT_NE(kept.last_frame_hash(), Presenter::hash_pixels(want.data(), want.size()));
         EXPECT_EQ(shown.frames_shown(), 1);
+    }
+}
+
+// On a real X display (the CTest entry present_under_xvfb runs this with
+// SDL's X11 driver): the pixels the X server holds for the window equal the
+// frame, white staying white and each channel in its place, whichever way
+// the frames take; again after the frame changed.
+TEST(PresenterUnderXvfb, WindowPixelsEqualTheFrame) {
+    if (!std::getenv("VARNOK_WINDOW_TESTS"))
+        GTEST_SKIP() << "window tests are off (VARNOK_WINDOW_TESTS)";
+    const int32_t w = 48, h = 32;
+    std::vector<uint32_t> frame = gradient(w, h);
+    // White, the primaries and grey in the top rows; the top bytes vary, as
+    // a frame's may.
+    const uint32_t colours[] = {0x00FFFFFFu, 0xFFFFFFFFu, 0x12FF0000u, 0x0000FF00u, 0x800000FFu, 0x00808080u};
+    for (int32_t x = 0; x < w; ++x)
+        for (int32_t y = 0; y < 4; ++y)
+            frame[size_t(y) * size_t(w) + size_t(x)] = colours[size_t(x) % 6];
+    for (const PresentPath path : {PresentPath::automatic, PresentPath::surface, PresentPath::renderer}) {
+        platform::HiddenWindow window(w, h);
+        ASSERT_NE(window.get(), nullptr);
+        ASSERT_EQ(platform::Renderer::video_driver_name(), "x11");
+        window.show();
+        Presenter p(window.get(), path);
+        ASSERT_FALSE(p.is_headless());
+        for (int round = 0; round < 2; ++round) {
+            if (round == 1)
+                for (uint32_t& px : frame)
+                    px ^= 0x00FFFFFFu;
+            ASSERT_TRUE(p.present(frame.data(), w, h, w * 4, PresentRect{0, 0, w, h}, w, h));
+            std::vector<uint32_t> out;
+            int32_t ow = 0, oh = 0;
+            ASSERT_TRUE(p.read_output(out, ow, oh)) << p.path_name();
+            ASSERT_EQ(ow, w);
+            ASSERT_EQ(oh, h);
+            for (int32_t i = 0; i < w * h; ++i)
+                ASSERT_EQ(out[size_t(i)], frame[size_t(i)] & 0xFFFFFFu)
+                    << p.path_name() << " round " << round << " at " << i % w << "," << i / w;
+        }
     }
 }
 

@@ -3,9 +3,11 @@
 // picture last drawn, on small pictures of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
@@ -279,6 +281,24 @@ TEST_F(ObjDrawerTest, WithoutSubPixelDrawingThePictureStandsOnTheTruncatedPositi
     const Point2f j = drawer.image_to_screen({3, 5});
     EXPECT_NEAR(j.x, 13.7f, 0.1f);
     EXPECT_NEAR(j.y, 4.6f, 0.1f);
+}
+
+// The 3D setting alone does not make fractional positions: the display
+// (none here, so drawing in software) decides, and the picture lands as
+// with the setting off, pixel for pixel.
+TEST_F(ObjDrawerTest, TheThreeDSettingOnASoftwareDisplayDrawsAsWithTheSettingOff) {
+    std::vector<uint32_t> drawn[2];
+    for (const bool setting : {false, true}) {
+        tovre::larkui::user_config().set_bool("screen/@acceleration_3d", setting);
+        canvas.clear();
+        ObjDrawer drawer(&catalogue, &reader, nullptr);
+        drawer.draw(g, "thing", {10.7f + 3.0f, 2.4f + 5.0f}, params, false);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                drawn[setting].push_back(at(canvas, x, y));
+    }
+    EXPECT_NE(std::count(drawn[0].begin(), drawn[0].end(), 0u), 64 * 64) << "nothing drawn";
+    EXPECT_EQ(drawn[1], drawn[0]);
 }
 
 TEST_F(ObjDrawerTest, APointHitsWhereTheAlphaIsAboveTen) {
