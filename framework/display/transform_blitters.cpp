@@ -138,6 +138,22 @@ void rotate_t(const Target& t, const Source& s, float px, float py, const IntRec
                 return;
             }
         }
+        if constexpr (N == 4) {
+            // On x8r8g8b8 from plain pixels the row kernels do this too.
+            if (xrgb && !s.index) {
+                if (hi >= lo) {
+                    const bool tinted = Kind == RotKind::coloured;
+                    const blend_detail::SmoothTaps taps{{w0, w1, w2, w3},
+                                                        tinted ? ca : 256u,
+                                                        {tinted ? tint[0] : 256u, tinted ? tint[1] : 256u,
+                                                         tinted ? tint[2] : 256u}};
+                    const uint32_t* row = s.argb + base + size_t(lo);
+                    blend_detail::blend_kernels().level_smooth(reinterpret_cast<uint32_t*>(drow) + x0 + lo, row,
+                                                               row + stride, int32_t(hi - lo + 1), taps);
+                }
+                return;
+            }
+        }
         for (int64_t i = lo; i <= hi; ++i) {
             const size_t at = base + size_t(i);
             uint32_t p[4], a[4];

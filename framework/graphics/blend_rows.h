@@ -47,6 +47,24 @@ using OverPremultipliedRow = void (*)(uint32_t* __restrict d, const uint32_t* __
 // each colour byte (S c >> 8) + (D (256 - c) >> 8), the top byte 0.
 using LevelOverRow = void (*)(uint32_t* __restrict d, const uint32_t* __restrict s, int32_t n, uint32_t w);
 
+// The unturned, fractional rotation draw of the surface blits on an x8r8g8b8
+// surface: four bilinear taps of the weights w (each 0..65535, their sum at
+// most 65536), pixel i reading s[i], s[i + 1] of its source row and b[i],
+// b[i + 1] of the row below. For tap k of alpha A its coverage is
+// c = ((w A) >> 16) scale >> 8 (scale 256 for the white draw, the colour's
+// alpha otherwise); with the sums S = sum of S_k c over the taps for each
+// colour byte and k = 256 - the sum of the coverages, each colour byte is
+// src + (D k >> 8), the top byte 0, where src is (S t) >> 16 for red and
+// green and ((S >> 8) t) >> 8 for blue, t the channel's tint (the colour's
+// channel + 1; 256 for the white draw).
+struct SmoothTaps {
+    uint32_t w[4];
+    uint32_t scale;
+    uint32_t tint[3];  // red, green, blue
+};
+using LevelSmoothRow = void (*)(uint32_t* __restrict d, const uint32_t* s, const uint32_t* b, int32_t n,
+                                const SmoothTaps& taps);
+
 // The masked fill of the surface blits on a 32-bit surface with byte
 // channels: with c = ((m + 1) alpha) >> 8 for the mask byte m, each colour
 // byte (C c + D (256 - c)) >> 8 for the colour's byte C, the top byte 0.
@@ -61,6 +79,7 @@ struct BlendKernels {
     OverPremultipliedRow over_premultiplied;
     LevelOverRow level_over;
     MaskFillRow mask_fill;
+    LevelSmoothRow level_smooth;
 };
 
 namespace base {

@@ -87,6 +87,26 @@ BLEND_INLINE void mask_fill_pixel(uint32_t& d, uint8_t m, uint32_t colour, uint3
     d = out;
 }
 
+BLEND_INLINE void level_smooth_pixel(uint32_t& d, const uint32_t* s, const uint32_t* b, const SmoothTaps& t) {
+    const uint32_t p[4] = {s[0], s[1], b[0], b[1]};
+    uint32_t c[4], sum = 0;
+    for (int k = 0; k < 4; ++k) {
+        c[k] = (((t.w[k] * (p[k] >> 24)) >> 16) * t.scale) >> 8;
+        sum += c[k];
+    }
+    const uint32_t keep = 256 - sum, dv = d;
+    uint32_t out = 0;
+    for (int ch = 0; ch < 3; ++ch) {
+        const int shift = 16 - 8 * ch;
+        uint32_t S = 0;
+        for (int k = 0; k < 4; ++k)
+            S += ((p[k] >> shift) & 255) * c[k];
+        const uint32_t src = ch == 2 ? ((S >> 8) * t.tint[2]) >> 8 : (S * t.tint[ch]) >> 16;
+        out |= (src + ((((dv >> shift) & 255) * keep) >> 8)) << shift;
+    }
+    d = out;
+}
+
 #if defined(__AVX512BW__)
 // 512-bit registers: masks are mask registers.
 using V = __m512i;
@@ -348,9 +368,77 @@ void mask_fill(uint32_t* __restrict d, const uint8_t* __restrict mask, int32_t n
         mask_fill_pixel(d[k], mask[k], colour, alpha);
 }
 
+// The four-tap rotation draw in 16-bit lanes: a coverage is a high multiply
+// of the alpha word by the weight (w A < 2^24), scaled by a low one (at most
+// 254 * 256); the coverages sum to at most 255, so each colour sum
+// S <= 255 * 255 and each D k (k <= 256) fit in 16 unsigned bits, and the
+// result bytes never pass 255. White draws (scale and tints 256) take S >> 8
+// directly, which is what the tinted forms give then.
+#if defined(__SSE2__)
+template <bool Tinted>
+BLEND_INLINE V level_smooth_words(const V (&p)[4], V d, const V (&w)[4], V scale, V tint, V blue_lane) {
+    V c[4];
+    V sum = zero();
+    for (int k = 0; k < 4; ++k) {
+        c[k] = mulhi16(alpha_words(p[k]), w[k]);
+        if constexpr (Tinted)
+            c[k] = shr8(mul16(c[k], scale));
+        sum = add16(sum, c[k]);
+    }
+    V S = mul16(p[0], c[0]);
+    for (int k = 1; k < 4; ++k)
+        S = add16(S, mul16(p[k], c[k]));
+    V src;
+    if constexpr (Tinted) {
+        const V red_green = mulhi16(S, tint);
+        const V blue = shr8(mul16(shr8(S), tint));
+        src = bor(band(blue_lane, blue), band(sub16(splat16(-1), blue_lane), red_green));
+    } else {
+        src = shr8(S);
+    }
+    return add16(src, shr8(mul16(d, sub16(splat16(256), sum))));
+}
+
+template <bool Tinted>
+int32_t level_smooth_vectors(uint32_t* __restrict d, const uint32_t* s, const uint32_t* b, int32_t n,
+                             const SmoothTaps& t) {
+    const V colour_bits = splat32(0x00FFFFFF);
+    const V w[4] = {splat16(int16_t(uint16_t(t.w[0]))), splat16(int16_t(uint16_t(t.w[1]))),
+                    splat16(int16_t(uint16_t(t.w[2]))), splat16(int16_t(uint16_t(t.w[3])))};
+    const V scale = splat16(int16_t(t.scale));
+    // The tints in 16-bit lanes: b, g, r, 0 for each pixel; the blue lane's mask.
+    const V tint = splat64(int64_t(uint64_t(t.tint[2]) | (uint64_t(t.tint[1]) << 16) | (uint64_t(t.tint[0]) << 32)));
+    const V blue_lane = splat64(0xFFFF);
+    int32_t k = 0;
+    for (; k + lanes <= n; k += lanes) {
+        const V s0 = load(s + k), s1 = load(s + k + 1), b0 = load(b + k), b1 = load(b + k + 1);
+        const V dv = load(d + k);
+        const V plo[4] = {unpack_lo(s0), unpack_lo(s1), unpack_lo(b0), unpack_lo(b1)};
+        const V phi[4] = {unpack_hi(s0), unpack_hi(s1), unpack_hi(b0), unpack_hi(b1)};
+        const V lo = level_smooth_words<Tinted>(plo, unpack_lo(dv), w, scale, tint, blue_lane);
+        const V hi = level_smooth_words<Tinted>(phi, unpack_hi(dv), w, scale, tint, blue_lane);
+        store(d + k, band(pack(lo, hi), colour_bits));
+    }
+    return k;
+}
+#endif
+
+void level_smooth(uint32_t* __restrict d, const uint32_t* s, const uint32_t* b, int32_t n, const SmoothTaps& t) {
+    int32_t k = 0;
+#if defined(__SSE2__)
+    if (t.scale == 256 && t.tint[0] == 256 && t.tint[1] == 256 && t.tint[2] == 256)
+        k = level_smooth_vectors<false>(d, s, b, n, t);
+    else
+        k = level_smooth_vectors<true>(d, s, b, n, t);
+#endif
+    for (; k < n; ++k)
+        level_smooth_pixel(d[k], s + k, b + k, t);
+}
+
 } // namespace
 
 extern const BlendKernels kernels;
-const BlendKernels kernels{BLEND_NAME, &over_opaque, &add, &add_tinted, &over_premultiplied, &level_over, &mask_fill};
+const BlendKernels kernels{BLEND_NAME, &over_opaque, &add, &add_tinted, &over_premultiplied, &level_over, &mask_fill,
+                          &level_smooth};
 
 } // namespace Lark::blend_detail::BLEND_ISA

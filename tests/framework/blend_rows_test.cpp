@@ -211,6 +211,90 @@ TEST(BlendRows, RotationAndMaskKernelsFollowTheirRules) {
     }
 }
 
+// The unturned four-tap rotation draw: the bilinear weights of a 16.16
+// position's fractions, each tap's coverage, the channel sums and the tint,
+// written out per pixel.
+uint32_t smooth_rule(uint32_t d, const uint32_t p[4], const blend_detail::SmoothTaps& t) {
+    uint32_t c[4], sum = 0;
+    for (int k = 0; k < 4; ++k) {
+        c[k] = (t.w[k] * (p[k] >> 24) / 65536) * t.scale / 256;
+        sum += c[k];
+    }
+    uint32_t out = 0;
+    for (int ch = 0; ch < 3; ++ch) {
+        const int shift = 16 - 8 * ch;
+        uint32_t S = 0;
+        for (int k = 0; k < 4; ++k)
+            S += ((p[k] >> shift) & 255) * c[k];
+        const uint32_t src = ch == 2 ? S / 256 * t.tint[2] / 256 : S * t.tint[ch] / 65536;
+        out |= (src + ((d >> shift) & 255) * (256 - sum) / 256) << shift;
+    }
+    return out;
+}
+
+blend_detail::SmoothTaps smooth_taps(uint32_t u, uint32_t v, uint32_t scale, uint32_t r, uint32_t g, uint32_t b) {
+    const uint32_t fu = (u & 0xFFFE) + 1, fv = (v & 0xFFFE) + 1;
+    return {{(0x10000 - fu) * (0x10000 - fv) / 65536, fu * (0x10000 - fv) / 65536, (0x10000 - fu) * fv / 65536,
+             fu * fv / 65536},
+            scale,
+            {r, g, b}};
+}
+
+TEST(BlendRows, SmoothRotationKernelFollowsItsRule) {
+    // White, tinted, fully transparent and opaque-colour draws at fractions
+    // from nearly whole to nearly the next pixel.
+    const blend_detail::SmoothTaps cases[] = {
+        smooth_taps(0x4000, 0x8000, 256, 256, 256, 256), smooth_taps(0x0001, 0xFFFF, 256, 256, 256, 256),
+        smooth_taps(0xFFFF, 0x0002, 256, 256, 256, 256), smooth_taps(0x8000, 0x8000, 256, 256, 256, 256),
+        smooth_taps(0x4000, 0x8000, 180, 201, 101, 51),  smooth_taps(0xC123, 0x3456, 255, 256, 1, 129),
+        smooth_taps(0x7777, 0x2222, 0, 17, 256, 256),    smooth_taps(0x8000, 0x8000, 255, 256, 256, 256),
+    };
+    for (const blend_detail::BlendKernels* set : blend_detail::runnable_blend_kernels()) {
+        SCOPED_TRACE(set->name);
+        std::mt19937 rng(63);
+        for (const blend_detail::SmoothTaps& t : cases)
+            for (int32_t n = 0; n <= 40; ++n)
+                for (int32_t offset : {0, 1, 3}) {
+                    // The two source rows are one pixel longer than the run.
+                    const size_t len = size_t(n + offset + 1);
+                    const std::vector<uint32_t> s = source_row(rng, len, n % 2 == 0);
+                    const std::vector<uint32_t> b = source_row(rng, len, n % 3 == 0);
+                    std::vector<uint32_t> d(len - 1);
+                    for (uint32_t& v : d)
+                        v = (rng() % 2 ? 0xFF000000u : 0u) | (rng() & 0xFFFFFF);
+                    std::vector<uint32_t> want = d;
+                    for (size_t i = size_t(offset); i < d.size(); ++i) {
+                        const uint32_t p[4] = {s[i], s[i + 1], b[i], b[i + 1]};
+                        want[i] = smooth_rule(d[i], p, t);
+                    }
+                    set->level_smooth(d.data() + offset, s.data() + offset, b.data() + offset, n, t);
+                    ASSERT_EQ(d, want) << "n=" << n << " offset=" << offset << " scale=" << t.scale << " w="
+                                       << t.w[0] << "," << t.w[1] << "," << t.w[2] << "," << t.w[3];
+                }
+        // Every alpha, with the channels at their extremes, under the
+        // largest coverages (the sums at their bounds).
+        std::vector<uint32_t> s, b, d;
+        for (uint32_t a = 0; a < 256; ++a)
+            for (uint32_t c : {0x000000u, 0xFFFFFFu, 0x80FF01u})
+                for (uint32_t dc : {0x000000u, 0xFFFFFFu, 0x01FF80u}) {
+                    s.push_back((a << 24) | c);
+                    b.push_back(((255 - a) << 24) | (c ^ 0xFFFFFFu));
+                    d.push_back(0xFF000000u | dc);
+                }
+        s.push_back(0xFFFFFFFFu);
+        b.push_back(0xFFFFFFFFu);
+        for (const blend_detail::SmoothTaps& t : cases) {
+            std::vector<uint32_t> got = d, want = d;
+            for (size_t i = 0; i < d.size(); ++i) {
+                const uint32_t p[4] = {s[i], s[i + 1], b[i], b[i + 1]};
+                want[i] = smooth_rule(d[i], p, t);
+            }
+            set->level_smooth(got.data(), s.data(), b.data(), int32_t(got.size()), t);
+            EXPECT_EQ(got, want) << "scale=" << t.scale;
+        }
+    }
+}
+
 // The blits use the kernels of the instruction set whose fillers the
 // rasteriser runs.
 TEST(BlendRows, BlitsFollowTheRasterisersChoice) {

@@ -459,4 +459,52 @@ TEST(SurfaceRotate, EveryDrawnPixelEqualsTheReferenceAndTheInsideIsDrawn) {
     }
 }
 
+// An unturned picture wider than any vector of the row kernels, at a
+// fractional position on x8r8g8b8 over a destination of varied pixels:
+// every pixel equals the reference, white and tinted.
+TEST(SurfaceRotate, WideUnturnedRowsEqualTheReference) {
+    const int32_t sw = 53, sh = 4, dw = 60, dh = 7;
+    std::vector<uint32_t> spx;
+    for (int y = 0; y < sh; ++y)
+        for (int x = 0; x < sw; ++x)
+            spx.push_back(uint32_t((x * 73 + y * 151) % 256) << 24 | uint32_t((x * 29 + y * 7) % 256) << 16 |
+                          uint32_t((x * 11 + y * 97) % 256) << 8 | uint32_t((250 - x * 3 + y) % 256));
+    auto d = display_test::make_display(32, 32, 16, platform::PixelFormat::rgb565(),
+                                        platform::PixelFormat::xrgb8888());
+    const DisplayFormat& f = d->format();
+    const float px = 2.25f, py = 1.5f;
+    for (const Color& c : {Color(255, 255, 255), Color(200, 100, 50, 180), Color(255, 0, 255, 255)}) {
+        MemoryImage src(static_cast<Lark::ImageHost*>(nullptr));
+        src.set_bits(spx.data(), sw, sh);
+        DDImage dst(d.get());
+        std::vector<uint32_t> dpx;
+        for (int i = 0; i < dw * dh; ++i)
+            dpx.push_back(0xFF000000u | uint32_t(i * 2654435761u) >> 8);
+        dst.set_bits(dpx.data(), dw, dh);
+        const std::vector<uint32_t> before = raw_pixels(dst);
+        const IntRect sr(0, 0, sw, sh), clip(0, 0, dw, dh);
+        dst.draw_image_rotated(&src, px, py, sr, clip, c, false, 0.0, 0.0f, 0.0f);
+        const std::vector<uint32_t> after = raw_pixels(dst);
+        int drawn = 0;
+        for (int y = 0; y < dh; ++y)
+            for (int x = 0; x < dw; ++x) {
+                const size_t at = size_t(y * dw + x);
+                const int64_t u = int64_t(double(float(x) - px) * 65536.0), v = int64_t(double(float(y) - py) * 65536.0);
+                const int64_t U = u >> 16, V = v >> 16;
+                if (u < 0 || v < 0 || U + 1 >= sw || V + 1 >= sh) {
+                    ASSERT_EQ(after[at], before[at]) << "outside " << x << "," << y;
+                    continue;
+                }
+                // The cut may leave the outermost samples out.
+                const bool deep = U >= 1 && V >= 1 && U + 2 < sw && V + 2 < sh;
+                if (deep || after[at] != before[at]) {
+                    ASSERT_EQ(after[at], ref_rotated(f, before[at], spx, sw, u, v, c, false))
+                        << "colour alpha " << c.alpha << " at " << x << "," << y;
+                    ++drawn;
+                }
+            }
+        EXPECT_GE(drawn, (sw - 3) * (sh - 3));
+    }
+}
+
 }  // namespace
