@@ -367,4 +367,27 @@ TEST_F(GearsGame, GearsOnAxesLieUnderTheBorderAndLooseOnesAbove) {
                  0xFFFFFFFFu);
 }
 
+TEST_F(GearsGame, AGearWithoutAShadowPictureCastsTheMadeRoundShadowAtAlpha150) {
+    tga("gears/green.tga", 10, 10, 0xFF00FF00u);
+    NodeSpec spec = board_with({}, "0");
+    spec.types = {{"green", "10", "1"}};
+    spec.shadow_attached = "30;0";
+    const auto g = game(spec);
+    Gear& start = gear(*g, 0);
+    ASSERT_EQ(start.state, State::attached);
+    ASSERT_TRUE(start.shadow_image);
+    const int side = start.shadow_image->get_width();
+    Lark::MemoryImage picture;
+    varnok_test::set_pixels(picture, 200, 200, {}, 0xFFFFFFFFu);
+    Lark::Graphics graphics(&picture);
+    start.draw_shadow(graphics);
+    const Point2f at = start.shadow_position();
+    EXPECT_EQ(at, Point2f(130.0f, 100.0f));
+    EXPECT_PRED2(near_colour, varnok_test::pixel_at(picture, 130, 100), 0xFF696969u)
+        << "black at alpha 150 over white";
+    EXPECT_EQ(varnok_test::pixel_at(picture, 130 - side / 2 + 1, 100 - side / 2 + 1), 0xFFFFFFFFu)
+        << "nothing outside the circle";
+    EXPECT_EQ(varnok_test::pixel_at(picture, 100, 100), 0xFFFFFFFFu) << "only the shadow was drawn";
+}
+
 }  // namespace

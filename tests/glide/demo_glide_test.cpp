@@ -75,9 +75,21 @@ TEST_F(DemoGlide, TheDemoNodeDealsABoardThatAMoveScoresOn) {
     const std::string background = skin.string_value("menu/minigame_glide", "background");
     boost::shared_ptr<Lark::MemoryImage> back = skin.image_ptr(background);
     ASSERT_TRUE(back);
+    ASSERT_TRUE(game.lines().empty() && !game.is_consuming() && !game.is_check_pending()) << "settled";
     Lark::MemoryImage frame(*back);
     Lark::Graphics g(&frame);
     game.draw(g);
+    // Every cell holds an element, drawn over the background: the middle
+    // of each cell no longer shows the background's pixel.
+    const tovre::math::Dimensions2<int> cell = game.cell_size();
+    for (int r = 0; r < settings->rows; ++r)
+        for (int c = 0; c < settings->columns; ++c) {
+            EXPECT_NE(game.element_at({c, r}), nullptr) << c << "," << r;
+            const Point middle = game.cell_origin({c, r}) + Point(cell.width / 2, cell.height / 2);
+            ASSERT_TRUE(middle.x >= 0 && middle.y >= 0 && middle.x < frame.get_width() && middle.y < frame.get_height());
+            const std::size_t at = std::size_t(middle.y * frame.get_width() + middle.x);
+            EXPECT_NE(frame.get_bits()[at], back->get_bits()[at]) << "a hole at " << c << "," << r;
+        }
     if (const char* out = std::getenv("VARNOK_GLIDE_DEMO_PNG")) {
         ImageLib::Image image;
         image.width = frame.get_width();

@@ -42,7 +42,7 @@ const std::vector<std::string> one_move = {"abcde", "cadbc", "dabec", "becda", "
 
 TEST_F(GlidePlay, APressCountsOnlyOnAnIdleBoardAndAClickChangesNothing) {
     Board b(5, 5, 5, 3);
-    b.create_with(one_move);
+    b.create_tagged(one_move);
     b.mouse = {29, 25};  // left of the board
     EXPECT_FALSE(b.game.on_select_press());
     b.mouse = b.centre(4, 4);
@@ -51,7 +51,6 @@ TEST_F(GlidePlay, APressCountsOnlyOnAnIdleBoardAndAClickChangesNothing) {
     EXPECT_FALSE(b.game.is_pressed());
     EXPECT_EQ(played("user_catch_line"), 0);
 
-    GlideElement* before = b.game.element_at({2, 2});
     b.mouse = b.centre(2, 2);
     ASSERT_TRUE(b.game.on_select_press());
     EXPECT_EQ(played("user_catch_line"), 1);
@@ -62,7 +61,7 @@ TEST_F(GlidePlay, APressCountsOnlyOnAnIdleBoardAndAClickChangesNothing) {
     b.step();
     EXPECT_TRUE(b.game.lines().empty());
     EXPECT_EQ(b.kinds(), one_move);
-    EXPECT_EQ(b.game.element_at({2, 2}), before);
+    EXPECT_EQ(b.tag_at(2, 2), 13) << "the same element";
     EXPECT_EQ(played("user_release_line"), 0) << "no line was caught";
     EXPECT_EQ(b.game.state(), 1) << "the cursor over an idle board";
 
@@ -70,7 +69,7 @@ TEST_F(GlidePlay, APressCountsOnlyOnAnIdleBoardAndAClickChangesNothing) {
     b.slide(0, 0, 10, 0);
     ASSERT_FALSE(b.game.lines().empty());
     EXPECT_FALSE(b.game.on_select_press());
-    while (!b.game.lines().empty()) b.step();
+    ASSERT_TRUE(b.step_while([&] { return !b.game.lines().empty(); }));
     b.step();
     ASSERT_TRUE(b.game.is_consuming());
     b.mouse = b.centre(3, 3);
@@ -178,9 +177,7 @@ TEST_F(GlidePlay, ThePreviewStartsWithinTheStartDistanceAndStaysWithinTheKeepDis
 
 TEST_F(GlidePlay, WithoutAPreviewTheLineSlidesBackAllTheWayEvenAfterTurns) {
     Board b(5, 5, 5, 3);
-    b.create_with(one_move);
-    std::vector<GlideElement*> row;
-    for (int c = 0; c < 5; ++c) row.push_back(b.game.element_at({c, 0}));
+    b.create_tagged(one_move);
     b.slide(0, 0, 2 * 50 + 25, 0);  // two turns and a half cell: no alignment near
     ASSERT_EQ(b.game.lines().size(), 1u);
     const GlideLine& line = *b.game.lines().front();
@@ -198,7 +195,7 @@ TEST_F(GlidePlay, WithoutAPreviewTheLineSlidesBackAllTheWayEvenAfterTurns) {
     }
     EXPECT_GT(steps, 3) << "it slides";
     EXPECT_EQ(b.kinds(), one_move);
-    for (int c = 0; c < 5; ++c) EXPECT_EQ(b.game.element_at({c, 0}), row[std::size_t(c)]);
+    for (int c = 0; c < 5; ++c) EXPECT_EQ(b.tag_at(c, 0), 1 + c) << "the same elements back in place";
     EXPECT_EQ(played("line_attaching"), 1);
     EXPECT_EQ(played("user_release_line"), 1);
     EXPECT_FALSE(b.game.is_consuming());
@@ -214,7 +211,8 @@ TEST_F(GlidePlay, WithAPreviewTheLineJumpsIntoTheBoardAndMovesUnderHalfACell) {
     EXPECT_EQ(line.shift(), 1);
     EXPECT_EQ(line.target_coordinate(), 40);
     EXPECT_TRUE(b.game.is_check_pending());
-    while (!b.game.lines().empty()) {
+    for (int n = 0; !b.game.lines().empty(); ++n) {
+        ASSERT_LT(n, 500) << "the line never lands";
         EXPECT_GE(b.game.lines().front()->offset(), 38.0f);
         EXPECT_LE(b.game.lines().front()->offset(), 40.0f);
         b.step();
@@ -231,20 +229,24 @@ TEST_F(GlidePlay, WithAPreviewTheLineJumpsIntoTheBoardAndMovesUnderHalfACell) {
 
 TEST_F(GlidePlay, TwoMarkedGroupsInAColumnMakeTwoFallingLinesAndOnlyTheUpperBringsNewOnes) {
     Board b(6, 5, 5, 3);
-    b.settings->normal1_pause_min = b.settings->normal1_pause_max = 1000.0f;  // no idle draws
     b.settings->num_consume_for_complete = 6;
-    b.create_with({"acacd", "aadde", "dbcaa", "bdbcd", "bbede", "ceede"});
+    b.create_tagged({"acacd", "aadde", "dbcaa", "bdbcd", "bbede", "ceede"});  // no idle draws
     // Column 2 one cell down: runs in rows 1 and 4 across columns 0 to 2.
     b.slide(2, 0, 0, 10);
-    while (!b.game.is_consuming()) b.step();
-    std::vector<std::vector<GlideElement*>> old(3);
+    ASSERT_TRUE(b.step_while([&] { return !b.game.is_consuming(); }));
+    // The tags of the elements in the columns, as they lie now (column 2 moved down).
+    std::vector<std::vector<int>> old(3);
     for (int c = 0; c < 3; ++c)
-        for (int r = 0; r < 6; ++r) old[std::size_t(c)].push_back(b.game.element_at({c, r}));
+        for (int r = 0; r < 6; ++r) old[std::size_t(c)].push_back(b.tag_at(c, r));
+    EXPECT_EQ(old[2], (std::vector<int>{28, 3, 8, 13, 18, 23}));
     for (int c = 0; c < 3; ++c)
         for (int r : {1, 4}) EXPECT_EQ(b.game.element_at({c, r})->state(), GlideElement::disappear);
     EXPECT_EQ(b.game.element_at({3, 1})->state(), GlideElement::normal0);
     const std::size_t draws = b.random.draws.size();
-    while (b.game.is_consuming()) b.step();
+    // The refill's kinds, 1 to 4 and 0 again, each followed by an idle draw of tag 0.
+    for (int i = 0; i < 6; ++i) b.random.script.insert(b.random.script.end(), {std::int32_t((i + 1) % 5), 0});
+    ASSERT_TRUE(b.step_while([&] { return b.game.is_consuming(); }));
+    EXPECT_TRUE(b.random.script.empty());
     EXPECT_EQ(b.actions, 1);
     EXPECT_EQ(b.game.consumed_count(), 6);
     EXPECT_TRUE(b.game.is_complete());
@@ -264,18 +266,18 @@ TEST_F(GlidePlay, TwoMarkedGroupsInAColumnMakeTwoFallingLinesAndOnlyTheUpperBrin
         EXPECT_EQ(upper.index(), c);
         // Rows 2 and 3 fall onto rows 3 and 4, brought nothing new.
         ASSERT_EQ(lower.elements().size(), 2u);
-        EXPECT_EQ(lower.elements()[0].get(), old[std::size_t(c)][2]);
-        EXPECT_EQ(lower.elements()[1].get(), old[std::size_t(c)][3]);
+        EXPECT_EQ(Board::tag(lower.elements()[0].get()), old[std::size_t(c)][2]);
+        EXPECT_EQ(Board::tag(lower.elements()[1].get()), old[std::size_t(c)][3]);
         EXPECT_EQ(lower.offset(), 20.0f + 20.0f);
         EXPECT_EQ(lower.shift(), 3);
         // Row 0 falls onto row 2 with the two new ones above it, from above the board.
         ASSERT_EQ(upper.elements().size(), 3u);
-        EXPECT_EQ(upper.elements()[2].get(), old[std::size_t(c)][0]);
+        EXPECT_EQ(Board::tag(upper.elements()[2].get()), old[std::size_t(c)][0]);
         EXPECT_EQ(upper.offset(), 20.0f - 20.0f);
         EXPECT_EQ(upper.shift(), 0);
         for (int i = 0; i < 2; ++i) {
             const GlideElement& fresh = *upper.elements()[std::size_t(i)];
-            EXPECT_EQ(std::count(old[std::size_t(c)].begin(), old[std::size_t(c)].end(), &fresh), 0);
+            EXPECT_EQ(Board::tag(&fresh), 0) << "made new, column " << c << " new " << i;
             // Made in order from the bottom up, kinds rand % 5.
             const std::size_t draw = draws + std::size_t(4 * c + 2 * (1 - i));
             EXPECT_EQ(fresh.kind(), b.random.draws[draw] % 5) << "column " << c << " new " << i;
@@ -283,7 +285,7 @@ TEST_F(GlidePlay, TwoMarkedGroupsInAColumnMakeTwoFallingLinesAndOnlyTheUpperBrin
         }
         for (int r = 0; r < 5; ++r) EXPECT_EQ(b.game.element_at({c, r}), nullptr) << c << "," << r;
     }
-    b.settle();
+    EXPECT_LT(b.settle(), 2000);
     for (int c = 0; c < 5; ++c)
         for (int r = 0; r < 6; ++r) EXPECT_NE(b.game.element_at({c, r}), nullptr);
 }
@@ -331,12 +333,13 @@ TEST_F(GlidePlay, TheHintComesAfterThirtySecondsOfPlaySinceTheStartOrTheLastRemo
     EXPECT_LT(removed_at, b.game.play_time()) << "the play time of the removal";
     for (int r = 0; r < 5; ++r)
         for (int c = 0; c < 5; ++c) EXPECT_FALSE(b.game.element_at({c, r})->is_hinted());
-    while (b.game.play_time() + 0.032f < removed_at + 30.0f) {
+    for (int n = 0; b.game.play_time() + 0.032f < removed_at + 30.0f; ++n) {
+        ASSERT_LT(n, 2000) << "the play time stands still";
         b.step();
         ASSERT_EQ(b.game.hint_size(), 0u) << b.game.play_time();
     }
     ASSERT_FALSE(b.game.need_shuffle()) << "the refilled board has a move to show";
-    while (b.game.play_time() < removed_at + 30.0f) b.step();
+    ASSERT_TRUE(b.step_while([&] { return b.game.play_time() < removed_at + 30.0f; }));
     EXPECT_GE(b.game.hint_size(), 3u) << "30 s after the removal";
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/make_shared.hpp>
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -177,6 +178,39 @@ struct Board {
             for (char c : row) kinds.push_back(c - 'a');
         ASSERT_TRUE(game.set_board_kinds(kinds));
     }
+    // Like create_with, and each element carries a tag, its number in
+    // reading order from 1, in its idle timer: the idle pause runs from
+    // 1000 s on (no idle animation starts in a test) and the board's idle
+    // draws are scripted to 100 s per tag. Elements drawn later carry tag 0
+    // when their idle draws are scripted to 0.
+    void create_tagged(const std::vector<std::string>& rows) {
+        settings->normal1_pause_min = tag_base;
+        settings->normal1_pause_max = tag_base + float(tovre::random_max);
+        create();
+        std::vector<int> kinds;
+        for (const std::string& row : rows)
+            for (char c : row) kinds.push_back(c - 'a');
+        for (std::size_t i = 0; i < kinds.size(); ++i) random.script.push_back(std::int32_t(100 * (i + 1)));
+        ASSERT_TRUE(game.set_board_kinds(kinds));
+        ASSERT_TRUE(random.script.empty());
+    }
+    // The tag an element carries (see create_tagged); -1 for none. Every
+    // element loses the same idle time while it plays, far less than 50 s.
+    static int tag(const GlideElement* e) {
+        return e ? int(std::lround((e->idle_timer() - tag_base) / 100.0f)) : -1;
+    }
+    // The tag of the element at the cell, -1 for an empty cell.
+    int tag_at(int column, int row) const { return tag(game.element_at({column, row})); }
+    // Steps while the condition holds, at most `limit` times; true when it
+    // stopped holding.
+    template <class Condition>
+    bool step_while(Condition holds, int limit = 2000) {
+        for (int n = 0; n < limit; ++n) {
+            if (!holds()) return true;
+            step();
+        }
+        return !holds();
+    }
     std::vector<std::string> kinds() const {
         std::vector<std::string> out;
         for (int r = 0; r < settings->rows; ++r) {
@@ -225,6 +259,7 @@ struct Board {
         return false;
     }
 
+    static constexpr float tag_base = 1000.0f;
     ScriptedRandom random;
     Pictures pictures;
     boost::shared_ptr<GlideSettings> settings;

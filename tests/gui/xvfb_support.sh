@@ -95,19 +95,23 @@ start_program() {
 }
 
 # Waits until the program (process "$pid") shows its window titled Varnok;
-# sets window to its id.
+# sets window to its id. Every window of that title is looked at (one not
+# yet mapped can come before the shown one in the tree).
 wait_for_window() {
     window=""
-    local deadline=$((SECONDS + window_budget))
+    local deadline=$((SECONDS + window_budget)) found="" id
     while [ "$SECONDS" -lt "$deadline" ]; do
-        window=$(xwininfo -root -tree 2>/dev/null | awk '/"Varnok"/ {print $1; exit}')
-        if [ -n "$window" ] && xwininfo -id "$window" 2>/dev/null | grep -q "Map State: IsViewable"; then
-            return
-        fi
+        for id in $(xwininfo -root -tree 2>/dev/null | awk '/"Varnok"/ {print $1}'); do
+            found=$id
+            if xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable"; then
+                window=$id
+                return
+            fi
+        done
         kill -0 "$pid" 2>/dev/null || fail "the program ended before showing its window"
         sleep 0.1
     done
-    [ -n "$window" ] || fail "no window titled Varnok appeared within $window_budget s"
+    [ -n "$found" ] || fail "no window titled Varnok appeared within $window_budget s"
     fail "the window was not shown within $window_budget s"
 }
 

@@ -187,9 +187,15 @@ TEST_F(Puzzle, AnAttachedPieceFliesHomeAndEndsAtExactlyOne) {
         game.update(0.0f);
         game.on_select_release();
     }
-    for (int i = 0; i < 10 && !game.is_complete(); ++i) game.update(0.5f);
-    EXPECT_TRUE(game.is_complete());
     EXPECT_EQ(attached, 4);
+    // Attached, the last pieces still fly home: no win yet.
+    EXPECT_FALSE(game.is_complete());
+    game.update(0.5f);
+    EXPECT_FALSE(piece(3).is_placed());
+    EXPECT_FALSE(game.is_complete()) << "the last piece is half way home";
+    game.update(0.5f);
+    EXPECT_TRUE(piece(3).is_placed());
+    EXPECT_TRUE(game.is_complete()) << "every piece has landed";
 }
 
 TEST_F(Puzzle, TheStateCodeTellsHoverDragAndNearHome) {

@@ -69,6 +69,10 @@ TEST(ImagesCache, LoadsOnceRemembersFailuresAndLoadsAgainAfterClear) {
     EXPECT_FALSE(cache.holds_object("pear"));
     EXPECT_TRUE(cache.representation_images(1).empty());
     EXPECT_NE(cache.object_image("apple"), apple) << "loaded again";
+    const auto shadow_again = cache.shadow_image("apple");
+    ASSERT_TRUE(shadow_again);
+    EXPECT_NE(shadow_again, shadow) << "the shadow loaded again too";
+    EXPECT_EQ(pictures.loads_of("shadows/apple"), 2);
     EXPECT_FALSE(cache.object_image("pear"));
     EXPECT_EQ(pictures.loads_of("apple") - pictures.loads_of("shadows/apple"), 2);
     EXPECT_EQ(pictures.loads_of("pear"), 2);

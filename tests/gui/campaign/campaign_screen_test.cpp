@@ -217,6 +217,36 @@ TEST_F(CampaignScreenTest, AMiniGameOpensModalItsCompletionLeadsOnItsCloseBackTo
     }
 }
 
+TEST_F(CampaignScreenTest, ALevelLeftPartWayStartsAgainFromTheActionItWasLeftAt) {
+    std::filesystem::copy_file("data/logic/levels/mini_games.xml", levels.path("mini_games.xml"));
+    write_campaign(chapter(
+        group(3, 3, level("lvl_demo_0_0_0", comics("data/gui/comics/start") + mini_game("pipe") + game("after")))));
+    CampaignScreen& campaign = open_campaign();
+    campaign.choose_level(0);
+    step(3);
+    auto* comics_screen = top_as<ComicsScreen>();
+    ASSERT_NE(comics_screen, nullptr) << "the level's first action";
+    for (int i = 0; i < 20 && !comics_screen->ended(); ++i) comics_screen->on_next();
+    step(3);
+    auto* mini = top_as<MiniGameScreen>();
+    ASSERT_NE(mini, nullptr) << "the level's second action";
+    // The player closes the mini-game: the level is left part way.
+    mini->close();
+    step(2);
+    ASSERT_EQ(top(), &campaign);
+    ASSERT_FALSE(campaign.current_level());
+
+    campaign.choose_level(0);
+    step(3);
+    EXPECT_EQ(top_as<ComicsScreen>(), nullptr) << "the comics seen once is not shown again";
+    mini = top_as<MiniGameScreen>();
+    ASSERT_NE(mini, nullptr) << "the action the level was left at";
+    EXPECT_EQ(campaign.action_index(), 1u);
+    EXPECT_EQ(player().action_index(LevelID(0, 0, 0)), 1);
+    mini->close();
+    step(2);
+}
+
 TEST_F(CampaignScreenTest, AMiniGameThatCannotOpenIsLoggedAndPassedOver) {
     write_campaign(chapter(group(3, 3, level("lvl_demo_0_0_0", mini_game("gears") + game("after")))));
     CampaignScreen& campaign = open_campaign();

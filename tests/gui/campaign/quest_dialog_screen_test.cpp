@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "gui/campaign/quest_dialog_screen.h"
+#include "gui/campaign/talk_table.h"
 #include "larkui/quests.h"
+#include "larkui/skin.h"
 #include "tests/gui/campaign/campaign_fixture.h"
 
 namespace {
@@ -133,6 +135,31 @@ const char* const kQuestion = R"(<s><dialog>
       <answer text="Hidden."><active_if><lantern_lit/></active_if></answer>
     </question>
   </dialog></s>)";
+
+TEST_F(QuestScreensTest, TheQuestionsTextIsPlacedByTheTalkTableAndAPhrasesByItsSkinNode) {
+    // A table of the test's own that moves the text away from the skin's
+    // text node (the demo table puts it exactly there).
+    levels.write("moved_table.xml", R"(<menu><quest_dialog><talk_table position="100,300">
+        <row><cell cn="text" align="left" padding_left="7" padding_top="5"/></row>
+      </talk_table></quest_dialog></menu>)");
+    struct RestoreSkinFile {
+        std::string name = tovre::larkui::Skin::skin_file_name();
+        ~RestoreSkinFile() { tovre::larkui::Skin::set_skin_file_name(name.c_str()); }
+    } restore;
+    tovre::larkui::Skin::set_skin_file_name(levels.path("moved_table.xml").c_str());
+    tovre::dunmere::clear_talk_table_documents();
+    const tovre::larkui::IntPoint text_node = tovre::larkui::Skin::primary()->position("menu/quest_dialog/text");
+    ASSERT_NE(text_node, (tovre::larkui::IntPoint{107, 305}));
+
+    auto question = open_dialog(sub_quest(kQuestion, "s"));
+    EXPECT_EQ(question->root_page().text().text(), "Which way?");
+    EXPECT_EQ(question->root_page().text().position(), (tovre::larkui::IntPoint{107, 305}));
+    question->close();
+    step(30);
+    auto phrase = open_dialog(sub_quest(kThree, "s"));
+    EXPECT_EQ(phrase->root_page().text().text(), "One.");
+    EXPECT_EQ(phrase->root_page().text().position(), text_node) << "a phrase puts nothing into the table";
+}
 
 TEST_F(QuestScreensTest, AnAnswerReportsItsChoiceBeforeItsActionsAndTheLastCloses) {
     auto screen = open_dialog(sub_quest(kQuestion, "s"));

@@ -120,11 +120,16 @@ TEST_F(OpeningDemo, WithoutCloseAutoTheLoadingScreenWaitsForContinue) {
     set_app_config("loading_screen/@close_auto", "false");
     remember_player("Ann");
     load_demo_skins();
-    step(3);
-    auto* loading = dynamic_cast<LoadingScreen*>(slot(ScreenSlot::loading));
+    // How many steps the loading takes depends on the machine (each step
+    // loads for a few milliseconds, the pictures are decoded ahead on other
+    // threads): the button is checked against the state at every step.
+    LoadingScreen* loading = nullptr;
+    for (int i = 0; i < 400 && !(loading = dynamic_cast<LoadingScreen*>(slot(ScreenSlot::loading))); ++i) step();
     ASSERT_NE(loading, nullptr);
-    EXPECT_FALSE(loading->continue_button().is_shown());
-    for (int i = 0; i < 400 && !loading->finished(); ++i) step();
+    for (int i = 0; i < 4000 && !loading->finished(); ++i) {
+        ASSERT_FALSE(loading->continue_button().is_shown()) << "shown before the loading finished, step " << i;
+        step();
+    }
     ASSERT_TRUE(loading->finished());
     EXPECT_TRUE(loading->continue_button().is_shown());
     EXPECT_EQ(loading->progress_bar().dimensions(), loading->progress_bar().image_size()) << "the bar is full";

@@ -283,11 +283,17 @@ TEST_F(MiniGameScreenTest, TheCampaignPlayTimeGrowsEveryStepPausedOrSolved) {
 }
 
 TEST_F(MiniGameScreenTest, WithoutAPlayerTheGameRunsAndNoTimeIsKept) {
+    // A known player who does not play now.
+    remember_player("Ann");
     ASSERT_FALSE(controller().session().has_profile());
     open("pipe", "demo_pipe_1");
     const float before = screen->game()->play_time();
     step(5);
     EXPECT_NEAR(screen->game()->play_time() - before, 5 * 0.010f, 1e-4f);
+    EXPECT_FALSE(controller().session().has_profile()) << "no player is taken for the game";
+    const auto ann = profiles.find("Ann");
+    ASSERT_TRUE(ann);
+    EXPECT_EQ(ann->campaign_player()->progress[0].play_time, 0.0f) << "no time is kept for anyone";
 }
 
 TEST_F(MiniGameScreenTest, ThePointerFollowsTheGamesCodeAndStaysOnceSolved) {

@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "Core/game_action_listeners.h"
+#include "framework/graphics/graphics.h"
+#include "framework/graphics/memory_image.h"
 #include "gui/play/fairy_renderer.h"
 #include "gui/play/ghost.h"
 #include "gui/play/interface.h"
@@ -27,6 +29,21 @@ protected:
         return data->proceed;
     }
     tovre::math::Point2<int> centre(const FairyRenderer& fairy) { return to_int_point(fairy.position()); }
+    // The brightness she adds to a black screen when drawn now.
+    static long drawn_brightness(FairyRenderer& fairy) {
+        Lark::MemoryImage canvas(nullptr);
+        canvas.create(800, 600);
+        for (int i = 0; i < 800 * 600; ++i) canvas.get_bits()[i] = 0xFF000000u;
+        canvas.bits_changed();
+        Lark::Graphics g(&canvas);
+        fairy.draw(g);
+        long sum = 0;
+        for (int i = 0; i < 800 * 600; ++i) {
+            const uint32_t p = canvas.get_bits()[i];
+            sum += long((p >> 16) & 0xFF) + long((p >> 8) & 0xFF) + long(p & 0xFF);
+        }
+        return sum;
+    }
     int tip_distance(const FairyRenderer& fairy) {
         const IntBox box = desktop().interface().tip_button_box();
         const auto p = centre(fairy);
@@ -100,15 +117,21 @@ TEST_F(Fairy, ACaughtFairyFadesInTheLast100PixelsAndAddsHerShareWhenGone) {
     const auto p = centre(*fairy);
     click_at(*fairy, p.x, p.y);
     ASSERT_TRUE(fairy->caught());
+    const long full = drawn_brightness(*fairy);
+    ASSERT_GT(full, 0);
     bool saw_50 = false;
     for (int i = 0; i < 20000 && !fairy->is_expired(); ++i) {
         fairy->update(0.001f);
         const int d = tip_distance(*fairy);
         if (d >= 100) {
             ASSERT_EQ(fairy->alpha(), 255) << d;
-        } else if (d == 50) {
+        } else if (d == 50 && !saw_50) {
             saw_50 = true;
             EXPECT_EQ(fairy->alpha(), 127);
+            // Drawn at half strength: about half the light of before.
+            const long half = drawn_brightness(*fairy);
+            EXPECT_GT(half, full / 4);
+            EXPECT_LT(half, full * 3 / 4);
         }
     }
     EXPECT_TRUE(saw_50);

@@ -110,6 +110,42 @@ TEST_F(GameDesktopReactions, AMiniGamePausesTheLevelUntilItsScreenIsPopped) {
     }
 }
 
+TEST_F(GameDesktopReactions, AMiniGameReportsSolvedWhenCompletedAndNotWhenClosed) {
+    open_level("demo_by_title", false);
+    std::vector<bool> finished;
+    const auto start = [&]() -> MiniGameScreen* {
+        act(lg::GameActionType::run_mini_game,
+            boost::shared_ptr<lg::GameActionData>(new lg::GameActionRunMiniGame(
+                "pipe", "demo_pipe_1", [&](bool completed) { finished.push_back(completed); })));
+        MiniGameScreen* mini = nullptr;
+        for (int i = 0; i < 100 && !(mini = dynamic_cast<MiniGameScreen*>(top())); ++i) step();
+        return mini;
+    };
+    // Given up: the close button.
+    MiniGameScreen* mini = start();
+    ASSERT_NE(mini, nullptr);
+    mini->close();
+    for (int i = 0; i < 100 && top() != screen.get(); ++i) step();
+    EXPECT_EQ(finished, (std::vector<bool>{false})) << "closing is no solution";
+    EXPECT_EQ(game().pause_count(), 0);
+
+    // Solved: the completion notice's "continue".
+    mini = start();
+    ASSERT_NE(mini, nullptr);
+    mini->complete();
+    LevelCompleteScreen* notice = nullptr;
+    for (int i = 0; i < 100 && !(notice = dynamic_cast<LevelCompleteScreen*>(top())); ++i) step();
+    ASSERT_NE(notice, nullptr);
+    step_until_shown(notice);
+    ASSERT_NE(notice->button("continue"), nullptr);
+    EXPECT_EQ(finished, (std::vector<bool>{false})) << "not before the notice is closed";
+    click_at(centre_of(*notice->button("continue")));
+    for (int i = 0; i < 100 && top() != screen.get(); ++i) step();
+    EXPECT_EQ(finished, (std::vector<bool>{false, true}));
+    EXPECT_EQ(top(), screen.get());
+    EXPECT_EQ(game().pause_count(), 0);
+}
+
 TEST_F(GameDesktopReactions, AMiniGameThatCannotBeBuiltLeavesTheLevelRunning) {
     open_level("demo_by_title", false);
     bool called = false;
@@ -202,6 +238,46 @@ TEST_F(GameDesktopReactions, AFoulSendsAGhostThatHoldsTheLogicsClicksUntilClicke
     for (int i = 0; i < 200 && !watch.expired(); ++i) step();
     EXPECT_TRUE(watch.expired()) << "faded out and dropped";
     EXPECT_TRUE(desktop().normal_mode());
+}
+
+TEST_F(GameDesktopReactions, ATipSoundsLightsItsObjectWithStarsAndTurnsTheCameraTowardItBeyondTheEdge) {
+    open_level("demo_by_title", false);
+    paint();
+    desktop().show_tip({});
+    EXPECT_EQ(asked("tip"), 0) << "nothing to show";
+    EXPECT_FALSE(impl().auto_scroll);
+    lg::MaterialObjPtr obj;
+    for (const auto& o : game().objects()) {
+        const auto m = boost::dynamic_pointer_cast<lg::MaterialObj>(o);
+        if (m && m->presentation().visible && m->presentation().plane_index == 0 && m->data() && !m->data()->item &&
+            m->shape()) {
+            obj = m;
+            break;
+        }
+    }
+    ASSERT_TRUE(obj);
+    // The object put beyond the right edge.
+    lg::ObjPresentation moved = obj->presentation();
+    moved.position.x += 1000.0f;
+    obj->set_presentation(moved);
+    desktop().request_redraw();
+    paint();
+    tovre::math::RectF box;
+    obj->shape()->bounds(box);
+    ASSERT_GT(box.left, 800.0f);
+    const auto stars = [&] {
+        int n = 0;
+        for (const auto& r : desktop().renderers()) n += std::dynamic_pointer_cast<EffectTipRenderer>(r) != nullptr;
+        return n;
+    };
+    ASSERT_EQ(stars(), 0);
+
+    desktop().show_tip({obj.get()});
+    EXPECT_EQ(asked("tip"), 1);
+    EXPECT_TRUE(impl().auto_scroll) << "the camera turns";
+    EXPECT_FLOAT_EQ(impl().auto_scroll_remaining, box.right - 800.0f) << "until the object's right edge is in";
+    step(2);
+    EXPECT_GE(stars(), 1) << "the object lights with stars";
 }
 
 TEST(TipCamera, TheCameraTurnsTowardTheObjectFarthestBeyondAnEdge) {

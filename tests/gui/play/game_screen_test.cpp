@@ -130,10 +130,13 @@ TEST_F(GameScreenTest, ExitLeavesACampaignLevelForTheScreenUnderTheCampaign) {
     screens().queue_push_screen(&campaign);
     step();
     open_level("demo_by_title", true);
+    step(5);
+    ASSERT_FALSE(controller().session().has_level_autosave(0));
     screen->open_game_break_screen();
     press(*wait_for_dialog<GameBreakScreen>(), "exit");
     step_until_top(controller().slot(ScreenSlot::main_menu));
     EXPECT_FALSE(desktop().prepared());
+    EXPECT_TRUE(controller().session().has_level_autosave(0)) << "the level left running is saved";
 }
 
 TEST_F(GameScreenTest, AFailedMissionAsksThenRestartLeavesTheLevelAndFiresExit) {

@@ -3,6 +3,7 @@
 // life bar and the picture fitted to the playfield.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -12,6 +13,7 @@
 #include "gui/play/ghost.h"
 #include "gui/play/ghost_renderer.h"
 #include "tests/gui/play/game_screen_fixture.h"
+#include "tovre/config/config_document.h"
 #include "tovre/io/filebuf.h"
 #include "tovre/io/stream.h"
 
@@ -212,6 +214,35 @@ TEST_F(GhostTest, ADyingGhostFadesOutInOneSecond) {
     ghost.update(0.25f);
     EXPECT_EQ(ghost.alpha(), 0.0f);
     EXPECT_TRUE(ghost.is_finished());
+}
+
+TEST_F(GhostTest, AWavingGhostShiftsEachBandOfRowsAlongTheWave) {
+    // The skin's wave: bands of 4 rows, 3 radians a second, 6 pixels at
+    // most, 0.08 radians a row.
+    tovre::larkui::user_config().set_bool("screen/@acceleration_3d", true);
+    Ghost ghost(nullptr, 1.0f);
+    ghost.set_image(picture(40, 40), 1.0f, {0, 0}, {400, 0}, {400, 300});
+    ghost.set_wave(true);
+    ASSERT_TRUE(ghost.waving());
+    ghost.update(0.1f);  // the phase: 0.3
+    Lark::MemoryImage canvas(nullptr);
+    canvas.create(400, 300);
+    canvas.clear();
+    Lark::Graphics g(&canvas);
+    ghost.draw(g);
+    const float left = ghost.position().x - 20.0f, top = ghost.position().y - 20.0f;
+    float largest = 0.0f;
+    for (int band = 0; band < 40; band += 4) {
+        const float dx = std::sin(float(band) * 0.08f + 0.3f) * 6.0f;
+        largest = std::max(largest, std::fabs(dx));
+        // The band's second row: its first pixel more than half covered.
+        const int y = int(std::floor(top)) + band + 1;
+        int first = -1;
+        for (int x = 0; x < 400 && first < 0; ++x)
+            if ((canvas.get_bits()[y * 400 + x] >> 24) >= 128u) first = x;
+        EXPECT_NEAR(float(first), left + dx, 1.0f) << "the band at row " << band;
+    }
+    EXPECT_GT(largest, 5.0f) << "the wave shows";
 }
 
 // ---------------------------------------------------------------- renderer

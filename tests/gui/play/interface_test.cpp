@@ -197,10 +197,12 @@ class TasksListTest : public InterfaceTest {
 protected:
     // A by-title list of n tasks all shown at once, on the panel of a
     // by-title level; the panel's own list is driven by hand.
-    void start(int n, int shown) {
+    void start(int n, int shown) { start_titled(std::vector<std::string>(static_cast<std::size_t>(n), "objects/apple"), shown); }
+    // The same with a title of its own for each task.
+    void start_titled(const std::vector<std::string>& titles, int shown) {
         open_level("demo_by_title", true);
         list = boost::shared_ptr<HandList>(new HandList);
-        for (int i = 0; i < n; ++i) list->add_title("objects/apple");
+        for (const std::string& t : titles) list->add_title(t);
         list->set_output_group(static_cast<uint32_t>(shown));
         game().set_tasks_list(list);
         tasks = std::make_unique<TasksListPanel>(&desktop(), g_interface_node + "/tasks_list");
@@ -252,6 +254,27 @@ TEST_F(TasksListTest, AFoundMiddleTaskFadesAndTheOneBelowSlidesUpExactlyIntoItsP
     EXPECT_LE(top_speed, 300.0f) << "speed_max";
     EXPECT_EQ(moved.speed, 0.0f);
     EXPECT_EQ(moved.y, y1) << "exactly in the freed place";
+}
+
+TEST_F(TasksListTest, TheShownTasksStandInAscendingOrderEachUnderItsOwnTitle) {
+    const std::vector<std::string> titles = {"objects/apple", "objects/pear", "objects/mushroom",
+                                             "objects/ball",  "objects/star", "objects/clock"};
+    start_titled(titles, 3);
+    for (int i = 0; i < 20; ++i) run(0.05f);
+    const std::vector<int32_t> shown(list->shown_tasks().begin(), list->shown_tasks().end());
+    ASSERT_EQ(shown.size(), 3u) << "three places for six tasks";
+    const auto e = elements();
+    ASSERT_EQ(e.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(e[i]->task, shown[i]) << "place " << i;
+        EXPECT_EQ(e[i]->text, tovre::larkui::Skin::primary()->text(
+                                  "menu/objs/" + titles[static_cast<std::size_t>(e[i]->task)]))
+            << "place " << i;
+        EXPECT_EQ(e[i]->speed, 0.0f);
+        if (i > 0) {
+            EXPECT_GT(e[i]->y, e[i - 1]->y) << "place " << i << " below place " << i - 1;
+        }
+    }
 }
 
 TEST_F(TasksListTest, AnElementReachingTheBottomIsNotAddedAndItsTaskGoesBack) {

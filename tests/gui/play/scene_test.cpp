@@ -402,6 +402,41 @@ TEST_F(Scene, APlaceOverADynamicObjectsDataDrawsNothing) {
     EXPECT_EQ(place.presentations[0].drawing_params.size, (Point2f{64, 80}));
 }
 
+TEST_F(Scene, ObjectsAndPlacesCastTheirShadows) {
+    open_level("demo_by_title", false);
+    paint();
+    Lark::MemoryImage canvas(nullptr);
+    canvas.create(800, 600);
+    const auto shaded_pixels = [&canvas] {
+        int n = 0;
+        for (int i = 0; i < 800 * 600; ++i) n += (canvas.get_bits()[i] >> 24) != 0u;
+        return n;
+    };
+    int objects = 0;
+    for (const auto& o : game().objects()) {
+        const auto m = boost::dynamic_pointer_cast<lg::MaterialObj>(o);
+        if (!m || !m->presentation().visible || m->shadow_name().empty()) continue;
+        const auto r = renderer_of(m.get());
+        if (!r) continue;
+        ++objects;
+        canvas.clear();
+        Lark::Graphics g(&canvas);
+        r->draw_shadow(g);
+        EXPECT_GT(shaded_pixels(), 100) << m->name() << " casts " << m->shadow_name();
+    }
+    EXPECT_GE(objects, 1) << "the level has objects with shadows";
+
+    lg::Place place(lg::ObjPresentation(0, 0, {300, 300}, 50, true));
+    place.fixed_obj_name = "vase";
+    place.shadow_name = "shadow_round";
+    PlaceRenderer renderer(desktop(), &place);
+    renderer.update(0.0f);
+    canvas.clear();
+    Lark::Graphics g(&canvas);
+    renderer.draw_shadow(g);
+    EXPECT_GT(shaded_pixels(), 100) << "the place casts its shadow";
+}
+
 TEST_F(Scene, TheWorkerBuildsEveryPictureOfTheBusiestLevelWhileTheLoadingScreenSteps) {
     open_level("demo_by_title", true);
     std::size_t object_renderers = 0;
@@ -410,6 +445,10 @@ TEST_F(Scene, TheWorkerBuildsEveryPictureOfTheBusiestLevelWhileTheLoadingScreenS
         const auto obj = r->object().lock();
         if (!obj_renderer || !obj || !obj->data()) continue;
         ++object_renderers;
+        // What the worker built, counted before the lookups below (a lookup
+        // builds what is missing).
+        const std::size_t built_ahead = obj_renderer->drawer().cache_count();
+        EXPECT_GT(built_ahead, 0u) << obj->name() << ": nothing built ahead";
         // A dynamic object's states come from the level file with the
         // parameters' defaults; its first update fits the shown one, which
         // is then built again for the first draw.
@@ -427,6 +466,8 @@ TEST_F(Scene, TheWorkerBuildsEveryPictureOfTheBusiestLevelWhileTheLoadingScreenS
                 }
             }
         }
+        EXPECT_EQ(obj_renderer->drawer().cache_count(), built_ahead)
+            << obj->name() << ": every picture name was built ahead, none by the lookups";
     }
     EXPECT_GE(object_renderers, 12u);
     // Drawing the others needs no build.

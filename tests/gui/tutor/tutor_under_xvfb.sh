@@ -39,7 +39,11 @@ wait_for_line() {
     done
 }
 
-wait_for_line '^playing$'
+# A lesson can come up as the level comes in (a light-source piece on the
+# scene is taught at once): the program reports "playing" only with the
+# level's screen on top, so that lesson comes first and "playing" only
+# after it. Either line ends the wait.
+wait_for_line '^playing$\|^lesson [0-9]* [0-9]* [0-9]*$'
 # The pointer rests over the panel, away from the scroll zones and from
 # every object.
 xdotool mousemove --window "$window" 400 590 || fail "the pointer could not be moved"
