@@ -117,8 +117,9 @@ TEST_F(SceneryTest, OutlandishSkinNumbersGiveNoGiantCopiesAndNoWrappedEdges) {
         EXPECT_EQ(s.lamps().size(), c.lamps);
         EXPECT_EQ(log.text().find("is left out") != std::string::npos, c.logged) << log.text();
         for (const MenuScenery::Lamp& lamp : s.lamps()) EXPECT_LE(lamp.image->get_width(), 20);
-        if (c.to.find("-2147483648") != std::string::npos)
+        if (c.to.find("-2147483648") != std::string::npos) {
             EXPECT_EQ(s.lamps()[1].spot->position(), (Point2<int>{kLow, 313 - 10}));
+        }
         if (c.to.find("2147483647") != std::string::npos) {
             EXPECT_EQ(s.water().left(), kHigh);
             EXPECT_EQ(s.water().width(), 0) << "the right edge stops at the int range";
