@@ -27,6 +27,10 @@ const std::vector<varnok_fuzz::SkinPicture> kComicsPictures = {
 
 }  // namespace
 
+// Every input builds a screen and reads its pictures again: fewer mutations
+// in the smoke run.
+extern "C" const int varnok_fuzz_smoke_mutations = 1000;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static varnok_fuzz::SkinWorld world(kComicsPictures);
     // The screens' system, made once: its session reads the demo campaign.
