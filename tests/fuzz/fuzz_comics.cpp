@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "framework/graphics/graphics.h"
@@ -14,6 +16,7 @@
 #include "gui/app/screen_system.h"
 #include "gui/campaign/comics_screen.h"
 #include "tests/fuzz/skin_world.h"
+#include "tovre/config/config_document.h"
 
 namespace {
 
@@ -24,15 +27,24 @@ const std::vector<varnok_fuzz::SkinPicture> kComicsPictures = {
 
 }  // namespace
 
+// Every input builds a screen and reads its pictures again: fewer mutations
+// in the smoke run.
+extern "C" const int varnok_fuzz_smoke_mutations = 1000;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static varnok_fuzz::SkinWorld world(kComicsPictures);
+    // The screens' system, made once: its session reads the demo campaign.
+    static Lark::WidgetManager widgets(nullptr);
+    static const std::unique_ptr<tovre::varnok::gui::ScreenSystem> system = [] {
+        tovre::larkui::app_config().set_string("levels/@dir", std::string(VARNOK_SOURCE_DIR) + "/data/logic/levels");
+        tovre::larkui::app_config().load_values();
+        widgets.width = 800;
+        widgets.height = 600;
+        return std::make_unique<tovre::varnok::gui::ScreenSystem>(&widgets, world.resources.get(), nullptr, nullptr);
+    }();
     const varnok_fuzz::SkinWorld::Input input(world, data, size);
-    Lark::WidgetManager widgets(nullptr);
-    widgets.width = 800;
-    widgets.height = 600;
-    tovre::varnok::gui::ScreenSystem system(&widgets, world.resources.get(), nullptr, nullptr);
     try {
-        tovre::varnok::gui::ComicsScreen comics(system, "data/gui/comics/start", "menu/comics/start", [] {});
+        tovre::varnok::gui::ComicsScreen comics(*system, "data/gui/comics/start", "menu/comics/start", [] {});
         Lark::MemoryImage frame;
         frame.create(100, 80);
         Lark::Graphics g(&frame);

@@ -23,6 +23,9 @@ std::vector<varnok_fuzz::SkinPicture> cursor_pictures() {
 
 }  // namespace
 
+// Every input reads its pictures again: fewer mutations in the smoke run.
+extern "C" const int varnok_fuzz_smoke_mutations = 1000;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static varnok_fuzz::SkinWorld world(cursor_pictures());
     const varnok_fuzz::SkinWorld::Input input(world, data, size);

@@ -107,6 +107,9 @@ TEST_F(SceneryTest, OutlandishSkinNumbersGiveNoGiantCopiesAndNoWrappedEdges) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        // The values the last case's skin registered go with it.
+        language.load_file("");
+        common.load_file("");
         menu_test::write_pictures([this](const menu_test::Picture& p) { picture(p.file, p.width, p.height, p.argb); });
         std::string skin = menu_test::skin();
         ASSERT_NE(skin.find(c.from), std::string::npos);
@@ -114,7 +117,7 @@ TEST_F(SceneryTest, OutlandishSkinNumbersGiveNoGiantCopiesAndNoWrappedEdges) {
         make_skins(skin, menu_test::texts(), "", "<Resources id=\"Common\">" + menu_test::resources() + "</Resources>");
         varnok_test::LogCapture log;
         MenuScenery s(cache);
-        EXPECT_EQ(s.lamps().size(), c.lamps);
+        ASSERT_EQ(s.lamps().size(), c.lamps);
         EXPECT_EQ(log.text().find("is left out") != std::string::npos, c.logged) << log.text();
         for (const MenuScenery::Lamp& lamp : s.lamps()) EXPECT_LE(lamp.image->get_width(), 20);
         if (c.to.find("-2147483648") != std::string::npos) {
