@@ -4,12 +4,15 @@
 // planes in order until one holds a hit, the same search box, the same
 // filters and the same ordering), in the same run, at the same random
 // points. Before timing, the scan's answers are checked against the index's
-// at every point.
+// at every point. Then the step of an unchanged level as the level grows:
+// Game::update of 1,000 and of 8,000 objects, their ratio in one run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "logic/game.h"
@@ -93,21 +96,29 @@ public:
 };
 
 struct Level {
-    Level() {
+    // `count` objects of `kinds` kinds (each with its presentation data from
+    // the second kind on; the first one's presentation is unknown).
+    explicit Level(int count = object_count, int kinds = 1) {
         tovre::larkui::app_config().load_values();
         creator.game = &game;
         game.set_geometry({lg::LevelWindow(0, 0, 800, 600)}, {{800, 600}, {800, 600}, {800, 600}});
         game.take_creator(creator, true);
         game.set_running(true);
-        auto* data = new lg::StaticObjData;
-        data->set_name("thing");
-        data->presentation = "thing.png";
-        creator.manager->data()->objects["thing"].reset(data);
+        for (int k = 0; k < kinds; ++k) {
+            const std::string name = k == 0 ? "thing" : "thing_of_kind_" + std::to_string(k);
+            auto* data = new lg::StaticObjData;
+            data->set_name(name);
+            data->presentation = name + ".png";
+            creator.manager->data()->objects[name].reset(data);
+            if (k > 0) creator.manager->data()->presentations[data->presentation].reset(new lg::PresentationData);
+        }
         std::mt19937 rng(11);
         std::uniform_real_distribution<float> x(0.0f, 780.0f), y(0.0f, 580.0f);
-        for (int i = 0; i < object_count; ++i) {
+        for (int i = 0; i < count; ++i) {
             const lg::ObjPresentation p(0, i % 3, {x(rng), y(rng)}, i, true);
-            game.create_placed_obj(lg::ObjPlacement("thing", "", {0, 0}, p, "", {}, false));
+            const int k = i % kinds;
+            const std::string name = k == 0 ? "thing" : "thing_of_kind_" + std::to_string(k);
+            game.create_placed_obj(lg::ObjPlacement(name, "", {0, 0}, p, "", {}, false));
         }
         game.update(0.01f);  // builds the index
         for (int i = 0; i < point_count; ++i) points.emplace_back(x(rng), y(rng));
@@ -255,5 +266,46 @@ void BM_IndexRefreshUnchanged(benchmark::State& state) {
     for (auto _ : state) l.game.update(0.0f);
 }
 BENCHMARK(BM_IndexRefreshUnchanged);
+
+// Levels of 1,000 and 8,000 objects of 100 kinds.
+constexpr int small_count = 1000, large_count = 8000, step_kinds = 100;
+
+Level& sized_level(int count) {
+    static Level small(small_count, step_kinds), large(large_count, step_kinds);
+    return count == small_count ? small : large;
+}
+
+// Game::update of an unchanged level by its size.
+void BM_GameUpdateUnchanged(benchmark::State& state) {
+    Level& l = sized_level(static_cast<int>(state.range(0)));
+    for (auto _ : state) l.game.update(0.0f);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_GameUpdateUnchanged)->Arg(small_count)->Arg(large_count)->Unit(benchmark::kMicrosecond);
+
+// The two sizes stepped in turn in one run: "growth" is the time of the
+// 8,000-object step over the 1,000-object one's (8 where the step is linear
+// in the objects; the goal is at most 9).
+void BM_GameUpdateGrowth(benchmark::State& state) {
+    Level& small = sized_level(small_count);
+    Level& large = sized_level(large_count);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration small_time{}, large_time{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        small.game.update(0.0f);
+        const auto t1 = Clock::now();
+        large.game.update(0.0f);
+        const auto t2 = Clock::now();
+        small_time += t1 - t0;
+        large_time += t2 - t1;
+    }
+    const double small_s = std::chrono::duration<double>(small_time).count();
+    const double large_s = std::chrono::duration<double>(large_time).count();
+    state.counters["growth"] = small_s > 0.0 ? large_s / small_s : 0.0;
+    state.counters["small_us"] = small_s * 1e6 / static_cast<double>(state.iterations());
+    state.counters["large_us"] = large_s * 1e6 / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_GameUpdateGrowth)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -229,9 +229,10 @@ void Game::update(float dt) {
     }
     // Objects may add objects while they update (spawning); the list keeps
     // its iterators valid and new objects are updated in the same pass.
+    // Taken objects leave the list only after the pass, so the list's own
+    // pointer keeps each object alive while it updates.
     for (auto it = m_objects.begin(); it != m_objects.end(); ++it) {
-        const ObjPtr keep = *it;
-        if (keep) keep->update(dt);
+        if (Obj* obj = it->get()) obj->update(dt);
     }
     if (m_mission) m_mission->check();
     process_removals();

@@ -107,6 +107,7 @@ ObjsSpatialIndex::ObjsSpatialIndex() { rangers_.reserve(3); }
 
 void ObjsSpatialIndex::clear() {
     rangers_.clear();
+    order_.clear();
     entries_.clear();
 }
 
@@ -117,20 +118,29 @@ const ObjsSpatialIndex::Ranger* ObjsSpatialIndex::ranger(std::size_t window, std
 
 void ObjsSpatialIndex::refresh(const std::list<ObjPtr>& objects, std::size_t window_limit,
                                std::size_t plane_limit) {
+    std::size_t seen = 0;
     for (const ObjPtr& o : objects) {
         auto* obj = dynamic_cast<MaterialObj*>(o.get());
         if (!obj) continue;
+        Entry* e = nullptr;
+        if (seen < order_.size() && order_[seen].first == obj) {
+            e = order_[seen].second;
+        } else {
+            e = &entries_[obj];
+            if (seen < order_.size())
+                order_[seen] = {obj, e};
+            else
+                order_.emplace_back(obj, e);
+        }
+        ++seen;
         const int32_t w = obj->presentation().window_index;
         const int32_t p = obj->presentation().plane_index;
         const math::RectF pr = obj->plane_rect();
         const RectT r{pr.left, pr.top, pr.right, pr.bottom};
-        if (const auto it = entries_.find(obj); it != entries_.end()) {
-            const Entry& e = it->second;
-            if (e.window == w && e.plane == p && !e.position->second.value.expired() &&
-                e.position->second.rect == r)
-                continue;
-            rangers_[static_cast<std::size_t>(e.window)][static_cast<std::size_t>(e.plane)]->erase(e.position);
-            entries_.erase(it);
+        if (e->filed) {
+            if (e->window == w && e->plane == p && e->rect == r && !e->position->second.value.expired()) continue;
+            rangers_[static_cast<std::size_t>(e->window)][static_cast<std::size_t>(e->plane)]->erase(e->position);
+            e->filed = false;
         }
         if (w < 0 || p < 0 || static_cast<std::size_t>(w) >= window_limit ||
             static_cast<std::size_t>(p) >= plane_limit || !(r.x2 - r.x1 > 0.0f) || !(r.y2 - r.y1 > 0.0f) || !finite_rect(pr)) continue;
@@ -140,8 +150,13 @@ void ObjsSpatialIndex::refresh(const std::list<ObjPtr>& objects, std::size_t win
         auto& planes = rangers_[wi];
         while (planes.size() <= pi) planes.push_back(RangerPtr(new Ranger(1.0f)));
         const auto self = boost::dynamic_pointer_cast<MaterialObj>(o);
-        entries_[obj] = Entry{planes[pi]->insert(r, self), w, p};
+        e->position = planes[pi]->insert(r, self);
+        e->rect = r;
+        e->window = w;
+        e->plane = p;
+        e->filed = true;
     }
+    order_.resize(seen);
 }
 
 ObjsSpatialIndex::Result ObjsSpatialIndex::query(const Game& game, const Point2f& point, bool exact) const {

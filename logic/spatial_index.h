@@ -8,7 +8,8 @@
 #include <boost/weak_ptr.hpp>
 #include <cstdint>
 #include <list>
-#include <map>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "logic/geometry.h"
@@ -61,17 +62,29 @@ public:
         return window < rangers_.size() ? rangers_[window].size() : 0;
     }
     const Ranger* ranger(std::size_t window, std::size_t plane) const;
-    bool indexed(const MaterialObj* obj) const { return entries_.count(obj) != 0; }
+    bool indexed(const MaterialObj* obj) const {
+        const auto it = entries_.find(obj);
+        return it != entries_.end() && it->second.filed;
+    }
 
 private:
+    // An object's place in its ranger, and the rectangle it was filed with.
+    // Objects seen but not filed (outside the limits, or without a
+    // rectangle) keep an entry that is not filed.
     struct Entry {
         Ranger::Position position;
+        hashranger::Rect<float> rect;
         int32_t window = 0;
         int32_t plane = 0;
+        bool filed = false;
     };
 
     std::vector<std::vector<RangerPtr>> rangers_;
-    std::map<const MaterialObj*, Entry> entries_;
+    // Entries never move while the map grows, so the list of the last
+    // refresh can point at them: an unchanged object list finds every entry
+    // in its own place, without a lookup.
+    std::unordered_map<const MaterialObj*, Entry> entries_;
+    std::vector<std::pair<const MaterialObj*, Entry*>> order_;
 };
 
 }  // namespace tovre::varnok::logic

@@ -2,6 +2,7 @@
 
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "logic/game.h"
@@ -190,6 +191,55 @@ TEST_F(Picking, PlanesAndWindowsAreSearchedSeparately) {
     game->take(back.get());
     game->update(0.01f);
     EXPECT_TRUE(near(200, 200).empty());
+}
+
+// Objects moved, taken, placed and sent off the level's planes between
+// steps: after every step the index answers every pick as an index built
+// afresh from the same objects does.
+TEST_F(Picking, AChangingLevelKeepsTheIndexInStep) {
+    game->set_geometry({lg::LevelWindow(0, 0, 400, 300)}, {{400, 300}, {400, 300}});
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> x(0.0f, 400.0f), y(0.0f, 300.0f);
+    std::vector<lg::MaterialObjPtr> placed;
+    int32_t level = 0;
+    auto add = [&] {
+        placed.push_back(place("o" + std::to_string(level), on(0, level % 2, x(rng), y(rng), level)));
+        ++level;
+    };
+    for (int i = 0; i < 40; ++i) add();
+    for (int step = 0; step < 25; ++step) {
+        for (int k = 0; k < 6; ++k) {
+            const lg::MaterialObjPtr& o = placed[rng() % placed.size()];
+            const int32_t plane = rng() % 5 == 0 ? 7 : int32_t(rng() % 2);
+            o->set_presentation(on(0, plane, x(rng), y(rng), o->presentation().level));
+        }
+        if (step % 3 == 1) {
+            for (int k = 0; k < 3; ++k) game->take(placed[rng() % placed.size()].get());
+        }
+        for (int k = 0; k < 2; ++k) add();
+        game->update(0.01f);
+        lg::ObjsSpatialIndex fresh;
+        fresh.refresh(game->objects(), 1, 2);
+        auto names = [](const lg::ObjsSpatialIndex::Result& r) {
+            std::vector<std::string> out;
+            for (const auto& w : r)
+                if (auto p = w.lock()) out.push_back(p->name());
+            return out;
+        };
+        int hits = 0;
+        for (float px = 2.5f; px < 400.0f; px += 5.0f)
+            for (float py = 2.5f; py < 300.0f; py += 5.0f) {
+                const auto want = names(fresh.objects_near(*game, {px, py}));
+                ASSERT_EQ(names(game->objects_near({px, py})), want) << "step " << step << " at " << px << "," << py;
+                hits += int(want.size());
+            }
+        EXPECT_GT(hits, 250);
+        for (const auto& o : placed) {
+            if (o->game()) {  // taken objects are skipped by the picks, not dropped
+                EXPECT_EQ(game->index().indexed(o.get()), fresh.indexed(o.get())) << o->name() << " step " << step;
+            }
+        }
+    }
 }
 
 }  // namespace
