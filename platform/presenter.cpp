@@ -60,6 +60,7 @@ struct Presenter::Sdl {
     // surface): a frame that covers it at its own size goes straight there.
     bool software = false;
     SDL_Surface* locked_framebuffer = nullptr;
+    bool framebuffer_alpha = false;
     // Where the last frame was composed.
     enum class Target { kept, texture, framebuffer } target = Target::kept;
     // The background under the cursor in the shown frame.
@@ -437,6 +438,7 @@ SDL_Surface* open_framebuffer(SDL_Window* window, int out_w, int out_h, int32_t 
 
 bool Presenter::open_canvas(Canvas& canvas) {
     Sdl& s = *sdl_;
+    s.framebuffer_alpha = false;
     if (s.software || s.surface_path) {
         int out_w = 0, out_h = 0;
         if (s.surface_path) {
@@ -450,6 +452,7 @@ bool Presenter::open_canvas(Canvas& canvas) {
         const PresentRect placed = place_on_output(dest_, display_width_, display_height_, out_w, out_h);
         if (SDL_Surface* framebuffer = open_framebuffer(s.window, out_w, out_h, width_, height_, placed)) {
             s.locked_framebuffer = SDL_MUSTLOCK(framebuffer) ? framebuffer : nullptr;
+            s.framebuffer_alpha = framebuffer->format->Amask != 0;
             canvas.pixels = static_cast<uint32_t*>(framebuffer->pixels);
             canvas.pitch = size_t(framebuffer->pitch) / 4;
             s.target = Sdl::Target::framebuffer;
@@ -493,8 +496,10 @@ bool Presenter::compose_frame(WriteRow write_row) {
     Canvas canvas;
     if (!open_canvas(canvas))
         return false;
-    // The texture ignores the top bytes; the kept frame has them opaque.
-    const bool opaque = canvas.pixels == shown_.data();
+    // The texture ignores the top bytes; the kept frame has them opaque, and
+    // so has a window surface with an alpha channel (a window of a 32-bit
+    // visual, which a compositor would show see-through).
+    const bool opaque = canvas.pixels == shown_.data() || sdl_->framebuffer_alpha;
     for (int32_t y = 0; y < height_; ++y)
         write_row(y, canvas.row(y), opaque);
     sdl_->saved_w = sdl_->saved_h = 0;
