@@ -167,6 +167,7 @@ void MainMenuScreen::ensure_player() {
     }
     const std::string last = session.last_profile_name();
     if (profiles.contains(last)) {
+        menu_log().entry() << "the last player \"" << last << "\" is taken back" << std::endl;
         session.set_profile(profiles.find(last));
         return;
     }

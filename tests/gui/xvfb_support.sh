@@ -196,6 +196,27 @@ wait_for_log() {
     done
 }
 
+# Names the first player in the new-player dialog of a first start (the
+# program's log must show the screens, channel LarkUi.Screens, and the main
+# menu, Varnok.MainMenu): NAME, the middle of the dialog's "ok" as OK_X
+# OK_Y, and the player file the program saves. The dialog takes no input
+# while it swims in (its log line says when it does): the name and the
+# click are sent again until the player is saved (whatever part of the name
+# arrived names the player).
+name_first_player() {
+    wait_for_log "the new-player dialog opens"
+    wait_for_log '"menu/new-player" takes input'
+    local deadline=$((SECONDS + ${step_budget:-${state_budget:-90}})) wait_until
+    while [ ! -s "$4" ]; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "no player was saved after the name and a click on ok"
+        xdotool mousemove --window "$window" 20 20 || fail "the pointer could not be moved"
+        xdotool type --window "$window" --delay 120 "$1" || fail "the name could not be typed"
+        xdotool mousemove --window "$window" "$2" "$3" click 1 || fail "the click could not be sent"
+        wait_until=$((SECONDS + 5))
+        while [ ! -s "$4" ] && [ "$SECONDS" -lt "$wait_until" ]; do sleep 0.1; done
+    done
+}
+
 # Waits (at most exit_budget seconds) until the program ends; sets code to
 # its exit code.
 wait_for_exit() {

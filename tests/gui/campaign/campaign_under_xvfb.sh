@@ -40,7 +40,12 @@
 # with its own campaign file). PROGRAM_ARGS are handed to the program (e.g.
 # "-record -demofile=PATH"); with END_AT_COMPLETE set the script ends the
 # program with a termination signal once the level-complete dialog is
-# kept, and expects exit code 0.
+# kept, and expects exit code 0. With KILL_AT_MAP set the program is
+# killed (SIGKILL) once the map is back after the won level; the player
+# file and the user configuration as the kill left them are kept in
+# WORK_FOLDER/kept (profiles.dat, user.cfg.xml, first_run.log), and the
+# program starts again: it must take the last player back at once; then it
+# is closed as usual.
 # Exit code 77 (a skip) only when Xvfb is missing or cannot start.
 program_folder="$1"
 work="$2"
@@ -105,21 +110,8 @@ click_at() {
 # Clicks a point given as X,Y.
 click_point() { click_at "${1%,*}" "${1#*,}"; }
 
-# The first player, as on any first start. The dialog takes no input while
-# it swims in (its log line says when it does): the name and the click are
-# sent again until the player is saved (whatever part of the name arrived
-# names the player).
-wait_for_log "the new-player dialog opens"
-wait_for_log '"menu/new-player" takes input'
-deadline=$((SECONDS + step_budget))
-while [ ! -s "$profiles" ]; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "no player was saved after the name and a click on ok"
-    xdotool mousemove --window "$window" 20 20 || fail "the pointer could not be moved"
-    xdotool type --window "$window" --delay 120 "$name" || fail "the name could not be typed"
-    click_at "$ok_x" "$ok_y"
-    wait_until=$((SECONDS + 5))
-    while [ ! -s "$profiles" ] && [ "$SECONDS" -lt "$wait_until" ]; do sleep 0.1; done
-done
+# The first player, as on any first start.
+name_first_player "$name" "$ok_x" "$ok_y" "$profiles"
 
 # Play: the opening comics, a picture at a time.
 click_at "$play_x" "$play_y"
@@ -226,11 +218,31 @@ done
 xdotool mousemove --window "$window" 790 300
 shoot_at_rest map_done
 
-# Closing over the campaign map asks first (the question has come in once
+if [ -n "${KILL_AT_MAP:-}" ]; then
+    kill -KILL "$pid" || fail "the program could not be killed"
+    wait "$pid" 2>/dev/null
+    pid=""
+    user_config=$(find "$work/data" -name '*_user.cfg.xml' | head -n 1)
+    [ -n "$user_config" ] || fail "no user configuration file was left"
+    cp "$profiles" "$work/kept/profiles.dat" && cp "$user_config" "$work/kept/user.cfg.xml" &&
+        mv "$log" "$work/kept/first_run.log" || fail "the files the kill left could not be kept"
+    # shellcheck disable=SC2086  # the arguments split at blanks
+    start_program "$program_folder/varnok" ${PROGRAM_ARGS:-}
+    wait_for_window
+    wait_for_log "main menu shown"
+    wait_for_log "the last player \"$name\" is taken back"
+fi
+
+# Closing over the campaign map (or the main menu after a kill) asks first (the question has come in once
 # it takes keys); Enter confirms.
 send_close_request "$window"
 wait_for_close_question
-shoot_at_rest quit
+# (The main menu of the start after a kill never rests: no picture then.)
+if [ -z "${KILL_AT_MAP:-}" ]; then shoot_at_rest quit; fi
 confirm_close
 [ "$code" -eq 0 ] || fail "exit code $code"
-echo "new player, opening comics, campaign map, level comics, the level won, the map again; closed with exit code 0"
+if [ -n "${KILL_AT_MAP:-}" ]; then
+    echo "the level won, the map again, killed; the next start took the player back; closed with exit code 0"
+else
+    echo "new player, opening comics, campaign map, level comics, the level won, the map again; closed with exit code 0"
+fi

@@ -50,12 +50,13 @@ std::vector<uint32_t> opaque_pixels(const ImageLib::Image& shot) {
     return pixels;
 }
 
-TEST(CampaignWindowUnderXvfb, ANewPlayerGoesThroughTheOpeningComicsToTheCampaignAndIntoTheFirstLevel) {
-    if (!std::getenv("VARNOK_WINDOW_TESTS")) GTEST_SKIP() << "run by the CTest entry campaign_under_xvfb";
-    varnok_test::TempDir dir;
-    ASSERT_TRUE(window_test::prepare_program_folder(
-        dir, {{"debug/@debug_keys", true}, {"debug/@skip_logo", true}, {"loading_screen/@close_auto", true}}));
-    ASSERT_TRUE(window_test::fix_level_view(dir));
+// Runs campaign_under_xvfb.sh for the player "Ann" in a prepared program
+// folder; its exit code (-1 when the folder could not be prepared).
+int run_campaign_script(const varnok_test::TempDir& dir) {
+    if (!window_test::prepare_program_folder(
+            dir, {{"debug/@debug_keys", true}, {"debug/@skip_logo", true}, {"loading_screen/@close_auto", true}}) ||
+        !window_test::fix_level_view(dir))
+        return -1;
     // The screens' own log lines tell the script what is shown.
     dir.write("prog/varnok.log.ini", "[!]\n=*\n[LarkUi.Screens]\ni=*\n[Varnok.MainMenu]\ni=*\n[Varnok.Comics]\ni=*\n[Varnok.Campaign]\ni=*\n"
                                      "[Varnok.GameScreen]\ni=*\nerrors=*\n[Varnok.Tutor]\ni=*\n[Varnok.TasksList]\ni=*\n");
@@ -68,9 +69,15 @@ TEST(CampaignWindowUnderXvfb, ANewPlayerGoesThroughTheOpeningComicsToTheCampaign
     // clicked once the task list shows it (three at a time; which three
     // come first depends on how many steps the level took before its first
     // frame); then the opened door ends the level.
-    const int code = window_test::run_script(
+    return window_test::run_script(
         dir, "campaign/campaign_under_xvfb.sh",
         "Ann 400 396 400 225 695 569 168 298 400 396 " + window_test::demo_by_title_objects + " 750,370");
+}
+
+TEST(CampaignWindowUnderXvfb, ANewPlayerGoesThroughTheOpeningComicsToTheCampaignAndIntoTheFirstLevel) {
+    if (!std::getenv("VARNOK_WINDOW_TESTS")) GTEST_SKIP() << "run by the CTest entry campaign_under_xvfb";
+    varnok_test::TempDir dir;
+    const int code = run_campaign_script(dir);
     if (code == 77) GTEST_SKIP() << dir.read("script.txt");
     ASSERT_EQ(code, 0) << dir.read("script.txt");
 
@@ -132,6 +139,37 @@ TEST(CampaignWindowUnderXvfb, ANewPlayerGoesThroughTheOpeningComicsToTheCampaign
     varnok_test::expect_golden_png_near(source + "/tests/fixtures/gui/level_complete.png", 800, 600,
                                         opaque_pixels(complete),
                                         varnok_test::GoldenTolerance{24, 0.01, {{0, 0, 800, 70}}, 24, 0.5});
+}
+
+// The won level and the new player outlive a kill: the program is killed
+// (SIGKILL) once the map is back without the level's button; the files it
+// left have the level completed and the player remembered, and the next
+// start takes the player back without asking. Run by the CTest entry
+// campaign_kill_under_xvfb.
+TEST(CampaignKillWindowUnderXvfb, AWonLevelAndTheLastPlayerOutliveAKill) {
+    if (!std::getenv("VARNOK_WINDOW_TESTS")) GTEST_SKIP() << "run by the CTest entry campaign_kill_under_xvfb";
+    varnok_test::TempDir dir;
+    setenv("KILL_AT_MAP", "1", 1);
+    const int code = run_campaign_script(dir);
+    unsetenv("KILL_AT_MAP");
+    if (code == 77) GTEST_SKIP() << dir.read("script.txt");
+    ASSERT_EQ(code, 0) << dir.read("script.txt");
+
+    // What the kill left: the level completed, the player remembered.
+    tovre::varnok::core::Profiles left;
+    left.open(dir.path("work/kept/profiles.dat"));
+    ASSERT_EQ(left.count(), 1u);
+    const auto player = left.at(0)->campaign_player();
+    ASSERT_TRUE(player);
+    EXPECT_TRUE(player->is_level_completed({0, 0, 0}));
+    EXPECT_FALSE(player->is_level_completed({0, 0, 1}));
+    EXPECT_NE(dir.read("work/kept/user.cfg.xml").find("last_logged=\"Ann\""), std::string::npos)
+        << dir.read("work/kept/user.cfg.xml");
+    // The first run had listed the level as completed before the kill; the
+    // next start took the player back (the script waited for that) and its
+    // clean end kept the level.
+    EXPECT_NE(dir.read("work/kept/first_run.log").find("Уровень 0-0-0 пройден"), std::string::npos);
+    window_test::expect_saved_first_level_won(dir.path("work/data"));
 }
 
 }  // namespace
