@@ -6,7 +6,10 @@
 #include <cmath>
 #include <optional>
 
+#include "Core/campaign_player.h"
 #include "Core/core_config.h"
+#include "Core/profiles.h"
+#include "Core/session.h"
 #include "gui/editor/moveable_point.h"
 #include "gui/editor/slidebar_with_edit.h"
 #include "gui/play/place_renderer.h"
@@ -88,8 +91,15 @@ TEST_F(EditorTest, F4EntersWithTheLevelsPlacesAndLeavingGivesThemBack) {
 // A lesson that falls due while the editor is on waits: no overlay takes the
 // editor's keys, F4 leaves it, and the lesson comes back in play.
 TEST_F(EditorTest, NoLessonWhileTheEditorIsOnAndF4LeavesIt) {
-    enter();
-    // The time and tip lessons are due long before two minutes.
+    // The player has yet to learn about the clock (lesson 18), which is due
+    // long before two minutes.
+    auto& lessons = controller().session().profile()->campaign_player()->lessons;
+    ASSERT_GT(lessons.size(), 18u);
+    lessons[18] = false;
+    // As the campaign opens it: the desktop's tutor runs on a campaign level.
+    open_level("demo_by_title", true);
+    key(115);
+    ASSERT_EQ(game().editor_mode(), 1);
     game().update(120.0f);
     step(3);
     EXPECT_FALSE(desktop().tutor().teaching());

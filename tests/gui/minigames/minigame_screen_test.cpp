@@ -147,8 +147,8 @@ TEST_F(MiniGameScreenTest, ASolvedGameReportsShowsTheNoticeAndContinuePopsBothTh
     auto* shown = notice();
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(stack_size(), 2);
-    EXPECT_EQ(shown->title().text(), "The way is open!");
-    EXPECT_EQ(shown->text().text(), "Everything is joined and the lock gives way.");
+    EXPECT_EQ(shown->title().text(), "Solved!");
+    EXPECT_EQ(shown->text().text(), "The board is solved: the lock gives way.");
     // The game is solved, the notice on top: nothing runs twice.
     step(3);
     EXPECT_EQ(actions, (std::vector<int>{15}));
