@@ -351,7 +351,7 @@ TEST_F(MiniGameScreenTest, TheGearsAreWonByDragsOnTheScreen) {
     EXPECT_EQ(actions, (std::vector<int>{16, 16, 16, 15})) << "a player action per gear dropped, then solved";
     for (int i = 0; i < 50 && !notice(); ++i) step();
     ASSERT_NE(notice(), nullptr);
-    EXPECT_EQ(notice()->title().text(), "The way is open!");
+    EXPECT_EQ(notice()->title().text(), "Solved!");
 }
 
 TEST_F(MiniGameScreenTest, TheGearsDebugKeysWorkOnlyWithTheDebugSwitch) {
