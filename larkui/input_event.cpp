@@ -12,6 +12,8 @@ namespace {
 
 int repeat_bit(int64_t lparam) { return int((uint64_t(lparam) >> 30) & 1u); }
 
+constexpr int kHeldLeft = Input::kHeldLeft, kHeldRight = Input::kHeldRight, kHeldMiddle = Input::kHeldMiddle;
+
 }  // namespace
 
 void translate_message(Input& input, EventTarget& target, uint32_t message, uint64_t wparam,
@@ -52,6 +54,11 @@ void translate_message(Input& input, EventTarget& target, uint32_t message, uint
         deliver(CharEvent(input, uint8_t(wparam & 0xFFu), uint8_t(repeat_bit(lparam))));
         break;
     case msg::mouse_move: {
+        // The move carries the held buttons (MK_ bits): a release the
+        // window never saw is made good here.
+        input.set_key(kHeldLeft, (wparam & 0x01u) != 0);
+        input.set_key(kHeldRight, (wparam & 0x02u) != 0);
+        input.set_key(kHeldMiddle, (wparam & 0x10u) != 0);
         const auto [x, y] = point();
         target.check_hover(x, y);
         const auto [old_x, old_y] = input.position();
@@ -60,29 +67,37 @@ void translate_message(Input& input, EventTarget& target, uint32_t message, uint
         break;
     }
     case msg::left_button_down:
+        input.set_key(kHeldLeft, true);
         deliver(SelectPressEvent(input));
         break;
     case msg::left_button_up:
+        input.set_key(kHeldLeft, false);
         deliver(SelectReleaseEvent(input));
         break;
     case msg::left_button_double_click:
+        input.set_key(kHeldLeft, true);
         deliver(SelectPressEvent(input));
         deliver(OpenEvent_(input));
         break;
     case msg::right_button_down:
+        input.set_key(kHeldRight, true);
         deliver(ContextPressEvent(input));
         break;
     case msg::right_button_up:
+        input.set_key(kHeldRight, false);
         deliver(ContextReleaseEvent(input));
         break;
     case msg::right_button_double_click:
+        input.set_key(kHeldRight, true);
         deliver(ContextPressEvent(input));
         deliver(ContextOpenEvent(input));
         break;
     case msg::middle_button_down:
+        input.set_key(kHeldMiddle, true);
         deliver(MiddlePressEvent(input));
         break;
     case msg::middle_button_up:
+        input.set_key(kHeldMiddle, false);
         deliver(MiddleReleaseEvent(input));
         break;
     case msg::mouse_wheel:

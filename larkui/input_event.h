@@ -18,10 +18,15 @@ namespace tovre::larkui {
 class Control;
 
 // The input state the events read: the last cursor position in application
-// coordinates and one held flag per virtual-key code. Written only by the
-// message translation.
+// coordinates and one held flag per virtual-key code (the mouse buttons under
+// their own codes, VK_LBUTTON, VK_RBUTTON and VK_MBUTTON). Written only by
+// the message translation.
 class Input {
 public:
+    static constexpr int kHeldLeft = 1, kHeldRight = 2, kHeldMiddle = 4;
+    // A mouse button is held down.
+    bool any_button() const { return key(kHeldLeft) || key(kHeldRight) || key(kHeldMiddle); }
+
     Input() = default;
     virtual ~Input();
 

@@ -269,7 +269,9 @@ void GameDesktop::Impl_::calculate() {
                     player->level_time(*id) += dt;
                 }
             }
-            if (!game.mission() || running) tutor->update();
+            // No lesson over the level editor: its overlay would take the
+            // editor's keys (F4 among them).
+            if ((!game.mission() || running) && game.editor_mode() == 0) tutor->update();
             ProfileScope check("check mission");
             if (game.mission() && !running) check_mission(game.mission()->state());
         }

@@ -10,6 +10,7 @@
 #include "larkui/app.h"
 #include "tovre/config/config_document.h"
 #include "tovre/config/config_value.h"
+#include "tovre/math/float_to_int.h"
 #include "larkui/skin.h"
 #include "logic/game_action.h"
 #include "tovre/profiler.h"
@@ -220,7 +221,10 @@ void Ghost::draw(Lark::Graphics& g) {
         Lark::MemoryImage* frame = frame_image(scratch);
         if (!frame) return;
         const int w = frame->get_width(), h = frame->get_height();
-        const float x0 = position_.x - float(w) / 2, y0f = position_.y - float(h) / 2;
+        // The bands are put down at whole pixels: drawn at a fraction of a
+        // pixel, each band's picture is filtered with the clear outside of
+        // its own rows, and the ghost shows a seam at every band.
+        const float x0 = position_.x - float(w) / 2, y0f = std::floor(position_.y - float(h) / 2);
         g.push_state();
         g.set_draw_mode(0);
         g.set_tint_images(true);
@@ -228,7 +232,8 @@ void Ghost::draw(Lark::Graphics& g) {
         for (int y0 = 0; y0 < h;) {
             const int y1 = std::min(y0 + segment_height_, h);
             const float dx = std::sin(float(y0) * wave_stretching_ / scale_ + phase_) * wave_amplitude_ * scale_;
-            g.draw_image_part_at_float(frame, x0 + dx, y0f + float(y0), Lark::IntRect(0, y0, w, y1 - y0));
+            g.draw_image_part(frame, math::saturating_int<int>(std::floor(x0 + dx)),
+                              math::saturating_int<int>(y0f) + y0, Lark::IntRect(0, y0, w, y1 - y0));
             y0 = y1;
         }
         g.pop_state();

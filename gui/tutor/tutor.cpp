@@ -134,6 +134,9 @@ Tutor::~Tutor() {
 
 void Tutor::update() {
     ProfileScope scope("Tutor::update()");
+    // A press that began before the lesson ends where it began: the overlay
+    // would take its release (a button's click, a mini-game's drag).
+    if (controller_.screen_system().input().any_button()) return;
     TutorTooltipList tooltips;
     int taught = -1;
     for (const TutorLessonPtr& lesson : lessons_) {

@@ -1,6 +1,7 @@
 // The demo object catalogue: static objects (with items), an animated and a
 // compound object with a light source, the dynamic objects' pictures, shadows,
 // icons and parts.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -234,9 +235,18 @@ Canvas flame_strip() {
     return c;
 }
 
+// The lit candlestick's light: a wide warm glow that lights most of the
+// room, full in the middle and fading out at its rim; opaque, so that its
+// grey alone says how much light it brings (added in 3D, a threshold in
+// software).
 Canvas light_round() {
-    Canvas c(128, 128);
-    c.circle(64, 64, 64, radial(Pt{64, 64}, 64, rgb(255, 255, 255, 255), rgb(255, 255, 255, 0)));
+    Canvas c(640, 640);
+    c.shade([](float x, float y) {
+        const float d = std::hypot(x - 320.0f, y - 320.0f) / 320.0f;
+        const float k = std::clamp((1.0f - d) / 0.6f, 0.0f, 1.0f);
+        const float v = k * k * (3 - 2 * k);
+        return rgb(static_cast<int>(255 * v), static_cast<int>(248 * v), static_cast<int>(225 * v), 255);
+    });
     return c;
 }
 

@@ -51,6 +51,21 @@ void write_config_files(Output& out) {
     app.set_float("effect_tip/@star_speed", 50.0f);
     app.set_float("effect_tip/@speed_dispersion", 0.4f);
     app.set_uint("effect_tip/@stars_num_max", 200);
+    // The new player's name: as wide as the name box shows it.
+    app.set_int("new_player_screen/@name_max_width", 284);
+    // The playfield scrolls only with the pointer near its edges.
+    app.set_uint("game/@scrolling_zone_width", 40);
+    // The big ghost is a short penalty: three hits, a little faster when hit,
+    // the clock twice as fast while it roams.
+    app.set_float("game/@ghost_click_damage", 0.34f);
+    app.set_float("game/@ghost_damage__speed_k_max", 1.3f);
+    app.set_float("game/@ghost_time_k", 2.0f);
+    // The lessons' pace: one lesson returns at most about once a minute, and
+    // the first level's task list comes before the tip and the opening.
+    app.set_float("tutor/@remind_interval", 60.0f);
+    app.set_float("tutor/@teach_time_interval_min", 15.0f);
+    app.set_float("tutor_lesson_tip/@time_to_teach", 45.0f);
+    app.set_float("tutor_lesson_dyn_obj/@time_to_teach", 30.0f);
     write_config(out, "config.cfg.xml", app);
 
     tovre::larkui::ConfigDocument user;

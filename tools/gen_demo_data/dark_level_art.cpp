@@ -11,17 +11,18 @@ namespace demo {
 
 namespace {
 
-// Deep blue night, a little lighter near the window.
+// Deep blue night, a little lighter near the window: dark enough that the
+// room's things are only guessed until a light burns.
 Canvas darkening_map() {
     Canvas c(800, 600);
-    c.rect(0, 0, 800, 600, radial({560, 140}, 700, rgb(70, 76, 110), rgb(24, 26, 44)));
+    c.rect(0, 0, 800, 600, radial({560, 140}, 700, rgb(38, 42, 68), rgb(10, 11, 22)));
     return c.opaque();
 }
 
-// Black at about 85 % opacity.
+// Black at about 93 % opacity.
 Canvas darkening_veil() {
     Canvas c(800, 600);
-    c.rect(0, 0, 800, 600, solid(rgb(8, 8, 20, 218)));
+    c.rect(0, 0, 800, 600, solid(rgb(8, 8, 20, 238)));
     return c;
 }
 

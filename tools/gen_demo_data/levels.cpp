@@ -166,7 +166,12 @@ std::vector<LevelSpec> levels() {
                          pp.attr("random_filling_percentage", "80");
                          pp.attr("tasks_list_title_key", "menu/tasks_lists/images");
                          XmlNode& no = pp.child("necessary_objects").attr("num", "5").attr("output_group", "3");
-                         objs(no, {"ball", "cup", "star"});
+                         // Contours tell things apart by their outlines: no
+                         // two of the listed things share one (no plain discs).
+                         if (std::string(type) == "contour")
+                             objs(no, {"cup", "star", "hat", "bell", "bottle"});
+                         else
+                             objs(no, {"ball", "cup", "star"});
                      },
                      room_places()});
     }

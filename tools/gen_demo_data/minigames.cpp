@@ -223,6 +223,8 @@ void pipe_settings(XmlNode& root) {
 
 constexpr int kPictureW = 320, kPictureH = 240;
 constexpr int kPuzzleX = 240, kPuzzleY = 170;
+// Where the pieces are dealt: the screen above the hint line.
+constexpr int kPuzzlePlayW = 798, kPuzzlePlayH = 546;
 constexpr int kPieceColumns = 4, kPieceRows = 3;
 const char* const kPuzzleFolder = "gui/minigames/puzzle";
 
@@ -308,7 +310,7 @@ void puzzle_settings(XmlNode& root) {
         .attr("image_fname", folder + "/valley")
         .attr("mask_fname", folder + "/valley_mask")
         .attr("back_fname", folder + "/valley_board")
-        .attr("screen_size", "800; 600")
+        .attr("screen_size", std::to_string(kPuzzlePlayW) + "; " + std::to_string(kPuzzlePlayH))
         .attr("image_pos", std::to_string(kPuzzleX) + "; " + std::to_string(kPuzzleY));
     XmlNode& piece = node.child("piece");
     piece.child("shadow").attr("shift", "5; 6").attr("alpha", "110");
@@ -317,17 +319,21 @@ void puzzle_settings(XmlNode& root) {
 
 // ------------------------------------------------------------------ screens
 
-// A background: the night garden's sky and hills, a framed panel behind the
-// board and the hint line at the bottom.
-Canvas background(int board_x, int board_y, int board_w, int board_h, const std::string& hint) {
+// A background: the night garden's sky and hills, a framed panel (left,
+// top, right, bottom) and the hint line at the bottom.
+Canvas background_with_panel(int left, int top, int right, int bottom, const std::string& hint) {
     Canvas c(800, 600);
     style::night_sky(c, 420, 44);
     style::hills(c, 470, 30, 140, 45, style::kHillFar, style::kHillNear);
-    style::panel(c, float(board_x - 16), float(board_y - 16), float(board_x + board_w + 16),
-                 float(board_y + board_h + 16), 14);
+    style::panel(c, float(left), float(top), float(right), float(bottom), 14);
     TextPainter(TextPainter::Face::serif_bold, 18)
         .draw_shadowed(c, 400, 572, hint, solid(style::kInk), rgb(0, 0, 0, 255));
     return c;
+}
+
+// A background with the framed panel just round the board.
+Canvas background(int board_x, int board_y, int board_w, int board_h, const std::string& hint) {
+    return background_with_panel(board_x - 16, board_y - 16, board_x + board_w + 16, board_y + board_h + 16, hint);
 }
 
 // The frame around a mini-game screen: a gold border of 12 pixels with
@@ -365,8 +371,10 @@ void screen_pictures(Output& out) {
     out.png(background(kBoardX, kBoardY, kColumns * kCell, kRows * kCell,
                        "Left click turns a pipe clockwise, right click back. Join the two ends."),
             "gui/minigames/pipe_background.png");
-    out.png(background(kPuzzleX, kPuzzleY, kPictureW, kPictureH,
-                       "Drag the pieces onto the picture; near their place they fly home."),
+    // The pieces are dealt over the whole play area round the board: the
+    // panel holds all of it, the hint line stays below.
+    out.png(background_with_panel(0, 0, kPuzzlePlayW + 2, kPuzzlePlayH + 4,
+                                  "Drag the pieces onto the picture; near their place they fly home."),
             "gui/minigames/puzzle_background.png");
     out.png(frame(), "gui/backgrounds/dyn_obj_frame.png");
     close_button(out);

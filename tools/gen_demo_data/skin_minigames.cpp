@@ -22,8 +22,9 @@ void add_minigame_skin(SkinParts& skin) {
             .attr("id", "menu/game/interface/close_dyn_obj/" + std::string(state))
             .attr("path", "buttons/close_dyn_obj_" + std::string(state));
 
-    skin.texts.at("menu/LockOpen").attrs = {{"title", "The way is open!"},
-                                            {"text", "Everything is joined and the lock gives way."}};
+    // The pipe, the gears and the glide share the lock's notice: its words
+    // fit each of them. One short line: the notice's band is low.
+    skin.texts.at("menu/LockOpen").attrs = {{"title", "Solved!"}, {"text", "The board is solved: the lock gives way."}};
     skin.texts.at("menu/ObjectComplete").attrs = {{"title", "The picture is whole!"},
                                                   {"text", "Every piece is back in its place."}};
 }

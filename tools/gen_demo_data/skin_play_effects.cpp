@@ -93,7 +93,7 @@ void add_play_effects_skin(SkinParts& skin) {
     // The fouls box and its small ghosts are the in-game panel's.
     XmlNode& fouls = skin.primary.child("game").child("interface").child("fouls");
     XmlNode& big = fouls.child("ghost_big");
-    big.attr("speed_average", "120").attr("num_points", "5");
+    big.attr("speed_average", "80").attr("num_points", "5");
     big.child("wave")
         .attr("segment_height", "4")
         .attr("wave_speed", "3")

@@ -119,7 +119,7 @@ void add_tutor_skin(SkinParts& skin) {
         {"menu/buttons/tutor_ok", "OK"},
         {"menu/tutor/tooltip_with_pointer/text", "Look here"},
         {"menu/tutor/bad_clicks", "Careful! Clicking about at random angers the ghosts. Click only on what you are looking for."},
-        {"menu/tutor/ghost", "A ghost is loose! Click on it to drive it away before it takes a life."},
+        {"menu/tutor/ghost", "A ghost is loose! While it roams your clock runs faster. Click on it a few times: each hit shortens its red bar, and when the bar is empty the ghost is gone."},
         {"menu/tutor/ghosts", "These are the ghosts. Too many wrong clicks and one of them comes for you."},
         {"menu/tutor/tip", "Stuck? The tip shows you one of the things you are looking for. It fills up again with time."},
         {"menu/tutor/time", "This clock shows how long you have been playing the level."},

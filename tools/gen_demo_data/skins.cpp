@@ -75,10 +75,16 @@ void pictures(Output& out) {
     out.png(title_en, "en/gui/menu/title.png");
 }
 
-// The state sounds of the button style: copies of two demo sounds.
+// The state sounds of the button styles, one per state word a button plays
+// ("data/sounds/button_%state%"): copies of the demo sounds, the pointer's
+// entering, leaving and release a soft tick, the press a click.
+const char* const kButtonSoundStates[] = {"activated", "deactivated", "selected", "deselected"};
+
 void sounds(Output& out) {
-    const std::pair<const char*, const char*> copies[] = {{"sounds/tick.wav", "sounds/button_active.wav"},
-                                                          {"sounds/click.wav", "sounds/button_selected.wav"}};
+    const std::pair<const char*, const char*> copies[] = {{"sounds/tick.wav", "sounds/button_activated.wav"},
+                                                          {"sounds/tick.wav", "sounds/button_deactivated.wav"},
+                                                          {"sounds/click.wav", "sounds/button_selected.wav"},
+                                                          {"sounds/tick.wav", "sounds/button_deselected.wav"}};
     for (const auto& [from, to] : copies) out.copy(from, to);
 }
 
@@ -127,8 +133,8 @@ void shared_skin(SkinParts& skin) {
 // Sounds go last in the Common group, under their own prefix.
 void shared_sounds(SkinParts& skin) {
     skin.common_group.child("SetDefaults").attr("path", "data/sounds").attr("idprefix", "SOUND_");
-    skin.common_group.child("Sound").attr("path", "button_active");
-    skin.common_group.child("Sound").attr("path", "button_selected");
+    for (const char* state : kButtonSoundStates)
+        skin.common_group.child("Sound").attr("path", std::string("button_") + state);
 }
 
 // The property files as the user interface writes them: a few values that

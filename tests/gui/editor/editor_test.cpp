@@ -6,10 +6,14 @@
 #include <cmath>
 #include <optional>
 
+#include "Core/campaign_player.h"
 #include "Core/core_config.h"
+#include "Core/profiles.h"
+#include "Core/session.h"
 #include "gui/editor/moveable_point.h"
 #include "gui/editor/slidebar_with_edit.h"
 #include "gui/play/place_renderer.h"
+#include "gui/tutor/tutor.h"
 #include "larkui/buttons.h"
 #include "larkui/widget_wrappers.h"
 #include "logic/data/objs_data_reader.h"
@@ -82,6 +86,27 @@ TEST_F(EditorTest, F4EntersWithTheLevelsPlacesAndLeavingGivesThemBack) {
     for (const auto& r : impl().renderers)
         EXPECT_EQ(dynamic_cast<gui::PlaceRenderer*>(r.get()), nullptr) << "the place renderers are gone";
     EXPECT_EQ(std::next(game().level_marking().places().begin(), 1)->presentations[0].position.x, 321.0f);
+}
+
+// A lesson that falls due while the editor is on waits: no overlay takes the
+// editor's keys, F4 leaves it, and the lesson comes back in play.
+TEST_F(EditorTest, NoLessonWhileTheEditorIsOnAndF4LeavesIt) {
+    // The player has yet to learn about the clock (lesson 18), which is due
+    // long before two minutes.
+    auto& lessons = controller().session().profile()->campaign_player()->lessons;
+    ASSERT_GT(lessons.size(), 18u);
+    lessons[18] = false;
+    // As the campaign opens it: the desktop's tutor runs on a campaign level.
+    open_level("demo_by_title", true);
+    key(115);
+    ASSERT_EQ(game().editor_mode(), 1);
+    game().update(120.0f);
+    step(3);
+    EXPECT_FALSE(desktop().tutor().teaching());
+    key(115);
+    EXPECT_EQ(game().editor_mode(), 0);
+    step(3);
+    EXPECT_TRUE(desktop().tutor().teaching()) << "in play the lesson comes";
 }
 
 // The history outlives F4: right after F4, Z loads the list recorded when

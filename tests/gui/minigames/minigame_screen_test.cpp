@@ -147,8 +147,8 @@ TEST_F(MiniGameScreenTest, ASolvedGameReportsShowsTheNoticeAndContinuePopsBothTh
     auto* shown = notice();
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(stack_size(), 2);
-    EXPECT_EQ(shown->title().text(), "The way is open!");
-    EXPECT_EQ(shown->text().text(), "Everything is joined and the lock gives way.");
+    EXPECT_EQ(shown->title().text(), "Solved!");
+    EXPECT_EQ(shown->text().text(), "The board is solved: the lock gives way.");
     // The game is solved, the notice on top: nothing runs twice.
     step(3);
     EXPECT_EQ(actions, (std::vector<int>{15}));
@@ -357,7 +357,7 @@ TEST_F(MiniGameScreenTest, TheGearsAreWonByDragsOnTheScreen) {
     EXPECT_EQ(actions, (std::vector<int>{16, 16, 16, 15})) << "a player action per gear dropped, then solved";
     for (int i = 0; i < 50 && !notice(); ++i) step();
     ASSERT_NE(notice(), nullptr);
-    EXPECT_EQ(notice()->title().text(), "The way is open!");
+    EXPECT_EQ(notice()->title().text(), "Solved!");
 }
 
 TEST_F(MiniGameScreenTest, TheGearsDebugKeysWorkOnlyWithTheDebugSwitch) {

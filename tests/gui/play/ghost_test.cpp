@@ -245,6 +245,49 @@ TEST_F(GhostTest, AWavingGhostShiftsEachBandOfRowsAlongTheWave) {
     EXPECT_GT(largest, 5.0f) << "the wave shows";
 }
 
+// The waving ghost is drawn in horizontal bands; wherever its centre falls
+// between pixels, the bands join without a seam: down its middle column every
+// row of an even picture has one colour.
+TEST_F(GhostTest, TheWavingGhostsBandsJoinWithoutSeamsAtAnyPosition) {
+    set_user_config("screen/@acceleration_3d", true);
+    Ghost ghost(nullptr, 1.0f);
+    ghost.set_image(picture(40, 60, 1, 0xFFC0C8E0u), 1.0f, {0, 0}, {400, 0}, {400, 300});
+    ghost.set_motion(37.0f, 0.0f, 0.0f, 3);
+    ghost.set_wave(true);
+    ASSERT_TRUE(ghost.waving());
+    int fractional = 0;
+    for (int step = 0; step < 60; ++step) {
+        ghost.update(0.013f);
+        const Point2f p = ghost.position();
+        const float fraction = (p.y - 30.0f) - std::floor(p.y - 30.0f);
+        if (fraction < 0.2f || fraction > 0.8f) continue;
+        ++fractional;
+        Lark::MemoryImage target(nullptr);
+        target.create(400, 300);
+        target.clear();
+        {
+            Lark::Graphics g(&target);
+            ghost.draw(g);
+        }
+        const int x = int(p.x), top = int(std::ceil(p.y - 30.0f)) + 1, bottom = int(p.y + 30.0f) - 1;
+        // Every row as the middle one (within the rounding of the tint).
+        const uint32_t* bits = target.get_bits();
+        const uint32_t middle = bits[int(p.y) * 400 + x];
+        EXPECT_GT(middle & 0xFFu, 0xC0u) << "the ghost is drawn at its centre";
+        int seams = 0;
+        for (int y = top; y < bottom; ++y) {
+            const uint32_t c = bits[y * 400 + x];
+            for (int shift : {0, 8, 16})
+                if (std::abs(int((c >> shift) & 0xFFu) - int((middle >> shift) & 0xFFu)) > 3) {
+                    ++seams;
+                    break;
+                }
+        }
+        EXPECT_EQ(seams, 0) << "centre " << p.x << ", " << p.y;
+    }
+    EXPECT_GT(fractional, 5) << "the ghost met positions between pixels";
+}
+
 // ---------------------------------------------------------------- renderer
 
 class GhostRendererTest : public gui_test::GameScreenFixture {

@@ -28,6 +28,7 @@
 #include "logic/inventory.h"
 #include "platform/audio.h"
 #include "platform/message_box.h"
+#include "platform/messages.h"
 #include "tests/common/log_capture.h"
 #include "tests/common/temp_dir.h"
 #include "tests/gui/play/game_screen_fixture.h"
@@ -151,6 +152,31 @@ TEST_F(TutorTest, TeachingPushesOneOverlayPausesOncePlaysTheSoundOnceAndAllComes
     EXPECT_NE(top(), overlay);
     EXPECT_EQ(top(), screen.get());
     EXPECT_EQ(overlays_held(), overlays) << "the popped overlay is released";
+}
+
+// A lesson due while a mouse button is held waits for its release, so that
+// the press (a button's click, a mini-game's drag) ends where it began.
+TEST_F(TutorTest, ALessonDueDuringAPressWaitsForTheRelease) {
+    open_level("demo_by_title", false);
+    auto tutor = tutor_for({18});
+    advance_to(30.0f);
+    const struct {
+        uint32_t down, up;
+    } buttons[] = {{platform::msg::left_button_down, platform::msg::left_button_up},
+                   {platform::msg::right_button_down, platform::msg::right_button_up},
+                   {platform::msg::middle_button_down, platform::msg::middle_button_up}};
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.down);
+        screens().process_message(b.down, 0, platform::make_point_param(5, 5));
+        EXPECT_EQ(teach(*tutor), Texts{});
+        screens().process_message(b.up, 0, platform::make_point_param(5, 5));
+    }
+    // A release the window missed: the next move carries no held button.
+    screens().process_message(platform::msg::left_button_down, 0, platform::make_point_param(5, 5));
+    screens().process_message(platform::msg::mouse_move, 0x01u, platform::make_point_param(6, 5));
+    EXPECT_EQ(teach(*tutor), Texts{});
+    screens().process_message(platform::msg::mouse_move, 0, platform::make_point_param(7, 5));
+    EXPECT_EQ(teach(*tutor), Texts{lesson_text("time")});
 }
 
 TEST_F(TutorTest, TheFirstLessonCreatedWinsAndTheOthersWaitTenSecondsButTheGhostDoesNot) {
