@@ -51,13 +51,6 @@ struct ButtonStyle {
 inline constexpr std::array<ButtonStyle, 3> kButtonStyles{{{"menu", 220, 50}, {"dialog", 150, 42}, {"small", 110, 34}}};
 inline constexpr std::array<std::string_view, 4> kButtonStates{"normal", "active", "selected", "disabled"};
 
-// The band of the notice frame (gui/dialogs/notice.png, screen-sized): the
-// win notices stand there, below the board of a mini-game.
-struct NoticeBand {
-    float left, top, right, bottom;
-};
-inline constexpr NoticeBand kNoticeBand{40, 470, 760, 592};
-
 // Cels of the animation strips.
 inline constexpr int kWaterRows = 8, kFogRows = 8, kLampRows = 6, kOwlRows = 8, kStarRows = 8;
 
@@ -84,7 +77,6 @@ inline constexpr ArtPicture kArt[] = {
     {"gui/dialogs/small.png", 420, 240, 1, 1, ArtKind::picture, ""},
     {"gui/dialogs/medium.png", 480, 330, 1, 1, ArtKind::picture, ""},
     {"gui/dialogs/large.png", 560, 460, 1, 1, ArtKind::picture, ""},
-    {"gui/dialogs/notice.png", 800, 600, 1, 1, ArtKind::picture, ""},
     // Check box, slider, list scroll bar.
     {"gui/buttons/checkbox_normal.png", 32, 32, 1, 1, ArtKind::picture, ""},
     {"gui/buttons/checkbox_active.png", 32, 32, 1, 1, ArtKind::picture, ""},

@@ -1,5 +1,5 @@
 // The skin of the dialog frames, the modal dialogs and the level-loading
-// screen: the painted frames "menu/dialogs/small|medium|large|notice", the
+// screen: the three painted frames "menu/dialogs/small|medium|large", the
 // "dialog" button style, every dialog's node with its buttons and texts.
 // Positions inside a dialog are relative to its frame.
 #include "tools/gen_demo_data/art_catalogue.h"
@@ -13,16 +13,12 @@ struct Frame {
     const char* type;
     const char* position;  // centred on the 800 x 600 screen
     int width, height;
-    int title_y;
 };
 
 const Frame frames[] = {
-    {"small", "190; 180", 420, 240, 22},
-    {"medium", "160; 135", 480, 330, 22},
-    {"large", "120; 70", 560, 460, 22},
-    // The whole screen, clear but for a band along the bottom (kNoticeBand):
-    // the win notices leave the solved board above them in view.
-    {"notice", "0; 0", 800, 600, 480},
+    {"small", "190; 180", 420, 240},
+    {"medium", "160; 135", 480, 330},
+    {"large", "120; 70", 560, 460},
 };
 
 // A button of the "dialog" style (150 x 42) at the place given, its label
@@ -54,7 +50,7 @@ void frames_and_style(SkinParts& skin) {
         XmlNode& frame = dialogs.child(f.type);
         frame.attr("position", f.position)
             .attr("dimensions", std::to_string(f.width) + "; " + std::to_string(f.height));
-        frame.child("title").attr("position", "0; " + std::to_string(f.title_y)).attr("color", "255; 222; 140").child("font").attr(
+        frame.child("title").attr("position", "0; 22").attr("color", "255; 222; 140").child("font").attr(
             "id", "TitleFont");
         frame.child("text").attr("color", "236; 230; 246").child("font").attr("id", "TextFont");
     }
@@ -148,10 +144,8 @@ void add_dialog_skin(SkinParts& skin) {
         dialog_button("continue", centred(small), small_row, "continue"));
     texts(skin, "lose-life", "A life is lost", "Wrong clicks have cost you a life.");
 
-    // In the notice's band: the title and the line in the middle, the button
-    // at the right end.
-    dialog(skin, "LevelCompleteScreen", "notice", 516).children.push_back(
-        dialog_button("continue", 590, 538, "continue"));
+    dialog(skin, "LevelCompleteScreen", "medium", 90).children.push_back(
+        dialog_button("continue", centred(medium), 240, "continue"));
     texts(skin, "LevelCompleteScreen", "Well done!", "You found everything here.");
 
     dialog(skin, "game-pause", "small", 110);

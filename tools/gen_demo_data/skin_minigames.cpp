@@ -23,7 +23,7 @@ void add_minigame_skin(SkinParts& skin) {
             .attr("path", "buttons/close_dyn_obj_" + std::string(state));
 
     // The pipe, the gears and the glide share the lock's notice: its words
-    // fit each of them. One short line: the notice's band is low.
+    // fit each of them.
     skin.texts.at("menu/LockOpen").attrs = {{"title", "Solved!"}, {"text", "The board is solved: the lock gives way."}};
     skin.texts.at("menu/ObjectComplete").attrs = {{"title", "The picture is whole!"},
                                                   {"text", "Every piece is back in its place."}};

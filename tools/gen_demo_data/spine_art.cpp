@@ -231,11 +231,6 @@ void dialog_frames(Output& out) {
         panel(c, 0, 0, static_cast<float>(c.width()), static_cast<float>(c.height()), 18);
         out.png(c, file);
     }
-    // The notice: a band along the bottom of a clear screen-sized frame (a
-    // modal dialog is centred), so that the board above it stays in view.
-    Canvas notice = canvas_for("gui/dialogs/notice.png");
-    panel(notice, kNoticeBand.left, kNoticeBand.top, kNoticeBand.right, kNoticeBand.bottom, 18);
-    out.png(notice, "gui/dialogs/notice.png");
 }
 
 // Check box, slider and scroll bar pictures.

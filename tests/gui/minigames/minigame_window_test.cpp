@@ -101,10 +101,10 @@ protected:
         EXPECT_GT(colour_share(*board_shot, 0, 0, 800, 6, 232, 192, 112), 0.9) << "the frame's top edge";
         EXPECT_GT(colour_share(*board_shot, 0, 594, 800, 6, 150, 104, 48), 0.9) << "the frame's bottom edge";
         EXPECT_GT(colour_share(*board_shot, 0, 0, 6, 600, 190, 148, 80), 0.9) << "the frame's left edge";
-        // The notice: the band along the bottom (40, 470 to 760, 592), below
-        // the board, with its title in the dialogs' title colour.
-        EXPECT_GT(window_test::changed_share(*board_shot, *notice_shot, 50, 480, 700, 100), 0.3) << "the notice";
-        EXPECT_GT(colour_share(*notice_shot, 200, 478, 400, 36, 255, 222, 140), 0.01) << "the notice's title";
+        // The notice: the medium dialog at (160, 135), 480 x 330, over the
+        // game, with its title in the dialogs' title colour.
+        EXPECT_GT(window_test::changed_share(*board_shot, *notice_shot, 170, 145, 460, 310), 0.3) << "the notice";
+        EXPECT_GT(colour_share(*notice_shot, 200, 150, 400, 40, 255, 222, 140), 0.01) << "the notice's title";
     }
 
     ImageLib::ImagePtr board_shot;
