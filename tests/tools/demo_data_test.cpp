@@ -253,6 +253,23 @@ TEST_F(DemoCatalogue, LevelFilesCoverEveryPlayMode) {
     EXPECT_EQ(image_types, (std::set<std::string>{"contour", "icon", "part"}));
 }
 
+// The candle, the matches and the candlestick lie only in the dark level:
+// their lessons teach at every level's start until the things are taken, so
+// in a lit level they would only nag. Their names are in a level's places
+// file (.dat) when the level holds them.
+TEST(DemoLevels, TheLightsPiecesLieOnlyInTheDarkLevel) {
+    std::vector<std::string> levels(std::begin(kLevelNames), std::end(kLevelNames));
+    levels.push_back("dialogs/demo_hall");
+    for (const std::string& name : levels) {
+        const std::string places = file_bytes(kLevels + "/" + name + ".dat");
+        ASSERT_FALSE(places.empty()) << name;
+        for (const char* piece : {"candle", "matches"}) EXPECT_EQ(places.find(piece), std::string::npos) << name << ": " << piece;
+    }
+    const std::string dark = file_bytes(kLevels + "/demo_dark.dat");
+    for (const char* piece : {"candlestick", "matches"}) EXPECT_NE(dark.find(piece), std::string::npos) << piece;
+    EXPECT_EQ(dark.find("torch"), std::string::npos) << "every player carries the torch from the start";
+}
+
 // The committed tree is what the generator writes: run it into a temporary
 // folder and compare every file byte for byte (the levels' .dat files too,
 // which the place tool makes).

@@ -1,6 +1,7 @@
 // The demo levels, one per play mode: windows, planes, a key-locked chest,
 // the door of the necessary action, a plain decoration object, and a place
 // list that the place tool turns into the level's .dat file.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -114,8 +115,10 @@ const char* const kShowcaseLooks[] = {"angle=-25", "tilt=0;14", "colors_shift=0.
 
 // Places of a one-window level: sixteen spots on the front plane, clear of
 // the chest and the door, the last five holding the items and the special
-// objects the level needs. With `showcase` six free places get looks.
-std::vector<PlaceSpec> room_places(std::vector<std::string> keys_of_first = {}, bool showcase = false) {
+// objects the level needs (the light's pieces only with `light_pieces`).
+// With `showcase` six free places get looks.
+std::vector<PlaceSpec> room_places(std::vector<std::string> keys_of_first = {}, bool showcase = false,
+                                   bool light_pieces = false) {
     std::vector<PlaceSpec> p;
     const int rows[3][8] = {{250, 160, 260, 360, 460, 560, 660, 760},
                             {380, 180, 300, 420, 540, 660, 0, 0},
@@ -131,6 +134,15 @@ std::vector<PlaceSpec> room_places(std::vector<std::string> keys_of_first = {}, 
     for (size_t i = 0; i < first_fixed; ++i) p[i].look = "fit=apple";
     if (showcase)
         for (size_t i = 0; i < std::size(kShowcaseLooks); ++i) p[1 + i].look += std::string(" ") + kShowcaseLooks[i];
+    // The candle, the matches and the candlestick serve only where the room
+    // is dark: elsewhere their lessons would come back at every level's
+    // start (they teach until the things are taken) for nothing.
+    if (!light_pieces) {
+        auto is_light_piece = [](const PlaceSpec& place) {
+            return place.fixed == "matches" || place.fixed == "candle" || place.fixed == "candlestick";
+        };
+        p.erase(std::remove_if(p.begin(), p.end(), is_light_piece), p.end());
+    }
     // The painted room behind everything, on the back plane.
     p.push_back(PlaceSpec{1, 0, 0, 0, "room_study", {}, "", ""});
     return p;
@@ -196,11 +208,10 @@ std::vector<LevelSpec> levels() {
                  },
                  differences_places()});
     // A dark level: the candlestick lit with the candle and the matches
-    // lights the room, and the torch lights where the mouse goes.
+    // lights the room, and the torch every player carries from the start
+    // lights where the mouse goes (so no torch lies about to be taken).
     {
-        std::vector<PlaceSpec> places = room_places();
-        for (PlaceSpec& p : places)
-            if (p.fixed == "jack_box") p.fixed = "torch";
+        std::vector<PlaceSpec> places = room_places({}, false, true);
         v.push_back({"demo_dark", false, true, [&](XmlNode& pp) {
                            pp.attr("play_mode", "by_title").attr("random_filling_percentage", "80");
                            pp.attr("tasks_list_title_key", "menu/tasks_lists/titles");

@@ -61,15 +61,16 @@ TEST(EditorWindowUnderXvfb, F4ShowsTheMarkersThePanelAndTheGreyGround) {
         return n;
     };
     // Right after F4: the room's picture still fills the back; the panel
-    // and a red 6 x 6 marker for each of the front plane's 16 places show.
+    // and a red 6 x 6 marker for each of the front plane's 13 places show
+    // (11 of them left of the panel).
     const Counts opened = count("image1.png");
-    EXPECT_GE(opened.red, 12 * 36) << "red (255, 0, 0) marker pixels";
+    EXPECT_GE(opened.red, 11 * 36) << "red (255, 0, 0) marker pixels";
     EXPECT_GT(opened.panel, 200 * 600 / 10) << "panel pixels";
     // The room deleted: the grey (200, 200, 200) ground around the
     // remaining pictures, the markers and the panel.
     const Counts ground = count("image2.png");
     EXPECT_GT(ground.grey, 600 * 600 / 2) << "grey pixels";
-    EXPECT_GE(ground.red, 12 * 36);
+    EXPECT_GE(ground.red, 11 * 36);
     EXPECT_GT(ground.panel, 200 * 600 / 10);
 }
 

@@ -440,7 +440,7 @@ class CandlestickLesson : public TutorTest, public ::testing::WithParamInterface
 
 TEST_P(CandlestickLesson, ComesOnlyByItsInventoryRule) {
     const CandlestickCase& c = GetParam();
-    open_level("demo_by_title", false);
+    open_level("demo_dark", false);
     auto tutor = tutor_for({14});
     act(lg::GameActionType::level_ready);
     const lg::LightSourceNames& names = light_names();
@@ -473,7 +473,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CandlestickCase>& i) { return std::string(i.param.name); });
 
 TEST_F(TutorTest, TheCompoundAndLightingObjectLessonsOnlyListenAndNeverTeach) {
-    open_level("demo_by_title", false);
+    open_level("demo_dark", false);
     auto tutor = tutor_for({13, 17});
     act(lg::GameActionType::level_ready);
     const lg::LightSourceNames& names = light_names();
