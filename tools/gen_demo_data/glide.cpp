@@ -148,7 +148,7 @@ Canvas background() {
                  solid(style::kGoldDark));
     c.rect(float(kBarX), float(kBarY), float(kBarX + kBarW), float(kBarY + kBarH), solid(style::kPanelDark));
     TextPainter(TextPainter::Face::serif_bold, 17)
-        .draw_shadowed(c, 400, 577, "Drag a row or a column; line up three alike.", solid(style::kInk),
+        .draw_shadowed(c, 400, 577, "Drag a row or a column; line up three alike across it.", solid(style::kInk),
                        rgb(0, 0, 0, 255));
     return c;
 }

@@ -314,7 +314,7 @@ void puzzle_settings(XmlNode& root) {
         .attr("image_pos", std::to_string(kPuzzleX) + "; " + std::to_string(kPuzzleY));
     XmlNode& piece = node.child("piece");
     piece.child("shadow").attr("shift", "5; 6").attr("alpha", "110");
-    piece.child("attach").attr("distance", "24").attr("initial_speed", "1.5").attr("acceleration", "6");
+    piece.child("attach").attr("distance", "36").attr("initial_speed", "1.5").attr("acceleration", "6");
 }
 
 // ------------------------------------------------------------------ screens

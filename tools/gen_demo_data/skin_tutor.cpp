@@ -135,7 +135,7 @@ void add_tutor_skin(SkinParts& skin) {
         {"menu/tutor/search_by_image", "Find the things shown in this list and click on them in the picture."},
         {"menu/tutor/search_by_keys", "Find the things this list hints at and click on them in the picture."},
         {"menu/tutor/gears", "Put the gears onto the pegs so that the first gear turns the last one."},
-        {"menu/tutor/glide", "Drag a row or a column so that three or more alike meet in a line."},
+        {"menu/tutor/glide", "Drag a row or a column until it lines up three or more alike across it."},
         {"menu/tutor/puzzle", "Drag the pieces into place to mend the picture."},
         {"menu/tutor/pipe", "Turn the pipes with clicks until the water can flow from end to end."},
     };
