@@ -46,9 +46,26 @@ Window::~Window() { destroy(); }
 bool Window::create(const std::string& title, int width, int height, int x, int y, bool full_screen) {
     destroy();
     Uint32 flags = SDL_WINDOW_HIDDEN;
-    if (full_screen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (full_screen) {
+        // Full screen is a borderless window made over the whole display,
+        // not only the desktop full-screen flag: that flag asks the window
+        // manager for the display's size, and SDL takes the window to have
+        // it from then on. Without a window manager nobody grants it, the
+        // window keeps the size it was made with, and the frames (laid out
+        // for the display) and the pointer would disagree with it.
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+        SDL_Rect display;
+        if (SDL_GetDisplayBounds(0, &display) == 0 && display.w > 0 && display.h > 0) {
+            x = display.x;
+            y = display.y;
+            width = display.w;
+            height = display.h;
+        } else {
+            x = y = 0;
+        }
+    }
     std::string utf8 = to_display_utf8(title);
-    SDL_Window* window = SDL_CreateWindow(utf8.c_str(), full_screen ? 0 : x, full_screen ? 0 : y, width, height, flags);
+    SDL_Window* window = SDL_CreateWindow(utf8.c_str(), x, y, width, height, flags);
     if (!window) return false;
     window_ = window;
     full_screen_ = full_screen;

@@ -43,7 +43,9 @@ public:
     Window& operator=(const Window&) = delete;
 
     // Creates the window hidden: a client area of width x height at (x, y)
-    // of the desktop, or desktop full screen. The title is windows-1251.
+    // of the desktop, or full screen: a borderless window over the whole
+    // first display (width, height, x and y are then not used), in desktop
+    // full screen. The title is windows-1251.
     bool create(const std::string& title, int width, int height, int x, int y, bool full_screen);
     void destroy();
     bool is_open() const { return window_ != nullptr; }

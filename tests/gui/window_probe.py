@@ -11,6 +11,9 @@ standard library and Xlib (through ctypes) are used.
       folder named by WINDOW_PROBE_CACHE, for a later wait-picture. (This
       decoder is slow: cut the pictures before the program starts, so that
       the wait looks at the window from its first moment.)
+  window_probe.py save WINDOW PNG
+      writes the whole window, as the X server holds it, to an 8-bit RGB
+      PNG picture of the window's size.
   window_probe.py same-below PNG PNG Y
       exit code 0 when the two PNG pictures (8-bit RGB or RGBA, as the
       program's screenshots) have the same size and the same pixels from
@@ -47,6 +50,7 @@ x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.
                           ctypes.c_ulong, ctypes.c_int]
 x11.XFree.argtypes = [ctypes.c_void_p]
 x11.XSetErrorHandler.restype = ctypes.c_void_p
+x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p]
 
 
 class ClientMessage(ctypes.Structure):
@@ -115,6 +119,28 @@ def window_pixels(display, window, x, y, w, h):
     finally:
         x11.XFree(image.data)
         x11.XFree(pointer)
+
+
+def window_size(display, window):
+    """(width, height) of the window, or None when it cannot be read."""
+    # XWindowAttributes begins with x, y, width, height (ints); the buffer
+    # is larger than the whole structure.
+    attributes = (ctypes.c_int * 64)()
+    if not x11.XGetWindowAttributes(display, window, ctypes.byref(attributes)):
+        return None
+    return attributes[2], attributes[3]
+
+
+def write_png(path, rows):
+    """Writes (r, g, b) rows as an 8-bit RGB PNG picture."""
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+    raw = b"".join(b"\0" + bytes(v for pixel in row for v in pixel) for row in rows)
+    header = struct.pack(">IIBBBBB", len(rows[0]), len(rows), 8, 2, 0, 0, 0)
+    with open(path + ".part", "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 6)) +
+                  chunk(b"IEND", b""))
+    os.replace(path + ".part", path)
 
 
 def png_data(path):
@@ -263,6 +289,15 @@ def main(argv):
         display = open_display()
         close_request(display, int(argv[1], 0))
         x11.XCloseDisplay(display)
+        return 0
+    if len(argv) == 3 and argv[0] == "save":
+        display = open_display()
+        window = int(argv[1], 0)
+        size = window_size(display, window)
+        rows = window_pixels(display, window, 0, 0, *size) if size else None
+        if not rows:
+            sys.exit("the window could not be read")
+        write_png(argv[2], rows)
         return 0
     if len(argv) == 4 and argv[0] == "same-below":
         return 0 if same_below(argv[1], argv[2], int(argv[3])) else 1

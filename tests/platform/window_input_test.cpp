@@ -9,6 +9,7 @@
 #include "platform/desktop.h"
 #include "platform/instance_lock.h"
 #include "platform/presenter.h"
+#include "platform/renderer.h"
 #include "platform/system.h"
 #include "platform/window.h"
 #include "tests/common/temp_dir.h"
@@ -231,6 +232,51 @@ TEST(InstanceLock, ASecondHolderIsRefusedUntilTheFirstReleases) {
     first.release();
     EXPECT_EQ(second.acquire("Game/../Mutex"), platform::InstanceLock::Result::acquired);
     ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+// On a real X display without a window manager (the CTest entry
+// present_under_xvfb runs this with SDL's X11 driver): a full-screen window,
+// made for a smaller size, covers the whole screen as the X server holds it
+// (nobody else would stretch it there), and the frame presented fills it:
+// each corner shows the frame's corner, whichever way the frames take.
+TEST(PresenterUnderXvfb, AFullScreenWindowCoversTheScreenAndTheFrameFillsIt) {
+    if (!std::getenv("VARNOK_WINDOW_TESTS")) GTEST_SKIP() << "window tests are off (VARNOK_WINDOW_TESTS)";
+    std::string error;
+    ASSERT_TRUE(platform::init_video(error)) << error;
+    ASSERT_EQ(platform::Renderer::video_driver_name(), "x11");
+    platform::DesktopMode desktop;
+    ASSERT_TRUE(platform::query_desktop_mode(nullptr, desktop));
+    // A frame of the screen's aspect, a quarter of its size, in four
+    // coloured quarters.
+    const int32_t w = desktop.width / 4, h = desktop.height / 4;
+    ASSERT_GT(w, 2);
+    const uint32_t quarters[2][2] = {{0xFF0000u, 0x00FF00u}, {0x0000FFu, 0xFFFFFFu}};
+    std::vector<uint32_t> frame(size_t(w) * size_t(h));
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) frame[size_t(y) * size_t(w) + size_t(x)] = quarters[y * 2 / h][x * 2 / w];
+    for (const platform::PresentPath path : {platform::PresentPath::surface, platform::PresentPath::renderer}) {
+        platform::Window window;
+        ASSERT_TRUE(window.create("full", w, h, 0, 0, true));
+        window.show();
+        int client_w = 0, client_h = 0;
+        window.client_size(client_w, client_h);
+        EXPECT_EQ(client_w, desktop.width);
+        EXPECT_EQ(client_h, desktop.height);
+        platform::Presenter presenter(window.native(), path);
+        ASSERT_FALSE(presenter.is_headless());
+        ASSERT_TRUE(presenter.present(frame.data(), w, h, w * 4, platform::PresentRect{0, 0, w, h}, w, h));
+        std::vector<uint32_t> out;
+        int32_t out_w = 0, out_h = 0;
+        ASSERT_TRUE(presenter.read_output(out, out_w, out_h)) << presenter.path_name();
+        ASSERT_EQ(out_w, desktop.width) << presenter.path_name();
+        ASSERT_EQ(out_h, desktop.height) << presenter.path_name();
+        for (int qy = 0; qy < 2; ++qy)
+            for (int qx = 0; qx < 2; ++qx) {
+                const int32_t x = qx ? out_w - 1 : 0, y = qy ? out_h - 1 : 0;
+                EXPECT_EQ(out[size_t(y) * size_t(out_w) + size_t(x)], quarters[qy][qx])
+                    << presenter.path_name() << " at " << x << "," << y;
+            }
+    }
 }
 
 }  // namespace
