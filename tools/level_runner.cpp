@@ -18,6 +18,7 @@
 #include "logic/game.h"
 #include "logic/play_params.h"
 #include "tovre/io/stream.h"
+#include "tools/script_lines.h"
 #include "tovre/random.h"
 
 namespace lg = tovre::varnok::logic;
@@ -107,10 +108,8 @@ public:
     // False on an unknown command.
     bool run(const std::string& line) {
         std::istringstream in(line);
-        std::string cmd;
-        in >> cmd;
-        if (cmd.empty() || cmd[0] == '#') return true;
-        std::cout << "> " << line << "\n";
+        const std::string cmd = script_lines::command(in, line);
+        if (cmd.empty()) return true;
         if (cmd == "click") {
             float x = 0, y = 0;
             if (!(in >> x >> y)) return bad(line);
@@ -395,19 +394,9 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> lines;
     if (!opt.script.empty()) {
-        std::ifstream file;
-        std::istream* in = &std::cin;
-        if (opt.script != "-") {
-            file.open(opt.script);
-            if (!file) {
-                std::cerr << "level_runner: cannot open script " << opt.script << "\n";
-                return 1;
-            }
-            in = &file;
-        }
-        for (std::string line; std::getline(*in, line);) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            lines.push_back(line);
+        if (!script_lines::read(opt.script, lines)) {
+            std::cerr << "level_runner: cannot open script " << opt.script << "\n";
+            return 1;
         }
     }
     try {

@@ -5,22 +5,22 @@
 
 #include "framework/graphics/memory_image.h"
 #include "gui/app/images_cache.h"
-#include "gui/play/game_desktop.h"
 #include "gui/play/level_info.h"
+#include "gui/play/play_context.h"
 #include "logic/game.h"
 #include "logic/objs_data.h"
 
 namespace tovre::varnok::gui {
 
-AnimationRenderer::AnimationRenderer(GameDesktop& desktop, const std::string& presentation_name,
+AnimationRenderer::AnimationRenderer(PlayContext& context, const std::string& presentation_name,
                                      const logic::ObjPresentation& presentation, float play_time)
-    : BasicRenderer(&desktop, 0), presentation_(presentation) {
+    : BasicRenderer(&context, 0), presentation_(presentation) {
     set_depth(presentation.level);
     set_layer(presentation.plane_index);
-    if (const auto& manager = desktop.game().objs_data_manager())
+    if (const auto& manager = context.game().objs_data_manager())
         data_ = manager->find_presentation(presentation_name);
     if (!data_) return;
-    image_ = desktop.image_cache().object_image(presentation_name);
+    image_ = context.image_cache().object_image(presentation_name);
     if (!image_) return;
     image_->set_cel_layout(std::max(data_->num_rows, 1), image_->get_cel_columns());
     spot_.set_image(image_.get());
@@ -32,7 +32,7 @@ AnimationRenderer::AnimationRenderer(GameDesktop& desktop, const std::string& pr
 void AnimationRenderer::update(float dt) {
     spot_.update(dt);
     if (!data_) return;
-    const math::Point2f p = presentation_screen_position(desktop()->game(), presentation_) - data_->junction_point;
+    const math::Point2f p = presentation_screen_position(context()->game(), presentation_) - data_->junction_point;
     spot_.set_position({int(std::trunc(p.x)), int(std::trunc(p.y))});
 }
 

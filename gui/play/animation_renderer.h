@@ -30,7 +30,7 @@ class AnimationRenderer : public BasicRenderer {
 public:
     // The picture comes from the desktop's object image cache; a name
     // without presentation data or picture plays nothing (expired at once).
-    AnimationRenderer(GameDesktop& desktop, const std::string& presentation_name,
+    AnimationRenderer(PlayContext& context, const std::string& presentation_name,
                       const logic::ObjPresentation& presentation, float play_time);
 
     // The animation has stopped.

@@ -24,12 +24,13 @@ class MaterialObj;
 
 namespace tovre::varnok::gui {
 
-class GameDesktop;
+class PlayContext;
 
 class BasicRenderer {
 public:
-    // The desktop outlives its renderers; null only in tests that never draw.
-    BasicRenderer(GameDesktop* desktop, int depth) : desktop_(desktop), depth_(depth) {}
+    // The play view behind the context outlives its renderers; null only in
+    // tests that never draw.
+    BasicRenderer(PlayContext* context, int depth) : context_(context), depth_(depth) {}
     virtual ~BasicRenderer() = default;
     BasicRenderer(const BasicRenderer&) = delete;
     BasicRenderer& operator=(const BasicRenderer&) = delete;
@@ -45,7 +46,7 @@ public:
     // Drawn while the game is paused.
     virtual bool predicate() = 0;
 
-    GameDesktop* desktop() const { return desktop_; }
+    PlayContext* context() const { return context_; }
     int depth() const { return depth_; }
     int layer() const { return layer_; }
 
@@ -54,7 +55,7 @@ protected:
     void set_layer(int layer) { layer_ = layer; }
 
 private:
-    GameDesktop* desktop_;
+    PlayContext* context_;
     int depth_;
     int layer_ = -1;
 };

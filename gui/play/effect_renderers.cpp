@@ -5,9 +5,9 @@
 
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
-#include "gui/play/game_desktop.h"
 #include "gui/play/level_info.h"
 #include "gui/play/obj_renderer.h"
+#include "gui/play/play_context.h"
 #include "gui/play/spot_renderer.h"
 #include "tovre/config/config_value.h"
 
@@ -18,16 +18,16 @@ namespace {
 larkui::ConfigValueReadOnly<float> g_take_alpha_speed("effect_take_obj/@alpha_speed", 255.0f);
 
 // Where the presentation stands on the screen now (its plane scrolls).
-math::Point2f screen_point(GameDesktop* desktop, const logic::ObjPresentation& p) {
-    return desktop ? presentation_screen_position(desktop->game(), p) : p.position;
+math::Point2f screen_point(PlayContext* context, const logic::ObjPresentation& p) {
+    return context ? presentation_screen_position(context->game(), p) : p.position;
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------- simple
 
-EffectRendererSimple::EffectRendererSimple(GameDesktop* desktop, EffectChildren children, int depth)
-    : BasicRenderer(desktop, depth), children_(std::move(children)) {}
+EffectRendererSimple::EffectRendererSimple(PlayContext* context, EffectChildren children, int depth)
+    : BasicRenderer(context, depth), children_(std::move(children)) {}
 
 void EffectRendererSimple::update(float dt) {
     elapsed_ += dt;
@@ -56,9 +56,9 @@ void EffectRendererSimple::move_children(const math::Point2f& offset) {
 
 // ---------------------------------------------------------------- tip
 
-EffectTipRenderer::EffectTipRenderer(GameDesktop* desktop, EffectChildren children,
+EffectTipRenderer::EffectTipRenderer(PlayContext* context, EffectChildren children,
                                      std::weak_ptr<ObjRenderer> renderer, int depth)
-    : EffectRendererSimple(desktop, std::move(children), depth), renderer_(std::move(renderer)) {
+    : EffectRendererSimple(context, std::move(children), depth), renderer_(std::move(renderer)) {
     if (const auto r = renderer_.lock()) last_position_ = r->image_position();
 }
 
@@ -75,19 +75,19 @@ void EffectTipRenderer::update(float dt) {
 
 // ---------------------------------------------------------------- take
 
-TakeObjRenderer::TakeObjRenderer(GameDesktop* desktop, EffectChildren children,
+TakeObjRenderer::TakeObjRenderer(PlayContext* context, EffectChildren children,
                                  boost::shared_ptr<Lark::MemoryImage> image, const math::Point2f& position,
                                  const logic::ObjPresentation& presentation, int depth)
-    : EffectRendererSimple(desktop, std::move(children), depth),
+    : EffectRendererSimple(context, std::move(children), depth),
       image_(std::move(image)),
       presentation_(presentation),
-      offset_(position - screen_point(desktop, presentation)),
+      offset_(position - screen_point(context, presentation)),
       followed_(position) {
-    if (desktop) desktop->set_take_effects_finished(false);
+    if (context) context->set_take_effects_finished(false);
 }
 
 TakeObjRenderer::~TakeObjRenderer() {
-    if (GameDesktop* d = desktop()) d->set_take_effects_finished(true);
+    if (PlayContext* d = context()) d->set_take_effects_finished(true);
 }
 
 bool TakeObjRenderer::is_expired() { return alpha_ <= 0.0f && EffectRendererSimple::is_expired(); }
@@ -95,7 +95,7 @@ bool TakeObjRenderer::is_expired() { return alpha_ <= 0.0f && EffectRendererSimp
 void TakeObjRenderer::update(float dt) {
     EffectRendererSimple::update(dt);
     alpha_ -= g_take_alpha_speed.value() * dt;
-    const math::Point2f now = screen_point(desktop(), presentation_) + offset_;
+    const math::Point2f now = screen_point(context(), presentation_) + offset_;
     move_children(now - followed_);
     followed_ = now;
 }
@@ -115,12 +115,12 @@ void TakeObjRenderer::draw(Lark::Graphics& g) {
 
 // ---------------------------------------------------------------- open
 
-OpenObjRenderer::OpenObjRenderer(GameDesktop* desktop, EffectChildren children, const math::Point2f& position,
+OpenObjRenderer::OpenObjRenderer(PlayContext* context, EffectChildren children, const math::Point2f& position,
                                  const logic::ObjPresentation& presentation, std::function<void()> on_complete,
                                  int depth)
-    : EffectRendererSimple(desktop, std::move(children), depth),
+    : EffectRendererSimple(context, std::move(children), depth),
       presentation_(presentation),
-      offset_(position - screen_point(desktop, presentation)),
+      offset_(position - screen_point(context, presentation)),
       followed_(position),
       on_complete_(std::move(on_complete)) {}
 
@@ -134,7 +134,7 @@ OpenObjRenderer::~OpenObjRenderer() {
 
 void OpenObjRenderer::update(float dt) {
     EffectRendererSimple::update(dt);
-    const math::Point2f now = screen_point(desktop(), presentation_) + offset_;
+    const math::Point2f now = screen_point(context(), presentation_) + offset_;
     move_children(now - followed_);
     followed_ = now;
 }

@@ -49,7 +49,7 @@ public:
 
 class EffectRendererSimple : public EffectRenderer, public BasicRenderer {
 public:
-    EffectRendererSimple(GameDesktop* desktop, EffectChildren children, int depth);
+    EffectRendererSimple(PlayContext* context, EffectChildren children, int depth);
 
     // No child left.
     bool is_expired() override { return children_.empty(); }
@@ -77,7 +77,7 @@ class EffectTipRenderer : public EffectRendererSimple {
 public:
     // renderer: the object's renderer; its picture's corner is read now and
     // at every update.
-    EffectTipRenderer(GameDesktop* desktop, EffectChildren children, std::weak_ptr<ObjRenderer> renderer,
+    EffectTipRenderer(PlayContext* context, EffectChildren children, std::weak_ptr<ObjRenderer> renderer,
                       int depth);
 
     // The object's renderer is gone, or no child is left.
@@ -94,7 +94,7 @@ public:
     // image: the picture as it was last drawn, its corner at `position`;
     // presentation: the taken object's, which the picture follows. Holds
     // back the level-complete screen while it lives.
-    TakeObjRenderer(GameDesktop* desktop, EffectChildren children, boost::shared_ptr<Lark::MemoryImage> image,
+    TakeObjRenderer(PlayContext* context, EffectChildren children, boost::shared_ptr<Lark::MemoryImage> image,
                     const math::Point2f& position, const logic::ObjPresentation& presentation, int depth);
     ~TakeObjRenderer() override;
 
@@ -119,7 +119,7 @@ private:
 
 class OpenObjRenderer : public EffectRendererSimple {
 public:
-    OpenObjRenderer(GameDesktop* desktop, EffectChildren children, const math::Point2f& position,
+    OpenObjRenderer(PlayContext* context, EffectChildren children, const math::Point2f& position,
                     const logic::ObjPresentation& presentation, std::function<void()> on_complete, int depth);
     // Calls the completion callback when one is set.
     ~OpenObjRenderer() override;

@@ -6,9 +6,9 @@
 #include "Core/session.h"
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
-#include "gui/play/game_desktop.h"
 #include "gui/play/ghost.h"
 #include "gui/play/interface.h"
+#include "gui/play/play_context.h"
 #include "tovre/config/config_value.h"
 #include "larkui/skin.h"
 #include "larkui/sound_helpers.h"
@@ -108,8 +108,8 @@ Point2f border_point(float w, float h) {
 
 // ---------------------------------------------------------------- fairy
 
-FairyRenderer::FairyRenderer(GameDesktop& desktop) : BasicRenderer(&desktop, 0), movement_(fixed_step_seconds()) {
-    leave_time_ = desktop.game_time() + uniform(g_disappear_min.value(), g_disappear_max.value());
+FairyRenderer::FairyRenderer(PlayContext& context) : BasicRenderer(&context, 0), movement_(fixed_step_seconds()) {
+    leave_time_ = context.game_time() + uniform(g_disappear_min.value(), g_disappear_max.value());
     set_layer(-20000);
     strip_ = images_.skin_image("data/gui/images/fairy_hint");
     int w = 0, h = 0;
@@ -120,7 +120,7 @@ FairyRenderer::FairyRenderer(GameDesktop& desktop) : BasicRenderer(&desktop, 0),
         h = strip_->get_cel_height();
     }
     movement_.set_position(border_point(float(w), float(h)));
-    const IntBox box = desktop.playfield_box();
+    const IntBox box = context.playfield_box();
     movement_.set_area_rect(float(box.left + w / 2), float(box.top + h / 2), float(box.right - w / 2),
                             float(box.bottom - h / 2));
     movement_.set_motion(skin_float("speed_average", 80.0f), int(skin_float("num_points", 5.0f)));
@@ -129,14 +129,14 @@ FairyRenderer::FairyRenderer(GameDesktop& desktop) : BasicRenderer(&desktop, 0),
     spot_.set_duration(skin_float("animation_time", 1.0f));
     spot_.play();
     light_ = images_.skin_image("data/gui/images/fairy_hint_light");
-    listener_ = desktop.session().game_action_listeners().add(
+    listener_ = context.game_action_listeners().add(
         logic::GameActionType::click, [this](const logic::GameAction& click) { on_click(click); });
 }
 
 FairyRenderer::~FairyRenderer() {
-    GameDesktop* d = desktop();
+    PlayContext* d = context();
     if (!d) return;
-    d->session().game_action_listeners().remove(listener_);
+    d->game_action_listeners().remove(listener_);
     if (caught_) d->game().add_tip_charge(g_tip_progress_inc.value());
 }
 
@@ -156,7 +156,7 @@ boost::shared_ptr<Lark::MemoryImage> FairyRenderer::current_picture() const {
 }
 
 math::Point2<int> FairyRenderer::tip_button_centre() const {
-    const IntBox box = desktop()->interface().tip_button_box();
+    const IntBox box = context()->tip_button_box();
     return {(box.left + box.right) / 2, (box.top + box.bottom) / 2};
 }
 
@@ -164,7 +164,7 @@ bool FairyRenderer::is_expired() { return movement_.is_finished() || !spot_.imag
 
 void FairyRenderer::update(float dt) {
     const math::Point2<int> size = image_size();
-    if (desktop()->game_time() >= leave_time_ && !movement_.has_target() && spot_.image())
+    if (context()->game_time() >= leave_time_ && !movement_.has_target() && spot_.image())
         movement_.go_to(border_point(float(size.x), float(size.y)));
     movement_.update(dt);
     spot_.update(dt);
@@ -173,7 +173,7 @@ void FairyRenderer::update(float dt) {
 }
 
 void FairyRenderer::on_click(const logic::GameAction& click) {
-    const larkui::IntPoint mouse = desktop()->mouse_position();
+    const larkui::IntPoint mouse = context()->mouse_position();
     if (distance({mouse.x, mouse.y}, to_int_point(movement_.position())) < kCatchRadius) {
         caught_ = true;
         movement_.set_speed(skin_float("speed_after_click", 300.0f));
@@ -225,8 +225,8 @@ void FairyRenderer::draw(Lark::Graphics& g) {
     spot_.draw(g);
 }
 
-std::shared_ptr<FairyRenderer> make_fairy_renderer(GameDesktop& desktop) {
-    auto fairy = std::make_shared<FairyRenderer>(desktop);
+std::shared_ptr<FairyRenderer> make_fairy_renderer(PlayContext& context) {
+    auto fairy = std::make_shared<FairyRenderer>(context);
     if (!fairy->image_size().x) return nullptr;
     return fairy;
 }

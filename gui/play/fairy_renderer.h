@@ -72,7 +72,7 @@ math::Point2f border_point(float w, float h);
 
 class FairyRenderer : public BasicRenderer {
 public:
-    explicit FairyRenderer(GameDesktop& desktop);
+    explicit FairyRenderer(PlayContext& context);
     // Stops listening; a caught fairy adds her share to the tip's charge.
     ~FairyRenderer() override;
 
@@ -118,6 +118,6 @@ struct GameActionData_Fairy : logic::GameActionData {
 };
 
 // A new fairy on the desktop, or null when her picture is missing.
-std::shared_ptr<FairyRenderer> make_fairy_renderer(GameDesktop& desktop);
+std::shared_ptr<FairyRenderer> make_fairy_renderer(PlayContext& context);
 
 }  // namespace tovre::varnok::gui

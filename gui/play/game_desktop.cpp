@@ -502,6 +502,9 @@ core::SingleSession& GameDesktop::session() { return impl_->session; }
 ScreenSystem& GameDesktop::screen_system() { return impl_->system; }
 SessionControllerBase& GameDesktop::session_controller() { return *impl_->system.session_controller(); }
 core::ImagesCache& GameDesktop::image_cache() { return impl_->image_cache; }
+core::ObjsDataReader& GameDesktop::objs_data_reader() { return impl_->session.objs_data_reader(); }
+core::GameActionListeners& GameDesktop::game_action_listeners() { return impl_->session.game_action_listeners(); }
+IntBox GameDesktop::tip_button_box() const { return impl_->interface.tip_button_box(); }
 Interface& GameDesktop::interface() { return impl_->interface; }
 Lighting& GameDesktop::lighting() { return impl_->lighting; }
 Tutor& GameDesktop::tutor() { return impl_->tutor->tutor(); }

@@ -30,13 +30,16 @@
 #include "gui/play/basic_renderer.h"
 #include "gui/play/interface.h"
 #include "gui/play/level_info.h"
+#include "gui/play/play_context.h"
 #include "larkui/controls.h"
 #include "logic/game_action.h"
 
 namespace tovre::varnok {
 class Tutor;
 namespace core {
+class GameActionListeners;
 class ImagesCache;
+class ObjsDataReader;
 class SingleSession;
 }  // namespace core
 namespace logic {
@@ -55,7 +58,7 @@ class Lighting;
 class ScreenSystem;
 class SessionControllerBase;
 
-class GameDesktop : public larkui::Control {
+class GameDesktop : public larkui::Control, public PlayContext {
 public:
     using Callback = std::function<void()>;
 
@@ -84,11 +87,11 @@ public:
     void set_level_end_callback(Callback callback);
 
     // ---- what the play view's parts ask of the desktop ----
-    logic::Game& game();
+    logic::Game& game() override;
     core::SingleSession& session();
     ScreenSystem& screen_system();
     SessionControllerBase& session_controller();
-    core::ImagesCache& image_cache();
+    core::ImagesCache& image_cache() override;
     Interface& interface();
     Lighting& lighting();
     Tutor& tutor();
@@ -104,12 +107,12 @@ public:
     void resume();
     bool is_paused() const;
     // The level clock in seconds.
-    float game_time() const;
-    larkui::IntPoint mouse_position();
+    float game_time() const override;
+    larkui::IntPoint mouse_position() override;
     math::Point2f cursor_position();
 
-    void add_renderer(const std::shared_ptr<BasicRenderer>& renderer);
-    std::shared_ptr<BasicRenderer> find_renderer(const BasicRenderer* renderer) const;
+    void add_renderer(const std::shared_ptr<BasicRenderer>& renderer) override;
+    std::shared_ptr<BasicRenderer> find_renderer(const BasicRenderer* renderer) const override;
     std::shared_ptr<BasicRenderer> find_object_renderer(const logic::MaterialObj* obj) const;
     const RendererList& renderers() const;
     // Removes every renderer of the object; the object as the last removed
@@ -122,26 +125,26 @@ public:
 
     // The playfield in screen coordinates: the desktop less the part of the
     // interface's panel that spans a whole side.
-    IntBox playfield_box() const;
+    IntBox playfield_box() const override;
     // The running level's clock on the current player's record gains the
     // seconds (a campaign level while a player plays; else nothing).
-    void add_level_time(float seconds);
+    void add_level_time(float seconds) override;
 
     // A ghost renderer lives.
-    bool is_ghost_alive() const;
+    bool is_ghost_alive() const override;
     bool has_separate_window_object() const;
-    void set_normal_mode(bool normal);
+    void set_normal_mode(bool normal) override;
     bool normal_mode() const;
     // false when a take effect starts, true when it ends: the level-complete
     // screen waits until every started one has ended.
-    void set_take_effects_finished(bool finished);
-    void note_ghost_kick();
+    void set_take_effects_finished(bool finished) override;
+    void note_ghost_kick() override;
 
     // The logic's actions: the session's listeners first, then the
     // desktop's own reaction.
-    void on_game_action(const boost::shared_ptr<logic::GameAction>& action);
+    void on_game_action(const boost::shared_ptr<logic::GameAction>& action) override;
     // Shows the tip on the objects and turns the camera toward them.
-    void show_tip(const std::vector<logic::MaterialObj*>& objects);
+    void show_tip(const std::vector<logic::MaterialObj*>& objects) override;
 
     // Gives the cursor back to the framework's kind when the desktop took it.
     void restore_cursor();
@@ -155,6 +158,11 @@ public:
     Impl_& impl() { return *impl_; }
 
 private:
+    // What only the renderers ask, through their play context.
+    core::ObjsDataReader& objs_data_reader() override;
+    IntBox tip_button_box() const override;
+    core::GameActionListeners& game_action_listeners() override;
+
     std::unique_ptr<Impl_> impl_;
 };
 

@@ -6,7 +6,7 @@
 #include "framework/app/lark_app.h"
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
-#include "gui/play/game_desktop.h"
+#include "gui/play/play_context.h"
 #include "larkui/app.h"
 #include "tovre/config/config_document.h"
 #include "tovre/config/config_value.h"
@@ -57,13 +57,13 @@ Point2f random_area_point(const Point2f& p0, const Point2f& p1, const Point2f& p
     return p0 + ua * da + ub * db;
 }
 
-Ghost::Ghost(GameDesktop* desktop, float scale_time) : desktop_(desktop), scale_time_(scale_time) {
+Ghost::Ghost(PlayContext* context, float scale_time) : context_(context), scale_time_(scale_time) {
     path_.set_end_tangents({0.0f, 0.0f}, {0.0f, 0.0f});
 }
 
 Ghost::~Ghost() = default;
 
-float Ghost::clock() const { return desktop_ ? desktop_->game_time() : own_clock_; }
+float Ghost::clock() const { return context_ ? context_->game_time() : own_clock_; }
 
 Point2f Ghost::random_area_point(float w, float h) const {
     if (!area_set_) return {};
@@ -174,8 +174,8 @@ void Ghost::update(float dt) {
         if (scale_ != 1.0f) {
             scale_ = 1.0f;
             ++grown_reports_;
-            if (desktop_)
-                desktop_->on_game_action(boost::shared_ptr<logic::GameAction>(
+            if (context_)
+                context_->on_game_action(boost::shared_ptr<logic::GameAction>(
                     new logic::GameAction(logic::GameActionType::ghost, {})));
         }
     } else {

@@ -32,7 +32,7 @@ class MemoryImage;
 
 namespace tovre::varnok::gui {
 
-class GameDesktop;
+class PlayContext;
 
 // Small vector helpers of the ghost's and the fairy's motion (length and
 // normalized come with the logic's geometry).
@@ -60,7 +60,7 @@ class Ghost {
 public:
     using Image = boost::shared_ptr<Lark::MemoryImage>;
 
-    Ghost(GameDesktop* desktop, float scale_time);
+    Ghost(PlayContext* context, float scale_time);
     ~Ghost();
     Ghost(const Ghost&) = delete;
     Ghost& operator=(const Ghost&) = delete;
@@ -113,7 +113,7 @@ private:
     // 1 with one frame).
     Lark::MemoryImage* frame_image(std::unique_ptr<Lark::MemoryImage>& scratch) const;
 
-    GameDesktop* desktop_;
+    PlayContext* context_;
     float own_clock_ = 0.0f;
     math::Point2f p0_, p1_, p2_, p3_;
     bool area_set_ = false;

@@ -6,8 +6,8 @@
 
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
-#include "gui/play/game_desktop.h"
 #include "gui/play/ghost.h"
+#include "gui/play/play_context.h"
 #include "tovre/config/config_value.h"
 #include "larkui/skin.h"
 #include "larkui/sound_helpers.h"
@@ -75,11 +75,11 @@ boost::shared_ptr<Lark::MemoryImage> fit_ghost_image(const boost::shared_ptr<Lar
     return copy;
 }
 
-GhostRenderer::GhostRenderer(GameDesktop& desktop, std::shared_ptr<Ghost> ghost)
-    : BasicRenderer(&desktop, 0), ghost_(std::move(ghost)) {
+GhostRenderer::GhostRenderer(PlayContext& context, std::shared_ptr<Ghost> ghost)
+    : BasicRenderer(&context, 0), ghost_(std::move(ghost)) {
     set_layer(-20000);
     images_.set_reader(nullptr);
-    const IntBox box = desktop.playfield_box();
+    const IntBox box = context.playfield_box();
     const auto big = fit_ghost_image(images_.skin_image("data/gui/images/ghost_big"), box.right - box.left,
                                      box.bottom - box.top);
     const Point2f p0{float(box.left), float(box.top)}, p1{float(box.right), float(box.top)},
@@ -88,13 +88,13 @@ GhostRenderer::GhostRenderer(GameDesktop& desktop, std::shared_ptr<Ghost> ghost)
     ghost_->set_wave(true);
     g_average_speed = skin_float(big_node, "speed_average", 100.0f);
     ghost_->set_motion(g_average_speed, 0.0f, 0.0f, int(skin_float(big_node, "num_points", 5.0f)));
-    desktop.set_normal_mode(false);
+    context.set_normal_mode(false);
 }
 
 GhostRenderer::~GhostRenderer() {
     // Another ghost may still roam: the desktop stays out of normal mode
     // until the last one is gone (this one no longer counts as alive).
-    if (GameDesktop* d = desktop()) d->set_normal_mode(!d->is_ghost_alive());
+    if (PlayContext* d = context()) d->set_normal_mode(!d->is_ghost_alive());
 }
 
 bool GhostRenderer::is_clickable() const { return ghost_->scale() == 1.0f && life_ > 0.0f; }
@@ -126,7 +126,7 @@ void GhostRenderer::on_click(int x, int y) {
         timer_ += g_time_speed_k_max.value();
     }
     play_ghost_sound(life_ > 0.0f ? "ghost_damage" : "ghost_kill");
-    if (GameDesktop* d = desktop()) d->note_ghost_kick();
+    if (PlayContext* d = context()) d->note_ghost_kick();
 }
 
 bool GhostRenderer::is_expired() { return ghost_->is_finished(); }
@@ -145,12 +145,12 @@ void GhostRenderer::update(float dt) {
     ghost_->set_speed(g_average_speed * k_);
     ghost_->update(dt);
     if (life_ > 0.0f)
-        if (GameDesktop* d = desktop()) d->add_level_time(dt * (g_time_k.value() - 1.0f));
+        if (PlayContext* d = context()) d->add_level_time(dt * (g_time_k.value() - 1.0f));
 }
 
 void GhostRenderer::draw(Lark::Graphics& g) {
     ghost_->draw(g);
-    GameDesktop* d = desktop();
+    PlayContext* d = context();
     const auto fill = images_.skin_image("data\\Gui\\Images\\ghost_life");
     const auto frame = images_.skin_image("data\\Gui\\Images\\ghost_life_background");
     int& o = g_bar_offset;
@@ -168,19 +168,19 @@ void GhostRenderer::draw(Lark::Graphics& g) {
     if (part > 0) g.draw_image_part(fill.get(), x, y, Lark::IntRect(0, 0, part, bh));
 }
 
-std::shared_ptr<GhostRenderer> make_ghost_renderer(GameDesktop& desktop, std::shared_ptr<Ghost> ghost) {
+std::shared_ptr<GhostRenderer> make_ghost_renderer(PlayContext& context, std::shared_ptr<Ghost> ghost) {
     if (!ghost) return nullptr;
-    return std::make_shared<GhostRenderer>(desktop, std::move(ghost));
+    return std::make_shared<GhostRenderer>(context, std::move(ghost));
 }
 
-std::shared_ptr<Ghost> make_small_ghost(GameDesktop& desktop) {
+std::shared_ptr<Ghost> make_small_ghost(PlayContext& context) {
     const std::string fouls = "menu/game/interface/fouls", node = fouls + "/ghost";
     core::ImagesCache cache;
     const auto image = cache.skin_image("data/gui/images/ghost");
     if (!image) return nullptr;
     image->set_cel_layout(std::max(1, static_cast<int>(skin_float(node, "num_rows", 1.0f))), 1);
     // The fouls box's p0, p1, p2 are points of the screen.
-    auto ghost = std::make_shared<Ghost>(&desktop, skin_float(node, "scale_time", 1.0f));
+    auto ghost = std::make_shared<Ghost>(&context, skin_float(node, "scale_time", 1.0f));
     ghost->set_image(image, skin_float(node, "time_animation", 1.0f), skin_point(fouls, "p0"),
                      skin_point(fouls, "p1"), skin_point(fouls, "p2"));
     ghost->set_motion(skin_float(node, "speed_average", 20.0f), skin_float(node, "wait_time_min", 1.0f),

@@ -29,7 +29,7 @@ class Ghost;
 class GhostRenderer : public BasicRenderer {
 public:
     // The ghost must not be null (make_ghost_renderer checks).
-    GhostRenderer(GameDesktop& desktop, std::shared_ptr<Ghost> ghost);
+    GhostRenderer(PlayContext& context, std::shared_ptr<Ghost> ghost);
     // Gives the desktop its normal mode back when no other ghost renderer lives.
     ~GhostRenderer() override;
 
@@ -66,7 +66,7 @@ private:
 };
 
 // A renderer for the ghost, or none when there is no ghost.
-std::shared_ptr<GhostRenderer> make_ghost_renderer(GameDesktop& desktop, std::shared_ptr<Ghost> ghost);
+std::shared_ptr<GhostRenderer> make_ghost_renderer(PlayContext& context, std::shared_ptr<Ghost> ghost);
 
 // The big picture fitted to a playfield (w, h): the image itself when its
 // cel is smaller both ways; else a copy scaled by min(w / 2 / cel width,
@@ -77,6 +77,6 @@ boost::shared_ptr<Lark::MemoryImage> fit_ghost_image(const boost::shared_ptr<Lar
 // A small ghost as the interface's fouls box holds one for each life: the
 // picture "data/gui/images/ghost" roaming the box (skin
 // "menu/game/interface/fouls"); empty without the picture.
-std::shared_ptr<Ghost> make_small_ghost(GameDesktop& desktop);
+std::shared_ptr<Ghost> make_small_ghost(PlayContext& context);
 
 }  // namespace tovre::varnok::gui

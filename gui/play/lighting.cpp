@@ -5,8 +5,8 @@
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
 #include "gui/app/game_files.h"
-#include "gui/play/game_desktop.h"
 #include "gui/play/level_info.h"
+#include "gui/play/play_context.h"
 #include "tovre/config/config_document.h"
 #include "tovre/config/config_value.h"
 #include "larkui/skin.h"
@@ -59,7 +59,7 @@ void copy_pixels(Lark::MemoryImage& target, Lark::MemoryImage& source) {
 
 }  // namespace
 
-Lighting::Lighting(GameDesktop& desktop) : desktop_(desktop), software_(software_setting()) {
+Lighting::Lighting(PlayContext& context) : context_(context), software_(software_setting()) {
     software_darkening_ = skin_image(kSoftwareDarkening);
 }
 
@@ -88,7 +88,7 @@ boost::shared_ptr<Lark::MemoryImage> Lighting::image(const std::string& relative
 }
 
 const lg::PresentationData* Lighting::burning(const boost::shared_ptr<lg::MaterialObj>& obj) const {
-    lg::Game& game = desktop_.game();
+    lg::Game& game = context_.game();
     if (!obj || !obj->light_on() || !game.objs_data_manager()) return nullptr;
     const std::string name = obj->presentation_name();
     if (!game.objs_data_manager()->has_presentation(name)) return nullptr;
@@ -100,7 +100,7 @@ void Lighting::on_init_game_objs() {
     ProfileScope scope("Lighting::on_init_game_objs()");
     if (!level_darkening_) return;
     lights_.clear();
-    lg::Game& game = desktop_.game();
+    lg::Game& game = context_.game();
     const auto manager = game.objs_data_manager();
     for (const auto& o : game.objects()) {
         const auto obj = boost::dynamic_pointer_cast<lg::MaterialObj>(o);
@@ -157,10 +157,10 @@ bool Lighting::light_of(const lg::MaterialObj& obj, const lg::PresentationData& 
     // The flame's point on screen: the picture's top-left (its junction at
     // the presentation's screen point) plus the fire point, both scaled.
     const float k = p.drawing_params.scale;
-    const math::Point2f screen = presentation_screen_position(desktop_.game(), p);
+    const math::Point2f screen = presentation_screen_position(context_.game(), p);
     math::Point2f c{screen.x + k * (source.fire_point.x - data.junction_point.x),
                     screen.y + k * (source.fire_point.y - data.junction_point.y)};
-    if (const auto manager = desktop_.game().objs_data_manager();
+    if (const auto manager = context_.game().objs_data_manager();
         manager && manager->has_presentation(source.fire_presentation)) {
         const auto flame = manager->find_presentation(source.fire_presentation);
         if (flame && flame->lighting_center) {
@@ -298,7 +298,7 @@ void Lighting::draw(Lark::Graphics& g) {
     } else if (lights_moved()) {
         rebuild();
     }
-    lg::Game& game = desktop_.game();
+    lg::Game& game = context_.game();
     Lark::MemoryImage* show = layer_.get();
     torch_layer_stale_ = false;
     torch_light_.reset();
@@ -309,7 +309,7 @@ void Lighting::draw(Lark::Graphics& g) {
         ProfileScope torch("apply torch");
         if (const auto light = image(kLightSource)) {
             const Lark::IntRect cel = light->get_cel_rect(0);
-            const larkui::IntPoint m = desktop_.mouse_position();
+            const larkui::IntPoint m = context_.mouse_position();
             torch_at_ = {m.x - cel.width / 2, m.y - cel.height / 2};
             if (torch_in_part) {
                 torch_light_ = light;

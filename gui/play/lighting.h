@@ -40,11 +40,11 @@ class PresentationData;
 
 namespace tovre::varnok::gui {
 
-class GameDesktop;
+class PlayContext;
 
 class Lighting {
 public:
-    explicit Lighting(GameDesktop& desktop);
+    explicit Lighting(PlayContext& context);
     virtual ~Lighting();
     Lighting(const Lighting&) = delete;
     Lighting& operator=(const Lighting&) = delete;
@@ -93,7 +93,7 @@ private:
     boost::shared_ptr<Lark::MemoryImage> image(const std::string& relative);
     const logic::PresentationData* burning(const boost::shared_ptr<logic::MaterialObj>& obj) const;
 
-    GameDesktop& desktop_;
+    PlayContext& context_;
     bool software_;
     std::string darkening_path_;
     boost::shared_ptr<Lark::MemoryImage> level_darkening_;

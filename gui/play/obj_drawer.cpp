@@ -7,7 +7,7 @@
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
 #include "gui/app/images_cache.h"
-#include "gui/play/game_desktop.h"
+#include "gui/play/play_context.h"
 #include "larkui/app.h"
 #include "tovre/config/config_value.h"
 #include "logic/data/mask_data.h"
@@ -37,7 +37,7 @@ bool opaque(uint32_t argb) { return (argb >> 24) > 10; }
 
 }  // namespace
 
-ObjDrawer::ObjDrawer(GameDesktop* desktop) : desktop_(desktop) {}
+ObjDrawer::ObjDrawer(PlayContext* desktop) : desktop_(desktop) {}
 
 ObjDrawer::ObjDrawer(const lg::ObjsDataManager* catalogue, core::ObjsDataReader* reader, core::ImagesCache* images)
     : catalogue_(catalogue), reader_(reader), images_(images) {}
@@ -49,7 +49,7 @@ const lg::ObjsDataManager* ObjDrawer::catalogue() const {
 }
 
 core::ObjsDataReader* ObjDrawer::reader() const {
-    return desktop_ ? &desktop_->session().objs_data_reader() : reader_;
+    return desktop_ ? &desktop_->objs_data_reader() : reader_;
 }
 
 core::ImagesCache* ObjDrawer::images() const { return desktop_ ? &desktop_->image_cache() : images_; }

@@ -43,7 +43,7 @@ class ObjsDataManager;
 
 namespace tovre::varnok::gui {
 
-class GameDesktop;
+class PlayContext;
 
 class ObjDrawer {
 public:
@@ -52,7 +52,7 @@ public:
 
     // The desktop gives the game's catalogue, the session's object data
     // reader and its object image cache (for shadows).
-    explicit ObjDrawer(GameDesktop* desktop);
+    explicit ObjDrawer(PlayContext* desktop);
     // The same three given directly (tools and tests); not owned.
     ObjDrawer(const logic::ObjsDataManager* catalogue, core::ObjsDataReader* reader, core::ImagesCache* images);
     ~ObjDrawer();
@@ -104,7 +104,7 @@ private:
     core::ObjsDataReader* reader() const;
     core::ImagesCache* images() const;
 
-    GameDesktop* desktop_ = nullptr;
+    PlayContext* desktop_ = nullptr;
     const logic::ObjsDataManager* catalogue_ = nullptr;
     core::ObjsDataReader* reader_ = nullptr;
     core::ImagesCache* images_ = nullptr;

@@ -5,9 +5,9 @@
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
 #include "gui/app/images_cache.h"
-#include "gui/play/game_desktop.h"
 #include "gui/play/level_info.h"
 #include "gui/play/outline_tracer.h"
+#include "gui/play/play_context.h"
 #include "gui/play/star_effects.h"
 #include "tovre/config/config_value.h"
 #include "larkui/spots.h"
@@ -33,16 +33,16 @@ larkui::ConfigValueReadOnly<bool> g_draw_images_contours("debug/@draw_images_con
 // A flame without a play time of its own cycles once a second.
 constexpr float kDefaultFlameTime = 1.0f;
 
-const lg::ObjsDataManager* catalogue_of(GameDesktop* desktop) {
-    return desktop ? desktop->game().objs_data_manager().get() : nullptr;
+const lg::ObjsDataManager* catalogue_of(PlayContext* context) {
+    return context ? context->game().objs_data_manager().get() : nullptr;
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------- basic
 
-BasicObjRenderer::BasicObjRenderer(GameDesktop* desktop, const boost::weak_ptr<lg::MaterialObj>& obj)
-    : BasicRenderer(desktop, 0), m_obj(obj) {
+BasicObjRenderer::BasicObjRenderer(PlayContext* context, const boost::weak_ptr<lg::MaterialObj>& obj)
+    : BasicRenderer(context, 0), m_obj(obj) {
     BasicObjRenderer::update(0.0f);
 }
 
@@ -55,8 +55,8 @@ void BasicObjRenderer::update(float /*dt*/) {
 
 // ---------------------------------------------------------------- object
 
-ObjRenderer::ObjRenderer(GameDesktop& desktop, const boost::weak_ptr<lg::MaterialObj>& obj)
-    : BasicObjRenderer(&desktop, obj), m_drawer(&desktop) {}
+ObjRenderer::ObjRenderer(PlayContext& context, const boost::weak_ptr<lg::MaterialObj>& obj)
+    : BasicObjRenderer(&context, obj), m_drawer(&context) {}
 
 ObjRenderer::ObjRenderer() : BasicObjRenderer(nullptr, {}), m_drawer(nullptr) {}
 
@@ -66,7 +66,7 @@ void ObjRenderer::update(float dt) {
     ProfileScope scope("ObjRenderer::update");
     BasicObjRenderer::update(dt);
     const auto obj = m_obj.lock();
-    GameDesktop* d = desktop();
+    PlayContext* d = context();
     if (!obj || !d) return;
     const lg::ObjsDataManager* catalogue = catalogue_of(d);
     const std::string name = obj->presentation_name();
@@ -137,7 +137,7 @@ void ObjRenderer::update(float dt) {
 
 void ObjRenderer::start_tip() {
     const auto obj = m_obj.lock();
-    GameDesktop* d = desktop();
+    PlayContext* d = context();
     if (!obj || !d) return;
     if (obj->presentation().visible) {
         tip_lights_left_ = int(std::min(g_tips_lights_num.value(), 1000u));
@@ -152,7 +152,7 @@ void ObjRenderer::start_tip() {
 void ObjRenderer::draw(Lark::Graphics& g) {
     ProfileScope scope("ObjRenderer::draw");
     const auto obj = m_obj.lock();
-    GameDesktop* d = desktop();
+    PlayContext* d = context();
     if (!obj || !d) return;
     const std::string name = obj->presentation_name();
     const lg::ObjPresentation& p = obj->presentation();
@@ -182,7 +182,7 @@ void ObjRenderer::draw(Lark::Graphics& g) {
 
 void ObjRenderer::draw_shadow(Lark::Graphics& g) {
     const auto obj = m_obj.lock();
-    GameDesktop* d = desktop();
+    PlayContext* d = context();
     if (!obj || !d) return;
     const lg::ObjPresentation& p = obj->presentation();
     if (!p.visible || obj->presentation_name().empty()) return;

@@ -35,7 +35,7 @@ namespace tovre::varnok::gui {
 // layer following its current presentation.
 class BasicObjRenderer : public BasicRenderer {
 public:
-    BasicObjRenderer(GameDesktop* desktop, const boost::weak_ptr<logic::MaterialObj>& obj);
+    BasicObjRenderer(PlayContext* context, const boost::weak_ptr<logic::MaterialObj>& obj);
 
     // The object is gone.
     bool is_expired() override { return m_obj.expired(); }
@@ -51,7 +51,7 @@ protected:
 
 class ObjRenderer : public BasicObjRenderer {
 public:
-    ObjRenderer(GameDesktop& desktop, const boost::weak_ptr<logic::MaterialObj>& obj);
+    ObjRenderer(PlayContext& context, const boost::weak_ptr<logic::MaterialObj>& obj);
     ~ObjRenderer() override;
 
     // The picture, the flame of a burning light, the debug outline.

@@ -21,7 +21,7 @@ namespace tovre::varnok::gui {
 
 class PlaceRenderer : public BasicRenderer {
 public:
-    PlaceRenderer(GameDesktop& desktop, logic::Place* place);
+    PlaceRenderer(PlayContext& context, logic::Place* place);
 
     // The game left editor mode, or there is no place.
     bool is_expired() override;

@@ -8,10 +8,10 @@
 
 namespace tovre::varnok::gui {
 
-SpotRenderer::SpotRenderer(GameDesktop* desktop, Lark::Image* image, const math::Point2f& centre, float rotation,
+SpotRenderer::SpotRenderer(PlayContext* context, Lark::Image* image, const math::Point2f& centre, float rotation,
                            const math::Point2f& velocity, const math::Point2f& acceleration, float start,
                            float end, float duration, bool additive, int depth, bool looped, bool software)
-    : BasicRenderer(desktop, depth),
+    : BasicRenderer(context, depth),
       position_(centre),
       velocity_(velocity),
       acceleration_(acceleration),

@@ -27,7 +27,7 @@ public:
     // image: borrowed (the skin's strips live for the whole run); rotation
     // in radians; life := end - start; the strip plays over `duration`
     // seconds from `start` (a looped sprite never expires).
-    SpotRenderer(GameDesktop* desktop, Lark::Image* image, const math::Point2f& centre, float rotation,
+    SpotRenderer(PlayContext* context, Lark::Image* image, const math::Point2f& centre, float rotation,
                  const math::Point2f& velocity, const math::Point2f& acceleration, float start, float end,
                  float duration, bool additive, int depth, bool looped, bool software);
 

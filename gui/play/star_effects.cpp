@@ -62,9 +62,9 @@ Lark::Image* star_image(const char* id) {
     return skin->image(id);
 }
 
-std::shared_ptr<SpotRenderer> star(GameDesktop& desktop, Lark::Image* image, const Point2f& at, float rotation,
+std::shared_ptr<SpotRenderer> star(PlayContext& context, Lark::Image* image, const Point2f& at, float rotation,
                                    const Point2f& velocity, const Point2f& acceleration, float life) {
-    return std::make_shared<SpotRenderer>(&desktop, image, at, rotation, velocity, acceleration, 0.0f, life, life,
+    return std::make_shared<SpotRenderer>(&context, image, at, rotation, velocity, acceleration, 0.0f, life, life,
                                           true, kDepth, false, true);
 }
 
@@ -94,7 +94,7 @@ std::vector<OutlineStar> outline_stars(const ImageOutline& outline, float interv
     return out;
 }
 
-std::shared_ptr<TakeObjRenderer> create_take_obj_effect(GameDesktop& desktop,
+std::shared_ptr<TakeObjRenderer> create_take_obj_effect(PlayContext& context,
                                                         const boost::shared_ptr<Lark::MemoryImage>& image,
                                                         const Point2f& position,
                                                         const logic::ObjPresentation& presentation) {
@@ -104,11 +104,11 @@ std::shared_ptr<TakeObjRenderer> create_take_obj_effect(GameDesktop& desktop,
     const float life = g_take_life.value();
     for (const OutlineStar& s :
          stars_of(image, presentation.drawing_params.alpha, g_take_interval.value(), g_take_num_max.value()))
-        children.push_back({0.0f, star(desktop, strip, position + s.point, 0.0f, {}, {}, life)});
-    return std::make_shared<TakeObjRenderer>(&desktop, std::move(children), image, position, presentation, kDepth);
+        children.push_back({0.0f, star(context, strip, position + s.point, 0.0f, {}, {}, life)});
+    return std::make_shared<TakeObjRenderer>(&context, std::move(children), image, position, presentation, kDepth);
 }
 
-std::shared_ptr<OpenObjRenderer> create_open_obj_effect(GameDesktop& desktop,
+std::shared_ptr<OpenObjRenderer> create_open_obj_effect(PlayContext& context,
                                                         const boost::shared_ptr<Lark::MemoryImage>& image,
                                                         const Point2f& position,
                                                         const logic::ObjPresentation& presentation,
@@ -133,7 +133,7 @@ std::shared_ptr<OpenObjRenderer> create_open_obj_effect(GameDesktop& desktop,
         const Point2f acceleration = Point2f{0.0f, g_open_gravitation.value()} - dir * g_open_friction.value();
         const float l = life * uniform(1 - life_disp, 1 + life_disp);
         const float scale = uniform(1 - scale_disp, 1 + scale_disp);
-        auto spot = star(desktop, moving, position + s.point, rotation, dir * v, acceleration, l);
+        auto spot = star(context, moving, position + s.point, rotation, dir * v, acceleration, l);
         spot->set_scale(scale);
         children.push_back({start, spot});
     }
@@ -149,15 +149,15 @@ std::shared_ptr<OpenObjRenderer> create_open_obj_effect(GameDesktop& desktop,
         const float rotation = urand() * kAngleUnit;
         const float l = in_life * uniform(1 - in_life_disp, 1 + in_life_disp);
         const float scale = uniform(1 - in_scale_disp, 1 + in_scale_disp);
-        auto spot = star(desktop, inside, {x, y}, rotation, {}, {}, l);
+        auto spot = star(context, inside, {x, y}, rotation, {}, {}, l);
         spot->set_scale(scale);
         children.push_back({start, spot});
     }
-    return std::make_shared<OpenObjRenderer>(&desktop, std::move(children), position, presentation,
+    return std::make_shared<OpenObjRenderer>(&context, std::move(children), position, presentation,
                                              std::move(on_complete), kDepth);
 }
 
-std::shared_ptr<EffectTipRenderer> create_tip_effect(GameDesktop& desktop,
+std::shared_ptr<EffectTipRenderer> create_tip_effect(PlayContext& context,
                                                      const boost::shared_ptr<Lark::MemoryImage>& image,
                                                      const logic::ObjDrawingParams& params,
                                                      std::weak_ptr<ObjRenderer> renderer) {
@@ -172,9 +172,9 @@ std::shared_ptr<EffectTipRenderer> create_tip_effect(GameDesktop& desktop,
         const Point2f from = p + s.point;
         const Point2f to = p + s.point * 1.75f - half;
         const Point2f velocity = life > 0.0f ? (to - from) * (1.0f / life) : Point2f{};
-        children.push_back({0.0f, star(desktop, strip, from, 0.0f, velocity, {}, life)});
+        children.push_back({0.0f, star(context, strip, from, 0.0f, velocity, {}, life)});
     }
-    return std::make_shared<EffectTipRenderer>(&desktop, std::move(children), std::move(renderer), kDepth);
+    return std::make_shared<EffectTipRenderer>(&context, std::move(children), std::move(renderer), kDepth);
 }
 
 }  // namespace tovre::varnok::gui

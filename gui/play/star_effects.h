@@ -29,7 +29,7 @@ class MemoryImage;
 
 namespace tovre::varnok::gui {
 
-class GameDesktop;
+class PlayContext;
 class ObjRenderer;
 struct ImageOutline;
 
@@ -45,13 +45,13 @@ struct OutlineStar {
 // polyline of positive length, from its start.
 std::vector<OutlineStar> outline_stars(const ImageOutline& outline, float interval, unsigned num_max);
 
-std::shared_ptr<TakeObjRenderer> create_take_obj_effect(GameDesktop& desktop,
+std::shared_ptr<TakeObjRenderer> create_take_obj_effect(PlayContext& context,
                                                         const boost::shared_ptr<Lark::MemoryImage>& image,
                                                         const math::Point2f& position,
                                                         const logic::ObjPresentation& presentation);
 
 // on_complete runs when the effect is dropped (may be empty).
-std::shared_ptr<OpenObjRenderer> create_open_obj_effect(GameDesktop& desktop,
+std::shared_ptr<OpenObjRenderer> create_open_obj_effect(PlayContext& context,
                                                         const boost::shared_ptr<Lark::MemoryImage>& image,
                                                         const math::Point2f& position,
                                                         const logic::ObjPresentation& presentation,
@@ -60,7 +60,7 @@ std::shared_ptr<OpenObjRenderer> create_open_obj_effect(GameDesktop& desktop,
 // Stars that start on the outline of the object's picture and spread away
 // from its centre, following the picture as its renderer draws it; the
 // effect ends with the renderer.
-std::shared_ptr<EffectTipRenderer> create_tip_effect(GameDesktop& desktop,
+std::shared_ptr<EffectTipRenderer> create_tip_effect(PlayContext& context,
                                                      const boost::shared_ptr<Lark::MemoryImage>& image,
                                                      const logic::ObjDrawingParams& params,
                                                      std::weak_ptr<ObjRenderer> renderer);

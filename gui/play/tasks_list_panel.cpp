@@ -8,7 +8,7 @@
 #include "Core/session.h"
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
-#include "gui/play/game_desktop.h"
+#include "gui/play/play_context.h"
 #include "tovre/config/config_value.h"
 #include "larkui/skin.h"
 #include "larkui/spots.h"
@@ -123,7 +123,7 @@ void keep_number_together(larkui::TextSpot& spot, int width) {
     }
 }
 
-TasksListPanel::TasksListPanel(GameDesktop* desktop, const std::string& node) : desktop_(desktop), node_(node) {
+TasksListPanel::TasksListPanel(PlayContext* context, const std::string& node) : context_(context), node_(node) {
     larkui::Skin& s = skin();
     read_area();
     elements_interval_ = s.int_value(node, "elements_interval");
@@ -144,7 +144,7 @@ TasksListPanel::TasksListPanel(GameDesktop* desktop, const std::string& node) : 
 
 TasksListPanel::~TasksListPanel() = default;
 
-lg::Game& TasksListPanel::game() { return desktop_->game(); }
+lg::Game& TasksListPanel::game() { return context_->game(); }
 
 void TasksListPanel::read_area() {
     larkui::Skin& s = skin();
@@ -196,7 +196,7 @@ boost::shared_ptr<Lark::MemoryImage> TasksListPanel::object_picture(int k) {
     const auto* generator =
         dynamic_cast<const lg::NecessaryObjectsImages*>(g.level_marking().play_params().necessary_objects().get());
     const int type = generator ? generator->image_type : 0;
-    core::ObjsDataReader& reader = desktop_->session().objs_data_reader();
+    core::ObjsDataReader& reader = context_->objs_data_reader();
     boost::shared_ptr<Lark::MemoryImage> picture;
     try {
         picture = type == 0 ? reader.load_object_image(task.name, false)

@@ -41,7 +41,7 @@ class Game;
 
 namespace tovre::varnok::gui {
 
-class GameDesktop;
+class PlayContext;
 
 // Keeps a number that ends a wrapped text whole: while the text lies on at
 // least two lines and the second-to-last line ends with a digit that the
@@ -63,7 +63,7 @@ public:
     // Reads every value of the skin node (position, dimensions, interval,
     // picture height, fading, colours, fonts and the "/joining" motion).
     // A back_acceleration that is not above 0 is refused (std::runtime_error).
-    TasksListPanel(GameDesktop* desktop, const std::string& node);
+    TasksListPanel(PlayContext* context, const std::string& node);
     ~TasksListPanel();
     TasksListPanel(const TasksListPanel&) = delete;
     TasksListPanel& operator=(const TasksListPanel&) = delete;
@@ -98,7 +98,7 @@ private:
     void draw_element(Lark::Graphics& g, TaskElement& e);
     boost::shared_ptr<Lark::MemoryImage> object_picture(int k);
 
-    GameDesktop* desktop_;
+    PlayContext* context_;
     std::string node_;
     boost::shared_ptr<Lark::MemoryImage> title_;
     std::list<TaskElement> elements_;

@@ -11,6 +11,8 @@
 
 #include "Core/campaign.h"
 #include "Core/campaign_player.h"
+#include "Core/campaign_progression.h"
+#include "Core/level_action.h"
 #include "Core/game_action_listeners.h"
 #include "Core/profiles.h"
 #include "Core/save_paths.h"
@@ -213,74 +215,42 @@ TEST_F(SessionTest, AutosaveRemovalNeverFollowsLinks) {
 
 // ---------------------------------------------------------------- the walk
 
-// Plays the campaign as the campaign screens do, recording every action
-// run, until `budget` actions have been started (the last one is then left
-// running, as when the game is closed in the middle of it). True when the
-// campaign was finished.
+// Plays the campaign as the campaign screen does, through the progression
+// rules, recording every action run, until `budget` actions have been
+// started (the last one is then left running, as when the game is closed in
+// the middle of it). True when the campaign was finished.
 bool walk(SingleSession& session, Profiles& profiles, std::vector<std::string>& run, int budget) {
-    const Campaign& campaign = session.campaign();
+    CampaignProgression rules(session);
     CampaignPlayer& p = *session.profile()->campaign_player();
-    for (;;) {
-        const auto [cc, gg] = varnok_test::first_open_group(campaign, p);
-        if (cc < 0) return true;
-        const auto& group = campaign.chapter(static_cast<std::uint32_t>(cc)).group(static_cast<std::uint32_t>(gg));
-        if (p.progress[0].current_level.chapter() != cc || p.progress[0].current_level.group() != gg) {
-            p.progress[0].current_level = LevelID(cc, gg, -1);
-            p.progress[0].tips = group.num_tips;
-            p.progress[0].lives = group.num_fouls;
-            p.progress[1] = p.progress[0];
-            session.remove_profile_autosaves();
-        }
-        for (std::uint32_t l = 0; l < group.num_levels(); ++l) {
-            const LevelID id(cc, gg, static_cast<int>(l));
-            if (p.is_level_completed(id)) continue;
-            p.set_has_saved_position(false);
-            p.current_mode_record().reset();
-            const auto& actions = group.level(l).actions;
-            for (auto i = static_cast<std::size_t>(p.action_index(id)); i < actions.size(); ++i) {
-                p.set_action_index(id, static_cast<std::int32_t>(i));
-                if (budget-- == 0) return false;
-                const LevelActionDescriptor& a = actions[i];
-                switch (a.type) {
-                    case level_action_dialog: {
-                        const auto* d = a.data_as<LevelActionData_Dialog>();
-                        bool open = true;
-                        for (std::uint32_t n : d->need_for_open)
-                            open = open && p.is_level_completed(LevelID(cc, gg, static_cast<int>(n)));
-                        if (!open) break;
-                        run.push_back("dialog " + d->id + " over " + d->background_level_path());
-                        p.add_choice("helped_smith");
-                        break;
-                    }
-                    case level_action_scenario_action:
-                        run.push_back("scenario " + a.data_as<LevelActionData_ScenarioAction>()->image);
-                        break;
-                    case level_action_mini_game:
-                        run.push_back("mini " + a.data_as<LevelActionData_MiniGame>()->mini_game_type);
-                        p.progress[0].play_time += 5.0f;
-                        break;
-                    case level_action_game: {
-                        p.progress[0].current_level.set_level(static_cast<int>(l));
-                        run.push_back("game " + a.data_as<LevelActionData_Game>()->level_path());
-                        write_file(session.level_autosave_path(static_cast<int>(l)), "autosave");
-                        p.level_time(id) += 30.0f;
-                        p.progress[0].play_time += 30.0f;
-                        p.progress[0].lives -= 1;  // one foul, then won
-                        p.set_saved_position(SavedPosition{static_cast<int>(l), 1});
-                        p.set_has_saved_position(true);
-                        profiles.save();
-                        session.remove_level_autosave(static_cast<int>(l));
-                        break;
-                    }
-                    case level_action_comics:
-                        run.push_back("comics " + a.data_as<LevelActionData_Comics>()->images_folder);
-                        break;
-                }
+    return varnok_test::walk_campaign(rules, budget, [&](const LevelActionDescriptor& a) {
+        const LevelID id = *rules.current_level();
+        switch (a.type) {
+            case level_action_dialog: {
+                const auto* d = a.data_as<LevelActionData_Dialog>();
+                run.push_back("dialog " + d->id + " over " + d->background_level_path());
+                rules.choice_made("helped_smith");
+                break;
             }
-            p.set_level_result(id, boost::make_shared<PlayResult>(0));
-            p.progress[0].current_level.set_level(-1);
+            case level_action_mini_game:
+                run.push_back(varnok_test::action_line(a));
+                p.progress[0].play_time += 5.0f;
+                break;
+            case level_action_game: {
+                run.push_back("game " + a.data_as<LevelActionData_Game>()->level_path());
+                write_file(session.level_autosave_path(id.level()), "autosave");
+                p.level_time(id) += 30.0f;
+                p.progress[0].play_time += 30.0f;
+                p.progress[0].lives -= 1;  // one foul, then won
+                p.set_saved_position(SavedPosition{id.level(), 1});
+                p.set_has_saved_position(true);
+                profiles.save();
+                session.remove_level_autosave(id.level());
+                break;
+            }
+            default:
+                run.push_back(varnok_test::action_line(a));
         }
-    }
+    });
 }
 
 TEST_F(SessionTest, PlayerWalksTheCampaignToItsEnd) {

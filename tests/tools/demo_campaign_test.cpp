@@ -1,22 +1,30 @@
 // The demo campaign (data/logic/levels/campaign.xml) read through the
 // campaign model: it holds every kind of level action, names each demo level
-// once as a game level, and a player walks it from its first level to its
-// end, resuming in the middle of a level where it was left.
+// once as a game level, and a player led by the progression rules walks it
+// from its first level to its end, resuming in the middle of a level where
+// it was left.
 #include <gtest/gtest.h>
 
 #include "tests/common/campaign_walk.h"
 
 #include <boost/make_shared.hpp>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "Core/campaign.h"
 #include "Core/campaign_player.h"
+#include "Core/campaign_progression.h"
 #include "Core/level_action.h"
 #include "Core/level_id.h"
+#include "Core/profiles.h"
 #include "Core/results.h"
+#include "Core/save_paths.h"
+#include "Core/session.h"
+#include "tests/common/temp_dir.h"
+#include "tovre/config/config_document.h"
 #include "tovre/xml/xml_attribute_document.h"
 
 namespace {
@@ -25,64 +33,44 @@ using namespace tovre::varnok::core;
 
 const std::string kLevels = std::string(VARNOK_SOURCE_DIR) + "/data/logic/levels";
 
-// Plays the campaign as the campaign screens do, recording every action run,
-// until `budget` actions have been started (the last one is then left
-// running). True when the campaign was finished.
-bool walk(const Campaign& campaign, CampaignPlayer& p, std::vector<std::string>& run, int budget) {
-    for (;;) {
-        const auto [cc, gg] = varnok_test::first_open_group(campaign, p);
-        if (cc < 0) return true;
-        const auto& group = campaign.chapter(static_cast<std::uint32_t>(cc)).group(static_cast<std::uint32_t>(gg));
-        if (p.progress[0].current_level.chapter() != cc || p.progress[0].current_level.group() != gg) {
-            p.progress[0].current_level = LevelID(cc, gg, -1);
-            p.progress[0].tips = group.num_tips;
-            p.progress[0].lives = group.num_fouls;
-            p.progress[1] = p.progress[0];
-        }
-        for (std::uint32_t l = 0; l < group.num_levels(); ++l) {
-            const LevelID id(cc, gg, static_cast<int>(l));
-            if (p.is_level_completed(id)) continue;
-            const auto& actions = group.level(l).actions;
-            for (auto i = static_cast<std::size_t>(p.action_index(id)); i < actions.size(); ++i) {
-                p.set_action_index(id, static_cast<std::int32_t>(i));
-                if (budget-- == 0) return false;
-                const LevelActionDescriptor& a = actions[i];
-                switch (a.type) {
-                    case level_action_dialog: {
-                        const auto* d = a.data_as<LevelActionData_Dialog>();
-                        bool open = true;
-                        for (std::uint32_t n : d->need_for_open)
-                            open = open && p.is_level_completed(LevelID(cc, gg, static_cast<int>(n)));
-                        if (open) {
-                            run.push_back("dialog " + d->id);
-                            // The demo's dialogs close only through their
-                            // fourth answer, which the next group requires.
-                            p.add_choice(d->id + "-3");
-                        }
-                        break;
-                    }
-                    case level_action_scenario_action:
-                        run.push_back("scenario " + a.data_as<LevelActionData_ScenarioAction>()->image);
-                        break;
-                    case level_action_mini_game:
-                        run.push_back("mini " + a.data_as<LevelActionData_MiniGame>()->mini_game_type);
-                        break;
-                    case level_action_game:
-                        p.progress[0].current_level.set_level(static_cast<int>(l));
-                        run.push_back("game " + a.data_as<LevelActionData_Game>()->fname);
-                        p.level_time(id) += 30.0f;
-                        break;
-                    case level_action_comics:
-                        run.push_back("comics " + a.data_as<LevelActionData_Comics>()->images_folder);
-                        break;
-                    default:
-                        ADD_FAILURE() << "unknown action type " << a.type;
-                }
-            }
-            p.set_level_result(id, boost::make_shared<PlayResult>(0));
-            p.progress[0].current_level.set_level(-1);
-        }
+// A player of the demo campaign, its session (no profile list: nothing is
+// saved) and the progression rules; the user folder is a folder of its own.
+struct DemoWalk {
+    varnok_test::TempDir user;
+    std::string levels_before = tovre::larkui::app_config().get_string("levels/@dir", "data/logic/levels");
+    std::unique_ptr<SingleSession> session;
+    std::unique_ptr<CampaignProgression> rules;
+
+    DemoWalk() {
+        set_user_folder(user.path());
+        tovre::larkui::app_config().set_string("levels/@dir", kLevels);
+        session = std::make_unique<SingleSession>(nullptr);
+        session->set_profile(boost::make_shared<Profile>("Ann"));
+        rules = std::make_unique<CampaignProgression>(*session);
     }
+    ~DemoWalk() {
+        rules.reset();
+        session.reset();
+        set_user_folder("");
+        tovre::larkui::app_config().set_string("levels/@dir", levels_before);
+        tovre::larkui::user_config().clear();
+    }
+    CampaignPlayer& player() { return *session->profile()->campaign_player(); }
+};
+
+// Plays the campaign as the campaign screen does, through the progression
+// rules, recording every action run, until `budget` actions have been
+// started (the last one is then left running). True when the campaign was
+// finished.
+bool walk(DemoWalk& w, std::vector<std::string>& run, int budget) {
+    CampaignProgression& rules = *w.rules;
+    return varnok_test::walk_campaign(rules, budget, [&](const LevelActionDescriptor& a) {
+        run.push_back(varnok_test::action_line(a));
+        // The demo's dialogs close only through their fourth answer, which
+        // the next group requires.
+        if (a.type == level_action_dialog) rules.choice_made(a.data_as<LevelActionData_Dialog>()->id + "-3");
+        if (a.type == level_action_game) w.player().level_time(*rules.current_level()) += 30.0f;
+    });
 }
 
 TEST(DemoCampaign, HoldsEveryActionTypeAndEveryDemoLevel) {
@@ -137,17 +125,17 @@ TEST(DemoCampaign, HoldsEveryActionTypeAndEveryDemoLevel) {
 }
 
 TEST(DemoCampaign, PlayerWalksFromTheFirstLevelToTheEnd) {
-    Campaign c(kLevels);
-    CampaignPlayer p;
-    p.init_new_player();
+    DemoWalk w;
+    const Campaign& c = w.session->campaign();
+    CampaignPlayer& p = w.player();
     std::vector<std::string> run;
     // Closed as the second level's game starts, after its dialog.
-    EXPECT_FALSE(walk(c, p, run, 3));
+    EXPECT_FALSE(walk(w, run, 3));
     EXPECT_EQ(run.size(), 3u);
     EXPECT_TRUE(p.is_level_completed(LevelID(0, 0, 0)));
     EXPECT_FALSE(p.is_level_completed(LevelID(0, 0, 1)));
     EXPECT_EQ(p.action_index(LevelID(0, 0, 1)), 1);
-    ASSERT_TRUE(walk(c, p, run, 1000));
+    ASSERT_TRUE(walk(w, run, 1000));
 
     EXPECT_EQ(run, (std::vector<std::string>{
                        "comics data/gui/comics/demo_intro",
