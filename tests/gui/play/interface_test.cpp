@@ -227,6 +227,15 @@ TEST_F(InterfaceTest, SkinNumbersAtTheIntLimitsGiveEdgesAtTheLimitsNotWrappedOne
         {"panel at the largest int", R"(<interface position="0; 0")",
          R"(<interface position="2147483647; 2147483647")", [](Interface& p) { return p.panel_box(); },
          {kHigh, kHigh, kHigh, kHigh}},
+        // The task list's corner is kept within 64 picture sides of the
+        // screen; a side beyond a picture's limit leaves the list empty.
+        {"task list at the largest int", R"(<tasks_list position="240; 6")", R"(<tasks_list position="2147483647; 6")",
+         [](Interface& p) { return IntBox{p.tasks_list_box().left, 0, p.tasks_list_box().right, 0}; },
+         {64 * 4096, 0, 64 * 4096 + 320, 0}},
+        {"task list as wide as the largest int", R"(<tasks_list position="240; 6" dimensions="320; 120")",
+         R"(<tasks_list position="240; 6" dimensions="2147483647; 120")",
+         [](Interface& p) { return IntBox{p.tasks_list_box().left, 0, p.tasks_list_box().right, 0}; },
+         {240, 0, 240, 0}},
         {"clock at the largest int", R"(<time position="686; 4")", R"(<time position="2147483647; 4")",
          [](Interface& p) { return IntBox{p.clock_box().left, 0, p.clock_box().right, 0}; },
          {kHigh, 0, kHigh, 0}},
