@@ -8,6 +8,7 @@
 #include "larkui/skin.h"
 #include "larkui/sound_helpers.h"
 #include "tovre/log.h"
+#include "tovre/math/saturating_sum.h"
 
 namespace tovre::larkui {
 
@@ -16,6 +17,12 @@ namespace {
 const char* const state_words[4] = {"normal", "active", "selected", "disabled"};
 
 Lark::IntRect whole(Lark::Image* image) { return Lark::IntRect{0, 0, image->get_width(), image->get_height()}; }
+
+// The middle of content of that size with its corner at `at`; clamped at
+// the integer limits (a skin position may lie anywhere).
+IntPoint button_centre(IntPoint at, IntSize content) {
+    return {tovre::math::saturating_sum(at.x, content.width / 2), tovre::math::saturating_sum(at.y, content.height / 2)};
+}
 
 }  // namespace
 
@@ -181,7 +188,7 @@ ImageTextPushButton::ImageTextPushButton(Control* parent, const std::string& nod
     if (auto_size_) {
         const IntSize content = content_size();
         const IntPoint at = position();
-        centre_ = IntPoint(at.x + content.width / 2, at.y + content.height / 2);
+        centre_ = button_centre(at, content);
         set_dimensions(content);
     }
 }
@@ -201,13 +208,16 @@ void ImageTextPushButton::set_text(const std::string& text) {
 void ImageTextPushButton::on_moving(IntPoint& proposed) {
     if (!auto_size_) return;
     const IntSize content = content_size();
-    centre_ = IntPoint(proposed.x + content.width / 2, proposed.y + content.height / 2);
+    centre_ = button_centre(proposed, content);
 }
 
 void ImageTextPushButton::fit_to_content() {
     const IntSize content = content_size();
     set_dimensions(content);
-    const IntPoint at(centre_.x - content.width / 2, centre_.y - content.height / 2);
+    // The corner that centres the content; clamped at the integer limits
+    // (a skin position may lie anywhere).
+    const IntPoint at(tovre::math::saturating_difference(centre_.x, content.width / 2),
+                      tovre::math::saturating_difference(centre_.y, content.height / 2));
     if (at.x != position().x || at.y != position().y) {
         // Moving would re-centre on the proposed place: keep the centre.
         const IntPoint centre = centre_;

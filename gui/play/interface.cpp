@@ -18,11 +18,16 @@
 #include "logic/game.h"
 #include "logic/play_params.h"
 #include "logic/services.h"
+#include "tovre/math/float_to_int.h"
 #include "tovre/math/parse_point.h"
+#include "tovre/math/saturating_sum.h"
 
 namespace tovre::varnok::gui {
 
 namespace lg = logic;
+using math::saturating_difference;
+using math::saturating_int;
+using math::saturating_sum;
 
 const std::string g_interface_node = "menu/game/interface";
 
@@ -39,7 +44,7 @@ larkui::Skin& skin() {
 math::Point2f interface_skin_point(const std::string& node, const std::string& attribute) {
     // "x;y" read as two integers.
     const math::Point2f p = parse_point2f(skin().string_value(node, attribute));
-    return {static_cast<float>(static_cast<int>(p.x)), static_cast<float>(static_cast<int>(p.y))};
+    return {static_cast<float>(saturating_int<int>(p.x)), static_cast<float>(saturating_int<int>(p.y))};
 }
 
 }  // namespace
@@ -98,7 +103,8 @@ std::shared_ptr<Ghost> FoulsPanel::pop() {
 }
 
 IntBox FoulsPanel::box() const {
-    return {position_.x, position_.y, position_.x + dimensions_.width, position_.y + dimensions_.height};
+    return {position_.x, position_.y, saturating_sum(position_.x, dimensions_.width),
+            saturating_sum(position_.y, dimensions_.height)};
 }
 
 // ---------------------------------------------------------------------------
@@ -228,12 +234,14 @@ void Interface::Impl_::draw(Lark::Graphics& g, float game_dt, float frame_dt) {
     if (const auto obj = game.dyn_obj_in_separate_window().lock(); obj && obj->shape()) {
         math::RectF r;
         obj->shape()->bounds(r);
-        const int left = static_cast<int>(r.left), top = static_cast<int>(r.top);
-        const int right = static_cast<int>(r.right), bottom = static_cast<int>(r.bottom);
+        const int left = saturating_int<int>(r.left), top = saturating_int<int>(r.top);
+        const int right = saturating_int<int>(r.right), bottom = saturating_int<int>(r.bottom);
         const auto frame = image("data//gui//backgrounds//dyn_obj_frame");
         draw_frame_fitted(g, frame.get(), left, top, right, bottom);
         const math::Point2<int> offset = skin().offset(g_interface_node + "/close_dyn_obj");
-        close_button.set_position({right - close_button.dimensions().width - offset.x, top + offset.y});
+        close_button.set_position(
+            {saturating_difference(saturating_difference(right, close_button.dimensions().width), offset.x),
+             saturating_sum(top, offset.y)});
         close_button.set_shown(true);
     } else {
         close_button.hide();
@@ -260,7 +268,8 @@ void Interface::clear_tasks_list() { impl_->tasks_list.clear(); }
 bool Interface::is_over_panel(const larkui::IntPoint& point) const {
     Lark::MemoryImage* bg = impl_->background.get();
     if (!bg) return false;
-    const int dx = point.x - impl_->position.x, dy = point.y - impl_->position.y;
+    const int dx = saturating_difference(point.x, impl_->position.x);
+    const int dy = saturating_difference(point.y, impl_->position.y);
     if (dx < 0 || dy < 0 || dx >= bg->get_width() || dy >= bg->get_height()) return false;
     const uint32_t* bits = bg->get_bits();
     if (!bits) return false;
@@ -272,23 +281,24 @@ bool Interface::is_over_panel(const larkui::IntPoint& point) const {
 IntBox Interface::panel_box() const {
     const Lark::MemoryImage* bg = impl_->background.get();
     const int w = bg ? bg->get_width() : 0, h = bg ? bg->get_height() : 0;
-    return {impl_->position.x, impl_->position.y, impl_->position.x + w, impl_->position.y + h};
+    return {impl_->position.x, impl_->position.y, saturating_sum(impl_->position.x, w),
+            saturating_sum(impl_->position.y, h)};
 }
 
 IntBox Interface::tasks_list_box() const {
     const TasksListPanel& t = impl_->tasks_list;
-    return {t.x(), t.y(), t.x() + t.width(), t.y() + t.height()};
+    return {t.x(), t.y(), saturating_sum(t.x(), t.width()), saturating_sum(t.y(), t.height())};
 }
 
 IntBox Interface::tip_button_box() const {
     const larkui::IntPoint p = impl_->tip_button.position();
     const larkui::IntSize d = impl_->tip_button.dimensions();
-    return {p.x, p.y, p.x + d.width, p.y + d.height};
+    return {p.x, p.y, saturating_sum(p.x, d.width), saturating_sum(p.y, d.height)};
 }
 
 IntBox Interface::clock_box() const {
     const larkui::StringSpot& c = impl_->clock;
-    return {c.left(), c.top(), c.left() + c.width(), c.top() + c.height()};
+    return {c.left(), c.top(), saturating_sum(c.left(), c.width()), saturating_sum(c.top(), c.height())};
 }
 
 IntBox Interface::fouls_box() const { return impl_->fouls.box(); }

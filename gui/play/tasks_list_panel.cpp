@@ -126,8 +126,10 @@ void keep_number_together(larkui::TextSpot& spot, int width) {
 TasksListPanel::TasksListPanel(PlayContext* context, const std::string& node) : context_(context), node_(node) {
     larkui::Skin& s = skin();
     read_area();
-    elements_interval_ = s.int_value(node, "elements_interval");
-    image_height_ = s.int_value(node, "image_height");
+    // Spacing and picture height within the sides a list picture may have.
+    const int side = larkui::skin_picture_side_limit;
+    elements_interval_ = std::clamp(s.int_value(node, "elements_interval"), -side, side);
+    image_height_ = std::clamp(s.int_value(node, "image_height"), 0, side);
     disappear_alpha_speed_ = s.float_value(node, "disappear_alpha_speed");
     disappear_alpha_value_ = s.float_value(node, "disappear_alpha_value");
     title_color_ = rgb_color(s.string_value(node, "title_color"));
@@ -150,10 +152,16 @@ void TasksListPanel::read_area() {
     larkui::Skin& s = skin();
     const math::Point2<int> p = s.position(node_);
     const math::Dimensions2<int> d = s.dimensions(node_);
-    x_ = p.x;
-    y_ = p.y;
-    width_ = d.width;
-    height_ = d.height;
+    // The texts are pictures as wide as the list: a size beyond a picture's
+    // limit is logged and leaves an empty list. A corner far beyond any
+    // screen is drawn the same a little nearer, where the list's sums of
+    // corner, sizes and pictures stay well inside the integer range.
+    const auto size = larkui::skin_picture_size(node_, float(d.width), float(d.height));
+    const int far = 64 * larkui::skin_picture_side_limit;
+    x_ = std::clamp(p.x, -far, far);
+    y_ = std::clamp(p.y, -far, far);
+    width_ = size ? size->width : 0;
+    height_ = size ? size->height : 0;
 }
 
 std::string TasksListPanel::element_text(int k) {

@@ -89,9 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The typed user values: the setting's conversion, or the default
     // written over a text that does not convert.
     for (const auto& [element, list] : document.elements()) {
-        // A name holding "@" cannot be named by a key.
+        // A name holding "@" cannot be named by a key, nor one holding a NUL
+        // by a key given as a C string.
         if (list.empty() || list.front().first.find('@') != std::string::npos) continue;
         const std::string key = element + "/@" + list.front().first;
+        if (key.find('\0') != std::string::npos) continue;
         const ConfigAttribute text = list.front().second;
         ConfigDocument users;
         users.load(file);

@@ -74,15 +74,30 @@ TEST_F(Cursors, HotSpotIsTheSkinOffsetOrTheCentreOfThePicture) {
 }
 
 // Offsets at the ends of the int range: the picture's corner stops at the
-// int range instead of wrapping round onto the screen.
+// int range instead of wrapping round onto the screen (in the second case a
+// wrapped corner would land at 21, 31).
 TEST_F(Cursors, OffsetsAtTheIntLimitsDrawNothingOnTheScreen) {
+    constexpr int kHigh = std::numeric_limits<int>::max(), kLow = std::numeric_limits<int>::min();
     picture("pointer", 8, 8, red);
-    make_skin(R"(<cursors><pointer offset="-2147483648; 2147483647"/></cursors>)");
+    picture("lock_open", 8, 8, green);
+    make_skin(R"(<cursors><pointer offset="-2147483648; 2147483647"/>)"
+              R"(<lock_open offset="2147483647; 2147483647"/></cursors>)");
     cursors.set_enabled(true);
-    EXPECT_EQ(cursors.hot_spot(), (tovre::math::Point2<int>{std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}));
-    cursors.set_position({50, 40});
-    Lark::MemoryImage out = frame();
-    EXPECT_EQ(painted(out), Lark::IntRect());
+    const struct {
+        int kind;
+        tovre::math::Point2<int> hot, at;
+    } cases[] = {
+        {0, {kLow, kHigh}, {50, 40}},
+        {3, {kHigh, kHigh}, {kLow + 20, kLow + 30}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        cursors.set_cursor(c.kind);
+        EXPECT_EQ(cursors.hot_spot(), c.hot);
+        cursors.set_position(c.at);
+        Lark::MemoryImage out = frame();
+        EXPECT_EQ(painted(out), Lark::IntRect());
+    }
 }
 
 TEST_F(Cursors, KindWithoutPictureKeepsItsEntryAndDrawsNothing) {

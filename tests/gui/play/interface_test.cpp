@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <limits>
 
 #include "Core/campaign_player.h"
 #include "Core/profiles.h"
@@ -19,6 +22,8 @@
 #include "logic/clicks.h"
 #include "logic/logic_config.h"
 #include "logic/tasks_list.h"
+#include "logic/dynamic_obj.h"
+#include "tests/common/temp_dir.h"
 #include "tests/gui/play/game_screen_fixture.h"
 
 namespace {
@@ -188,6 +193,90 @@ TEST_F(InterfaceTest, TheCampaignButtonWithoutALevelEndDoesNothingAndWithOneFire
     EXPECT_EQ(fired, 1);
     // It saved the running level first.
     EXPECT_TRUE(controller().session().has_level_autosave(desktop().level_id()->level()));
+}
+
+// Skin positions and offsets at the ends of the int range: the panel's
+// boxes and the close button of the separate window stop at the limits
+// instead of wrapping round. Each case builds a panel over the demo skin
+// with one value changed; the chest is open in the separate window.
+TEST_F(InterfaceTest, SkinNumbersAtTheIntLimitsGiveEdgesAtTheLimitsNotWrappedOnes) {
+    constexpr int kHigh = std::numeric_limits<int>::max(), kLow = std::numeric_limits<int>::min();
+    open_level("demo_by_title", true);
+    const auto chest = game().find_dyn_obj("chest").lock();
+    ASSERT_TRUE(chest);
+    game().open_separate_window(chest);
+    paint();  // the chest's shape takes its picture's place
+    ASSERT_TRUE(chest->shape());
+    std::ifstream file("data/skin_en.xml", std::ios::binary);
+    const std::string demo{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const struct {
+        const char* what;
+        const char* from;
+        const char* to;
+        IntBox (*box)(Interface&);  // the box under test, or null for the close button's corner
+        IntBox expected;
+    } cases[] = {
+        {"close button offset at the smallest int", R"(offset="20; 20")", R"(offset="-2147483648; 20")", nullptr,
+         {kHigh, 0, 0, 0}},
+        {"close button offset at the largest int", R"(offset="20; 20")", R"(offset="20; 2147483647")", nullptr,
+         {0, kHigh, 0, 0}},
+        {"tip at the largest int", R"(<tip position="184; 6")", R"(<tip position="2147483647; 6")",
+         [](Interface& p) { return p.tip_button_box(); }, {kHigh, 6, kHigh, 58}},
+        {"ghost lives at the largest int", R"(<fouls position="10; 4")", R"(<fouls position="4; 2147483647")",
+         [](Interface& p) { return p.fouls_box(); }, {4, kHigh, 164, kHigh}},
+        {"panel at the largest int", R"(<interface position="0; 0")",
+         R"(<interface position="2147483647; 2147483647")", [](Interface& p) { return p.panel_box(); },
+         {kHigh, kHigh, kHigh, kHigh}},
+        // The task list's corner is kept within 64 picture sides of the
+        // screen; a side beyond a picture's limit leaves the list empty.
+        {"task list at the largest int", R"(<tasks_list position="240; 6")", R"(<tasks_list position="2147483647; 6")",
+         [](Interface& p) { return IntBox{p.tasks_list_box().left, 0, p.tasks_list_box().right, 0}; },
+         {64 * 4096, 0, 64 * 4096 + 320, 0}},
+        {"task list as wide as the largest int", R"(<tasks_list position="240; 6" dimensions="320; 120")",
+         R"(<tasks_list position="240; 6" dimensions="2147483647; 120")",
+         [](Interface& p) { return IntBox{p.tasks_list_box().left, 0, p.tasks_list_box().right, 0}; },
+         {240, 0, 240, 0}},
+        {"clock at the largest int", R"(<time position="686; 4")", R"(<time position="2147483647; 4")",
+         [](Interface& p) { return IntBox{p.clock_box().left, 0, p.clock_box().right, 0}; },
+         {kHigh, 0, kHigh, 0}},
+    };
+    varnok_test::TempDir skins;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = demo;
+        ASSERT_NE(text.find(c.from), std::string::npos);
+        text.replace(text.find(c.from), std::string(c.from).size(), c.to);
+        skins.write("skin.xml", text);
+        // The values the last skin registered go with it.
+        language.load_file("");
+        common.load_file("");
+        tovre::larkui::Skin::set_skin_file_name(skins.path("skin.xml").c_str());
+        tovre::larkui::Skin::create_primary(resources.get());
+        tovre::larkui::Skin::create_secondary(resources.get());
+        Interface panel(desktop());
+        Lark::Graphics g(&canvas);
+        panel.draw(g, 0.25f, 0.25f);
+        if (c.box) {
+            EXPECT_EQ(c.box(panel), c.expected);
+        } else {
+            ASSERT_TRUE(panel.impl().close_button.is_shown());
+            const tovre::larkui::IntPoint at = panel.impl().close_button.position();
+            if (c.expected.left == kHigh) {
+                EXPECT_EQ(at.x, kHigh);
+            }
+            if (c.expected.top == kHigh) {
+                EXPECT_EQ(at.y, kHigh);
+            }
+        }
+        // A point at the panel's corner is over it only where its picture is opaque.
+        EXPECT_FALSE(panel.is_over_panel({kLow, kLow}));
+    }
+    language.load_file("");
+    common.load_file("");
+    tovre::larkui::Skin::set_skin_file_name("data/skin_en.xml");
+    tovre::larkui::Skin::create_primary(resources.get());
+    tovre::larkui::Skin::create_secondary(resources.get());
+    game().close_separate_window(chest.get());
 }
 
 // ---------------------------------------------------------------------------
