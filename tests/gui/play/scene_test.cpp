@@ -323,7 +323,7 @@ TEST_F(Scene, OnlyTheFirstObjectOfAPairIsHighlighted) {
 }
 
 TEST_F(Scene, ALightPutOutKeepsItsFlameStillAndUndrawn) {
-    open_level("demo_by_title", false);
+    open_level("demo_dark", false);
     const auto stick = object(lg::kCompoundData, "candlestick");
     ASSERT_TRUE(stick);
     game().inventory().add_item("candle");
