@@ -33,6 +33,10 @@ struct LevelSpec {
     bool sounds = false;
     std::function<void(XmlNode& play_params)> play_params;
     std::vector<PlaceSpec> places;
+    // The door's x on the 1000-pixel front plane of a one-window level (the
+    // view starts at 100): at 850 it stands whole at the right edge; at 900
+    // half of it is cut off, which tells that the room goes on to the right.
+    int door_x = 850;
 };
 
 // The darkening picture (below data/gui/images) of the dark level; "" for
@@ -51,7 +55,7 @@ void dyn_state(XmlNode& s, int plane, int x, int y, int level, const std::string
 
 // The chest (locked by the key item), the door that the necessary action
 // opens, and in one-window levels a plant standing on the back plane.
-void scene_objects(XmlNode& level, bool differences) {
+void scene_objects(XmlNode& level, bool differences, int door_x) {
     const int front = 0;
     XmlNode& chest = level.child("dyn_obj0");
     chest.attr("id", "chest").attr("locked", "true").attr("key_name", "key").attr("change_state_sound", "chest");
@@ -65,7 +69,7 @@ void scene_objects(XmlNode& level, bool differences) {
     door.value_child("name", "door").value_child("group", "Scene");
     // On the front plane, in a corner no place reaches, so that it scrolls
     // with the objects and none of them ever covers it.
-    const int dx = differences ? 340 : 850, dy = differences ? 470 : 440;
+    const int dx = differences ? 340 : door_x, dy = differences ? 470 : 440;
     dyn_state(door.child("state0"), front, dx, dy, 1, "door_closed", 48, 158);
     dyn_state(door.child("state1"), front, dx, dy, 1, "door_open", 48, 158);
 
@@ -101,7 +105,7 @@ XmlNode level_xml(const LevelSpec& spec) {
     }
     if (const std::string dark = darkening_of(spec.name); !dark.empty())
         level.child("darkening").attr("file_name", dark);
-    scene_objects(level, spec.differences);
+    scene_objects(level, spec.differences, spec.door_x);
     if (spec.sounds) ambient_sounds(level);
     return root;
 }
@@ -159,7 +163,7 @@ std::vector<LevelSpec> levels() {
                      XmlNode& no = pp.child("necessary_objects").attr("num", "6").attr("output_group", "3");
                      objs(no, {"objects/apple", "objects/clock", "objects/hat"});
                  },
-                 room_places({"round"}, true)});
+                 room_places({"round"}, true), 900});
     for (const char* type : {"contour", "icon", "part"}) {
         v.push_back({std::string("demo_by_image_") + type, false, false, [&, type](XmlNode& pp) {
                          pp.attr("play_mode", "by_image").attr("image_type", type);
