@@ -24,8 +24,13 @@ struct PlaceSpec {
     std::string shadow = "shadow_round";
     // How its pictures are drawn (the place tool's fit=, angle=, ... fields);
     // free places are fitted to the apple, whose size most objects share.
+    // Also the fields of a place inside a box (bound=, at=, hidden=).
     std::string look;
 };
+
+// The chest of a one-window level: its junction point stands here on the
+// front plane (its picture reaches 70 pixels up from it).
+constexpr int kChestX = 300, kChestY = 560;
 
 struct LevelSpec {
     std::string name;
@@ -60,7 +65,7 @@ void scene_objects(XmlNode& level, bool differences, int door_x) {
     XmlNode& chest = level.child("dyn_obj0");
     chest.attr("id", "chest").attr("locked", "true").attr("key_name", "key").attr("change_state_sound", "chest");
     chest.value_child("name", "chest").value_child("group", "Scene");
-    const int cx = differences ? 200 : 300, cy = differences ? 470 : 560;
+    const int cx = differences ? 200 : kChestX, cy = differences ? 470 : kChestY;
     dyn_state(chest.child("state0"), front, cx, cy, 5, "chest_closed", 48, 70);
     dyn_state(chest.child("state1"), front, cx, cy, 5, "chest_open", 48, 70);
 
@@ -132,6 +137,13 @@ std::vector<PlaceSpec> room_places(std::vector<std::string> keys_of_first = {}, 
     const size_t first_fixed = p.size() - 5;
     for (size_t i = 0; i < 5; ++i) p[first_fixed + i].fixed = fixed[i];
     p[first_fixed + 3].shadow = "shadow_wide";
+    // The matches lie in the chest: not shown while it is closed, in its
+    // opening once it is open (the chest's two states, in order).
+    PlaceSpec& matches = p[first_fixed + 1];
+    matches.x = kChestX;
+    matches.y = kChestY - 48;
+    matches.shadow.clear();
+    matches.look = "bound=chest at=" + pt(matches.x, matches.y) + ";" + std::to_string(matches.level) + ";0 hidden=0";
     for (size_t i = 0; i < first_fixed; ++i) p[i].look = "fit=apple";
     if (showcase)
         for (size_t i = 0; i < std::size(kShowcaseLooks); ++i) p[1 + i].look += std::string(" ") + kShowcaseLooks[i];
