@@ -12,7 +12,8 @@
 //   GameBreakScreen              "menu/game-break"              controller getter
 //   MissionFailedScreen          "menu/mission-failed"          controller getter
 //   LoseLifeScreen               "menu/lose-life"               controller getter
-//   LevelCompleteScreen          "menu/LevelCompleteScreen"     constructor (continue callback)
+//   LevelCompleteScreen          "menu/LevelCompleteScreen"     constructor (continue callback),
+//                                or another node (a mini-game's)
 //   GamePauseScreen              "menu/game-pause"              controller getter
 //
 // The opener sets the result callbacks before it pushes the dialog modally.

@@ -1,6 +1,7 @@
 // The skin of the dialog frames, the modal dialogs and the level-loading
-// screen: the three painted frames "menu/dialogs/small|medium|large", the
-// "dialog" button style, every dialog's node with its buttons and texts.
+// screen: the painted frames "menu/dialogs/small|medium|large" and the
+// mini-games' narrow "side" frame, the "dialog" and "notice" button styles,
+// every dialog's node with its buttons and texts.
 // Positions inside a dialog are relative to its frame.
 #include "tools/gen_demo_data/art_catalogue.h"
 #include "tools/gen_demo_data/skin_parts.h"

@@ -1,6 +1,6 @@
 // The skin of the mini-game screens: one screen node per game (its size and
 // background), the close button every mini-game screen (and a level's
-// separate window) shows in its top-right corner, and the texts of the two
+// separate window) shows in its top-right corner, and the texts of the
 // completion notices.
 #include "tools/gen_demo_data/art_catalogue.h"
 #include "tools/gen_demo_data/skin_parts.h"
