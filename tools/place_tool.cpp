@@ -53,6 +53,8 @@ followed by NAME=VALUE fields in any order:
   fixed=NAME      the object the designer puts here (empty: a free place)
   shadow=NAME     shadow picture; shadow_offset=DX;DY its offset
   bound=ID        the dynamic object the place belongs to
+  hidden=I,J      the presentations (counted from 0) in which the object is
+                  not shown, e.g. the closed state of the box it lies in
   light=1         a light source placed here starts lit
 
 How the place's pictures are drawn (the level editor's image parameters):
@@ -72,6 +74,7 @@ Example:
   place x=120 y=340 level=10 keys=small
   place x=400 y=200 level=11 fixed=vase shadow=round.png shadow_offset=4;6
   place bound=box1 at=500;300;12 at=520;310;12
+  place bound=chest at=300;520;21 at=300;520;21 hidden=0 fixed=matches
   place x=300 y=420 level=12 keys=round fit=apple angle=20 colors_shift=0.5
 )";
 

@@ -48,6 +48,11 @@ TextDialog::TextDialog(ScreenSystem& system, DialogKind kind, bool wave)
     if (wave) wave_ = std::make_unique<WavePushScreenEffect>(*this);
 }
 
+TextDialog::TextDialog(ScreenSystem& system, DialogKind kind, const std::string& node, bool wave)
+    : ModalScreenWithText(system, node), results_(kind, [this] { this->system().queue_pop_screen(); }) {
+    if (wave) wave_ = std::make_unique<WavePushScreenEffect>(*this);
+}
+
 TextDialog::~TextDialog() = default;
 
 void TextDialog::on_accept_key() { results_.on_accept_key(); }
@@ -169,12 +174,37 @@ LoseLifeScreen::~LoseLifeScreen() = default;
 
 LevelCompleteScreen::LevelCompleteScreen(ScreenSystem& system, std::function<void()> on_continue)
     : TextDialog(system, DialogKind::level_complete, true) {
+    add_continue(std::move(on_continue));
+}
+
+namespace {
+
+bool has_place(const std::string& node) {
+    larkui::Skin* skin = larkui::Skin::primary();
+    return skin && skin->has_value(node, "position");
+}
+
+}  // namespace
+
+LevelCompleteScreen::LevelCompleteScreen(ScreenSystem& system, const std::string& node,
+                                         std::function<void()> on_continue)
+    : TextDialog(system, DialogKind::level_complete, node, !has_place(node)), placed_(has_place(node)) {
+    if (placed_) place_ = larkui::Skin::primary()->position(node);
+    add_continue(std::move(on_continue));
+}
+
+LevelCompleteScreen::~LevelCompleteScreen() = default;
+
+void LevelCompleteScreen::add_continue(std::function<void()> on_continue) {
     add_button("continue", [callback = std::move(on_continue)] {
         if (callback) callback();
     });
 }
 
-LevelCompleteScreen::~LevelCompleteScreen() = default;
+void LevelCompleteScreen::on_activated() {
+    TextDialog::on_activated();
+    if (placed_) control().set_position(place_);
+}
 
 // ------------------------------------------------------------------ pause
 

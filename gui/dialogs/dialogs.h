@@ -12,7 +12,8 @@
 //   GameBreakScreen              "menu/game-break"              controller getter
 //   MissionFailedScreen          "menu/mission-failed"          controller getter
 //   LoseLifeScreen               "menu/lose-life"               controller getter
-//   LevelCompleteScreen          "menu/LevelCompleteScreen"     constructor (continue callback)
+//   LevelCompleteScreen          "menu/LevelCompleteScreen"     constructor (continue callback),
+//                                or another node (a mini-game's)
 //   GamePauseScreen              "menu/game-pause"              controller getter
 //
 // The opener sets the result callbacks before it pushes the dialog modally.
@@ -58,6 +59,8 @@ public:
 
 protected:
     TextDialog(ScreenSystem& system, DialogKind kind, bool wave);
+    // A dialog of that kind built from another skin and text node.
+    TextDialog(ScreenSystem& system, DialogKind kind, const std::string& node, bool wave);
     // A button from node + "/" + name on the root control.
     void add_button(const std::string& name, std::function<void()> on_click);
     DialogResults& results() { return results_; }
@@ -163,7 +166,20 @@ class LevelCompleteScreen : public TextDialog {
 public:
     // "/continue" calls `on_continue`; the keys do nothing.
     LevelCompleteScreen(ScreenSystem& system, std::function<void()> on_continue);
+    // The same notice built from another node (its frame type, body and
+    // button). When that node has a "position" the notice stands there, not
+    // in the middle of the screen (a mini-game's notice beside its board),
+    // and enters at once.
+    LevelCompleteScreen(ScreenSystem& system, const std::string& node, std::function<void()> on_continue);
     ~LevelCompleteScreen() override;
+
+    void on_activated() override;
+
+private:
+    void add_continue(std::function<void()> on_continue);
+
+    bool placed_ = false;
+    larkui::IntPoint place_;
 };
 
 class GamePauseScreen : public TextDialog {

@@ -68,7 +68,7 @@ const std::vector<MiniGameKind>& mini_game_kinds() {
     // completion texts, own cursor state and kind
     static const std::vector<MiniGameKind> kinds = {
         {"gears", make_gears, Action::gears_action, 6, false, "menu/LockOpen"},
-        {"glide", make_glide, Action::glide_action, 7, true, "menu/LockOpen"},
+        {"glide", make_glide, Action::glide_action, 7, true, "menu/GlideComplete"},
         {"puzzle", make_puzzle, Action::puzzle_action, 8, true, "menu/ObjectComplete", puzzle_near_home_state,
          puzzle_near_home_cursor},
         {"pipe", make_pipe, Action::pipe_action, 9, false, "menu/LockOpen"},

@@ -378,11 +378,18 @@ void MiniGameScreen::complete() {
     m.completing = true;
     m.report_player_action(logic::GameActionType::mini_game_complete);
     ScreenSystem& system = screen_system();
-    auto notice = std::make_shared<LevelCompleteScreen>(system, [&system, weak = std::weak_ptr<bool>(m.alive), this] {
+    auto on_continue = [&system, weak = std::weak_ptr<bool>(m.alive), this] {
         system.queue_pop_screen();
         system.queue_pop_screen();
         if (weak.lock() && impl_->on_complete) impl_->on_complete();
-    });
+    };
+    // The screen's skin may name a notice of its own ("notice", a node
+    // beside "menu/LevelCompleteScreen"), e.g. one that stands beside the
+    // board instead of over it.
+    larkui::Skin* skin = larkui::Skin::primary();
+    const std::string own = skin && skin->has_value(skin_path(), "notice") ? skin->string_value(skin_path(), "notice") : "";
+    auto notice = own.empty() ? std::make_shared<LevelCompleteScreen>(system, std::move(on_continue))
+                              : std::make_shared<LevelCompleteScreen>(system, "menu/" + own, std::move(on_continue));
     notice->set_texts_from(m.completion_node);
     session_controller()->push_modal_screen(notice);
     larkui::play_sound(complete_sound, false);

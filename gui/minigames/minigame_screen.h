@@ -22,8 +22,9 @@
 // "/progress"), completes the game only once the bar is full, and when no
 // move is left pauses the game under a notice whose close deals a new board.
 // A solved game reports game action 15 and
-// shows the completion notice ("menu/ObjectComplete" texts for the puzzle,
-// "menu/LockOpen" for the others); its continue pops the notice and the
+// shows the completion notice (with the texts of its row of the table of
+// mini-games; on the node "menu/" + the screen node's "notice" when it has
+// one, else "menu/LevelCompleteScreen"); its continue pops the notice and the
 // screen, then runs on-complete. The close button runs on-close, then pops
 // the screen. With "game/@auto_mission_complete" false a solved game stays;
 // with "debug/@cheating" the key C completes the game at once (once), and

@@ -59,6 +59,7 @@ bool parse_place_line(const std::string& line, lg::Place& place, std::string& er
     float x = 0, y = 0;
     int32_t level = 0, plane = 0;
     std::vector<lg::ObjPresentation> more;
+    std::vector<int32_t> hidden;
     for (std::string field; in >> field;) {
         const auto eq = field.find('=');
         if (eq == std::string::npos) {
@@ -124,6 +125,15 @@ bool parse_place_line(const std::string& line, lg::Place& place, std::string& er
             place.shadow_offset = {dx, dy};
         } else if (key == "bound") {
             place.bound_obj_id = value;
+        } else if (key == "hidden") {
+            for (const auto& part : split(value, ',')) {
+                int32_t index = -1;
+                if (!whole(part, index) || index < 0) {
+                    error = "hidden= needs presentation numbers from 0";
+                    return false;
+                }
+                hidden.push_back(index);
+            }
         } else if (key == "light") {
             place.light_on = value == "1" || value == "true";
         } else if (key == "fit") {
@@ -170,6 +180,13 @@ bool parse_place_line(const std::string& line, lg::Place& place, std::string& er
         error = "a place needs x= and y= or at=";
         return false;
     }
+    for (int32_t index : hidden) {
+        if (std::size_t(index) >= place.presentations.size()) {
+            error = "hidden=" + std::to_string(index) + " names no presentation";
+            return false;
+        }
+        place.presentations[std::size_t(index)].visible = false;
+    }
     if (look_out) *look_out = look;
     return true;
 }
@@ -193,6 +210,10 @@ std::string format_places(const std::list<lg::Place>& places) {
             out << " shadow=" << p.shadow_name << " shadow_offset=" << p.shadow_offset.x << ";"
                       << p.shadow_offset.y;
         if (!p.bound_obj_id.empty()) out << " bound=" << p.bound_obj_id;
+        std::string hidden;
+        for (std::size_t i = 0; i < p.presentations.size(); ++i)
+            if (!p.presentations[i].visible) hidden += (hidden.empty() ? "" : ",") + std::to_string(i);
+        if (!hidden.empty()) out << " hidden=" << hidden;
         if (p.light_on) out << " light=1";
         out << "\n";
     }

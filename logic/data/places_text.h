@@ -1,7 +1,9 @@
 // The plain-text form of a level's places that the place tool reads and
 // writes: one place per line, "place" followed by NAME=VALUE fields (x, y,
 // level, plane, at=X;Y[;L[;P]] repeated, keys=a,b, fixed, shadow,
-// shadow_offset=DX;DY, bound, light, and how its pictures are drawn: fit,
+// shadow_offset=DX;DY, bound, hidden=I,J (the presentations, counted from 0,
+// in which the object is not shown: a thing inside a closed box), light,
+// and how its pictures are drawn: fit,
 // scale, angle, mirror, colors_shift, colouring, tilt); "#" starts a
 // comment.
 #pragma once

@@ -37,9 +37,11 @@ bool fix_level_view(const varnok_test::TempDir& dir);
 
 // The six objects of demo_by_title in that fixed level, as the campaign
 // script's named points (TASK=X,Y in window pixels): each is clicked once
-// the task list shows it. The opened door (750, 370) then ends the level.
+// the task list shows it. The opened door then ends the level: half of
+// it shows at the right edge (from x 752), a point on that half.
 inline const std::string demo_by_title_objects =
     "Clock=560,220 Coin=200,352 Book=258,222 Hat=660,228 Pear=360,228 Apple=440,356";
+inline const std::string demo_by_title_door = "776,370";
 
 // Runs tests/gui/<script> with dir/prog, dir/work and the further
 // arguments; its output goes to dir/script.txt. Answers its exit code.

@@ -14,7 +14,7 @@ TEST(PlacesText, ReadsEveryFieldAndRoundTrips) {
     std::istringstream in(
         "# comment\n\n"
         "place x=10 y=20 level=5 plane=1 keys=red,round fixed=vase shadow=s.png shadow_offset=3;-4 light=1\r\n"
-        "  place bound=box at=1;2 at=3;4;7;2\n");
+        "  place bound=box at=1;2 at=3;4;7;2 hidden=0\n");
     std::list<lg::Place> places;
     std::string error;
     ASSERT_TRUE(core::parse_places(in, places, error)) << error;
@@ -34,6 +34,9 @@ TEST(PlacesText, ReadsEveryFieldAndRoundTrips) {
     ASSERT_EQ(b.presentations.size(), 2u);
     EXPECT_EQ(b.presentations[1].level, 7);
     EXPECT_EQ(b.presentations[1].plane_index, 2);
+    // Inside the closed box it is not shown, in the open one it is.
+    EXPECT_FALSE(b.presentations[0].visible);
+    EXPECT_TRUE(b.presentations[1].visible);
 
     std::istringstream again(core::format_places(places));
     std::list<lg::Place> back;
@@ -46,7 +49,10 @@ TEST(PlacesText, RefusesBadLines) {
                              "place at=1", "place x=1 y=2 shadow_offset=3", "place x=1 y",
                              // Level and plane numbers must fit an integer.
                              "place x=1 y=2 level=1E27", "place x=1 y=2 plane=-1E27", "place at=1;2;1E27",
-                             "place at=1;2;3;nan", "place x=1 y=2 level=inf"}) {
+                             "place at=1;2;3;nan", "place x=1 y=2 level=inf",
+                             // Only the place's own presentations can be hidden.
+                             "place x=1 y=2 hidden=1", "place at=1;2 at=3;4 hidden=0,2", "place x=1 y=2 hidden=-1",
+                             "place x=1 y=2 hidden=a"}) {
         std::istringstream in(std::string("place x=0 y=0\n") + line + "\n");
         std::list<lg::Place> places;
         std::string error;

@@ -253,17 +253,17 @@ TEST_F(DemoCatalogue, LevelFilesCoverEveryPlayMode) {
     EXPECT_EQ(image_types, (std::set<std::string>{"contour", "icon", "part"}));
 }
 
-// The candle, the matches and the candlestick lie only in the dark level:
-// their lessons teach at every level's start until the things are taken, so
-// in a lit level they would only nag. Their names are in a level's places
-// file (.dat) when the level holds them.
-TEST(DemoLevels, TheLightsPiecesLieOnlyInTheDarkLevel) {
+// The candle and the candlestick lie only in the dark level: the candle's
+// lesson teaches at every level's start until it is taken, so in a lit level
+// it would only nag. Their names are in a level's places file (.dat) when the
+// level holds them ("candle" also finds "candlestick").
+TEST(DemoLevels, TheCandleAndItsStickLieOnlyInTheDarkLevel) {
     std::vector<std::string> levels(std::begin(kLevelNames), std::end(kLevelNames));
     levels.push_back("dialogs/demo_hall");
     for (const std::string& name : levels) {
         const std::string places = file_bytes(kLevels + "/" + name + ".dat");
         ASSERT_FALSE(places.empty()) << name;
-        for (const char* piece : {"candle", "matches"}) EXPECT_EQ(places.find(piece), std::string::npos) << name << ": " << piece;
+        EXPECT_EQ(places.find("candle"), std::string::npos) << name;
     }
     const std::string dark = file_bytes(kLevels + "/demo_dark.dat");
     for (const char* piece : {"candlestick", "matches"}) EXPECT_NE(dark.find(piece), std::string::npos) << piece;

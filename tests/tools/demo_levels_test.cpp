@@ -138,6 +138,23 @@ public:
     lg::GameStartState start_state() override { return lg::GameStartState{0, 3, {}}; }
     std::string level_name() override { return level_; }
 
+    // The opaque pixel (alpha 200 or more) of the picture's first frame
+    // nearest (x, y), among its columns left of `columns`.
+    static Point2f opaque_near(const Picture& pic, int x0, int y0, int columns) {
+        float best = 1e9f;
+        Point2f found(0.0f, 0.0f);
+        const int h = pic.image->height / pic.rows;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < std::min(columns, pic.image->width); ++x) {
+                const float d = std::hypot(static_cast<float>(x - x0), static_cast<float>(y - y0));
+                if ((pic.image->at(x, y) >> 24) >= 200 && d < best) {
+                    best = d;
+                    found = Point2f(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+                }
+            }
+        return found;
+    }
+
     const Picture* picture(const std::string& name) {
         auto it = pictures_.find(name);
         if (it != pictures_.end()) return &it->second;
@@ -147,16 +164,7 @@ public:
         if (!data || !pic.image) return nullptr;
         pic.rows = std::max(1, data->num_rows);
         pic.junction = data->junction_point;
-        float best = 1e9f;
-        const int h = pic.image->height / pic.rows;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < pic.image->width; ++x) {
-                const float d = std::hypot(static_cast<float>(x - pic.image->width / 2), static_cast<float>(y - h / 2));
-                if ((pic.image->at(x, y) >> 24) >= 200 && d < best) {
-                    best = d;
-                    pic.opaque = Point2f(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
-                }
-            }
+        pic.opaque = opaque_near(pic, pic.image->width / 2, pic.image->height / pic.rows / 2, pic.image->width);
         return &pictures_.emplace(name, std::move(pic)).first->second;
     }
 
@@ -167,7 +175,16 @@ public:
         const Picture* pic = picture(obj.presentation_name());
         ASSERT_TRUE(pic) << obj.presentation_name();
         const Point2f p = screen_point(*game, obj.presentation());
-        cursor = Point2f(p.x - pic->junction.x + pic->opaque.x, p.y - pic->junction.y + pic->opaque.y);
+        const Point2f top_left(p.x - pic->junction.x, p.y - pic->junction.y);
+        cursor = Point2f(top_left.x + pic->opaque.x, top_left.y + pic->opaque.y);
+        // A picture that its window's right edge cuts (the first level's
+        // door): the opaque pixel nearest the middle of the part in view.
+        if (game->has_window(obj.presentation().window_index)) {
+            const lg::LevelWindow& w = game->window(obj.presentation().window_index);
+            const int shown = int(w.x + w.w - top_left.x);
+            if (shown > 0 && shown < pic->image->width)
+                cursor = top_left + opaque_near(*pic, shown / 2, pic->image->height / pic->rows / 2, shown);
+        }
         game->process_click();
         auto done = std::move(effects);
         effects.clear();
@@ -294,6 +311,36 @@ TEST_P(DemoLevel, LoadsAndGeneratesItsTasks) {
     start(again, creator2, 7);
     EXPECT_EQ(layout(again), layout(game));
     EXPECT_EQ(again.tasks_list()->task_count(), game.tasks_list()->task_count());
+}
+
+TEST_P(DemoTaskLevel, TheChestHoldsTheMatchesShownOnlyOnceItIsOpen) {
+    lg::Game game;
+    DemoCreator creator(reader, level());
+    start(game, creator, 11);
+    game.update(0.1f);
+    const auto find = [&game](const std::string& name) -> lg::MaterialObj* {
+        for (const auto& o : game.objects())
+            if (auto* m = dynamic_cast<lg::MaterialObj*>(o.get()); m && m->name() == name) return m;
+        return nullptr;
+    };
+    lg::MaterialObj* matches = find("matches");
+    ASSERT_TRUE(matches);
+    lg::DynamicObj* chest = dyn(game, "chest");
+    ASSERT_EQ(matches->bound_dyn_obj().lock().get(), chest);
+    EXPECT_FALSE(matches->presentation().visible) << "hidden in the closed chest";
+    creator.click(*matches);
+    game.update(0.1f);
+    EXPECT_FALSE(game.inventory().has_item("matches")) << "a click there meets the chest";
+
+    creator.click(*find("key"));
+    game.update(0.1f);
+    creator.click(*chest);
+    for (int i = 0; i < 10; ++i) game.update(0.1f);
+    ASSERT_EQ(chest->current_state(), 1);
+    EXPECT_TRUE(matches->presentation().visible) << "in view in the open chest";
+    creator.click(*matches);
+    game.update(0.1f);
+    EXPECT_TRUE(game.inventory().has_item("matches"));
 }
 
 TEST_P(DemoTaskLevel, IsWonByTheTasksTheKeyAndTheDoor) {

@@ -48,7 +48,12 @@ struct ButtonStyle {
     std::string_view name;
     int width, height;
 };
-inline constexpr std::array<ButtonStyle, 3> kButtonStyles{{{"menu", 220, 50}, {"dialog", 150, 42}, {"small", 110, 34}}};
+// The narrow dialog frame of the mini-games' notice.
+inline constexpr int kSideNoticeWidth = 164, kSideNoticeHeight = 270;
+inline constexpr int kNoticeButtonWidth = 130, kNoticeButtonHeight = 36;
+// "notice": the button of the narrow frame.
+inline constexpr std::array<ButtonStyle, 4> kButtonStyles{
+    {{"menu", 220, 50}, {"dialog", 150, 42}, {"small", 110, 34}, {"notice", kNoticeButtonWidth, kNoticeButtonHeight}}};
 inline constexpr std::array<std::string_view, 4> kButtonStates{"normal", "active", "selected", "disabled"};
 
 // Cels of the animation strips.
@@ -77,6 +82,7 @@ inline constexpr ArtPicture kArt[] = {
     {"gui/dialogs/small.png", 420, 240, 1, 1, ArtKind::picture, ""},
     {"gui/dialogs/medium.png", 480, 330, 1, 1, ArtKind::picture, ""},
     {"gui/dialogs/large.png", 560, 460, 1, 1, ArtKind::picture, ""},
+    {"gui/dialogs/side.png", kSideNoticeWidth, kSideNoticeHeight, 1, 1, ArtKind::picture, ""},
     // Check box, slider, list scroll bar.
     {"gui/buttons/checkbox_normal.png", 32, 32, 1, 1, ArtKind::picture, ""},
     {"gui/buttons/checkbox_active.png", 32, 32, 1, 1, ArtKind::picture, ""},

@@ -283,6 +283,7 @@ void add_glide_minigame(Output& out, XmlNode& mini_games) {
 void add_glide_skin(SkinParts& skin) {
     XmlNode& screen = skin.primary.child(kSkin);
     screen.attr("dimensions", "800; 600").attr("background", "data/gui/minigames/glide_background");
+    screen.attr("notice", "MiniGameComplete");  // beside the board (skin_dialogs.cpp)
     screen.child("progress").attr("speed_max", "0.6").attr("accel", "2.5").attr("back_accel_path", "0.08");
     skin.common.child(kSkin).child("progress").attr("position",
                                                      std::to_string(kBarX) + "; " + std::to_string(kBarY));

@@ -25,8 +25,13 @@ struct PlaceSpec {
     std::string shadow = "shadow_round";
     // How its pictures are drawn (the place tool's fit=, angle=, ... fields);
     // free places are fitted to the apple, whose size most objects share.
+    // Also the fields of a place inside a box (bound=, at=, hidden=).
     std::string look;
 };
+
+// The chest of a one-window level: its junction point stands here on the
+// front plane (its picture reaches 70 pixels up from it).
+constexpr int kChestX = 300, kChestY = 560;
 
 struct LevelSpec {
     std::string name;
@@ -34,6 +39,10 @@ struct LevelSpec {
     bool sounds = false;
     std::function<void(XmlNode& play_params)> play_params;
     std::vector<PlaceSpec> places;
+    // The door's x on the 1000-pixel front plane of a one-window level (the
+    // view starts at 100): at 850 it stands whole at the right edge; at 900
+    // half of it is cut off, which tells that the room goes on to the right.
+    int door_x = 850;
 };
 
 // The darkening picture (below data/gui/images) of the dark level; "" for
@@ -52,12 +61,12 @@ void dyn_state(XmlNode& s, int plane, int x, int y, int level, const std::string
 
 // The chest (locked by the key item), the door that the necessary action
 // opens, and in one-window levels a plant standing on the back plane.
-void scene_objects(XmlNode& level, bool differences) {
+void scene_objects(XmlNode& level, bool differences, int door_x) {
     const int front = 0;
     XmlNode& chest = level.child("dyn_obj0");
     chest.attr("id", "chest").attr("locked", "true").attr("key_name", "key").attr("change_state_sound", "chest");
     chest.value_child("name", "chest").value_child("group", "Scene");
-    const int cx = differences ? 200 : 300, cy = differences ? 470 : 560;
+    const int cx = differences ? 200 : kChestX, cy = differences ? 470 : kChestY;
     dyn_state(chest.child("state0"), front, cx, cy, 5, "chest_closed", 48, 70);
     dyn_state(chest.child("state1"), front, cx, cy, 5, "chest_open", 48, 70);
 
@@ -66,7 +75,7 @@ void scene_objects(XmlNode& level, bool differences) {
     door.value_child("name", "door").value_child("group", "Scene");
     // On the front plane, in a corner no place reaches, so that it scrolls
     // with the objects and none of them ever covers it.
-    const int dx = differences ? 340 : 850, dy = differences ? 470 : 440;
+    const int dx = differences ? 340 : door_x, dy = differences ? 470 : 440;
     dyn_state(door.child("state0"), front, dx, dy, 1, "door_closed", 48, 158);
     dyn_state(door.child("state1"), front, dx, dy, 1, "door_open", 48, 158);
 
@@ -102,7 +111,7 @@ XmlNode level_xml(const LevelSpec& spec) {
     }
     if (const std::string dark = darkening_of(spec.name); !dark.empty())
         level.child("darkening").attr("file_name", dark);
-    scene_objects(level, spec.differences);
+    scene_objects(level, spec.differences, spec.door_x);
     if (spec.sounds) ambient_sounds(level);
     return root;
 }
@@ -115,7 +124,8 @@ const char* const kShowcaseLooks[] = {"angle=-25", "tilt=0;14", "colors_shift=0.
 
 // Places of a one-window level: sixteen spots on the front plane, clear of
 // the chest and the door, the last five holding the items and the special
-// objects the level needs (the light's pieces only with `light_pieces`).
+// objects the level needs (the candle and candlestick only with
+// `light_pieces`).
 // With `showcase` six free places get looks.
 std::vector<PlaceSpec> room_places(std::vector<std::string> keys_of_first = {}, bool showcase = false,
                                    bool light_pieces = false) {
@@ -131,15 +141,24 @@ std::vector<PlaceSpec> room_places(std::vector<std::string> keys_of_first = {}, 
     const size_t first_fixed = p.size() - 5;
     for (size_t i = 0; i < 5; ++i) p[first_fixed + i].fixed = fixed[i];
     p[first_fixed + 3].shadow = "shadow_wide";
+    // The matches lie in the chest: not shown while it is closed, in its
+    // opening once it is open (the chest's two states, in order).
+    PlaceSpec& matches = p[first_fixed + 1];
+    matches.x = kChestX;
+    matches.y = kChestY - 48;
+    matches.shadow.clear();
+    matches.look = "bound=chest at=" + pt(matches.x, matches.y) + ";" + std::to_string(matches.level) + ";0 hidden=0";
     for (size_t i = 0; i < first_fixed; ++i) p[i].look = "fit=apple";
     if (showcase)
         for (size_t i = 0; i < std::size(kShowcaseLooks); ++i) p[1 + i].look += std::string(" ") + kShowcaseLooks[i];
-    // The candle, the matches and the candlestick serve only where the room
-    // is dark: elsewhere their lessons would come back at every level's
-    // start (they teach until the things are taken) for nothing.
+    // The candle and the candlestick serve only where the room is dark:
+    // elsewhere the candle's lesson would come back at every level's start
+    // (it teaches until the candle is taken) for nothing. The matches stay
+    // in the chest (their lesson comes only once it is open), and a player
+    // who takes them carries them on.
     if (!light_pieces) {
         auto is_light_piece = [](const PlaceSpec& place) {
-            return place.fixed == "matches" || place.fixed == "candle" || place.fixed == "candlestick";
+            return place.fixed == "candle" || place.fixed == "candlestick";
         };
         p.erase(std::remove_if(p.begin(), p.end(), is_light_piece), p.end());
     }
@@ -171,7 +190,7 @@ std::vector<LevelSpec> levels() {
                      XmlNode& no = pp.child("necessary_objects").attr("num", "6").attr("output_group", "3");
                      objs(no, {"objects/apple", "objects/clock", "objects/hat"});
                  },
-                 room_places({"round"}, true)});
+                 room_places({"round"}, true), 900});
     for (const char* type : {"contour", "icon", "part"}) {
         v.push_back({std::string("demo_by_image_") + type, false, false, [&, type](XmlNode& pp) {
                          pp.attr("play_mode", "by_image").attr("image_type", type);

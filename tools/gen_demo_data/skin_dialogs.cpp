@@ -1,6 +1,7 @@
 // The skin of the dialog frames, the modal dialogs and the level-loading
-// screen: the three painted frames "menu/dialogs/small|medium|large", the
-// "dialog" button style, every dialog's node with its buttons and texts.
+// screen: the painted frames "menu/dialogs/small|medium|large" and the
+// mini-games' narrow "side" frame, the "dialog" and "notice" button styles,
+// every dialog's node with its buttons and texts.
 // Positions inside a dialog are relative to its frame.
 #include "tools/gen_demo_data/art_catalogue.h"
 #include "tools/gen_demo_data/skin_parts.h"
@@ -13,13 +14,22 @@ struct Frame {
     const char* type;
     const char* position;  // centred on the 800 x 600 screen
     int width, height;
+    const char* title_font = "TitleFont";
 };
 
+// "side" is the narrow frame of the mini-games' notice, which stands
+// beside the solved board (between the board and the screen's right edge).
 const Frame frames[] = {
     {"small", "190; 180", 420, 240},
     {"medium", "160; 135", 480, 330},
     {"large", "120; 70", 560, 460},
+    {"side", "318; 165", kSideNoticeWidth, kSideNoticeHeight, "DialogButtonFont"},
 };
+
+// Where the mini-games' notice stands: right of the boards (the pipe's and
+// the glide's end at x 614, the puzzle's at 560; the gears' notice covers
+// the tray of loose gears, the chain stays in view), below the close button.
+const int side_notice_x = 620, side_notice_y = 150;
 
 // A button of the "dialog" style (150 x 42) at the place given, its label
 // "menu/buttons/<text_path>".
@@ -51,7 +61,7 @@ void frames_and_style(SkinParts& skin) {
         frame.attr("position", f.position)
             .attr("dimensions", std::to_string(f.width) + "; " + std::to_string(f.height));
         frame.child("title").attr("position", "0; 22").attr("color", "255; 222; 140").child("font").attr(
-            "id", "TitleFont");
+            "id", f.title_font);
         frame.child("text").attr("color", "236; 230; 246").child("font").attr("id", "TextFont");
     }
 
@@ -62,6 +72,14 @@ void frames_and_style(SkinParts& skin) {
     style.child("active").attr("color", "255; 255; 255");
     style.child("selected").attr("color", "255; 220; 110");
     style.child("disabled").attr("color", "160; 156; 170");
+
+
+    // The narrow frame's button: plates of its own, the dialog buttons' look.
+    XmlNode narrow = style;
+    narrow.name = "notice";
+    narrow.attrs = {{"dimensions", std::to_string(kNoticeButtonWidth) + "; " + std::to_string(kNoticeButtonHeight)},
+                    {"sound_path", "data/sounds/button_%state%"}};
+    skin.primary.child("buttons").children.push_back(narrow);
 
     // In the Init group: the close confirmation can open over the logos,
     // before the loading screen has loaded the Common group.
@@ -75,10 +93,14 @@ void frames_and_style(SkinParts& skin) {
         skin.init.child("Image")
             .attr("id", std::string("menu/dialogs/") + f.type + "/background")
             .attr("path", std::string("dialogs/") + f.type);
-    for (std::string_view state : kButtonStates)
+    for (std::string_view state : kButtonStates) {
         skin.init.child("Image")
             .attr("id", "menu/buttons/dialog/" + std::string(state))
             .attr("path", "buttons/dialog_" + std::string(state));
+        skin.common_group.child("Image")
+            .attr("id", "menu/buttons/notice/" + std::string(state))
+            .attr("path", "buttons/notice_" + std::string(state));
+    }
 }
 
 void level_loading(SkinParts& skin) {
@@ -147,6 +169,20 @@ void add_dialog_skin(SkinParts& skin) {
     dialog(skin, "LevelCompleteScreen", "medium", 90).children.push_back(
         dialog_button("continue", centred(medium), 240, "continue"));
     texts(skin, "LevelCompleteScreen", "Well done!", "You found everything here.");
+
+    // The mini-games' notice: the narrow frame beside the board (each
+    // mini-game screen names it, see skin_minigames.cpp); its texts are the
+    // game's own, in short lines.
+    XmlNode& side = dialog(skin, "MiniGameComplete", "side", 62);
+    side.attr("position", std::to_string(side_notice_x) + "; " + std::to_string(side_notice_y));
+    XmlNode side_continue("continue");
+    side_continue
+        .attr("position", std::to_string((kSideNoticeWidth - kNoticeButtonWidth) / 2) + "; " +
+                              std::to_string(kSideNoticeHeight - 60))
+        .attr("type", "notice")
+        .attr("text_path", "continue");
+    side.children.push_back(side_continue);
+    texts(skin, "MiniGameComplete", "Solved!", "The game\\nis won.");
 
     dialog(skin, "game-pause", "small", 110);
     texts(skin, "game-pause", "Pause", "Press space or click to go on.");

@@ -1,12 +1,15 @@
-// The level editor's panel ("menu/editor-interface"): 200 pixels wide, on
+// The level editor's panel ("menu/editor-interface"): 240 pixels wide, on
 // the right of the screen; every control the editor reads, its slider
 // pairs, the two colour lines and the three text positions (absolute
 // screen positions). Small plain pictures of its own for the buttons, check
-// buttons and sliders, under gui/editor/.
+// buttons and sliders, under gui/editor/; each slider's track carries its
+// name. The lists are wide enough for the longest group, object, shadow and
+// level names of the demo data in their small font.
 #include <string>
 
 #include "tools/gen_demo_data/art_catalogue.h"
 #include "tools/gen_demo_data/paint.h"
+#include "tools/gen_demo_data/paint_text.h"
 #include "tools/gen_demo_data/skin_parts.h"
 
 namespace demo {
@@ -20,6 +23,20 @@ std::string pos(int x, int y) { return std::to_string(x) + "; " + std::to_string
 void colours(XmlNode& node, std::initializer_list<std::pair<const char*, const char*>> list) {
     for (const auto& [name, colour] : list) node.child(name).attr("color", colour);
 }
+
+constexpr int kPanelWidth = 240;
+constexpr int kPanelX = 800 - kPanelWidth;
+// A slider pair: the slider (its track as wide as its picture) and the
+// number field right of it.
+constexpr int kSliderWidth = 150, kSliderHeight = 14;
+
+// The sliders in their order on the panel, with the names their tracks show.
+const std::pair<const char*, const char*> kSliders[] = {
+    {"brightness", "brightness"},     {"contrast", "contrast"},         {"saturation", "saturation"},
+    {"colors_shift", "colour shift"}, {"alpha", "alpha"},               {"angle", "angle"},
+    {"scale", "scale"},               {"shadow_alpha", "shadow alpha"}, {"shadow_angle", "shadow angle"},
+    {"shadow_scale", "shadow scale"}, {"brush_size", "brush size"},
+};
 
 void editor_image(SkinParts& skin, const std::string& id, const std::string& path) {
     skin.common_group.child("Image").attr("id", id).attr("path", path);
@@ -41,6 +58,10 @@ void edit_box(SkinParts& skin, XmlNode& parent, const std::string& owner, const 
     font_ref(skin, owner + "/" + name + "/font");
 }
 
+void list_font(SkinParts& skin, const std::string& id) {
+    skin.common_group.child("Font").attr("id", id).attr("path", "!ref:EditorListFont");
+}
+
 void list_box(SkinParts& skin, XmlNode& panel, const std::string& name, int x, int y, int w, int h) {
     XmlNode& l = panel.child(name).attr("position", pos(x, y)).attr("dimensions", pos(w, h));
     colours(l, {{"background", "250; 250; 246"},
@@ -54,7 +75,7 @@ void list_box(SkinParts& skin, XmlNode& panel, const std::string& name, int x, i
     XmlNode& arrows = bar.child("buttons");
     arrows.child("up").attr("dimensions", "12; 12");
     arrows.child("down").attr("dimensions", "12; 12");
-    font_ref(skin, kId + "/" + name + "/font");
+    list_font(skin, kId + "/" + name + "/font");
     const std::string bar_id = kId + "/" + name + "/scrollbar";
     for (const char* arrow : {"up", "down"})
         for (const char* state : {"normal", "active", "selected"})
@@ -84,9 +105,9 @@ void check_button(SkinParts& skin, XmlNode& panel, const std::string& name, int 
 
 void slider_pair(SkinParts& skin, XmlNode& panel, const std::string& name, int y) {
     XmlNode& node = panel.child(name);
-    node.child("slidebar").attr("position", pos(4, y + 1)).attr("dimensions", "120; 14");
-    edit_box(skin, node, kId + "/" + name, "edit", 128, y, 68);
-    editor_image(skin, kId + "/" + name + "/slidebar/track", "editor/slider_track");
+    node.child("slidebar").attr("position", pos(4, y + 1)).attr("dimensions", pos(kSliderWidth, kSliderHeight));
+    edit_box(skin, node, kId + "/" + name, "edit", 8 + kSliderWidth, y, kPanelWidth - 12 - kSliderWidth);
+    editor_image(skin, kId + "/" + name + "/slidebar/track", "editor/slider_track_" + name);
     editor_image(skin, kId + "/" + name + "/slidebar/thumb", "editor/slider_thumb");
 }
 
@@ -109,10 +130,14 @@ void pictures(Output& out) {
             out.png(c, std::string("gui/editor/check_") + (checked ? "checked-" : "") + states[s] + ".png");
         }
     }
-    {
-        Canvas c(120, 14);
-        c.rect(0, 5, 120, 9, solid(rgb(90, 90, 100)));
-        out.png(c, "gui/editor/slider_track.png");
+    // A track per slider: its name in small letters over a thin groove.
+    const TextPainter label(TextPainter::Face::sans, 9);
+    for (const auto& [name, shown] : kSliders) {
+        Canvas c(kSliderWidth, kSliderHeight);
+        c.rect(0, 0, kSliderWidth, kSliderHeight, solid(rgb(232, 232, 238)));
+        c.rect(0, 11, kSliderWidth, 13, solid(rgb(90, 90, 100)));
+        label.draw(c, 4, 9, shown, solid(rgb(20, 20, 40)));
+        out.png(c, std::string("gui/editor/slider_track_") + name + ".png");
     }
     {
         Canvas c(6, 14);
@@ -128,8 +153,10 @@ void add_editor_skin(SkinParts& skin) {
     pictures(skin.out);
     skin.common_group.child("SetDefaults").attr("path", "data/gui").attr("idprefix", "");
     skin.common_group.child("Font").attr("id", "EditorFont").attr("path", "!sys:DejaVu Sans").attr("size", "10");
+    skin.common_group.child("Font").attr("id", "EditorListFont").attr("path", "!sys:DejaVu Sans").attr("size", "9");
 
-    XmlNode& panel = skin.primary.child("editor-interface").attr("position", "600; 0").attr("dimensions", "200; 600");
+    XmlNode& panel =
+        skin.primary.child("editor-interface").attr("position", pos(kPanelX, 0)).attr("dimensions", pos(kPanelWidth, 600));
     edit_box(skin, panel, kId, "coord_x", 4, 4, 60);
     edit_box(skin, panel, kId, "coord_y", 68, 4, 60);
     edit_box(skin, panel, kId, "level", 132, 4, 64);
@@ -144,14 +171,17 @@ void add_editor_skin(SkinParts& skin) {
     push_button(panel, "add-key", 4, 64, false, "editor-add-key");
     push_button(panel, "del-key", 68, 64, false, "editor-del-key");
     push_button(panel, "delete", 132, 64, false, "editor-delete");
-    list_box(skin, panel, "keys-list", 4, 84, 192, 40);
-    list_box(skin, panel, "groups-list", 4, 128, 94, 80);
-    list_box(skin, panel, "group-list", 102, 128, 94, 80);
-    list_box(skin, panel, "shadows", 4, 212, 94, 50);
-    list_box(skin, panel, "levels", 102, 212, 94, 50);
+    // Two columns of 114 (the list leaves 30 pixels of each line to its
+    // scroll bar), the short keys beside the wider shadow names, the levels
+    // across the panel.
+    const int column = (kPanelWidth - 12) / 2, right = 8 + column;
+    list_box(skin, panel, "keys-list", 4, 84, 94, 40);
+    list_box(skin, panel, "shadows", 102, 84, kPanelWidth - 106, 40);
+    list_box(skin, panel, "groups-list", 4, 128, column, 72);
+    list_box(skin, panel, "group-list", right, 128, column, 72);
+    list_box(skin, panel, "levels", 4, 204, kPanelWidth - 8, 58);
     int y = 266;
-    for (const char* name : {"brightness", "contrast", "saturation", "colors_shift", "alpha", "angle", "scale",
-                             "shadow_alpha", "shadow_angle", "shadow_scale", "brush_size"}) {
+    for (const auto& [name, shown] : kSliders) {
         slider_pair(skin, panel, name, y);
         y += 18;
     }
@@ -166,9 +196,9 @@ void add_editor_skin(SkinParts& skin) {
     push_button(panel, "plane_inc", 68, 520, false, "editor-plane-inc");
     push_button(panel, "plane_dec", 132, 520, false, "editor-plane-dec");
     push_button(panel, "reread-objs", 4, 540, true, "editor-reread");
-    panel.child("planes_info").attr("position", pos(700, 556));
-    panel.child("mode_info").attr("position", pos(604, 574));
-    panel.child("mask_source").attr("position", pos(604, 590));
+    panel.child("planes_info").attr("position", pos(kPanelX + 100, 556));
+    panel.child("mode_info").attr("position", pos(kPanelX + 4, 574));
+    panel.child("mask_source").attr("position", pos(kPanelX + 4, 590));
 
     for (const auto& [style_name, width] : {std::pair<const char*, int>{"editor", 60}, {"editor_wide", 92}}) {
         XmlNode& style = skin.primary.child("buttons").child(style_name);

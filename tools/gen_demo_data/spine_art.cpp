@@ -225,7 +225,7 @@ void buttons(Output& out) {
 }
 
 void dialog_frames(Output& out) {
-    for (const char* name : {"small", "medium", "large"}) {
+    for (const char* name : {"small", "medium", "large", "side"}) {
         const std::string file = std::string("gui/dialogs/") + name + ".png";
         Canvas c = canvas_for(file);
         panel(c, 0, 0, static_cast<float>(c.width()), static_cast<float>(c.height()), 18);

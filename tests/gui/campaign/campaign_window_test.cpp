@@ -71,7 +71,7 @@ int run_campaign_script(const varnok_test::TempDir& dir) {
     // frame); then the opened door ends the level.
     return window_test::run_script(
         dir, "campaign/campaign_under_xvfb.sh",
-        "Ann 400 396 400 225 695 569 168 298 400 396 " + window_test::demo_by_title_objects + " 750,370");
+        "Ann 400 396 400 225 695 569 168 298 400 396 " + window_test::demo_by_title_objects + " " + window_test::demo_by_title_door);
 }
 
 TEST(CampaignWindowUnderXvfb, ANewPlayerGoesThroughTheOpeningComicsToTheCampaignAndIntoTheFirstLevel) {

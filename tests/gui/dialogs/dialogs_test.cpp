@@ -167,6 +167,14 @@ public:
              },
              true,
              {{"enter", {}}, {"escape", {}}, {"continue", {"continue"}}}},
+            {"menu/MiniGameComplete",
+             [](Dialogs& t) -> TextDialog* {
+                 t.level_complete_ =
+                     std::make_unique<LevelCompleteScreen>(t.system(), "menu/MiniGameComplete", t.note("continue"));
+                 return t.level_complete_.get();
+             },
+             false,
+             {{"enter", {}}, {"escape", {}}, {"continue", {"continue"}}}},
             {"menu/game-pause",
              [](Dialogs& t) -> TextDialog* {
                  GamePauseScreen* d = t.controller().game_pause_screen();
@@ -258,6 +266,28 @@ TEST_F(DialogTable, WithoutThreeDTheWaveEndsAtTheFirstStep) {
         EXPECT_EQ(dialog->wave()->progress(), 1.0f);
         screens().queue_pop_screen();
         step();
+    }
+}
+
+TEST_F(Dialogs, ACompleteNoticeWithAPlaceStandsThereTheLevelsIsCentred) {
+    struct Case {
+        const char* node;  // "" for the level's own notice
+        tovre::larkui::IntPoint at;
+        tovre::larkui::IntSize size;
+    };
+    for (const Case& c : {Case{"", {160, 135}, {480, 330}}, Case{"menu/MiniGameComplete", {620, 150}, {164, 270}}}) {
+        SCOPED_TRACE(c.node);
+        auto notice = *c.node ? std::make_unique<LevelCompleteScreen>(system(), c.node, note("continue"))
+                              : std::make_unique<LevelCompleteScreen>(system(), note("continue"));
+        open(*notice);
+        EXPECT_EQ(notice->control().position(), c.at);
+        EXPECT_EQ(notice->size(), c.size);
+        journal.clear();
+        press(*notice, "continue");
+        EXPECT_EQ(journal, Events{"continue"}) << "its continue is where it is drawn";
+        screens().queue_pop_screen();
+        step();
+        EXPECT_EQ(top(), base());
     }
 }
 

@@ -3,6 +3,7 @@
 // lists, masks and the brush, the drawing order and the panel's fields.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -471,18 +472,54 @@ TEST_F(EditorTest, RaisingPutsThePlaceRightAboveTheLowestOverlapAndMakesRoom) {
     EXPECT_EQ(ed().places().back().presentations[0].level, 9);
 }
 
+TEST_F(EditorTest, ThePanelShowsEveryListLineWholeAndNamesEachSliderOnItsTrack) {
+    open_level("demo_by_title", false);
+    key(115);
+    ASSERT_TRUE(ed().is_shown());
+    // A line is drawn shortened with "..." unless it fits the list's width
+    // less the 30 pixels of its scroll bar.
+    const auto expect_whole = [this](const std::string& name) {
+        tovre::larkui::ListBox& list = *ed().list_box(name);
+        ASSERT_NE(list.font, nullptr) << name;
+        ASSERT_GT(list.line_count(), 0) << name;
+        for (int i = 0; i < list.line_count(); ++i)
+            EXPECT_EQ(tovre::larkui::shorten_with_ellipsis(*list.font, list.line(i), list.width - 30), list.line(i))
+                << name;
+    };
+    for (const char* name : {"/groups-list", "/shadows", "/levels"}) expect_whole(name);
+    tovre::larkui::ListBox& groups = *ed().list_box("/groups-list");
+    for (int i = 0; i < groups.line_count(); ++i) {
+        SCOPED_TRACE(groups.line(i));
+        ed().choose_in_list("/groups-list", i);
+        expect_whole("/group-list");
+    }
+    // Each slider its own track picture (its name painted on it), as wide
+    // as the slider, so that it is drawn unstretched.
+    std::vector<Lark::Image*> tracks;
+    for (const char* name : {"/brightness", "/contrast", "/saturation", "/colors_shift", "/alpha", "/angle", "/scale",
+                             "/shadow_alpha", "/shadow_angle", "/shadow_scale", "/brush_size"}) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(ed().slider(name), nullptr);
+        tovre::larkui::Slidebar& slider = ed().slider(name)->slider();
+        ASSERT_NE(slider.track_image, nullptr);
+        EXPECT_EQ(slider.track_image->get_width(), slider.width);
+        EXPECT_EQ(std::count(tracks.begin(), tracks.end(), slider.track_image), 0) << "a track of its own";
+        tracks.push_back(slider.track_image);
+    }
+}
+
 TEST_F(EditorTest, ThePanelShowsOnEitherSideAndListsTheLevels) {
     enter();
     ed().show_right();
-    EXPECT_EQ(ed().position(), (tovre::larkui::IntPoint{600, 0}));
-    EXPECT_EQ(ed().dimensions().width, 200);
+    EXPECT_EQ(ed().position(), (tovre::larkui::IntPoint{560, 0}));
+    EXPECT_EQ(ed().dimensions().width, 240);
     key(116);  // F5
     EXPECT_EQ(ed().position(), (tovre::larkui::IntPoint{0, 0}));
     key(117);  // F6
     EXPECT_FALSE(ed().is_shown());
     key(118);  // F7
     EXPECT_TRUE(ed().is_shown());
-    EXPECT_EQ(ed().position(), (tovre::larkui::IntPoint{600, 0}));
+    EXPECT_EQ(ed().position(), (tovre::larkui::IntPoint{560, 0}));
 
     tovre::larkui::ListBox& levels = *ed().list_box("/levels");
     int hall = -1, current = -1;

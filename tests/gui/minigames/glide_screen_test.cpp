@@ -106,7 +106,7 @@ protected:
 TEST_F(GlideScreenTest, TheBarFollowsTheRemovedShareAndNeverPassesIt) {
     open("glide", "demo_glide_1");
     EXPECT_EQ(screen->skin_path(), "menu/minigame_glide");
-    EXPECT_EQ(screen->completion_node(), "menu/LockOpen");
+    EXPECT_EQ(screen->completion_node(), "menu/GlideComplete");
     EXPECT_EQ(screen->progress_spot().size(), tovre::larkui::IntSize(bar_width, 24)) << "the bar picture's size";
     step(3);
     EXPECT_EQ(screen->progress(), 0.0f);

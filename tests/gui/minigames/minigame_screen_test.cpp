@@ -119,7 +119,7 @@ TEST_F(MiniGameScreenTest, EachGameOpensOnItsSkinNodeWithTheCloseButtonInTheCorn
     for (const Case& c : {Case{"pipe", "demo_pipe_1", "menu/minigame_pipe", "menu/LockOpen"},
                           Case{"puzzle", "demo_puzzle_1", "menu/minigame_puzzle", "menu/ObjectComplete"},
                           Case{"gears", "demo_gears_1", "menu/minigame_gears", "menu/LockOpen"},
-                          Case{"glide", "demo_glide_1", "menu/minigame_glide", "menu/LockOpen"}}) {
+                          Case{"glide", "demo_glide_1", "menu/minigame_glide", "menu/GlideComplete"}}) {
         open(c.type, c.node);
         EXPECT_EQ(screen->skin_path(), c.skin);
         EXPECT_EQ(screen->type(), c.type);
@@ -148,7 +148,7 @@ TEST_F(MiniGameScreenTest, ASolvedGameReportsShowsTheNoticeAndContinuePopsBothTh
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(stack_size(), 2);
     EXPECT_EQ(shown->title().text(), "Solved!");
-    EXPECT_EQ(shown->text().text(), "The board is solved: the lock gives way.");
+    EXPECT_EQ(shown->text().text(), "The board is\nsolved, and\nthe lock\ngives way.");
     // The game is solved, the notice on top: nothing runs twice.
     step(3);
     EXPECT_EQ(actions, (std::vector<int>{15}));
@@ -166,7 +166,56 @@ TEST_F(MiniGameScreenTest, ThePuzzleNoticeHasThePictureTexts) {
     for (const auto& p : puzzle().pieces()) p->fix_in_place();
     step(2);
     ASSERT_NE(notice(), nullptr);
-    EXPECT_EQ(notice()->title().text(), "The picture is whole!");
+    EXPECT_EQ(notice()->title().text(), "Mended!");
+}
+
+TEST_F(MiniGameScreenTest, EachNoticeStandsBesideItsSolvedBoardWithItsOwnTexts) {
+    // The boards' rectangles on the screen (the cells of the pipe and the
+    // glide, the puzzle's picture, the gears' chain of points).
+    struct Case {
+        const char* type;
+        const char* node;
+        tovre::larkui::IntPoint board_at;
+        tovre::larkui::IntSize board_size;
+        const char* title;
+    };
+    for (const Case& c : {Case{"pipe", "demo_pipe_1", {200, 150}, {400, 320}, "Solved!"},
+                          Case{"puzzle", "demo_puzzle_1", {240, 170}, {320, 240}, "Mended!"},
+                          Case{"gears", "demo_gears_1", {26, 26}, {572, 548}, "Solved!"},
+                          Case{"glide", "demo_glide_1", {204, 100}, {392, 392}, "Lined up!"}}) {
+        SCOPED_TRACE(c.type);
+        open(c.type, c.node);
+        screen->complete();
+        for (int i = 0; i < 10 && !notice(); ++i) step();
+        auto* shown = notice();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->node(), "menu/MiniGameComplete");
+        EXPECT_EQ(shown->title().text(), c.title);
+        EXPECT_EQ(shown->running_effect(), nullptr) << "it enters at once";
+        // Right of the board, inside the screen's frame (12 pixels), below
+        // the close button.
+        const tovre::larkui::IntPoint at = shown->control().position();
+        const tovre::larkui::IntSize size = shown->size();
+        EXPECT_EQ(at, tovre::larkui::IntPoint(620, 150));
+        EXPECT_GE(at.x, c.board_at.x + c.board_size.width);
+        EXPECT_LE(at.x + size.width, 800 - 12);
+        EXPECT_LE(at.y + size.height, 600 - 12);
+        EXPECT_GE(at.y, screen->close_button().position().y + screen->close_button().dimensions().height);
+        // Every line of the body and the title inside the frame, clear of
+        // its border (12 pixels).
+        EXPECT_GE(shown->title().position().x, 12);
+        EXPECT_LE(shown->title().position().x + shown->title().size().width, size.width - 12);
+        EXPECT_LE(shown->text().text_size().width, size.width - 24);
+        ASSERT_NE(shown->button("continue"), nullptr);
+        const auto button = shown->button("continue");
+        EXPECT_GE(button->position().x, 12);
+        EXPECT_LE(button->position().x + button->dimensions().width, size.width - 12);
+        EXPECT_GE(button->position().y, shown->text().position().y + shown->text().text_size().height);
+        click_button(*button);
+        step(3);
+        EXPECT_EQ(top(), base());
+        calls.clear();
+    }
 }
 
 TEST_F(MiniGameScreenTest, WithoutAutomaticCompletionASolvedGameStaysUntilClosed) {

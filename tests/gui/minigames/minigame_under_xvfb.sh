@@ -132,9 +132,10 @@ notice_shot=2
 [ "$type" = gears ] && notice_shot=4
 screenshot "$notice_shot"
 
-# The notice's "continue" (the medium dialog at (160, 135), its button at
-# (165, 240) inside, 150 x 42): both screens go, then on-complete.
-move 400 396
+# The notice's "continue" (the narrow dialog beside the board at (620, 150),
+# its button at (17, 210) inside, 130 x 36): both screens go, then
+# on-complete.
+move 702 375
 xdotool click --window "$window" 1 || fail "the click could not be sent"
 wait_lines "on_complete" 1
 wait_lines "on_popped" 1

@@ -101,10 +101,12 @@ protected:
         EXPECT_GT(colour_share(*board_shot, 0, 0, 800, 6, 232, 192, 112), 0.9) << "the frame's top edge";
         EXPECT_GT(colour_share(*board_shot, 0, 594, 800, 6, 150, 104, 48), 0.9) << "the frame's bottom edge";
         EXPECT_GT(colour_share(*board_shot, 0, 0, 6, 600, 190, 148, 80), 0.9) << "the frame's left edge";
-        // The notice: the medium dialog at (160, 135), 480 x 330, over the
-        // game, with its title in the dialogs' title colour.
-        EXPECT_GT(window_test::changed_share(*board_shot, *notice_shot, 170, 145, 460, 310), 0.3) << "the notice";
-        EXPECT_GT(colour_share(*notice_shot, 200, 150, 400, 40, 255, 222, 140), 0.01) << "the notice's title";
+        // The notice: the narrow dialog at (620, 150), 164 x 270, right of
+        // the board, with its title in the dialogs' title colour; nothing
+        // of it over the middle of the screen, where every board lies.
+        EXPECT_GT(window_test::changed_share(*board_shot, *notice_shot, 630, 160, 144, 250), 0.3) << "the notice";
+        EXPECT_GT(colour_share(*notice_shot, 632, 160, 140, 40, 255, 222, 140), 0.01) << "the notice's title";
+        EXPECT_LT(colour_share(*notice_shot, 200, 150, 400, 300, 255, 222, 140), 0.002) << "no notice over the board";
     }
 
     ImageLib::ImagePtr board_shot;

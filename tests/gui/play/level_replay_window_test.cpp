@@ -70,7 +70,7 @@ TEST(LevelReplayWindowUnderXvfb, APlayRecordedInAWindowReplaysHeadlessToTheSameF
     setenv("END_AT_COMPLETE", "1", 1);
     const int code = window_test::run_script(
         dir, "campaign/campaign_under_xvfb.sh",
-        "Ann 400 396 400 225 695 569 168 298 400 396 " + window_test::demo_by_title_objects + " 750,370");
+        "Ann 400 396 400 225 695 569 168 298 400 396 " + window_test::demo_by_title_objects + " " + window_test::demo_by_title_door);
     unsetenv("PROGRAM_ARGS");
     unsetenv("END_AT_COMPLETE");
     if (code == 77) GTEST_SKIP() << dir.read("script.txt");

@@ -54,8 +54,10 @@ TEST(LevelWindowUnderXvfb, TheBusiestDemoLevelShowsItsWholeScene) {
     ImageLib::ImagePtr room = ImageLib::ReadPngFile(source + "/data/gui/objects/room_study.png");
     ASSERT_TRUE(room);
     EXPECT_LT(window_test::changed_share(*shot, *room, 300, 135, 140, 50), 0.05) << "the room's wall";
-    // The objects stand on the front plane over it.
-    EXPECT_GT(window_test::changed_share(*shot, *room, 100, 150, 700, 420), 0.1) << "the objects";
+    // The objects stand on the front plane over it, left of the door (of
+    // which only a half shows at the right edge): about a tenth of the
+    // area, where the bare room changes nothing.
+    EXPECT_GT(window_test::changed_share(*shot, *room, 100, 150, 600, 420), 0.08) << "the objects";
 
     std::vector<uint32_t> pixels(size_t(800 * 600));
     for (int y = 0; y < 600; ++y)
