@@ -21,14 +21,41 @@ void MaterialObj::bind(const boost::weak_ptr<DynamicObj>& obj, const std::vector
     bound_presentations_ = presentations;
 }
 
+namespace {
+
+// The entry of `name` through the record, found with `find` when the record
+// holds another name or catalogue or its entry is gone. Misses are not kept:
+// an entry may be added to the catalogue later.
+template <class T, class Find>
+boost::shared_ptr<T> resolve(const ObjsDataManager& catalogue, const std::string& name,
+                             ResolvedCatalogueEntry<T>& record, Find find) {
+    const void* source = catalogue.data().get();
+    if (record.catalogue == source && record.name == name)
+        if (auto entry = record.entry.lock()) return entry;
+    boost::shared_ptr<T> entry = find(name);
+    if (entry) {
+        record.catalogue = source;
+        record.name = name;
+        record.entry = entry;
+    }
+    return entry;
+}
+
+}  // namespace
+
 ObjData* MaterialObj::data() const {
     if (!game_ || !game_->objs_data_manager()) return nullptr;
-    return game_->objs_data_manager()->find_obj_data(name_).get();
+    const ObjsDataManager& catalogue = *game_->objs_data_manager();
+    return resolve(catalogue, name_, resolved_data_,
+                   [&](const std::string& n) { return catalogue.find_obj_data(n); })
+        .get();
 }
 
 boost::shared_ptr<PresentationData> MaterialObj::presentation_data() const {
     if (!game_ || !game_->objs_data_manager()) return {};
-    return game_->objs_data_manager()->find_presentation(presentation_name());
+    const ObjsDataManager& catalogue = *game_->objs_data_manager();
+    return resolve(catalogue, presentation_name(), resolved_presentation_,
+                   [&](const std::string& n) { return catalogue.find_presentation(n); });
 }
 
 math::RectF MaterialObj::plane_rect() const {

@@ -51,6 +51,15 @@ protected:
 using ObjPtr = boost::shared_ptr<Obj>;
 using ObjWeak = boost::weak_ptr<Obj>;
 
+// A catalogue entry found once by name: looked up again only when the name or
+// the catalogue changes, or the entry is gone from it.
+template <class T>
+struct ResolvedCatalogueEntry {
+    const void* catalogue = nullptr;
+    std::string name;
+    boost::weak_ptr<T> entry;
+};
+
 class MaterialObj : public Obj {
 public:
     MaterialObj() = default;
@@ -63,7 +72,9 @@ public:
     void update(float dt) override;
     void refresh_shape() override;
 
-    virtual std::string presentation_name() const = 0;
+    // The name of the object's current presentation in the catalogue; empty
+    // when it has none. Valid until the object or its catalogue entry changes.
+    virtual const std::string& presentation_name() const = 0;
     virtual std::vector<ObjPresentation> presentations() const = 0;
 
     void set_name(const std::string& n) { name_ = n; }
@@ -112,6 +123,10 @@ protected:
     boost::weak_ptr<DynamicObj> bound_dyn_obj_;
     std::vector<ObjPresentation> bound_presentations_;
     boost::shared_ptr<Shape> shape_;
+
+private:
+    mutable ResolvedCatalogueEntry<ObjData> resolved_data_;
+    mutable ResolvedCatalogueEntry<PresentationData> resolved_presentation_;
 };
 
 using MaterialObjPtr = boost::shared_ptr<MaterialObj>;
