@@ -171,6 +171,15 @@ void blit_plain_straight(const platform::Renderer::MemoryPixels& target, const D
 #if defined(__SSE2__)
         for (; i + 4 <= n; i += 4) {
             const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+            // Four opaque texels are copied, four transparent ones leave the
+            // pixels alone.
+            const int alphas = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(sv, 24), _mm_set1_epi32(255)));
+            if (alphas == 0xFFFF) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), sv);
+                continue;
+            }
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(sv, 24), _mm_setzero_si128())) == 0xFFFF)
+                continue;
             const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), blend_plain4(sv, dv));
         }
