@@ -161,56 +161,63 @@ inline __m128i modulated4(__m128i s, __m128i d, __m128i mods, platform::RenderBl
 }
 #endif
 
-// White opaque blending of an unstretched, unmirrored rectangle.
-void blit_plain_straight(const platform::Renderer::MemoryPixels& target, const DeviceRectBlit& b, const Span& v) {
+// An unstretched, unmirrored rectangle: `quad` on four pixels at a time
+// (writing them itself), `op` on the rest of each row.
+template <class Quad, class Op>
+void blit_straight(const platform::Renderer::MemoryPixels& target, const DeviceRectBlit& b, const Span& v,
+                   [[maybe_unused]] Quad quad, Op op) {
     const int64_t n = v.x1 - v.x0;
     for (int64_t y = v.y0; y < v.y1; ++y) {
         const uint32_t* __restrict src = texel_row(b, y - b.dy) + (v.x0 - b.dx);
         uint32_t* __restrict dst = pixel_row(target, y) + v.x0;
         int64_t i = 0;
 #if defined(__SSE2__)
-        for (; i + 4 <= n; i += 4) {
-            const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-            // Four opaque texels are copied, four transparent ones leave the
-            // pixels alone.
-            const int alphas = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(sv, 24), _mm_set1_epi32(255)));
-            if (alphas == 0xFFFF) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), sv);
-                continue;
-            }
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(sv, 24), _mm_setzero_si128())) == 0xFFFF)
-                continue;
-            const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), blend_plain4(sv, dv));
-        }
+        for (; i + 4 <= n; i += 4)
+            quad(src + i, dst + i);
 #endif
         for (; i < n; ++i)
-            dst[i] = blend_plain(src[i], dst[i]);
+            dst[i] = op(src[i], dst[i]);
     }
+}
+
+// White opaque blending of an unstretched, unmirrored rectangle.
+void blit_plain_straight(const platform::Renderer::MemoryPixels& target, const DeviceRectBlit& b, const Span& v) {
+    auto quad = [](const uint32_t* src, uint32_t* dst) {
+#if defined(__SSE2__)
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        // Four opaque texels are copied, four transparent ones leave the
+        // pixels alone.
+        const __m128i alpha = _mm_srli_epi32(sv, 24);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_set1_epi32(255))) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), sv);
+            return;
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_setzero_si128())) == 0xFFFF)
+            return;
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), blend_plain4(sv, dv));
+#else
+        (void)src, (void)dst;
+#endif
+    };
+    blit_straight(target, b, v, quad, blend_plain);
 }
 
 // Modulated drawing of an unstretched, unmirrored rectangle.
 void blit_modulated_straight(const platform::Renderer::MemoryPixels& target, const DeviceRectBlit& b, const Span& v,
                              const Modulated& op) {
-    const int64_t n = v.x1 - v.x0;
 #if defined(__SSE2__)
     const __m128i mods = _mm_set_epi16(short(op.ma), short(op.mr), short(op.mg), short(op.mb), short(op.ma),
                                        short(op.mr), short(op.mg), short(op.mb));
+    auto quad = [&](const uint32_t* src, uint32_t* dst) {
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), modulated4(sv, dv, mods, op.blend));
+    };
+#else
+    auto quad = [](const uint32_t*, uint32_t*) {};
 #endif
-    for (int64_t y = v.y0; y < v.y1; ++y) {
-        const uint32_t* __restrict src = texel_row(b, y - b.dy) + (v.x0 - b.dx);
-        uint32_t* __restrict dst = pixel_row(target, y) + v.x0;
-        int64_t i = 0;
-#if defined(__SSE2__)
-        for (; i + 4 <= n; i += 4) {
-            const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-            const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), modulated4(sv, dv, mods, op.blend));
-        }
-#endif
-        for (; i < n; ++i)
-            dst[i] = op(src[i], dst[i]);
-    }
+    blit_straight(target, b, v, quad, op);
 }
 
 }  // namespace
