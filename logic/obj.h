@@ -56,8 +56,14 @@ using ObjWeak = boost::weak_ptr<Obj>;
 template <class T>
 struct ResolvedCatalogueEntry {
     const void* catalogue = nullptr;
-    std::string name;
     boost::weak_ptr<T> entry;
+    T* found = nullptr;  // entry's object while it lives
+};
+// One whose name is not the object's own (which forgets its entry itself
+// when it changes).
+template <class T>
+struct ResolvedNamedEntry : ResolvedCatalogueEntry<T> {
+    std::string name;
 };
 
 class MaterialObj : public Obj {
@@ -77,7 +83,10 @@ public:
     virtual const std::string& presentation_name() const = 0;
     virtual std::vector<ObjPresentation> presentations() const = 0;
 
-    void set_name(const std::string& n) { name_ = n; }
+    void set_name(const std::string& n) {
+        name_ = n;
+        resolved_data_ = {};
+    }
     const std::string& name() const { return name_; }
     void set_shadow(const std::string& shadow_name, const Point2f& offset) {
         shadow_name_ = shadow_name;
@@ -125,8 +134,11 @@ protected:
     boost::shared_ptr<Shape> shape_;
 
 private:
+    // presentation_data() without sharing it: null when unknown.
+    const PresentationData* presentation_entry() const;
+
     mutable ResolvedCatalogueEntry<ObjData> resolved_data_;
-    mutable ResolvedCatalogueEntry<PresentationData> resolved_presentation_;
+    mutable ResolvedNamedEntry<PresentationData> resolved_presentation_;
 };
 
 using MaterialObjPtr = boost::shared_ptr<MaterialObj>;
