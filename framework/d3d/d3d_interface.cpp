@@ -9,7 +9,6 @@
 #include "framework/app/lark_app.h"
 #include "framework/d3d/draw_matrices.h"
 #include "framework/display/device_rect_blit.h"
-#include "framework/raster/raster.h"
 #include "framework/graphics/memory_image.h"
 #include "framework/graphics/texture_convert.h"
 #include "tovre/math/float_to_int.h"
@@ -239,9 +238,6 @@ void D3DInterface::send(Primitive primitive, ImageTexturePieces* record, int32_t
         count == 4 &&
         draw_as_rect(texture, record->pieces[size_t(piece)], vertices, text))
         return;
-    if (draw_in_memory_ && primitive != Primitive::LineStrip &&
-        rasterise_in_memory(primitive, texture, texture ? &record->pieces[size_t(piece)] : nullptr, vertices, count))
-        return;
     std::vector<platform::RenderVertex> v(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
         v[size_t(i)] = {vertices[i].x, vertices[i].y, vertices[i].diffuse, vertices[i].u, vertices[i].v};
@@ -268,67 +264,6 @@ void D3DInterface::send(Primitive primitive, ImageTexturePieces* record, int32_t
     check_d3d_result(renderer_->draw_triangles(texture, v.data(), count, idx.data(),
                                                int32_t(idx.size()), reason),
                      text, reason);
-}
-
-// Blended triangles of one colour go through the framework's triangle
-// rasteriser straight into the target's memory (in order with the device's
-// queued commands). The device's texture has one more column and row than
-// the piece (copies of its last), which the rasteriser's filtering reads as
-// the device's clamping would. False, drawing nothing, for other blend
-// modes and for vertices of different colours.
-bool D3DInterface::rasterise_in_memory(Primitive primitive, platform::RenderTexture* texture,
-                                       const TexturePiece* piece, const TLVertex* vertices, int32_t count) {
-    const platform::Renderer::MemoryPixels& target = renderer_->target_pixels();
-    if (!target.pixels || renderer_->blend() != platform::RenderBlend::blend || count < 3)
-        return false;
-    for (int32_t i = 1; i < count; ++i)
-        if (vertices[i].diffuse != vertices[0].diffuse)
-            return false;
-    RasterTextureView view;
-    float u_scale = 1.0f, v_scale = 1.0f;
-    if (texture) {
-        int32_t pitch = 0;
-        const uint32_t* texels = platform::Renderer::texture_texels(texture, pitch);
-        const int32_t tw = piece->width + 1, th = piece->height + 1;
-        if (!texels || pitch != tw * 4)
-            return false;
-        view = RasterTextureView(texels, tw, th, true, true);
-        u_scale = float(piece->width) / float(tw);
-        v_scale = float(piece->height) / float(th);
-    }
-    std::string reason;
-    if (!renderer_->flush(reason))
-        return false;
-    const uint32_t c = vertices[0].diffuse;
-    const RasterColor colour{int32_t(c >> 24), int32_t((c >> 16) & 0xFF), int32_t((c >> 8) & 0xFF),
-                             int32_t(c & 0xFF)};
-    auto to_raster = [&](int32_t i) {
-        const TLVertex& t = vertices[i];
-        return RasterVertex{t.x, t.y, t.u * u_scale, t.v * v_scale, t.diffuse};
-    };
-    // Untextured triangles take their colour from the vertices.
-    const RasterColor white{255, 255, 255, 255};
-    auto strip = [&](const RasterVertex* v, int32_t n) {
-        rasterise_covering(v, n, texture ? &view : nullptr, texture ? colour : white, target.width, target.height,
-                           target.pixels, target.pitch, raster_format_argb8888, linear_, !texture);
-    };
-    if (primitive == Primitive::TriangleStrip) {
-        raster_scratch_.clear();
-        for (int32_t i = 0; i < count; ++i)
-            raster_scratch_.push_back(to_raster(i));
-        strip(raster_scratch_.data(), count);
-    } else if (primitive == Primitive::TriangleFan) {
-        for (int32_t i = 1; i + 1 < count; ++i) {
-            const RasterVertex tri[3] = {to_raster(0), to_raster(i), to_raster(i + 1)};
-            strip(tri, 3);
-        }
-    } else {
-        for (int32_t i = 0; i + 2 < count; i += 3) {
-            const RasterVertex tri[3] = {to_raster(i), to_raster(i + 1), to_raster(i + 2)};
-            strip(tri, 3);
-        }
-    }
-    return true;
 }
 
 // ---------------------------------------------------------------- device

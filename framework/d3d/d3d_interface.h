@@ -23,7 +23,6 @@
 #include "framework/d3d/geometry.h"
 #include "framework/d3d/texture_layout.h"
 #include "framework/graphics/color.h"
-#include "framework/raster/raster.h"
 #include "framework/util/matrix.h"
 #include "platform/renderer.h"
 
@@ -159,8 +158,6 @@ private:
                       const TLVertex* vertices, const char* text);
     void send(Primitive primitive, ImageTexturePieces* record, int32_t piece,
               const TLVertex* vertices, int32_t count, const char* text);
-    bool rasterise_in_memory(Primitive primitive, platform::RenderTexture* texture, const TexturePiece* piece,
-                             const TLVertex* vertices, int32_t count);
 
     std::unique_ptr<platform::Renderer> renderer_;
     std::set<MemoryImage*> images_;
@@ -173,7 +170,6 @@ private:
     // next upload (the device texture is the only copy kept).
     std::vector<uint32_t> upload_scratch_;
     std::vector<uint8_t> texel_scratch_;
-    std::vector<RasterVertex> raster_scratch_;
 };
 
 // Widens the texels of a texture format to the device's ARGB8888 (the

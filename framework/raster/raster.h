@@ -188,15 +188,6 @@ void rasterise_triangles(const RasterVertex* vertices, int32_t count, RasterSour
                          void* destination, int32_t pitch, int32_t format, bool smoothing,
                          bool vertex_colours);
 
-// rasterise_triangles for pixel-centre vertices covering a whole width x
-// height destination: triangles are cut half a pixel beyond the outer pixels'
-// centres, so the last column and row are drawn as any other (the clip of
-// rasterise_triangles ends on their centres, which its right and bottom
-// edges leave out). Draw mode unused, as there.
-void rasterise_covering(const RasterVertex* vertices, int32_t count, RasterSource* texture,
-                        const RasterColor& colour, int32_t width, int32_t height, void* destination,
-                        int32_t pitch, int32_t format, bool smoothing, bool vertex_colours);
-
 // The clipper's working storage: the new vertices of one clip and the list of
 // its intermediate stage. Lives on the caller's stack.
 struct ClipWorkspace {

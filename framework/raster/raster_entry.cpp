@@ -183,40 +183,14 @@ inline bool inside_rect(const RasterVertex& p, float left, float right, float to
 
 }  // namespace
 
-namespace {
-
-// The rasteriser with the clip's bounds as floats (polygons are cut there)
-// and the pixels it may write given apart.
-void rasterise_clipped(const RasterVertex* vertices, int32_t count, RasterSource* texture,
-                       const RasterColor& colour, const RasterRect& clip, float left, float top, float right,
-                       float bottom, void* destination, int32_t pitch, int32_t format, bool smoothing,
-                       bool vertex_colours);
-
-}  // namespace
-
 void rasterise_triangles(const RasterVertex* vertices, int32_t count, RasterSource* texture,
                          const RasterColor& colour, int32_t /*draw_mode*/, const RasterRect& clip,
                          void* destination, int32_t pitch, int32_t format, bool smoothing,
                          bool vertex_colours) {
-    rasterise_clipped(vertices, count, texture, colour, clip, float(clip.x), float(clip.y),
-                      float(int64_t(clip.x) + clip.width - 1), float(int64_t(clip.y) + clip.height - 1),
-                      destination, pitch, format, smoothing, vertex_colours);
-}
-
-void rasterise_covering(const RasterVertex* vertices, int32_t count, RasterSource* texture,
-                        const RasterColor& colour, int32_t width, int32_t height, void* destination,
-                        int32_t pitch, int32_t format, bool smoothing, bool vertex_colours) {
-    rasterise_clipped(vertices, count, texture, colour, RasterRect{0, 0, width, height}, -0.5f, -0.5f,
-                      float(width) - 0.5f, float(height) - 0.5f, destination, pitch, format, smoothing,
-                      vertex_colours);
-}
-
-namespace {
-
-void rasterise_clipped(const RasterVertex* vertices, int32_t count, RasterSource* texture,
-                       const RasterColor& colour, const RasterRect& clip, float left, float top, float right,
-                       float bottom, void* destination, int32_t pitch, int32_t format, bool smoothing,
-                       bool vertex_colours) {
+    const float left = float(clip.x);
+    const float top = float(clip.y);
+    const float right = float(int64_t(clip.x) + clip.width - 1);
+    const float bottom = float(int64_t(clip.y) + clip.height - 1);
 
     const RasterColor col = colour;
     const bool global_colour = col.a != 255 || col.r != 255 || col.g != 255 || col.b != 255;
@@ -335,7 +309,5 @@ void rasterise_clipped(const RasterVertex* vertices, int32_t count, RasterSource
         }
     }
 }
-
-}  // namespace
 
 }  // namespace Lark

@@ -296,29 +296,6 @@ TEST_F(Raster, ClipOfWidthOneDrawsNothingAndLastColumnStaysClean) {
             EXPECT_EQ(x >= 3 && x < 10 && y >= 2 && y < 7 ? 0xFFFF0000u : 0u, t.at(x, y)) << x << "," << y;
 }
 
-// Drawing that covers a whole destination with pixel-centre vertices: every
-// pixel, the last column and row too, and nothing beyond (guards intact),
-// whether the triangles end on the outer pixels' edges or reach far out.
-TEST_F(Raster, CoveringDrawFillsTheLastColumnAndRow) {
-    struct Case {
-        const char* what;
-        float x0, y0, x1, y1;
-    } cases[] = {{"on the edges", -0.5f, -0.5f, 15.5f, 11.5f}, {"far beyond", -40.0f, -30.0f, 60.0f, 50.0f},
-                 {"inside", 2.5f, 3.5f, 9.5f, 7.5f}};
-    for (const Case& c : cases) {
-        Target t(16, 12);
-        const RasterVertex v[4] = {vtx(c.x0, c.y0, 0, 0, 0xFF00FF00), vtx(c.x1, c.y0, 0, 0, 0xFF00FF00),
-                                   vtx(c.x0, c.y1, 0, 0, 0xFF00FF00), vtx(c.x1, c.y1, 0, 0, 0xFF00FF00)};
-        rasterise_covering(v, 4, nullptr, white, 16, 12, t.pixels(), t.pitch(), 0x8888, false, true);
-        for (int y = 0; y < 12; ++y)
-            for (int x = 0; x < 16; ++x) {
-                const bool in = float(x) > c.x0 && float(x) < c.x1 && float(y) > c.y0 && float(y) < c.y1;
-                EXPECT_EQ(in ? 0xFF00FF00u : 0u, t.at(x, y)) << c.what << " at " << x << "," << y;
-            }
-        EXPECT_TRUE(t.guards_intact()) << c.what;
-    }
-}
-
 TEST_F(Raster, FanKeepsSharedVertexColours) {
     // A triangle larger than the clip becomes a fan; with vertex colours and
     // a global colour the fan's triangles must agree along their shared edges

@@ -316,7 +316,7 @@ TEST_F(D3DScreen, OtherDrawsMatchTheSoftwarePath) {
     EXPECT_NE(b[size_t(145 * kW + 145)] & 0xFFFFFF, 0xFF0000u);
 }
 
-// Upright rectangles drawn straight into memory give the very pixels the
+// Upright rectangles drawn straight into memory give the very words the
 // device draws: the scene and stretched, mirrored and tinted pictures on two
 // accelerated screens, one sending everything to the device.
 TEST_F(D3DScreen, MemoryDrawingMatchesTheDevice) {
@@ -357,15 +357,8 @@ TEST_F(D3DScreen, MemoryDrawingMatchesTheDevice) {
     EXPECT_TRUE(D3DInterface::runtime_error().empty()) << D3DInterface::runtime_error();
     ASSERT_EQ(pictures[0].size(), size_t(kW * kH));
     ASSERT_EQ(pictures[1].size(), pictures[0].size());
-    // The scene's see-through fill is a triangle pair, which the framework's
-    // rasteriser blends with its own rounding: its rectangle is left out.
-    const IntRect fill(200, 10, 100, 50);
-    for (size_t i = 0; i < pictures[0].size(); ++i) {
-        const int32_t x = int32_t(i % kW), y = int32_t(i / kW);
-        if (x >= fill.x && x < fill.x + fill.width && y >= fill.y && y < fill.y + fill.height)
-            continue;
-        ASSERT_EQ(pictures[1][i] & 0xFFFFFFu, pictures[0][i] & 0xFFFFFFu) << "at " << x << "," << y;
-    }
+    for (size_t i = 0; i < pictures[0].size(); ++i)
+        ASSERT_EQ(pictures[1][i], pictures[0][i]) << "at " << i % kW << "," << i / kW;
 }
 
 // A failed accelerated call turns 3D off at the next presentation; the
