@@ -37,9 +37,10 @@ void DynamicObj::refresh_shape() {
     if (const State* st = state()) presentation_ = st->presentation;
 }
 
-std::string DynamicObj::presentation_name() const {
+const std::string& DynamicObj::presentation_name() const {
     const State* st = state();
-    return st ? st->file_name : std::string();
+    static const std::string none;
+    return st ? st->file_name : none;
 }
 
 std::vector<ObjPresentation> DynamicObj::presentations() const {

@@ -28,7 +28,7 @@ public:
     bool on_click() override;
     void update(float dt) override;
     void refresh_shape() override;
-    std::string presentation_name() const override;
+    const std::string& presentation_name() const override;
     std::vector<ObjPresentation> presentations() const override;
 
     void set_id(const std::string& id) { id_ = id; }

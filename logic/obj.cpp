@@ -21,14 +21,46 @@ void MaterialObj::bind(const boost::weak_ptr<DynamicObj>& obj, const std::vector
     bound_presentations_ = presentations;
 }
 
+namespace {
+
+// The entry of `name` through the record (null when there is none), found
+// with `find` when the record holds another name or catalogue or its entry
+// is gone. Misses are not kept: an entry may be added to the catalogue later.
+// The catalogue holds the entry while the record's weak pointer lives.
+template <class T, class Find>
+T* resolve(const ObjsDataManager& catalogue, const std::string& name, ResolvedCatalogueEntry<T>& record,
+           std::string* kept_name, Find find) {
+    const void* source = catalogue.data().get();
+    if (record.catalogue == source && (!kept_name || *kept_name == name) && !record.entry.expired())
+        return record.found;
+    boost::shared_ptr<T> entry = find(name);
+    if (entry) {
+        record.catalogue = source;
+        if (kept_name) kept_name->assign(name.data(), name.size());
+        record.entry = entry;
+        record.found = entry.get();
+    }
+    return entry.get();
+}
+
+}  // namespace
+
 ObjData* MaterialObj::data() const {
     if (!game_ || !game_->objs_data_manager()) return nullptr;
-    return game_->objs_data_manager()->find_obj_data(name_).get();
+    const ObjsDataManager& catalogue = *game_->objs_data_manager();
+    return resolve(catalogue, name_, resolved_data_, nullptr,
+                   [&](const std::string& n) { return catalogue.find_obj_data(n); });
+}
+
+const PresentationData* MaterialObj::presentation_entry() const {
+    if (!game_ || !game_->objs_data_manager()) return nullptr;
+    const ObjsDataManager& catalogue = *game_->objs_data_manager();
+    return resolve(catalogue, presentation_name(), resolved_presentation_, &resolved_presentation_.name,
+                   [&](const std::string& n) { return catalogue.find_presentation(n); });
 }
 
 boost::shared_ptr<PresentationData> MaterialObj::presentation_data() const {
-    if (!game_ || !game_->objs_data_manager()) return {};
-    return game_->objs_data_manager()->find_presentation(presentation_name());
+    return presentation_entry() ? resolved_presentation_.entry.lock() : boost::shared_ptr<PresentationData>();
 }
 
 math::RectF MaterialObj::plane_rect() const {
@@ -89,7 +121,7 @@ void MaterialObj::update(float) {
             presentation_ = bound_presentations_[static_cast<std::size_t>(st)];
     }
     if (!game_ || !game_->can_click(this)) return;
-    const auto pdata = presentation_data();
+    const PresentationData* pdata = presentation_entry();
     if (!pdata || !pdata->light_source) return;
     if (!is_first_near_cursor()) return;
     const PresentationData::LightSource& light = *pdata->light_source;

@@ -51,6 +51,21 @@ protected:
 using ObjPtr = boost::shared_ptr<Obj>;
 using ObjWeak = boost::weak_ptr<Obj>;
 
+// A catalogue entry found once by name: looked up again only when the name or
+// the catalogue changes, or the entry is gone from it.
+template <class T>
+struct ResolvedCatalogueEntry {
+    const void* catalogue = nullptr;
+    boost::weak_ptr<T> entry;
+    T* found = nullptr;  // entry's object while it lives
+};
+// One whose name is not the object's own (which forgets its entry itself
+// when it changes).
+template <class T>
+struct ResolvedNamedEntry : ResolvedCatalogueEntry<T> {
+    std::string name;
+};
+
 class MaterialObj : public Obj {
 public:
     MaterialObj() = default;
@@ -63,10 +78,15 @@ public:
     void update(float dt) override;
     void refresh_shape() override;
 
-    virtual std::string presentation_name() const = 0;
+    // The name of the object's current presentation in the catalogue; empty
+    // when it has none. Valid until the object or its catalogue entry changes.
+    virtual const std::string& presentation_name() const = 0;
     virtual std::vector<ObjPresentation> presentations() const = 0;
 
-    void set_name(const std::string& n) { name_ = n; }
+    void set_name(const std::string& n) {
+        name_ = n;
+        resolved_data_ = {};
+    }
     const std::string& name() const { return name_; }
     void set_shadow(const std::string& shadow_name, const Point2f& offset) {
         shadow_name_ = shadow_name;
@@ -112,6 +132,13 @@ protected:
     boost::weak_ptr<DynamicObj> bound_dyn_obj_;
     std::vector<ObjPresentation> bound_presentations_;
     boost::shared_ptr<Shape> shape_;
+
+private:
+    // presentation_data() without sharing it: null when unknown.
+    const PresentationData* presentation_entry() const;
+
+    mutable ResolvedCatalogueEntry<ObjData> resolved_data_;
+    mutable ResolvedNamedEntry<PresentationData> resolved_presentation_;
 };
 
 using MaterialObjPtr = boost::shared_ptr<MaterialObj>;

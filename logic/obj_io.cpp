@@ -46,6 +46,7 @@ void MaterialObj::read(io::IStream& s) {
     Obj::read(s);
     read_version(s);
     io::read(s, name_);
+    resolved_data_ = {};
     io::read(s, shadow_name_);
     read_point(s, shadow_offset_);
     presentation_.read(s);

@@ -5,9 +5,10 @@
 
 namespace tovre::varnok::logic {
 
-std::string StaticObj::presentation_name() const {
+const std::string& StaticObj::presentation_name() const {
     const ObjData* d = data();
-    return d ? d->presentation_name() : std::string();
+    static const std::string none;
+    return d ? d->presentation_name() : none;
 }
 
 void AnimatedObj::set_states(const AnimatedObjData::StateList& states) {

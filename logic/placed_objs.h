@@ -19,7 +19,7 @@ public:
     void write(io::OStream& s) const override;
     void read(io::IStream& s) override;
 
-    std::string presentation_name() const override;
+    const std::string& presentation_name() const override;
     std::vector<ObjPresentation> presentations() const override { return own_presentations(); }
 };
 
@@ -39,7 +39,7 @@ public:
     bool on_click() override;
     void update(float dt) override;
     void refresh_shape() override;
-    std::string presentation_name() const override { return presentation_file_; }
+    const std::string& presentation_name() const override { return presentation_file_; }
     std::vector<ObjPresentation> presentations() const override { return own_presentations(); }
 
     void set_states(const AnimatedObjData::StateList& states);
@@ -76,7 +76,7 @@ public:
 
     bool on_click() override;
     void update(float dt) override;
-    std::string presentation_name() const override { return presentation_file_; }
+    const std::string& presentation_name() const override { return presentation_file_; }
     std::vector<ObjPresentation> presentations() const override { return own_presentations(); }
 
     void set_data(const CompoundObjData& data);

@@ -16,6 +16,8 @@ public:
     SDL_Texture* texture = nullptr;
     int32_t width = 0;
     int32_t height = 0;
+    const uint32_t* texels = nullptr;  // the software texture's own memory
+    int32_t texel_pitch = 0;
 };
 
 namespace {
@@ -73,6 +75,10 @@ std::unique_ptr<Renderer> Renderer::create_on_surface(std::shared_ptr<Surface> t
         return nullptr;
     }
     std::unique_ptr<Renderer> out(new Renderer());
+    if (locked.format.bits == 32 && locked.format.red_mask == 0x00FF0000u &&
+        locked.format.green_mask == 0x0000FF00u && locked.format.blue_mask == 0x000000FFu)
+        out->target_pixels_ = {reinterpret_cast<uint32_t*>(locked.pixels), locked.pitch, locked.width,
+                               locked.height};
     out->renderer_ = r;
     out->surface_ = s;
     out->target_ = std::move(target);
@@ -130,7 +136,21 @@ RenderTexture* Renderer::create_texture(int32_t width, int32_t height, std::stri
     out->texture = t;
     out->width = width;
     out->height = height;
+    // The software renderer's lock hands out the texture's own texels, which
+    // stay where they are for the texture's life.
+    void* locked = nullptr;
+    int locked_pitch = 0;
+    if (SDL_LockTexture(t, nullptr, &locked, &locked_pitch) == 0) {
+        out->texels = static_cast<const uint32_t*>(locked);
+        out->texel_pitch = locked_pitch;
+        SDL_UnlockTexture(t);
+    }
     return out;
+}
+
+const uint32_t* Renderer::texture_texels(const RenderTexture* texture, int32_t& pitch) {
+    pitch = texture ? texture->texel_pitch : 0;
+    return texture ? texture->texels : nullptr;
 }
 
 void Renderer::destroy_texture(RenderTexture* texture) {

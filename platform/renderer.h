@@ -46,6 +46,10 @@ public:
     // The renderer's name ("software", ...) and the running video driver's
     // ("none" when SDL's video is not running): together the adapter's identity.
     const std::string& name() const { return name_; }
+    // True: the renderer draws on the processor into the target's memory
+    // (a renderer on a graphics card would not), so drawing done directly
+    // in that memory between its commands lands in the same picture.
+    bool draws_in_memory() const { return true; }
     static std::string video_driver_name();
     // The file of the loaded SDL library (the renderer's "driver"); empty
     // when it cannot be found.
@@ -53,6 +57,21 @@ public:
     int32_t max_texture_width() const { return max_texture_width_; }
     int32_t max_texture_height() const { return max_texture_height_; }
     Surface* target() const { return target_.get(); }
+
+    // The target's pixels when it holds 32-bit x8r8g8b8 pixels (null
+    // otherwise): rows `pitch` bytes apart, `width` x `height`. Callers that
+    // write them directly flush the queued commands first.
+    struct MemoryPixels {
+        uint32_t* pixels = nullptr;
+        int32_t pitch = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+    };
+    const MemoryPixels& target_pixels() const { return target_pixels_; }
+    // The texture's own ARGB texels (its width + 1 x height + 1, the last
+    // column and row copies), rows `pitch` bytes apart; null for a renderer
+    // that does not keep them in memory.
+    static const uint32_t* texture_texels(const RenderTexture* texture, int32_t& pitch);
 
     // ARGB8888 textures. Null with the reason in `error`.
     RenderTexture* create_texture(int32_t width, int32_t height, std::string& error);
@@ -98,6 +117,7 @@ private:
     std::string name_;
     int32_t max_texture_width_ = 0;
     int32_t max_texture_height_ = 0;
+    MemoryPixels target_pixels_;
     RenderBlend blend_ = RenderBlend::blend;
     bool linear_ = false;
 };

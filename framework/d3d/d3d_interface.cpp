@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "framework/app/lark_app.h"
 #include "framework/d3d/draw_matrices.h"
+#include "framework/display/device_rect_blit.h"
 #include "framework/graphics/memory_image.h"
 #include "framework/graphics/texture_convert.h"
 #include "tovre/math/float_to_int.h"
@@ -45,6 +47,11 @@ inline uint32_t widen(uint32_t field, int bits) {
 }
 
 }  // namespace
+
+bool D3DInterface::device_drawing_forced() {
+    const char* v = std::getenv("VARNOK_3D_DRAW");
+    return v && std::string(v) == "device";
+}
 
 int32_t texture_format_bytes(int32_t format) {
     switch (format) {
@@ -193,6 +200,21 @@ bool D3DInterface::draw_as_rect(platform::RenderTexture* texture, const TextureP
     const int32_t sy = tovre::math::saturating_int<int32_t>(std::floor(vc + 1e-3f));
     const int32_t sx = tovre::math::saturating_int<int32_t>(double(std::floor(uc + 1e-3f)) + (mirror ? 1 - sw : 0));
     std::string reason;
+    if (draw_in_memory_) {
+        // Straight into the target's memory, in order with the device's
+        // queued commands; what the blitter does not reproduce goes to the
+        // device.
+        DeviceRectBlit b;
+        b.texels = platform::Renderer::texture_texels(texture, b.texel_pitch);
+        b.sx = sx, b.sy = sy, b.sw = sw, b.sh = sh;
+        b.dx = px0, b.dy = py0, b.dw = px1 - px0, b.dh = py1 - py0;
+        b.colour = c;
+        b.blend = renderer_->blend();
+        b.linear = renderer_->linear_filter();
+        b.mirror = mirror;
+        if (b.texels && renderer_->flush(reason) && device_rect_blit(renderer_->target_pixels(), b))
+            return true;
+    }
     check_d3d_result(renderer_->draw_textured_rect(texture, sx, sy, sw, sh, float(px0), float(py0),
                                                    float(px1 - px0), float(py1 - py0), c, mirror,
                                                    reason),
@@ -259,6 +281,8 @@ bool D3DInterface::init_on_surface(std::shared_ptr<platform::Surface> target) {
     renderer_ = platform::Renderer::create_on_surface(std::move(target), reason);
     if (check_d3d_result(renderer_ != nullptr, "CreateDevice", reason))
         return false;
+    draw_in_memory_ = renderer_->draws_in_memory() && renderer_->target_pixels().pixels &&
+                      !device_drawing_forced();
     return create_device();
 }
 

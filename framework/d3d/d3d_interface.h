@@ -140,6 +140,11 @@ public:
                             int32_t mode, MemoryImage* image, float tx, float ty, bool linear);
 
     platform::Renderer* renderer() const { return renderer_.get(); }
+    // Whether upright image rectangles are drawn by the framework's own
+    // blitter straight into the target's memory (the device draws in memory
+    // and VARNOK_3D_DRAW=device does not send everything to the device).
+    bool draws_in_memory() const { return draw_in_memory_; }
+    static bool device_drawing_forced();
     // The lock the image set is changed under (the display's).
     void set_lock(std::recursive_mutex* lock) { lock_ = lock; }
 
@@ -160,6 +165,7 @@ private:
     std::recursive_mutex* lock_ = &own_lock_;
     bool scene_open_ = false;
     bool linear_ = false;
+    bool draw_in_memory_ = false;
     // The ARGB copy and the texels of a piece being uploaded, kept for the
     // next upload (the device texture is the only copy kept).
     std::vector<uint32_t> upload_scratch_;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <boost/make_shared.hpp>
+#include <functional>
+
 #include "logic/dynamic_obj.h"
 #include "logic/game.h"
 #include "logic/logic_log.h"
@@ -164,6 +167,47 @@ TEST_F(Objects, LightCursorKinds) {
     obj->set_light_on(false);
     game->update(0.01f);
     EXPECT_EQ(game->cursor_kind(), lg::CursorKind::pointer);
+}
+
+// An object finds its catalogue entries again after each change that can
+// give it other ones: its name, the catalogue, an entry replaced, an entry
+// added after a miss.
+TEST_F(Objects, CatalogueEntriesFollowTheirChanges) {
+    add_presentation(*manager, "lamp.png");
+    add_static(*manager, "lamp", "lamp.png");
+    add_presentation(*manager, "match.png");
+    add_static(*manager, "match", "match.png");
+    auto obj = place("lamp", 100, 100);
+    ASSERT_TRUE(obj->presentation_data());
+    EXPECT_EQ(obj->presentation_data()->file_name, "lamp.png");
+
+    auto other = boost::make_shared<lg::ObjsDataManager>();
+    add_presentation(*other, "other.png");
+    add_static(*other, "match", "other.png");
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+        const char* data_name;      // "" for none
+        const char* presentation;   // "" for none
+    };
+    const Case cases[] = {
+        {"renamed", [&] { obj->set_name("match"); }, "match", "match.png"},
+        {"other catalogue", [&] { game->set_objs_data_manager(other); }, "match", "other.png"},
+        {"entry replaced", [&] { add_static(*other, "match", "third.png"); add_presentation(*other, "third.png"); },
+         "match", "third.png"},
+        {"unknown name", [&] { obj->set_name("ghost"); }, "", ""},
+        {"entry added", [&] { add_static(*other, "ghost", "other.png"); }, "ghost", "other.png"},
+    };
+    for (const Case& c : cases) {
+        c.apply();
+        for (int pass = 0; pass < 2; ++pass) {  // found, then kept
+            const lg::ObjData* d = obj->data();
+            EXPECT_EQ(d ? d->name() : std::string(), c.data_name) << c.change;
+            const auto p = obj->presentation_data();
+            EXPECT_EQ(p ? p->file_name : std::string(), c.presentation) << c.change;
+            game->update(0.01f);
+        }
+    }
 }
 
 TEST_F(Objects, KeyLockUnlocksOnceAfterEffect) {

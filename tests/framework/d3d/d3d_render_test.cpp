@@ -316,6 +316,51 @@ TEST_F(D3DScreen, OtherDrawsMatchTheSoftwarePath) {
     EXPECT_NE(b[size_t(145 * kW + 145)] & 0xFFFFFF, 0xFF0000u);
 }
 
+// Upright rectangles drawn straight into memory give the very words the
+// device draws: the scene and stretched, mirrored and tinted pictures on two
+// accelerated screens, one sending everything to the device.
+TEST_F(D3DScreen, MemoryDrawingMatchesTheDevice) {
+    std::vector<std::vector<uint32_t>> pictures;
+    // One screen after the other: the pictures' textures belong to one.
+    for (const bool to_device : {true, false}) {
+        if (to_device)
+            setenv("VARNOK_3D_DRAW", "device", 1);
+        accel_ = make_screen(true);
+        unsetenv("VARNOK_3D_DRAW");
+        ASSERT_TRUE(accel_);
+        DDInterface* d = accel_.get();
+        ASSERT_EQ(d->d3d()->draws_in_memory(), !to_device);
+        services_.set_display(d);
+        draw_scene(*d);
+        Lark::DDImage& s = *d->get_screen_image();
+        s.draw_image_mirrored(alpha_.get(), 200, 100, IntRect(0, 0, 40, 40), Color(0xFFFFFFFFu), 0);
+        s.draw_image_mirrored(glow_.get(), 250, 100, IntRect(0, 0, 30, 30), Color(0x80FFFF, 200), 1);
+        s.draw_image_stretched(alpha_.get(), IntRect(150, 190, 70, 45), IntRect(0, 0, 40, 40),
+                               IntRect(0, 0, kW, kH), Color(0xFF8080, 220), 0, true);
+        s.draw_image_stretched(opaque_.get(), IntRect(230, 190, 50, 30), IntRect(0, 0, 90, 60),
+                               IntRect(0, 0, kW, kH), Color(0xFFFFFFFFu), 0, true);
+        s.draw_image_at_float(alpha_.get(), 280.25f, 190.75f, IntRect(0, 0, 40, 40), IntRect(0, 0, kW, kH),
+                              Color(0xFFFFFF, 90), 0);
+        ASSERT_TRUE(d->present());
+        platform::LockedSurface l;
+        ASSERT_EQ(d->draw_surface()->lock(l), platform::SURFACE_OK);
+        std::vector<uint32_t> px;
+        for (int y = 0; y < l.height; ++y) {
+            const uint32_t* row = reinterpret_cast<const uint32_t*>(l.pixels + size_t(y) * size_t(l.pitch));
+            px.insert(px.end(), row, row + l.width);
+        }
+        d->draw_surface()->unlock();
+        pictures.push_back(std::move(px));
+        services_.set_display(nullptr);
+        accel_.reset();
+    }
+    EXPECT_TRUE(D3DInterface::runtime_error().empty()) << D3DInterface::runtime_error();
+    ASSERT_EQ(pictures[0].size(), size_t(kW * kH));
+    ASSERT_EQ(pictures[1].size(), pictures[0].size());
+    for (size_t i = 0; i < pictures[0].size(); ++i)
+        ASSERT_EQ(pictures[1][i], pictures[0][i]) << "at " << i % kW << "," << i / kW;
+}
+
 // A failed accelerated call turns 3D off at the next presentation; the
 // screen then draws in software.
 TEST_F(D3DScreen, RuntimeErrorTurnsThreeDOff) {
