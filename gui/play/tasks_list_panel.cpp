@@ -115,7 +115,7 @@ void keep_number_together(larkui::TextSpot& spot, int width) {
         }
         std::size_t run = at;
         while (run > 0 && std::isdigit(static_cast<unsigned char>(text[run - 1]))) --run;
-        text.insert(run, " ");
+        text.insert(text.begin() + static_cast<std::ptrdiff_t>(run), ' ');
         spot.set_size({width, 0});
         spot.set_text(text);
         spot.fit_box_to_text();
