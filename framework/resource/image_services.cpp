@@ -1,7 +1,6 @@
 #include "framework/resource/image_services.h"
 
 #include <mutex>
-#include <optional>
 #include <vector>
 
 #include "framework/d3d/d3d_interface.h"
@@ -22,11 +21,11 @@ class DisplayLock {
 public:
     explicit DisplayLock(DDInterface* display) {
         if (display)
-            guard_.emplace(display->lock());
+            guard_ = std::unique_lock<std::recursive_mutex>(display->lock());
     }
 
 private:
-    std::optional<std::lock_guard<std::recursive_mutex>> guard_;
+    std::unique_lock<std::recursive_mutex> guard_;
 };
 
 }  // namespace

@@ -99,8 +99,8 @@ bool eof(PakFileHandle* file) {
 std::vector<PakFindData> list(const std::string& pattern) {
   std::vector<PakFindData> out;
   size_t sep = pattern.find_last_of("\\/");
-  std::string folder = sep == std::string::npos ? std::string() : pattern.substr(0, sep);
-  if (sep == 0) folder = "/";
+  // A pattern right below the root lists the root.
+  std::string folder = sep == std::string::npos ? std::string() : sep == 0 ? std::string("/") : pattern.substr(0, sep);
   std::string mask = sep == std::string::npos ? pattern : pattern.substr(sep + 1);
   std::vector<platform::fs::DirEntry> entries;
   if (!platform::fs::list_folder(folder, mask, entries)) return out;
