@@ -43,10 +43,7 @@ struct TextDialog::Button {
 };
 
 TextDialog::TextDialog(ScreenSystem& system, DialogKind kind, bool wave)
-    : ModalScreenWithText(system, std::string(gui::dialog_node(kind))),
-      results_(kind, [this] { this->system().queue_pop_screen(); }) {
-    if (wave) wave_ = std::make_unique<WavePushScreenEffect>(*this);
-}
+    : TextDialog(system, kind, std::string(gui::dialog_node(kind)), wave) {}
 
 TextDialog::TextDialog(ScreenSystem& system, DialogKind kind, const std::string& node, bool wave)
     : ModalScreenWithText(system, node), results_(kind, [this] { this->system().queue_pop_screen(); }) {
