@@ -245,6 +245,8 @@ void BM_Present_Headless(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * int64_t(kW) * kH * 4);
 }
 
+// One picture presented again and again, as a still game presents its
+// frames: the rows are compared with the window's, and none is sent.
 void BM_Present_Window(benchmark::State& state) {
     platform::HiddenWindow window(kW, kH);
     // On a real display (Xvfb) the window is on the screen, as the game's.
@@ -257,6 +259,29 @@ void BM_Present_Window(benchmark::State& state) {
     state.SetLabel(p.path_name());
     const std::vector<uint32_t> frame = picture();
     for (auto _ : state) {
+        p.present(frame.data(), kW, kH, kW * 4, platform::PresentRect{0, 0, kW, kH}, kW, kH);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(kW) * kH * 4);
+}
+
+// As above with every frame new (two pictures in turn): every row is
+// written and sent to the window.
+void BM_Present_Window_NewFrames(benchmark::State& state) {
+    platform::HiddenWindow window(kW, kH);
+    window.show();
+    platform::Presenter p(window.get());
+    if (!window.get() || p.is_headless()) {
+        state.SkipWithError("no window (run with SDL_VIDEODRIVER=dummy, or under Xvfb)");
+        return;
+    }
+    state.SetLabel(p.path_name());
+    std::vector<uint32_t> frames[2] = {picture(), picture()};
+    for (uint32_t& px : frames[1])
+        px ^= 0x00FFFFFFu;
+    int64_t n = 0;
+    for (auto _ : state) {
+        const std::vector<uint32_t>& frame = frames[n++ & 1];
         p.present(frame.data(), kW, kH, kW * 4, platform::PresentRect{0, 0, kW, kH}, kW, kH);
         benchmark::ClobberMemory();
     }
@@ -296,5 +321,6 @@ BENCHMARK(BM_Additive_Ours);
 BENCHMARK(BM_Additive_Scalar);
 BENCHMARK(BM_Present_Headless);
 BENCHMARK(BM_Present_Window);
+BENCHMARK(BM_Present_Window_NewFrames);
 BENCHMARK(BM_Present_Display)->Arg(16)->Arg(32);
 BENCHMARK(BM_Present_memcpy);

@@ -66,8 +66,38 @@ struct Presenter::Sdl {
     // The background under the cursor in the shown frame.
     std::vector<uint32_t> saved;
     int32_t saved_x = 0, saved_y = 0, saved_w = 0, saved_h = 0;
+    // The window surface holds the last frame composed, and the window
+    // system shows it: a new frame need only send the rows that changed.
+    // Any event of the window (shown, exposed, resized, ...) ends that.
+    bool surface_shown = false;
+    std::atomic<bool> window_changed{false};
+    bool watching = false;
+    // One row of a frame before it is compared, and the rows to send.
+    std::vector<uint32_t> row;
+    std::vector<SDL_Rect> changed;
+
+    static int watch_window(void* self, SDL_Event* event) {
+        auto* s = static_cast<Sdl*>(self);
+        if (event->type == SDL_WINDOWEVENT && event->window.windowID == SDL_GetWindowID(s->window))
+            s->window_changed.store(true);
+        return 0;
+    }
+
+    // Marks row y to be sent (joined to the last rows when they touch it).
+    void mark_rows(int32_t y, int32_t rows, int32_t width) {
+        if (rows <= 0)
+            return;
+        if (!changed.empty() && changed.back().y + changed.back().h >= y) {
+            SDL_Rect& last = changed.back();
+            last.h = std::max(last.h, y + rows - last.y);
+            return;
+        }
+        changed.push_back(SDL_Rect{0, y, width, rows});
+    }
 
     ~Sdl() {
+        if (watching)
+            SDL_DelEventWatch(&Sdl::watch_window, this);
         if (texture)
             SDL_DestroyTexture(texture);
         if (renderer && own_renderer)
@@ -137,6 +167,11 @@ HiddenWindow::HiddenWindow(int32_t width, int32_t height) {
 void HiddenWindow::show() {
     if (window_)
         SDL_ShowWindow(sdl_window(window_));
+}
+
+void HiddenWindow::hide() {
+    if (window_)
+        SDL_HideWindow(sdl_window(window_));
 }
 
 HiddenWindow::~HiddenWindow() {
@@ -329,6 +364,8 @@ Presenter::Presenter(NativeWindow* window, PresentPath path) : sdl_(new Sdl) {
         if (SDL_GetWindowSurface(s.window)) {
             s.surface_path = true;
             path_name_ = "surface";
+            SDL_AddEventWatch(&Sdl::watch_window, &s);
+            s.watching = true;
             return;
         }
         SDL_Log("presenter: no window surface (%s); trying a renderer", SDL_GetError());
@@ -500,12 +537,33 @@ bool Presenter::compose_frame(WriteRow write_row) {
     // so has a window surface with an alpha channel (a window of a 32-bit
     // visual, which a compositor would show see-through).
     const bool opaque = canvas.pixels == shown_.data() || sdl_->framebuffer_alpha;
-    for (int32_t y = 0; y < height_; ++y)
-        write_row(y, canvas.row(y), opaque);
-    sdl_->saved_w = sdl_->saved_h = 0;
+    Sdl& s = *sdl_;
+    s.changed.clear();
+    // Straight into the window surface that shows the last frame: only the
+    // rows that differ from it are written and sent.
+    const bool window_changed = s.window_changed.exchange(false);
+    if (s.surface_path && s.target == Sdl::Target::framebuffer && s.surface_shown && !window_changed) {
+        s.row.resize(size_t(width_));
+        for (int32_t y = 0; y < height_; ++y) {
+            write_row(y, s.row.data(), opaque);
+            uint32_t* d = canvas.row(y);
+            if (std::memcmp(d, s.row.data(), size_t(width_) * 4) != 0) {
+                std::memcpy(d, s.row.data(), size_t(width_) * 4);
+                s.mark_rows(y, 1, width_);
+            }
+        }
+    } else {
+        for (int32_t y = 0; y < height_; ++y)
+            write_row(y, canvas.row(y), opaque);
+        s.mark_rows(0, height_, width_);
+    }
+    s.saved_w = s.saved_h = 0;
     compose_cursor(canvas);
+    s.mark_rows(s.saved_y, s.saved_h, width_);
     ++frames_;
-    return show(canvas);
+    const bool shown = show(canvas);
+    s.surface_shown = shown && s.surface_path && s.target == Sdl::Target::framebuffer;
+    return shown;
 }
 
 bool Presenter::present(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitch,
@@ -578,12 +636,23 @@ bool Presenter::present_again() {
             return false;
         }
     }
-    // Put back the background under the old cursor, then draw it anew.
+    // Put back the background under the old cursor, then draw it anew; the
+    // window gets both places (all of it after an event of the window).
+    s.changed.clear();
+    if (s.window_changed.exchange(false))
+        s.mark_rows(0, height_, width_);
+    else
+        s.mark_rows(s.saved_y, s.saved_h, width_);
     for (int32_t y = 0; y < s.saved_h; ++y)
         std::memcpy(canvas.row(s.saved_y + y) + s.saved_x, s.saved.data() + size_t(y) * size_t(s.saved_w),
                     size_t(s.saved_w) * 4);
     s.saved_w = s.saved_h = 0;
     compose_cursor(canvas);
+    // (Rows are sent in order: the old place may lie below the new one.)
+    if (s.saved_h > 0) {
+        s.changed.push_back(SDL_Rect{0, s.saved_y, width_, s.saved_h});
+        std::sort(s.changed.begin(), s.changed.end(), [](const SDL_Rect& a, const SDL_Rect& b) { return a.y < b.y; });
+    }
     return show(canvas);
 }
 
@@ -656,6 +725,14 @@ bool Presenter::show(const Canvas& canvas) {
             const PresentRect placed = place_on_output(dest_, display_width_, display_height_, surface->w, surface->h);
             if (!blit_to_surface(surface, canvas.pixels, width_, height_, placed))
                 return false;
+        }
+        if (s.target == Sdl::Target::framebuffer) {
+            // The rows composed anew; none when the frame is the last one.
+            if (s.changed.empty())
+                return true;
+            if (s.changed.size() == 1 && s.changed[0].y == 0 && s.changed[0].h >= height_)
+                return SDL_UpdateWindowSurface(s.window) == 0;
+            return SDL_UpdateWindowSurfaceRects(s.window, s.changed.data(), int(s.changed.size())) == 0;
         }
         return SDL_UpdateWindowSurface(s.window) == 0;
     }

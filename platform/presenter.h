@@ -75,6 +75,8 @@ public:
     NativeWindow* get() const { return window_; }
     // Maps the window on the screen (a real display's tests read it back).
     void show();
+    // Takes it off the screen again (the window system forgets its pixels).
+    void hide();
 
 private:
     NativeWindow* window_ = nullptr;

@@ -278,7 +278,16 @@ void WindowMessageSource::pump() {
     std::vector<WindowMessage> out;
     const std::uint32_t own_id = window_.id();
     SDL_Event event;
-    while (out.empty() && SDL_PollEvent(&event)) {
+    // The main loop asks several times per frame; reading the window
+    // system's connection each time costs system calls for nothing. Its
+    // events are read at most once a millisecond; what is queued already
+    // (events pushed by the program too) is taken every time.
+    if (const std::uint32_t tick = SDL_GetTicks(); !pumped_ || tick != last_pump_) {
+        SDL_PumpEvents();
+        last_pump_ = tick;
+        pumped_ = true;
+    }
+    while (out.empty() && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         std::uint32_t time = SDL_GetTicks();
         bool alt = (SDL_GetModState() & KMOD_ALT) != 0;
         switch (event.type) {

@@ -118,6 +118,9 @@ private:
     std::deque<WindowMessage> pending_;
     std::uint32_t last_timer_ = 0;
     bool timer_started_ = false;
+    // When SDL last read the window system's events (milliseconds).
+    std::uint32_t last_pump_ = 0;
+    bool pumped_ = false;
 };
 
 // Cursor kinds as the framework numbers them: 0 arrow, 1 hand, 2 dragging,

@@ -311,6 +311,13 @@ void D3DInterface::end_scene() {
         check_d3d_result(renderer_->flush(reason), "EndScene", reason);
 }
 
+bool D3DInterface::flush_drawing() {
+    if (!renderer_)
+        return false;
+    std::string reason;
+    return !check_d3d_result(renderer_->flush(reason), "Flush", reason);
+}
+
 void D3DInterface::release_all() {
     if (scene_open_) {
         end_scene();

@@ -84,6 +84,10 @@ public:
     bool create_device();
     // Ends the open scene: every queued draw lands in the target.
     void end_scene();
+    // Makes the device's queued drawing now, keeping the scene and its
+    // state (the pixels are then read or written directly). False on an
+    // error (the runtime error is set).
+    bool flush_drawing();
     bool scene_open() const { return scene_open_; }
     void release_all();
 

@@ -1,6 +1,7 @@
 #include "framework/display/dd_image.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -9,6 +10,9 @@
 #include "framework/d3d/d3d_interface.h"
 #include "framework/display/blit_kernels.h"
 #include "framework/display/display.h"
+#include "framework/display/frame_memo.h"
+#include "framework/graphics/image_watch.h"
+#include "framework/util/matrix.h"
 #include "framework/graphics/pixel_math.h"
 #include "tovre/log.h"
 
@@ -58,6 +62,7 @@ DDImage::DDImage(DDInterface* display) : MemoryImage(get_image_host()), display_
 }
 
 DDImage::~DDImage() {
+    note_image_touched(this);
     release_surface();
     if (display_)
         display_->remove_dd_image(this);
@@ -258,6 +263,7 @@ bool DDImage::commit_bits_to_surface() {
 // ---------------------------------------------------------------- buffers
 
 void DDImage::create(int32_t width, int32_t height) {
+    note_image_touched(this);
     free_pixels();
     free_palette();
     set_size(std::max(width, 0), std::max(height, 0));
@@ -287,6 +293,7 @@ void DDImage::bits_changed() {
 }
 
 uint32_t* DDImage::get_bits() {
+    note_image_touched(this);
     if (uint32_t* px = peek_bits())
         return px;
     if (!surface_)
@@ -520,11 +527,26 @@ D3DInterface* DDImage::screen_d3d() const {
 
 bool DDImage::fill_polygon_3d(const TriVertex* vertices, int32_t count, const IntRect& clip,
                               const Color& color, int32_t draw_mode, float x_offset, float y_offset,
-                              bool) {
+                              bool flag) {
     // Only the 3D renderer fills polygons.
     D3DInterface* d3d = screen_d3d();
     if (!d3d || !vertices)
         return false;
+    if (memo_ && !memo_->passing()) {
+        const int32_t n = std::max(count, 0);
+        memo_->put(n);
+        memo_->put_bytes(vertices, size_t(n) * sizeof(TriVertex));
+        memo_->put(clip);
+        memo_->put(color);
+        memo_->put(draw_mode);
+        memo_->put(x_offset);
+        memo_->put(y_offset);
+        memo_->put(flag);
+        if (memo_->hold(FrameOp::polygon, nullptr, IntRect()))
+            return true;
+        FrameMemo::Drawing now(*memo_);
+        return fill_polygon_3d(vertices, count, clip, color, draw_mode, x_offset, y_offset, flag);
+    }
     std::vector<PolygonPoint> points(static_cast<size_t>(std::max(count, 0)));
     for (size_t i = 0; i < points.size(); ++i)
         points[i] = {trunc_i32(vertices[i].x), trunc_i32(vertices[i].y)};
@@ -534,6 +556,20 @@ bool DDImage::fill_polygon_3d(const TriVertex* vertices, int32_t count, const In
 }
 
 void DDImage::fill_rect(const IntRect& rect, const Color& color, int32_t draw_mode) {
+    if (memo_ && !memo_->passing()) {
+        memo_->put(rect);
+        memo_->put(color);
+        memo_->put(draw_mode);
+        // An opaque fill leaves nothing of what was there.
+        const bool opaque = color.alpha >= 255 && draw_mode == DRAWMODE_NORMAL;
+        const IntRect area = clipped_cover(rect.x, rect.y, rect.width, rect.height);
+        memo_->set_bounds(area);
+        if (memo_->hold(FrameOp::fill_rect, nullptr, opaque ? area : IntRect()))
+            return;
+        FrameMemo::Drawing now(*memo_);
+        fill_rect(rect, color, draw_mode);
+        return;
+    }
     if (D3DInterface* d3d = screen_d3d()) {
         d3d->fill_rect(rect, color, draw_mode);
         return;
@@ -553,6 +589,15 @@ void DDImage::fill_rect(const IntRect& rect, const Color& color, int32_t draw_mo
 }
 
 void DDImage::clear_rect(const IntRect& rect) {
+    if (memo_ && !memo_->passing()) {
+        memo_->put(rect);
+        memo_->set_bounds(clipped_cover(rect.x, rect.y, rect.width, rect.height));
+        if (memo_->hold(FrameOp::clear_rect, nullptr, IntRect()))
+            return;
+        FrameMemo::Drawing now(*memo_);
+        clear_rect(rect);
+        return;
+    }
     if (no_lock_)
         return;
     MemoryImage::clear_rect(rect);
@@ -560,6 +605,10 @@ void DDImage::clear_rect(const IntRect& rect) {
 
 void DDImage::draw_line(double x1, double y1, double x2, double y2, const Color& color,
                         int32_t draw_mode) {
+    if (memo_ && !memo_->passing()) {
+        hold_line(FrameOp::line, x1, y1, x2, y2, color, draw_mode);
+        return;
+    }
     if (D3DInterface* d3d = screen_d3d()) {
         d3d->draw_line(x1, y1, x2, y2, color, draw_mode);
         return;
@@ -590,6 +639,10 @@ void DDImage::draw_line(double x1, double y1, double x2, double y2, const Color&
 
 void DDImage::draw_line_smooth(double x1, double y1, double x2, double y2, const Color& color,
                                int32_t draw_mode) {
+    if (memo_ && !memo_->passing()) {
+        hold_line(FrameOp::line_smooth, x1, y1, x2, y2, color, draw_mode);
+        return;
+    }
     if (D3DInterface* d3d = screen_d3d()) {
         d3d->draw_line(x1, y1, x2, y2, color, draw_mode);
         return;
@@ -617,6 +670,23 @@ void DDImage::fill_spans_masked(const ImageSpan* spans, int32_t count, const Col
                                 int32_t mask_y, int32_t mask_stride, int32_t unused) {
     if (count <= 0)
         return;
+    if (memo_ && !memo_->passing()) {
+        memo_->put(count);
+        memo_->put_bytes(spans, size_t(count) * sizeof(ImageSpan));
+        memo_->put(color);
+        memo_->put(draw_mode);
+        memo_->put(unused);
+        // The mask is the caller's memory: the memo keeps the bytes under the
+        // spans, in a box of its own.
+        if (!mask)
+            memo_->put(false);
+        const bool kept = !mask || put_span_mask(spans, count, mask, mask_x, mask_y, mask_stride);
+        if (memo_->hold(FrameOp::spans, nullptr, IntRect(), kept))
+            return;
+        FrameMemo::Drawing now(*memo_);
+        fill_spans_masked(spans, count, color, draw_mode, mask, mask_x, mask_y, mask_stride, unused);
+        return;
+    }
     if (is_3d_screen()) {
         spans_through_image(spans, count, color, draw_mode, mask, mask_x, mask_y, mask_stride, unused);
         return;
@@ -639,6 +709,19 @@ void DDImage::draw_image(Image* src, int32_t x, int32_t y, const IntRect& src_re
                          const Color& color, int32_t draw_mode) {
     if (!src)
         return;
+    if (memo_ && !memo_->passing()) {
+        memo_->put(x);
+        memo_->put(y);
+        memo_->put(src_rect);
+        memo_->put(color);
+        memo_->put(draw_mode);
+        memo_->set_bounds(clipped_cover(x, y, src_rect.width, src_rect.height));
+        if (hold_image_draw(FrameOp::image, src, opaque_cover(src, x, y, src_rect, color, draw_mode)))
+            return;
+        FrameMemo::Drawing now(*memo_);
+        draw_image(src, x, y, src_rect, color, draw_mode);
+        return;
+    }
     IntRect sr = src_rect;
     if (!clip_to(get_width(), get_height(), x, y, sr, false))
         return;
@@ -667,6 +750,19 @@ void DDImage::draw_image(Image* src, int32_t x, int32_t y, const IntRect& src_re
 
 void DDImage::draw_image_mirrored(Image* src, int32_t x, int32_t y, const IntRect& src_rect,
                                   const Color& color, int32_t draw_mode) {
+    if (src && memo_ && !memo_->passing()) {
+        memo_->put(x);
+        memo_->put(y);
+        memo_->put(src_rect);
+        memo_->put(color);
+        memo_->put(draw_mode);
+        memo_->set_bounds(clipped_cover(x, y, src_rect.width, src_rect.height));
+        if (hold_image_draw(FrameOp::image_mirrored, src, IntRect()))
+            return;
+        FrameMemo::Drawing now(*memo_);
+        draw_image_mirrored(src, x, y, src_rect, color, draw_mode);
+        return;
+    }
     commit_bits();
     if (!src)
         return;
@@ -689,6 +785,20 @@ void DDImage::draw_image_at_float(Image* src, float x, float y, const IntRect& s
                                   const IntRect& clip, const Color& color, int32_t draw_mode) {
     if (!src)
         return;
+    if (memo_ && !memo_->passing()) {
+        memo_->put(x);
+        memo_->put(y);
+        memo_->put(src_rect);
+        memo_->put(clip);
+        memo_->put(color);
+        memo_->put(draw_mode);
+        memo_->set_bounds(float_bounds(x, y, x + float(src_rect.width), y + float(src_rect.height), clip));
+        if (hold_image_draw(FrameOp::image_at_float, src, IntRect()))
+            return;
+        FrameMemo::Drawing now(*memo_);
+        draw_image_at_float(src, x, y, src_rect, clip, color, draw_mode);
+        return;
+    }
     src->set_drawn_from(true);
     if (D3DInterface* d3d = screen_d3d()) {
         // Wholly inside the clip: the plain draw; partly: the clipping one.
@@ -712,6 +822,35 @@ void DDImage::draw_image_rotated(Image* src_image, float px, float py, const Int
                                  double angle, float cx, float cy) {
     if (!src_image)
         return;
+    if (memo_ && !memo_->passing()) {
+        memo_->put(px);
+        memo_->put(py);
+        memo_->put(src_rect);
+        memo_->put(clip);
+        memo_->put(color);
+        memo_->put(draw_mode);
+        memo_->put(angle);
+        memo_->put(cx);
+        memo_->put(cy);
+        {
+            // The box of the picture turned either way (the renderer's sense
+            // of a turn is its own).
+            FloatRect box, other;
+            const IntRect far(-1000000, -1000000, 2000000, 2000000);
+            if (rotated_bounds(px, py, src_rect, far, angle, cx, cy, box) &&
+                rotated_bounds(px, py, src_rect, far, -angle, cx, cy, other)) {
+                const float x0 = std::min(box.x, other.x), y0 = std::min(box.y, other.y);
+                const float x1 = std::max(box.x + box.width, other.x + other.width);
+                const float y1 = std::max(box.y + box.height, other.y + other.height);
+                memo_->set_bounds(float_bounds(x0, y0, x1, y1, clip));
+            }
+        }
+        if (hold_image_draw(FrameOp::image_rotated, src_image, IntRect()))
+            return;
+        FrameMemo::Drawing now(*memo_);
+        draw_image_rotated(src_image, px, py, src_rect, clip, color, draw_mode, angle, cx, cy);
+        return;
+    }
     src_image->set_drawn_from(true);
     commit_bits();
     if (D3DInterface* d3d = screen_d3d()) {
@@ -774,6 +913,21 @@ void DDImage::draw_image_stretched(Image* src_image, const IntRect& dest_rect,
                                    const Color& color, int32_t draw_mode, bool quick) {
     if (!src_image)
         return;
+    if (memo_ && !memo_->passing()) {
+        memo_->put(dest_rect);
+        memo_->put(src_rect);
+        memo_->put(clip);
+        memo_->put(color);
+        memo_->put(draw_mode);
+        memo_->put(quick);
+        memo_->set_bounds(float_bounds(float(dest_rect.x), float(dest_rect.y), float(dest_rect.x) + float(dest_rect.width),
+                                       float(dest_rect.y) + float(dest_rect.height), clip));
+        if (hold_image_draw(FrameOp::image_stretched, src_image, IntRect()))
+            return;
+        FrameMemo::Drawing now(*memo_);
+        draw_image_stretched(src_image, dest_rect, src_rect, clip, color, draw_mode, quick);
+        return;
+    }
     src_image->set_drawn_from(true);
     commit_bits();
     if (D3DInterface* d3d = screen_d3d()) {
@@ -850,6 +1004,21 @@ void DDImage::draw_image_stretched_mirrored(Image* src_image, const IntRect& des
                                             const Color& color, int32_t draw_mode, bool quick) {
     if (!src_image)
         return;
+    if (memo_ && !memo_->passing()) {
+        memo_->put(dest);
+        memo_->put(src_rect);
+        memo_->put(clip);
+        memo_->put(color);
+        memo_->put(draw_mode);
+        memo_->put(quick);
+        memo_->set_bounds(float_bounds(float(dest.x), float(dest.y), float(dest.x) + float(dest.width),
+                                       float(dest.y) + float(dest.height), clip));
+        if (hold_image_draw(FrameOp::image_stretched_mirrored, src_image, IntRect()))
+            return;
+        FrameMemo::Drawing now(*memo_);
+        draw_image_stretched_mirrored(src_image, dest, src_rect, clip, color, draw_mode, quick);
+        return;
+    }
     src_image->set_drawn_from(true);
     commit_bits();
     if (D3DInterface* d3d = screen_d3d()) {
@@ -904,6 +1073,35 @@ void DDImage::raster_draw(Image* src_image, const IntRect& clip, On3D on_3d, OnS
 void DDImage::draw_image_matrix(Image* src_image, float x, float y, const Matrix3x3& matrix,
                                 const IntRect& clip, const Color& color, int32_t draw_mode,
                                 const IntRect& src_rect, bool smooth) {
+    if (src_image && memo_ && !memo_->passing()) {
+        memo_->put(x);
+        memo_->put(y);
+        memo_->put_bytes(matrix.m, sizeof(matrix.m));
+        memo_->put(clip);
+        memo_->put(color);
+        memo_->put(draw_mode);
+        memo_->put(src_rect);
+        memo_->put(smooth);
+        {
+            // The source's centre lands on the matrix's origin.
+            const float hw = float(src_rect.width) / 2, hh = float(src_rect.height) / 2;
+            float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+            for (const float u : {-hw, hw})
+                for (const float v : {-hh, hh}) {
+                    const Vector2 p = matrix.transform_point(u, v);
+                    x0 = std::min(x0, p.x + x);
+                    x1 = std::max(x1, p.x + x);
+                    y0 = std::min(y0, p.y + y);
+                    y1 = std::max(y1, p.y + y);
+                }
+            memo_->set_bounds(float_bounds(x0, y0, x1, y1, clip));
+        }
+        if (hold_image_draw(FrameOp::image_matrix, src_image, IntRect()))
+            return;
+        FrameMemo::Drawing now(*memo_);
+        draw_image_matrix(src_image, x, y, matrix, clip, color, draw_mode, src_rect, smooth);
+        return;
+    }
     raster_draw(
         src_image, clip,
         [&](D3DInterface* d3d, MemoryImage* src) {
@@ -924,6 +1122,35 @@ void DDImage::draw_image_matrix(Image* src_image, float x, float y, const Matrix
 void DDImage::draw_image_triangles(Image* src_image, const TriVertex (*triangles)[3], int32_t count,
                                    const IntRect& clip, const Color& color, int32_t draw_mode,
                                    float x, float y, bool smooth) {
+    if (src_image && memo_ && !memo_->passing()) {
+        const int32_t n = triangles ? std::max(count, 0) : 0;
+        memo_->put(n);
+        if (n > 0)
+            memo_->put_bytes(triangles, size_t(n) * sizeof(*triangles));
+        memo_->put(clip);
+        memo_->put(color);
+        memo_->put(draw_mode);
+        memo_->put(x);
+        memo_->put(y);
+        memo_->put(smooth);
+        {
+            float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+            for (int32_t i = 0; i < n; ++i)
+                for (const TriVertex& v : triangles[i]) {
+                    x0 = std::min(x0, v.x + x);
+                    x1 = std::max(x1, v.x + x);
+                    y0 = std::min(y0, v.y + y);
+                    y1 = std::max(y1, v.y + y);
+                }
+            if (n > 0)
+                memo_->set_bounds(float_bounds(x0, y0, x1, y1, clip));
+        }
+        if (hold_image_draw(FrameOp::image_triangles, src_image, IntRect()))
+            return;
+        FrameMemo::Drawing now(*memo_);
+        draw_image_triangles(src_image, triangles, count, clip, color, draw_mode, x, y, smooth);
+        return;
+    }
     raster_draw(
         src_image, clip,
         [&](D3DInterface* d3d, MemoryImage* src) {
@@ -967,6 +1194,265 @@ void DDImage::spans_through_image(const ImageSpan* spans, int32_t count, const C
                            mask_stride, unused);
     draw_image(&temp, x0, y0, IntRect(0, 0, temp.get_width(), temp.get_height()), opaque_white,
                draw_mode);
+}
+
+// ---- the frame memo ----
+
+void DDImage::hold_line(FrameOp op, double x1, double y1, double x2, double y2, const Color& color,
+                        int32_t draw_mode) {
+    memo_->put(x1);
+    memo_->put(y1);
+    memo_->put(x2);
+    memo_->put(y2);
+    memo_->put(color);
+    memo_->put(draw_mode);
+    if (memo_->hold(op, nullptr, IntRect()))
+        return;
+    FrameMemo::Drawing now(*memo_);
+    if (op == FrameOp::line)
+        draw_line(x1, y1, x2, y2, color, draw_mode);
+    else
+        draw_line_smooth(x1, y1, x2, y2, color, draw_mode);
+}
+
+bool DDImage::hold_image_draw(FrameOp op, Image* src, const IntRect& cover) {
+    // Only a memory image tells the memo when its pixels change; drawing the
+    // screen onto itself reads what the frame drew so far.
+    const bool repeatable = src != this && dynamic_cast<MemoryImage*>(src) != nullptr;
+    if (!memo_->hold(op, src, cover, repeatable))
+        return false;
+    src->set_drawn_from(true);
+    return true;
+}
+
+IntRect DDImage::opaque_cover(Image* src_image, int32_t x, int32_t y, const IntRect& src_rect,
+                              const Color& color, int32_t draw_mode) const {
+    // A picture without alpha or transparent pixels (as the scan of its
+    // committed pixels found: no forced mode), white and plain, replaces
+    // the pixels it covers.
+    const auto* src = dynamic_cast<const MemoryImage*>(src_image);
+    if (!src || src == this || !(color == opaque_white) || draw_mode != DRAWMODE_NORMAL || src->has_alpha() ||
+        src->has_transparency() || src->is_mode_forced() || src->is_bits_changed())
+        return IntRect();
+    const IntRect inside = src_rect.intersection(IntRect(0, 0, src->get_width(), src->get_height()));
+    if (inside.width <= 0 || inside.height <= 0)
+        return IntRect();
+    return clipped_cover(int64_t(x) + inside.x - src_rect.x, int64_t(y) + inside.y - src_rect.y, inside.width,
+                         inside.height);
+}
+
+IntRect DDImage::float_bounds(float x0, float y0, float x1, float y1, const IntRect& clip) const {
+    const IntRect whole(0, 0, get_width(), get_height());
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
+        return whole;
+    // Two pixels around for the rasterisers' rounding and smoothing.
+    const double l = std::floor(double(x0)) - 2, t = std::floor(double(y0)) - 2;
+    const double r = std::ceil(double(x1)) + 2, b = std::ceil(double(y1)) + 2;
+    const IntRect box = clipped_cover(int64_t(std::max(l, -1e9)), int64_t(std::max(t, -1e9)),
+                                      int64_t(std::min(r - l, 2e9)), int64_t(std::min(b - t, 2e9)));
+    return box.intersection(clip);
+}
+
+IntRect DDImage::clipped_cover(int64_t left, int64_t top, int64_t width, int64_t height) const {
+    if (width <= 0 || height <= 0)
+        return IntRect();
+    const int64_t x0 = std::max<int64_t>(left, 0), y0 = std::max<int64_t>(top, 0);
+    const int64_t x1 = std::min<int64_t>(left + width, get_width());
+    const int64_t y1 = std::min<int64_t>(top + height, get_height());
+    if (x1 <= x0 || y1 <= y0)
+        return IntRect();
+    return IntRect(int32_t(x0), int32_t(y0), int32_t(x1 - x0), int32_t(y1 - y0));
+}
+
+bool DDImage::put_span_mask(const ImageSpan* spans, int32_t count, const uint8_t* mask, int32_t mask_x,
+                            int32_t mask_y, int32_t mask_stride) {
+    // The box of the spans (whole: the 3D screen reads every byte under
+    // them, the surface only those on the screen).
+    int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
+    for (int32_t i = 0; i < count; ++i) {
+        if (spans[i].width <= 0)
+            continue;
+        x0 = std::min<int64_t>(x0, spans[i].x);
+        x1 = std::max<int64_t>(x1, int64_t(spans[i].x) + spans[i].width);
+        y0 = std::min<int64_t>(y0, spans[i].y);
+        y1 = std::max<int64_t>(y1, int64_t(spans[i].y) + 1);
+    }
+    memo_->put(true);
+    if (x1 <= x0 || y1 <= y0) {
+        memo_->put(IntRect());
+        return true;
+    }
+    // A box past a few screens is not worth keeping: drawn at once.
+    constexpr int64_t most = int64_t(1) << 24;
+    if ((x1 - x0) * (y1 - y0) > most)
+        return false;
+    const int32_t w = int32_t(x1 - x0), h = int32_t(y1 - y0);
+    memo_->put(IntRect(int32_t(x0), int32_t(y0), w, h));
+    std::vector<uint8_t> box(size_t(w) * size_t(h));
+    for (int32_t i = 0; i < count; ++i) {
+        const ImageSpan& span = spans[i];
+        if (span.width <= 0)
+            continue;
+        const uint8_t* from = mask + std::ptrdiff_t(span.y - mask_y) * mask_stride + (span.x - mask_x);
+        std::memcpy(box.data() + size_t(span.y - y0) * size_t(w) + size_t(span.x - x0), from, size_t(span.width));
+    }
+    memo_->put_bytes(box.data(), box.size());
+    return true;
+}
+
+template <typename Copy>
+bool DDImage::with_screen_rows(Copy copy) {
+    if (!surface_)
+        return false;
+    if (D3DInterface* d3d = screen_d3d(); d3d && !d3d->flush_drawing())
+        return false;
+    // The surface may be locked for the frame already (2D drawing).
+    platform::LockedSurface l = locked_;
+    const bool own_lock = lock_count_ == 0;
+    if (own_lock && surface_->lock(l) != platform::SURFACE_OK)
+        return false;
+    const size_t row = size_t(std::max(l.width, 0)) * size_t(l.format.bits / 8);
+    copy(l, row);
+    if (own_lock)
+        surface_->unlock();
+    return true;
+}
+
+bool DDImage::save_screen_pixels(std::vector<uint8_t>& pixels) {
+    return with_screen_rows([&](const platform::LockedSurface& l, size_t row) {
+        pixels.resize(row * size_t(std::max(l.height, 0)));
+        for (int32_t y = 0; y < l.height; ++y)
+            std::memcpy(pixels.data() + size_t(y) * row, l.pixels + size_t(y) * size_t(l.pitch), row);
+    });
+}
+
+bool DDImage::load_screen_pixels(const std::vector<uint8_t>& pixels) {
+    bool fits = false;
+    const bool locked = with_screen_rows([&](const platform::LockedSurface& l, size_t row) {
+        fits = pixels.size() == row * size_t(std::max(l.height, 0));
+        if (!fits)
+            return;
+        for (int32_t y = 0; y < l.height; ++y)
+            std::memcpy(l.pixels + size_t(y) * size_t(l.pitch), pixels.data() + size_t(y) * row, row);
+    });
+    if (locked && fits && surface_)
+        drop_memory_buffers();
+    return locked && fits;
+}
+
+void DDImage::replay(FrameOp op, Image* src, FrameArgsReader& a) {
+    switch (op) {
+    case FrameOp::polygon: {
+        std::vector<TriVertex> v(size_t(std::max(a.get<int32_t>(), 0)));
+        a.get_bytes(v.data(), v.size() * sizeof(TriVertex));
+        const IntRect clip = a.get<IntRect>();
+        const Color color = a.get<Color>();
+        const int32_t mode = a.get<int32_t>();
+        const float xo = a.get<float>(), yo = a.get<float>();
+        fill_polygon_3d(v.data(), int32_t(v.size()), clip, color, mode, xo, yo, a.get<bool>());
+        return;
+    }
+    case FrameOp::fill_rect: {
+        const IntRect rect = a.get<IntRect>();
+        const Color color = a.get<Color>();
+        fill_rect(rect, color, a.get<int32_t>());
+        return;
+    }
+    case FrameOp::clear_rect:
+        clear_rect(a.get<IntRect>());
+        return;
+    case FrameOp::line:
+    case FrameOp::line_smooth: {
+        const double x1 = a.get<double>(), y1 = a.get<double>(), x2 = a.get<double>(), y2 = a.get<double>();
+        const Color color = a.get<Color>();
+        const int32_t mode = a.get<int32_t>();
+        if (op == FrameOp::line)
+            draw_line(x1, y1, x2, y2, color, mode);
+        else
+            draw_line_smooth(x1, y1, x2, y2, color, mode);
+        return;
+    }
+    case FrameOp::spans: {
+        std::vector<ImageSpan> spans(size_t(std::max(a.get<int32_t>(), 0)));
+        a.get_bytes(spans.data(), spans.size() * sizeof(ImageSpan));
+        const Color color = a.get<Color>();
+        const int32_t mode = a.get<int32_t>();
+        const int32_t unused = a.get<int32_t>();
+        if (!a.get<bool>()) {
+            fill_spans_masked(spans.data(), int32_t(spans.size()), color, mode, nullptr, 0, 0, 0, unused);
+            return;
+        }
+        const IntRect box = a.get<IntRect>();
+        std::vector<uint8_t> mask(size_t(box.width) * size_t(box.height));
+        a.get_bytes(mask.data(), mask.size());
+        fill_spans_masked(spans.data(), int32_t(spans.size()), color, mode, mask.data(), box.x, box.y, box.width,
+                          unused);
+        return;
+    }
+    case FrameOp::image:
+    case FrameOp::image_mirrored: {
+        const int32_t x = a.get<int32_t>(), y = a.get<int32_t>();
+        const IntRect sr = a.get<IntRect>();
+        const Color color = a.get<Color>();
+        const int32_t mode = a.get<int32_t>();
+        if (op == FrameOp::image)
+            draw_image(src, x, y, sr, color, mode);
+        else
+            draw_image_mirrored(src, x, y, sr, color, mode);
+        return;
+    }
+    case FrameOp::image_at_float: {
+        const float x = a.get<float>(), y = a.get<float>();
+        const IntRect sr = a.get<IntRect>(), clip = a.get<IntRect>();
+        const Color color = a.get<Color>();
+        draw_image_at_float(src, x, y, sr, clip, color, a.get<int32_t>());
+        return;
+    }
+    case FrameOp::image_rotated: {
+        const float x = a.get<float>(), y = a.get<float>();
+        const IntRect sr = a.get<IntRect>(), clip = a.get<IntRect>();
+        const Color color = a.get<Color>();
+        const int32_t mode = a.get<int32_t>();
+        const double angle = a.get<double>();
+        const float cx = a.get<float>(), cy = a.get<float>();
+        draw_image_rotated(src, x, y, sr, clip, color, mode, angle, cx, cy);
+        return;
+    }
+    case FrameOp::image_stretched:
+    case FrameOp::image_stretched_mirrored: {
+        const IntRect dest = a.get<IntRect>(), sr = a.get<IntRect>(), clip = a.get<IntRect>();
+        const Color color = a.get<Color>();
+        const int32_t mode = a.get<int32_t>();
+        const bool quick = a.get<bool>();
+        if (op == FrameOp::image_stretched)
+            draw_image_stretched(src, dest, sr, clip, color, mode, quick);
+        else
+            draw_image_stretched_mirrored(src, dest, sr, clip, color, mode, quick);
+        return;
+    }
+    case FrameOp::image_matrix: {
+        const float x = a.get<float>(), y = a.get<float>();
+        Matrix3x3 matrix;
+        a.get_bytes(matrix.m, sizeof(matrix.m));
+        const IntRect clip = a.get<IntRect>();
+        const Color color = a.get<Color>();
+        const int32_t mode = a.get<int32_t>();
+        const IntRect sr = a.get<IntRect>();
+        draw_image_matrix(src, x, y, matrix, clip, color, mode, sr, a.get<bool>());
+        return;
+    }
+    case FrameOp::image_triangles: {
+        std::vector<std::array<TriVertex, 3>> triangles(size_t(std::max(a.get<int32_t>(), 0)));
+        a.get_bytes(triangles.data(), triangles.size() * sizeof(triangles[0]));
+        const IntRect clip = a.get<IntRect>();
+        const Color color = a.get<Color>();
+        const int32_t mode = a.get<int32_t>();
+        const float x = a.get<float>(), y = a.get<float>();
+        const auto* list = reinterpret_cast<const TriVertex(*)[3]>(triangles.data());
+        draw_image_triangles(src, list, int32_t(triangles.size()), clip, color, mode, x, y, a.get<bool>());
+        return;
+    }
+    }
 }
 
 }  // namespace Lark

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "framework/graphics/memory_image.h"
 #include "platform/surface.h"
@@ -21,7 +22,10 @@ namespace Lark {
 
 class D3DInterface;
 class DDInterface;
+class FrameArgsReader;
+class FrameMemo;
 struct DisplayFormat;
+enum class FrameOp : uint8_t;
 
 class DDImage : public MemoryImage {
 public:
@@ -105,6 +109,18 @@ public:
     // The display's 3D flag is on and this image wraps its draw surface.
     bool is_3d_screen() const;
 
+    // ---- the frame memo (the screen image only) ----
+    // The memo that may hold this image's draws back (null: none).
+    void set_frame_memo(FrameMemo* memo) { memo_ = memo; }
+    FrameMemo* frame_memo() const { return memo_; }
+    // Makes a draw the memo held back, with the arguments it kept.
+    void replay(FrameOp op, Image* src, FrameArgsReader& args);
+    // The screen's surface pixels, copied out or back in whole (the 3D
+    // device's queued drawing done first). False without a surface or when
+    // the sizes differ.
+    bool save_screen_pixels(std::vector<uint8_t>& pixels);
+    bool load_screen_pixels(const std::vector<uint8_t>& pixels);
+
     // ---- the surface blitters (the surface must be lockable) ----
     virtual bool fill_rect_normal(const IntRect& rect, const Color& color);
     virtual bool fill_rect_additive(const IntRect& rect, const Color& color);
@@ -147,11 +163,32 @@ private:
                      InMemory in_memory);
     // The renderer when this is the 3D screen image, else null.
     D3DInterface* screen_d3d() const;
+    // The memo's part of a line or picture draw whose arguments are put:
+    // true when it is held back.
+    void hold_line(FrameOp op, double x1, double y1, double x2, double y2, const Color& color,
+                   int32_t draw_mode);
+    bool hold_image_draw(FrameOp op, Image* src, const IntRect& cover);
+    // Puts the bytes of the mask under the spans (a box of their own) into
+    // the memo's arguments; false when they are too many to keep.
+    bool put_span_mask(const ImageSpan* spans, int32_t count, const uint8_t* mask, int32_t mask_x, int32_t mask_y,
+                       int32_t mask_stride);
+    // The part of this image a plain picture draw makes opaque whatever was
+    // there (empty when it may let anything through).
+    IntRect opaque_cover(Image* src, int32_t x, int32_t y, const IntRect& src_rect, const Color& color,
+                         int32_t draw_mode) const;
+    // The pixels a draw within the box (x0, y0)-(x1, y1) can change, cut
+    // to the clip and this image (all of it for a box that is not finite).
+    IntRect float_bounds(float x0, float y0, float x1, float y1, const IntRect& clip) const;
+    // The rectangle cut to this image (empty when nothing is left).
+    IntRect clipped_cover(int64_t left, int64_t top, int64_t width, int64_t height) const;
+    template <typename Copy>
+    bool with_screen_rows(Copy copy);
     void spans_through_image(const ImageSpan* spans, int32_t count, const Color& color,
                              int32_t draw_mode, const uint8_t* mask, int32_t mask_x, int32_t mask_y,
                              int32_t mask_stride, int32_t unused);
 
     DDInterface* display_ = nullptr;
+    FrameMemo* memo_ = nullptr;
     std::shared_ptr<platform::Surface> surface_;
     bool attached_ = false;
     bool no_lock_ = false;

@@ -1,4 +1,5 @@
 #include "framework/display/display.h"
+#include "framework/display/frame_memo.h"
 
 #include <cstdio>
 
@@ -127,7 +128,9 @@ void DDInterface::release_all() {
     initialised_ = false;
     if (d3d_)
         d3d_->release_all();
+    frame_memo_.reset();
     screen_image_.reset();
+    shown_ = false;
     draw_.reset();
     back_.reset();
     primary_.reset();
@@ -261,12 +264,15 @@ void DDInterface::rebuild_screen_image(bool video_memory_screen) {
     if (video_memory_screen_ && (!back_ || back_->width() != layout_.draw_width ||
                                  back_->height() != layout_.draw_height))
         video_memory_screen_ = false;
+    frame_memo_.reset();
     screen_image_.reset();
     screen_image_ = std::make_unique<DDImage>(this);
     screen_image_->attach_surface(video_memory_screen_ ? back_ : draw_);
     screen_image_->set_no_read_back(video_memory_screen_);
     screen_image_->set_video_memory_flag(video_memory_screen_);
     screen_image_->set_image_mode(false, false);
+    frame_memo_ = std::make_unique<FrameMemo>(*screen_image_);
+    screen_image_->set_frame_memo(frame_memo_.get());
 }
 
 uint32_t DDInterface::create_surface(int32_t width, int32_t height, platform::SurfaceMemory memory,
@@ -334,11 +340,14 @@ bool DDInterface::present(const IntRect*) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     if (!initialised_ || !presenter_)
         return false;
+    // Draws held back for a frame that turned out new are made now; a frame
+    // that repeats the last one is on the screen already.
+    const bool repeated = frame_memo_ && frame_memo_->finish_frame();
     if (use_3d_) {
         // A failed accelerated draw turns 3D off; otherwise the scene's
         // draws land in the draw surface now.
         if (!D3DInterface::runtime_error().empty()) {
-            use_3d_ = false;
+            set_3d(false);
             return false;
         }
         d3d_->end_scene();
@@ -354,6 +363,15 @@ bool DDInterface::present(const IntRect*) {
     presenter_->set_cursor_position(int32_t(uint32_t(pos >> 32)), int32_t(uint32_t(pos)));
     const IntRect& r = layout_.presentation;
     const platform::PresentRect to{r.x, r.y, r.width, r.height};
+    // The window still shows the same frame in the same place: only the
+    // presenter's cursor may have moved.
+    if (repeated && shown_ && to.x == shown_rect_.x && to.y == shown_rect_.y && to.width == shown_rect_.width &&
+        to.height == shown_rect_.height && layout_.display_width == shown_display_width_ &&
+        layout_.display_height == shown_display_height_ && presenter_->present_again()) {
+        from->unlock();
+        shown_cursor_pos_ = pos;
+        return true;
+    }
     bool ok;
     if (format_.is_565() || format_.is_555()) {
         // Converted while the presenter copies the frame.
@@ -376,6 +394,10 @@ bool DDInterface::present(const IntRect*) {
     }
     from->unlock();
     shown_cursor_pos_ = pos;
+    shown_ = ok;
+    shown_rect_ = to;
+    shown_display_width_ = layout_.display_width;
+    shown_display_height_ = layout_.display_height;
     if (!ok) {
         error_text_ = std::string(op) + ": the window refused the frame";
         return false;
@@ -443,7 +465,17 @@ bool DDInterface::run_3d_test(bool playing,
         use_3d_ = false;
     if (tester_->new_verdict && !(tester_->failure_reason.empty() && tester_->warning.empty()))
         use_3d_ = false;
+    // The test drew on the screen's surface.
+    if (frame_memo_)
+        frame_memo_->forget();
     return true;
+}
+
+void DDInterface::set_3d(bool on) {
+    use_3d_ = on;
+    // The same draws now take another way to the pixels.
+    if (frame_memo_)
+        frame_memo_->forget();
 }
 
 }  // namespace Lark

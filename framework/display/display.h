@@ -32,6 +32,7 @@ namespace Lark {
 class D3DInterface;
 class D3DTester;
 class DDImage;
+class FrameMemo;
 class MemoryImage;
 
 // What the display reads of the application.
@@ -114,6 +115,10 @@ public:
     bool present_cursor_moved();
 
     DDImage* get_screen_image() const { return screen_image_.get(); }
+    // The screen image's memory of the last frame (null before the first
+    // init): a frame that repeats the last one is neither drawn nor copied
+    // to the window again.
+    FrameMemo* frame_memo() const { return frame_memo_.get(); }
     // Wraps the screen image around a video-memory back surface (no read
     // back) or around the draw surface.
     void rebuild_screen_image(bool video_memory_screen);
@@ -155,7 +160,7 @@ public:
     bool vsync_broken() const { return vsync_broken_; }
     bool is_windowed() const { return windowed_; }
     bool is_3d() const { return use_3d_; }
-    void set_3d(bool on) { use_3d_ = on; }
+    void set_3d(bool on);
     // The accelerated renderer (made with the display; drawing only while 3D is on).
     D3DInterface* d3d() const { return d3d_.get(); }
     // Runs the 3D test once when 3D or its test is wanted and sets the 3D
@@ -194,6 +199,12 @@ private:
     std::shared_ptr<platform::Surface> back_;
     std::shared_ptr<platform::Surface> draw_;
     std::unique_ptr<DDImage> screen_image_;
+    std::unique_ptr<FrameMemo> frame_memo_;
+    // Where and at what display size the last frame was shown.
+    platform::PresentRect shown_rect_{};
+    int32_t shown_display_width_ = 0;
+    int32_t shown_display_height_ = 0;
+    bool shown_ = false;
     bool video_memory_screen_ = false;
     std::set<DDImage*> images_;
     std::unique_ptr<platform::Presenter> presenter_;

@@ -1,4 +1,5 @@
 #include "framework/graphics/memory_image.h"
+#include "framework/graphics/image_watch.h"
 
 #include <algorithm>
 #include <cstring>
@@ -86,6 +87,7 @@ MemoryImage::MemoryImage(const MemoryImage& other_ref)
 }
 
 MemoryImage::~MemoryImage() {
+    note_image_touched(this);
     if (host_)
         host_->remove_memory_image(this);
     free_pixels();
@@ -131,6 +133,8 @@ uint32_t* MemoryImage::alloc_pixels() {
 }
 
 uint32_t* MemoryImage::get_bits() {
+    // The pixels may be written through the pointer handed out.
+    note_image_touched(this);
     if (pixels_)
         return pixels_;
     size_t n = pixel_count();
@@ -163,6 +167,7 @@ uint32_t* MemoryImage::get_bits() {
 }
 
 void MemoryImage::set_bits(const uint32_t* pixels, int32_t width, int32_t height, bool commit) {
+    note_image_touched(this);
     if (pixels && pixels == pixels_)
         return;
     free_palette();
@@ -185,6 +190,7 @@ void MemoryImage::set_bits(const uint32_t* pixels, int32_t width, int32_t height
 }
 
 void MemoryImage::adopt_bits(ImageLib::PixelVector&& pixels, int32_t width, int32_t height, bool commit) {
+    note_image_touched(this);
     width = std::max(width, 0);
     height = std::max(height, 0);
     if (pixels.size() != size_t(width) * size_t(height)) {
@@ -206,6 +212,7 @@ void MemoryImage::adopt_bits(ImageLib::PixelVector&& pixels, int32_t width, int3
 }
 
 void MemoryImage::create(int32_t width, int32_t height) {
+    note_image_touched(this);
     free_pixels();
     // The colour table and index bytes belong to the old size: expanding them
     // at the new size would read past the index bytes.
@@ -223,6 +230,7 @@ void MemoryImage::clear() {
 }
 
 void MemoryImage::bits_changed() {
+    note_image_touched(this);
     ++change_count_;
     bits_changed_ = true;
     free_derived();
@@ -254,12 +262,21 @@ void MemoryImage::commit_bits() {
 }
 
 void MemoryImage::set_image_mode(bool transparency, bool alpha) {
+    note_image_touched(this);
     mode_forced_ = true;
     has_transparency_ = transparency;
     has_alpha_ = alpha;
 }
 
-void MemoryImage::set_volatile(bool v) { volatile_ = v; }
+void MemoryImage::set_volatile(bool v) {
+    note_image_touched(this);
+    volatile_ = v;
+}
+
+void MemoryImage::set_texture_hints(int32_t hints) {
+    note_image_touched(this);
+    texture_hints_ = hints;
+}
 
 void MemoryImage::delete_texture() {
     if (host_)

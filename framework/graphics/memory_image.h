@@ -88,7 +88,7 @@ public:
     void set_keep_palettized(bool v) { keep_palettized_ = v; }
     int32_t get_change_count() const { return change_count_; }
     int32_t get_texture_hints() const { return texture_hints_; }
-    void set_texture_hints(int32_t hints) { texture_hints_ = hints; }
+    void set_texture_hints(int32_t hints);
     void* get_texture_data() const { return texture_data_; }
     void set_texture_data(void* data) { texture_data_ = data; }
     ImageHost* get_host() const { return host_; }

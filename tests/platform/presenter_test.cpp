@@ -212,7 +212,9 @@ TEST(Presenter, WindowFramesEqualTheHeadlessOnesAndReadBack) {
 // On a real X display (the CTest entry present_under_xvfb runs this with
 // SDL's X11 driver): the pixels the X server holds for the window equal the
 // frame, white staying white and each channel in its place, whichever way
-// the frames take; again after the frame changed.
+// the frames take; again after the whole frame changed, after a few rows
+// changed (only those are sent to the window), with the same frame again
+// (nothing is), and after the window was hidden and shown (all of it is).
 TEST(PresenterUnderXvfb, WindowPixelsEqualTheFrame) {
     if (!std::getenv("VARNOK_WINDOW_TESTS"))
         GTEST_SKIP() << "window tests are off (VARNOK_WINDOW_TESTS)";
@@ -231,10 +233,17 @@ TEST(PresenterUnderXvfb, WindowPixelsEqualTheFrame) {
         window.show();
         Presenter p(window.get(), path);
         ASSERT_FALSE(p.is_headless());
-        for (int round = 0; round < 2; ++round) {
+        for (int round = 0; round < 5; ++round) {
             if (round == 1)
                 for (uint32_t& px : frame)
                     px ^= 0x00FFFFFFu;
+            if (round == 2)
+                for (int32_t i = 10 * w; i < 13 * w; ++i)
+                    frame[size_t(i)] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+            if (round == 4) {
+                window.hide();
+                window.show();
+            }
             ASSERT_TRUE(p.present(frame.data(), w, h, w * 4, PresentRect{0, 0, w, h}, w, h));
             std::vector<uint32_t> out;
             int32_t ow = 0, oh = 0;
