@@ -62,4 +62,8 @@ void sleep_ms(std::uint32_t ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+void sleep_us(std::uint32_t us) {
+    std::this_thread::sleep_for(std::chrono::microseconds(us));
+}
+
 }  // namespace platform

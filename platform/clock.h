@@ -51,5 +51,7 @@ double thread_cpu_seconds();
 // Suspends the calling thread for at least `ms` milliseconds of real time
 // (never the injected clock).
 void sleep_ms(std::uint32_t ms);
+// The same in microseconds (waits shorter than the millisecond clock's step).
+void sleep_us(std::uint32_t us);
 
 }  // namespace platform

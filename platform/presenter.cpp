@@ -72,7 +72,7 @@ struct Presenter::Sdl {
     bool surface_shown = false;
     std::atomic<bool> window_changed{false};
     bool watching = false;
-    // One row of a frame before it is compared, and the rows to send.
+    // One converted row of a frame to compare, and the rows to send.
     std::vector<uint32_t> row;
     std::vector<SDL_Rect> changed;
 
@@ -528,8 +528,8 @@ bool Presenter::open_canvas(Canvas& canvas) {
     return true;
 }
 
-template <typename WriteRow>
-bool Presenter::compose_frame(WriteRow write_row) {
+template <typename WriteRow, typename SameRow>
+bool Presenter::compose_frame(WriteRow write_row, SameRow same_row) {
     Canvas canvas;
     if (!open_canvas(canvas))
         return false;
@@ -543,14 +543,12 @@ bool Presenter::compose_frame(WriteRow write_row) {
     // rows that differ from it are written and sent.
     const bool window_changed = s.window_changed.exchange(false);
     if (s.surface_path && s.target == Sdl::Target::framebuffer && s.surface_shown && !window_changed) {
-        s.row.resize(size_t(width_));
         for (int32_t y = 0; y < height_; ++y) {
-            write_row(y, s.row.data(), opaque);
             uint32_t* d = canvas.row(y);
-            if (std::memcmp(d, s.row.data(), size_t(width_) * 4) != 0) {
-                std::memcpy(d, s.row.data(), size_t(width_) * 4);
-                s.mark_rows(y, 1, width_);
-            }
+            if (same_row(y, d, opaque))
+                continue;
+            write_row(y, d, opaque);
+            s.mark_rows(y, 1, width_);
         }
     } else {
         for (int32_t y = 0; y < height_; ++y)
@@ -571,15 +569,26 @@ bool Presenter::present(const uint32_t* pixels, int32_t width, int32_t height, i
     if (!begin_frame(pixels, width, height, pitch, 4, dest, display_width, display_height))
         return false;
     const uint8_t* base = reinterpret_cast<const uint8_t*>(pixels);
-    return compose_frame([&](int32_t y, uint32_t* __restrict d, bool opaque) {
-        const uint32_t* __restrict s = reinterpret_cast<const uint32_t*>(base + size_t(y) * size_t(pitch));
-        if (!opaque) {
-            std::memcpy(d, s, size_t(width) * 4);
-            return;
-        }
-        for (int32_t x = 0; x < width; ++x)
-            d[x] = s[x] | 0xFF000000u;
-    });
+    auto row = [&](int32_t y) { return reinterpret_cast<const uint32_t*>(base + size_t(y) * size_t(pitch)); };
+    return compose_frame(
+        [&](int32_t y, uint32_t* __restrict d, bool opaque) {
+            const uint32_t* __restrict s = row(y);
+            if (!opaque) {
+                std::memcpy(d, s, size_t(width) * 4);
+                return;
+            }
+            for (int32_t x = 0; x < width; ++x)
+                d[x] = s[x] | 0xFF000000u;
+        },
+        [&](int32_t y, const uint32_t* d, bool opaque) {
+            const uint32_t* s = row(y);
+            if (!opaque)
+                return std::memcmp(d, s, size_t(width) * 4) == 0;
+            for (int32_t x = 0; x < width; ++x)
+                if (d[x] != (s[x] | 0xFF000000u))
+                    return false;
+            return true;
+        });
 }
 
 bool Presenter::present_rgb16(const uint16_t* pixels, int32_t width, int32_t height, int32_t pitch,
@@ -589,7 +598,7 @@ bool Presenter::present_rgb16(const uint16_t* pixels, int32_t width, int32_t hei
         !begin_frame(pixels, width, height, pitch, 2, dest, display_width, display_height))
         return false;
     const uint8_t* base = reinterpret_cast<const uint8_t*>(pixels);
-    return compose_frame([&](int32_t y, uint32_t* __restrict d, bool) {
+    auto convert = [&](int32_t y, uint32_t* __restrict d) {
         const uint16_t* __restrict s = reinterpret_cast<const uint16_t*>(base + size_t(y) * size_t(pitch));
         if (green_bits == 6) {
             for (int32_t x = 0; x < width; ++x) {
@@ -602,7 +611,14 @@ bool Presenter::present_rgb16(const uint16_t* pixels, int32_t width, int32_t hei
                 d[x] = 0xFF000000u | ((p & 0x7C00u) << 9) | ((p & 0x03E0u) << 6) | ((p & 0x001Fu) << 3);
             }
         }
-    });
+    };
+    std::vector<uint32_t>& scratch = sdl_->row;
+    scratch.resize(size_t(width));
+    return compose_frame([&](int32_t y, uint32_t* __restrict d, bool) { convert(y, d); },
+                         [&](int32_t y, const uint32_t* d, bool) {
+                             convert(y, scratch.data());
+                             return std::memcmp(d, scratch.data(), size_t(width) * 4) == 0;
+                         });
 }
 
 bool Presenter::present_again() {

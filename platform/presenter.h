@@ -160,9 +160,11 @@ private:
                      int32_t display_height);
     // Writes the frame: write_row(y, out, opaque) fills row y (width pixels;
     // the top bytes 0xFF when `opaque`), then the cursor goes over it and
-    // the frame is shown.
-    template <typename WriteRow>
-    bool compose_frame(WriteRow write_row);
+    // the frame is shown. Into a window surface that shows the last frame,
+    // only the rows for which same_row(y, row, opaque) is false are written
+    // and sent.
+    template <typename WriteRow, typename SameRow>
+    bool compose_frame(WriteRow write_row, SameRow same_row);
     // The canvas of the next frame (the locked texture when frames are
     // written into it); false when the texture cannot be made or locked.
     bool open_canvas(Canvas& canvas);

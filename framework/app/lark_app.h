@@ -498,6 +498,8 @@ public:
 protected:
     // Sleeps `ms` milliseconds of real time (tests advance a fake clock).
     virtual void sleep_ms(int ms);
+    // Sleeps a wait shorter than a millisecond, in microseconds.
+    virtual void sleep_us(int us);
     // Raises or lowers the calling thread's priority (no effect in tests).
     virtual void raise_main_priority(bool above_normal);
     // The process's current folder is made `folder`; false on failure.

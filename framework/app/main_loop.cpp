@@ -33,6 +33,10 @@ void LarkAppBase::sleep_ms(int ms) {
     if (ms > 0) platform::sleep_ms(static_cast<std::uint32_t>(ms));
 }
 
+void LarkAppBase::sleep_us(int us) {
+    if (us > 0) platform::sleep_us(static_cast<std::uint32_t>(us));
+}
+
 void LarkAppBase::raise_main_priority(bool above_normal) {
     platform::set_current_thread_priority(above_normal ? platform::ThreadPriority::above_normal
                                                        : platform::ThreadPriority::normal);
@@ -227,12 +231,18 @@ bool LarkAppBase::process_frame(bool may_sleep) {
             if (demo_paced) demo_drawn_at_ = update_count / demo_draw_every;
             draw_frame();
         } else {
-            int ms = tovre::math::saturating_int<int>(period - time_bank);
+            const double wait = period - time_bank;
+            int ms = tovre::math::saturating_int<int>(wait);
             if (ms > 0) {
                 if (!may_sleep) return false;
                 ++sleep_count;
                 sleep_ms(ms);
                 slept = ms;
+            } else if (wait > 0.0 && may_sleep) {
+                // Less than a millisecond to wait (a period of a fraction of
+                // milliseconds, as 1000 / 60): the millisecond clock would not
+                // move while the loop spun round it, so the wait is slept.
+                sleep_us(static_cast<int>(std::ceil(wait * 1000.0)));
             }
         }
     }

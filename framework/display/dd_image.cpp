@@ -315,6 +315,36 @@ uint32_t* DDImage::get_bits() {
     return out;
 }
 
+bool DDImage::read_pixels(std::vector<uint32_t>& out) {
+    if (memo_)
+        memo_->draw_held_now();
+    if (const uint32_t* px = peek_bits()) {
+        out.assign(px, px + pixel_count());
+        return true;
+    }
+    if (!surface_) {
+        const uint32_t* px = get_bits();
+        if (px)
+            out.assign(px, px + pixel_count());
+        return px != nullptr;
+    }
+    // As get_bits converts the surface.
+    const DisplayFormat* f = format();
+    if (no_lock_ || !f || !lock_surface())
+        return false;
+    const int32_t w = get_width(), h = std::min(get_height(), locked_.height);
+    out.assign(pixel_count(), 0);
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* row = locked_.pixels + size_t(y) * size_t(locked_.pitch);
+        uint32_t* o = out.data() + size_t(y) * size_t(w);
+        for (int32_t x = 0; x < w; ++x)
+            o[x] = f->to_argb(f->bits == 32 ? reinterpret_cast<const uint32_t*>(row)[x]
+                                            : reinterpret_cast<const uint16_t*>(row)[x]);
+    }
+    unlock_surface();
+    return true;
+}
+
 void DDImage::delete_native_alpha() {
     if (attached_)
         return;

@@ -118,6 +118,10 @@ public:
     // The screen's surface pixels, copied out or back in whole (the 3D
     // device's queued drawing done first). False without a surface or when
     // the sizes differ.
+    // The 32-bit pixels as get_bits gives them (none for the 3D screen),
+    // copied out without handing out the image's own: reading them so
+    // changes nothing the frame memo watches.
+    bool read_pixels(std::vector<uint32_t>& out);
     bool save_screen_pixels(std::vector<uint8_t>& pixels);
     bool load_screen_pixels(const std::vector<uint8_t>& pixels);
 

@@ -67,6 +67,18 @@ bool FrameMemo::same_command(size_t index) const {
 
 bool FrameMemo::hold(FrameOp op, const Image* src, const IntRect& cover, bool repeatable) {
     watch();
+    if (now_.commands.size() >= most_commands) {
+        // Drawing that is never shown (a program that paints without
+        // presenting) is not kept without end: it is drawn, and this frame
+        // will not be repeated.
+        stop_holding();
+        std::vector<uint8_t> args(now_.bytes.begin() + std::ptrdiff_t(args_from_), now_.bytes.end());
+        now_.clear();
+        now_.repeatable = false;
+        now_.bytes = std::move(args);
+        drawn_to_ = 0;
+        args_from_ = 0;
+    }
     const size_t index = now_.commands.size();
     const IntRect whole(0, 0, screen_.get_width(), screen_.get_height());
     now_.commands.push_back(

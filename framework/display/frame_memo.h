@@ -130,6 +130,8 @@ public:
     bool finish_frame();
     // Something wrote on the screen past the memo: the next frame is drawn.
     void forget();
+    // Someone reads the screen's pixels: the draws held so far are made.
+    void draw_held_now() { stop_holding(); }
 
     // Frames finished, and of them those that repeated the last one.
     uint64_t frames() const { return frames_; }
@@ -138,6 +140,9 @@ public:
     uint64_t resumed_frames() const { return resumed_; }
 
     void image_touched(const Image* image) override;
+
+    // The draws one frame keeps at most.
+    static constexpr size_t most_commands = 1 << 16;
 
 private:
     struct Command {

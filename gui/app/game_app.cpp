@@ -3,6 +3,7 @@
 
 #include <exception>
 #include <ostream>
+#include <vector>
 
 #include "Core/profiles.h"
 #include "Core/save_paths.h"
@@ -109,6 +110,8 @@ struct GameApp::Impl_ {
     gui::BasicScreen* close_dialog = nullptr;
     bool display_checked = false;
     gui::GameServices* previous_services = nullptr;
+    // The last frame's pixels, read for its hash in the log.
+    std::vector<std::uint32_t> frame_pixels;
 };
 
 GameApp::GameApp() : impl_(std::make_unique<Impl_>(this)) {
@@ -244,17 +247,16 @@ void GameApp::present_frame() {
         Lark::Graphics g(screen);
         impl_->screens->cursor_manager().draw(g);
     }
+    App::present_frame();
     // With its channel on, the log gets each frame's hash with the update
     // count it shows: a replayed demo's frames can be compared with the
-    // recorded run's.
-    if (screen && frames_log().enabled()) {
-        if (const std::uint32_t* pixels = screen->get_bits())
-            frames_log().entry() << "frame " << update_count << ' ' << std::hex
-                                 << platform::Presenter::hash_pixels(
-                                        pixels, std::size_t(screen->get_width()) * std::size_t(screen->get_height()))
-                                 << std::dec << std::endl;
-    }
-    App::present_frame();
+    // recorded run's. The pixels are read as shown, once the screen's
+    // memory of the last frame settled what the frame holds.
+    if (screen && frames_log().enabled() && screen->read_pixels(impl_->frame_pixels))
+        frames_log().entry() << "frame " << update_count << ' ' << std::hex
+                             << platform::Presenter::hash_pixels(impl_->frame_pixels.data(),
+                                                                 impl_->frame_pixels.size())
+                             << std::dec << std::endl;
 }
 
 bool GameApp::run_until_update() {

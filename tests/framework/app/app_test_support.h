@@ -143,6 +143,11 @@ public:
         slept_ms += ms;
         clock_.advance_ms(static_cast<std::uint32_t>(ms));
     }
+    // A wait under a millisecond: the fake clock does not move.
+    void sleep_us(int us) override {
+        log += 's';
+        slept_us += us;
+    }
     void raise_main_priority(bool) override {}
     bool change_directory(const std::string&) override { return true; }
 
@@ -152,6 +157,7 @@ public:
     varnok_test::FakeClock& clock_;
     std::string log;
     int slept_ms = 0;
+    int slept_us = 0;
     LoggingTree tree;
     LoggingOutput output;
 };

@@ -46,13 +46,16 @@ protected:
     varnok_test::ScopedFakeClock scoped_{clock_};
 };
 
-TEST_F(MainLoop, ABankJustShortOfOnePeriodNeitherUpdatesNorSleeps) {
+TEST_F(MainLoop, ABankJustShortOfOnePeriodNeitherUpdatesNorCountsASleep) {
     TestApp app(clock_);
     app.set_loading_complete(true);
     prime(app, 9.9);
     app.updated_since_draw = false;
     EXPECT_TRUE(app.process_frame(true));
-    EXPECT_EQ(app.log, "");
+    // The tenth of a millisecond left is slept, not spun away; it is no
+    // sleep of the loop's count.
+    EXPECT_EQ(app.log, "s");
+    EXPECT_EQ(app.slept_us, 100);
     EXPECT_EQ(app.sleep_count, 0);
     EXPECT_EQ(app.frame_state, 3);
     // The next step decides again: one millisecond later it updates.
@@ -62,7 +65,7 @@ TEST_F(MainLoop, ABankJustShortOfOnePeriodNeitherUpdatesNorSleeps) {
     clock_.advance_ms(1);
     app.step(updated);
     EXPECT_TRUE(updated);
-    EXPECT_EQ(app.log, "U");
+    EXPECT_EQ(app.log, "sU");
 }
 
 TEST_F(MainLoop, AfterAStallTheBankIsCappedAndNineUpdatesRunBeforeAFrame) {

@@ -279,6 +279,18 @@ TEST_F(FrameMemoTest, WhatChangesIsDrawnAsAtOnce) {
              s.draw_image(patch_.get(), f < 4 ? 25 : 60, 15, IntRect(0, 0, 40, 30), Color(0xFFFFFFFFu), 0);
          },
          false, false},
+        {"a picture uncovered after another opaque one and a later change",
+         [this](DDImage& s, int f) {
+             still_scene(s);
+             // A changes every frame under the patch drawn last, which moves
+             // away in frame 4; an opaque fill elsewhere and a change below
+             // the first half come between them.
+             s.draw_image(cels_.get(), 30, 20, IntRect((f % 4) * 16, 0, 16, 16), Color(0xFFFFFFFFu), 0);
+             s.fill_rect(IntRect(140, 100, 10, 10), Color(0x804020u), 0);
+             s.draw_image(cels_.get(), 100, 70, IntRect(((f + 2) % 4) * 16, 0, 16, 16), Color(0xFFFFFFFFu), 0);
+             s.draw_image(patch_.get(), f < 4 ? 25 : 60, 15, IntRect(0, 0, 40, 30), Color(0xFFFFFFFFu), 0);
+         },
+         false, false},
         {"the opaque picture over one half dropped",
          [this](DDImage& s, int f) {
              // The left half is covered first, the right half after the
@@ -320,6 +332,25 @@ TEST_F(FrameMemoTest, WhatChangesIsDrawnAsAtOnce) {
         if (HasFatalFailure())
             return;
     }
+}
+
+TEST_F(FrameMemoTest, AFrameOfMoreDrawsThanItKeepsIsDrawnAndNotRepeated) {
+    std::vector<MemoRun> runs;
+    compare(
+        3,
+        [this](DDImage& s, int f) {
+            // The first frame is as long as a frame is kept (its six draws
+            // and the fills); the next ones repeat it and go on past that.
+            still_scene(s);
+            const size_t fills = FrameMemo::most_commands - 6 + (f > 0 ? 5 : 0);
+            for (size_t i = 0; i < fills; ++i)
+                s.fill_rect(IntRect(int32_t(i % kMemoW), int32_t(i / kMemoW % kMemoH), 1, 1),
+                            Color(uint32_t(i * 2654435761u) & 0xFFFFFFu, 40), 0);
+        },
+        runs);
+    ASSERT_EQ(runs.size(), 3u);
+    for (const MemoRun& r : runs)
+        EXPECT_EQ(r.repeated, 0u);
 }
 
 TEST_F(FrameMemoTest, RandomFramesShowWhatDrawingAtOnceShows) {

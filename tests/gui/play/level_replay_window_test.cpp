@@ -4,7 +4,8 @@
 // (the X side is tests/gui/campaign/campaign_under_xvfb.sh), then the demo
 // is played headless with "-play" from an empty user folder. The program's
 // log holds each frame's hash with its update count: both runs drew the
-// same updates, each the same picture, to the recording's end, and the
+// same updates, each the same picture (the recording with the screen's
+// memory of its last frame, the replay without), to the recording's end, and the
 // replayed run saved the player with the won level's time as recorded. Run by the
 // CTest entry level_replay_under_xvfb; skipped in the ordinary run of the
 // test program.
@@ -85,10 +86,12 @@ TEST(LevelReplayWindowUnderXvfb, APlayRecordedInAWindowReplaysHeadlessToTheSameF
 
     // The replay: headless, a user folder of its own, empty as the
     // recording's was. It ends where the recording did (the recorded
-    // signal's close).
+    // signal's close). It draws every frame in full (no memory of the last
+    // frame), so the recorded frames, drawn with it, are checked against
+    // frames drawn without it.
     const std::string replay = dir.path("replay");
     const std::string command = "mkdir -p '" + replay + "/data' '" + replay + "/run' '" + replay +
-                                "/home' && cd '" + dir.path("prog") + "' && env SDL_VIDEODRIVER=dummy " +
+                                "/home' && cd '" + dir.path("prog") + "' && env SDL_VIDEODRIVER=dummy VARNOK_FRAME_MEMO=off " +
                                 "SDL_AUDIODRIVER=dummy XDG_DATA_HOME='" + replay + "/data' XDG_RUNTIME_DIR='" +
                                 replay + "/run' HOME='" + replay + "/home' timeout 900 ./varnok -play '-demofile=" +
                                 demo + "' >'" + replay + "/out.txt' 2>&1";
