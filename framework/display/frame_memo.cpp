@@ -13,6 +13,7 @@ void FrameMemo::Frame::clear() {
     commands.clear();
     bytes.clear();
     covers.clear();
+    covering.clear();
     images.clear();
     repeatable = true;
 }
@@ -87,8 +88,10 @@ bool FrameMemo::hold(FrameOp op, const Image* src, const IntRect& cover, bool re
     args_from_ = now_.bytes.size();
     if (src)
         now_.images.insert(src);
-    if (cover.width > 0 && cover.height > 0)
+    if (cover.width > 0 && cover.height > 0) {
         now_.covers.push_back(cover);
+        now_.covering.push_back(index);
+    }
     if (!repeatable)
         now_.repeatable = false;
     if (index == 0) {
@@ -124,16 +127,16 @@ bool FrameMemo::hold(FrameOp op, const Image* src, const IntRect& cover, bool re
 }
 
 bool FrameMemo::covered_later(size_t index, const IntRect& area) const {
-    for (size_t i = index + 1; i < last_.commands.size(); ++i)
-        if (last_.commands[i].cover.width > 0 && contains(last_.commands[i].cover, area))
+    for (auto i = std::upper_bound(last_.covering.begin(), last_.covering.end(), index); i != last_.covering.end(); ++i)
+        if (contains(last_.commands[*i].cover, area))
             return true;
     return false;
 }
 
 bool FrameMemo::prefix_covers(size_t end) const {
     std::vector<IntRect> covers;
-    for (size_t i = 0; i < end && i < now_.commands.size(); ++i)
-        if (now_.commands[i].cover.width > 0)
+    for (size_t i : now_.covering)
+        if (i < end)
             covers.push_back(now_.commands[i].cover);
     return rects_cover(covers, screen_.get_width(), screen_.get_height());
 }

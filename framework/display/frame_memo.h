@@ -164,6 +164,8 @@ private:
         std::vector<Command> commands;
         std::vector<uint8_t> bytes;
         std::vector<IntRect> covers;
+        // The commands that cover, in order (their index).
+        std::vector<size_t> covering;
         std::unordered_set<const Image*> images;
         bool repeatable = true;
         void clear();
