@@ -245,11 +245,10 @@ void BM_Present_Headless(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * int64_t(kW) * kH * 4);
 }
 
-// One picture presented again and again, as a still game presents its
-// frames: the rows are compared with the window's, and none is sent.
-void BM_Present_Window(benchmark::State& state) {
+// Presents the frames in turn in a window on the screen (on a real display,
+// Xvfb, the window is shown, as the game's).
+void present_in_window(benchmark::State& state, const std::vector<std::vector<uint32_t>>& frames) {
     platform::HiddenWindow window(kW, kH);
-    // On a real display (Xvfb) the window is on the screen, as the game's.
     window.show();
     platform::Presenter p(window.get());
     if (!window.get() || p.is_headless()) {
@@ -257,35 +256,26 @@ void BM_Present_Window(benchmark::State& state) {
         return;
     }
     state.SetLabel(p.path_name());
-    const std::vector<uint32_t> frame = picture();
+    size_t n = 0;
     for (auto _ : state) {
+        const std::vector<uint32_t>& frame = frames[n++ % frames.size()];
         p.present(frame.data(), kW, kH, kW * 4, platform::PresentRect{0, 0, kW, kH}, kW, kH);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * int64_t(kW) * kH * 4);
 }
 
-// As above with every frame new (two pictures in turn): every row is
-// written and sent to the window.
+// One picture presented again and again, as a still game presents its
+// frames: the rows are compared with the window's, and none is sent.
+void BM_Present_Window(benchmark::State& state) { present_in_window(state, {picture()}); }
+
+// Every frame new (two pictures in turn): every row is written and sent to
+// the window.
 void BM_Present_Window_NewFrames(benchmark::State& state) {
-    platform::HiddenWindow window(kW, kH);
-    window.show();
-    platform::Presenter p(window.get());
-    if (!window.get() || p.is_headless()) {
-        state.SkipWithError("no window (run with SDL_VIDEODRIVER=dummy, or under Xvfb)");
-        return;
-    }
-    state.SetLabel(p.path_name());
-    std::vector<uint32_t> frames[2] = {picture(), picture()};
-    for (uint32_t& px : frames[1])
+    std::vector<uint32_t> inverted = picture();
+    for (uint32_t& px : inverted)
         px ^= 0x00FFFFFFu;
-    int64_t n = 0;
-    for (auto _ : state) {
-        const std::vector<uint32_t>& frame = frames[n++ & 1];
-        p.present(frame.data(), kW, kH, kW * 4, platform::PresentRect{0, 0, kW, kH}, kW, kH);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * int64_t(kW) * kH * 4);
+    present_in_window(state, {picture(), inverted});
 }
 
 // The display's whole present of a 565 or 32-bit draw surface (headless).

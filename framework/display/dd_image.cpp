@@ -566,12 +566,7 @@ bool DDImage::fill_polygon_3d(const TriVertex* vertices, int32_t count, const In
         const int32_t n = std::max(count, 0);
         memo_->put(n);
         memo_->put_bytes(vertices, size_t(n) * sizeof(TriVertex));
-        memo_->put(clip);
-        memo_->put(color);
-        memo_->put(draw_mode);
-        memo_->put(x_offset);
-        memo_->put(y_offset);
-        memo_->put(flag);
+        memo_->put_all(clip, color, draw_mode, x_offset, y_offset, flag);
         if (memo_->hold(FrameOp::polygon, nullptr, IntRect()))
             return true;
         FrameMemo::Drawing now(*memo_);
@@ -587,9 +582,7 @@ bool DDImage::fill_polygon_3d(const TriVertex* vertices, int32_t count, const In
 
 void DDImage::fill_rect(const IntRect& rect, const Color& color, int32_t draw_mode) {
     if (memo_ && !memo_->passing()) {
-        memo_->put(rect);
-        memo_->put(color);
-        memo_->put(draw_mode);
+        memo_->put_all(rect, color, draw_mode);
         // An opaque fill leaves nothing of what was there.
         const bool opaque = color.alpha >= 255 && draw_mode == DRAWMODE_NORMAL;
         const IntRect area = clipped_cover(rect.x, rect.y, rect.width, rect.height);
@@ -703,9 +696,7 @@ void DDImage::fill_spans_masked(const ImageSpan* spans, int32_t count, const Col
     if (memo_ && !memo_->passing()) {
         memo_->put(count);
         memo_->put_bytes(spans, size_t(count) * sizeof(ImageSpan));
-        memo_->put(color);
-        memo_->put(draw_mode);
-        memo_->put(unused);
+        memo_->put_all(color, draw_mode, unused);
         // The mask is the caller's memory: the memo keeps the bytes under the
         // spans, in a box of its own.
         if (!mask)
@@ -740,11 +731,7 @@ void DDImage::draw_image(Image* src, int32_t x, int32_t y, const IntRect& src_re
     if (!src)
         return;
     if (memo_ && !memo_->passing()) {
-        memo_->put(x);
-        memo_->put(y);
-        memo_->put(src_rect);
-        memo_->put(color);
-        memo_->put(draw_mode);
+        memo_->put_all(x, y, src_rect, color, draw_mode);
         memo_->set_bounds(clipped_cover(x, y, src_rect.width, src_rect.height));
         if (hold_image_draw(FrameOp::image, src, opaque_cover(src, x, y, src_rect, color, draw_mode)))
             return;
@@ -781,11 +768,7 @@ void DDImage::draw_image(Image* src, int32_t x, int32_t y, const IntRect& src_re
 void DDImage::draw_image_mirrored(Image* src, int32_t x, int32_t y, const IntRect& src_rect,
                                   const Color& color, int32_t draw_mode) {
     if (src && memo_ && !memo_->passing()) {
-        memo_->put(x);
-        memo_->put(y);
-        memo_->put(src_rect);
-        memo_->put(color);
-        memo_->put(draw_mode);
+        memo_->put_all(x, y, src_rect, color, draw_mode);
         memo_->set_bounds(clipped_cover(x, y, src_rect.width, src_rect.height));
         if (hold_image_draw(FrameOp::image_mirrored, src, IntRect()))
             return;
@@ -816,12 +799,7 @@ void DDImage::draw_image_at_float(Image* src, float x, float y, const IntRect& s
     if (!src)
         return;
     if (memo_ && !memo_->passing()) {
-        memo_->put(x);
-        memo_->put(y);
-        memo_->put(src_rect);
-        memo_->put(clip);
-        memo_->put(color);
-        memo_->put(draw_mode);
+        memo_->put_all(x, y, src_rect, clip, color, draw_mode);
         memo_->set_bounds(float_bounds(x, y, x + float(src_rect.width), y + float(src_rect.height), clip));
         if (hold_image_draw(FrameOp::image_at_float, src, IntRect()))
             return;
@@ -853,15 +831,7 @@ void DDImage::draw_image_rotated(Image* src_image, float px, float py, const Int
     if (!src_image)
         return;
     if (memo_ && !memo_->passing()) {
-        memo_->put(px);
-        memo_->put(py);
-        memo_->put(src_rect);
-        memo_->put(clip);
-        memo_->put(color);
-        memo_->put(draw_mode);
-        memo_->put(angle);
-        memo_->put(cx);
-        memo_->put(cy);
+        memo_->put_all(px, py, src_rect, clip, color, draw_mode, angle, cx, cy);
         {
             // The box of the picture turned either way (the renderer's sense
             // of a turn is its own).
@@ -944,14 +914,8 @@ void DDImage::draw_image_stretched(Image* src_image, const IntRect& dest_rect,
     if (!src_image)
         return;
     if (memo_ && !memo_->passing()) {
-        memo_->put(dest_rect);
-        memo_->put(src_rect);
-        memo_->put(clip);
-        memo_->put(color);
-        memo_->put(draw_mode);
-        memo_->put(quick);
-        memo_->set_bounds(float_bounds(float(dest_rect.x), float(dest_rect.y), float(dest_rect.x) + float(dest_rect.width),
-                                       float(dest_rect.y) + float(dest_rect.height), clip));
+        memo_->put_all(dest_rect, src_rect, clip, color, draw_mode, quick);
+        memo_->set_bounds(float_bounds(dest_rect, clip));
         if (hold_image_draw(FrameOp::image_stretched, src_image, IntRect()))
             return;
         FrameMemo::Drawing now(*memo_);
@@ -1035,14 +999,8 @@ void DDImage::draw_image_stretched_mirrored(Image* src_image, const IntRect& des
     if (!src_image)
         return;
     if (memo_ && !memo_->passing()) {
-        memo_->put(dest);
-        memo_->put(src_rect);
-        memo_->put(clip);
-        memo_->put(color);
-        memo_->put(draw_mode);
-        memo_->put(quick);
-        memo_->set_bounds(float_bounds(float(dest.x), float(dest.y), float(dest.x) + float(dest.width),
-                                       float(dest.y) + float(dest.height), clip));
+        memo_->put_all(dest, src_rect, clip, color, draw_mode, quick);
+        memo_->set_bounds(float_bounds(dest, clip));
         if (hold_image_draw(FrameOp::image_stretched_mirrored, src_image, IntRect()))
             return;
         FrameMemo::Drawing now(*memo_);
@@ -1104,14 +1062,9 @@ void DDImage::draw_image_matrix(Image* src_image, float x, float y, const Matrix
                                 const IntRect& clip, const Color& color, int32_t draw_mode,
                                 const IntRect& src_rect, bool smooth) {
     if (src_image && memo_ && !memo_->passing()) {
-        memo_->put(x);
-        memo_->put(y);
+        memo_->put_all(x, y);
         memo_->put_bytes(matrix.m, sizeof(matrix.m));
-        memo_->put(clip);
-        memo_->put(color);
-        memo_->put(draw_mode);
-        memo_->put(src_rect);
-        memo_->put(smooth);
+        memo_->put_all(clip, color, draw_mode, src_rect, smooth);
         {
             // The source's centre lands on the matrix's origin.
             const float hw = float(src_rect.width) / 2, hh = float(src_rect.height) / 2;
@@ -1157,12 +1110,7 @@ void DDImage::draw_image_triangles(Image* src_image, const TriVertex (*triangles
         memo_->put(n);
         if (n > 0)
             memo_->put_bytes(triangles, size_t(n) * sizeof(*triangles));
-        memo_->put(clip);
-        memo_->put(color);
-        memo_->put(draw_mode);
-        memo_->put(x);
-        memo_->put(y);
-        memo_->put(smooth);
+        memo_->put_all(clip, color, draw_mode, x, y, smooth);
         {
             float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
             for (int32_t i = 0; i < n; ++i)
@@ -1230,12 +1178,7 @@ void DDImage::spans_through_image(const ImageSpan* spans, int32_t count, const C
 
 void DDImage::hold_line(FrameOp op, double x1, double y1, double x2, double y2, const Color& color,
                         int32_t draw_mode) {
-    memo_->put(x1);
-    memo_->put(y1);
-    memo_->put(x2);
-    memo_->put(y2);
-    memo_->put(color);
-    memo_->put(draw_mode);
+    memo_->put_all(x1, y1, x2, y2, color, draw_mode);
     if (memo_->hold(op, nullptr, IntRect()))
         return;
     FrameMemo::Drawing now(*memo_);
@@ -1281,6 +1224,10 @@ IntRect DDImage::float_bounds(float x0, float y0, float x1, float y1, const IntR
     const IntRect box = clipped_cover(int64_t(std::max(l, -1e9)), int64_t(std::max(t, -1e9)),
                                       int64_t(std::min(r - l, 2e9)), int64_t(std::min(b - t, 2e9)));
     return box.intersection(clip);
+}
+
+IntRect DDImage::float_bounds(const IntRect& r, const IntRect& clip) const {
+    return float_bounds(float(r.x), float(r.y), float(r.x) + float(r.width), float(r.y) + float(r.height), clip);
 }
 
 IntRect DDImage::clipped_cover(int64_t left, int64_t top, int64_t width, int64_t height) const {

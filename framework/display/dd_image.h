@@ -183,6 +183,7 @@ private:
     // The pixels a draw within the box (x0, y0)-(x1, y1) can change, cut
     // to the clip and this image (all of it for a box that is not finite).
     IntRect float_bounds(float x0, float y0, float x1, float y1, const IntRect& clip) const;
+    IntRect float_bounds(const IntRect& r, const IntRect& clip) const;
     // The rectangle cut to this image (empty when nothing is left).
     IntRect clipped_cover(int64_t left, int64_t top, int64_t width, int64_t height) const;
     template <typename Copy>

@@ -12,7 +12,6 @@ namespace Lark {
 void FrameMemo::Frame::clear() {
     commands.clear();
     bytes.clear();
-    covers.clear();
     covering.clear();
     images.clear();
     repeatable = true;
@@ -88,10 +87,8 @@ bool FrameMemo::hold(FrameOp op, const Image* src, const IntRect& cover, bool re
     args_from_ = now_.bytes.size();
     if (src)
         now_.images.insert(src);
-    if (cover.width > 0 && cover.height > 0) {
-        now_.covers.push_back(cover);
+    if (cover.width > 0 && cover.height > 0)
         now_.covering.push_back(index);
-    }
     if (!repeatable)
         now_.repeatable = false;
     if (index == 0) {
@@ -219,8 +216,7 @@ bool FrameMemo::finish_frame() {
         // A picture this frame drew that changed after it was drawn would
         // be drawn differently next time.
         stop_holding();
-        last_valid_ = untouched && now_.repeatable &&
-                      rects_cover(now_.covers, screen_.get_width(), screen_.get_height());
+        last_valid_ = untouched && now_.repeatable && prefix_covers(now_.commands.size());
         std::swap(last_, now_);
     }
     holding_ = false;

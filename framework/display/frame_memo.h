@@ -97,6 +97,11 @@ public:
         static_assert(std::is_trivially_copyable_v<T>);
         put_bytes(&value, sizeof(T));
     }
+    // Several of them, in order.
+    template <typename... T>
+    void put_all(const T&... values) {
+        (put(values), ...);
+    }
     void put_bytes(const void* bytes, size_t n);
     // The part of the screen the next draw can change (without it: all).
     void set_bounds(const IntRect& bounds) {
@@ -163,7 +168,6 @@ private:
     struct Frame {
         std::vector<Command> commands;
         std::vector<uint8_t> bytes;
-        std::vector<IntRect> covers;
         // The commands that cover, in order (their index).
         std::vector<size_t> covering;
         std::unordered_set<const Image*> images;

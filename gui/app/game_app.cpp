@@ -116,7 +116,11 @@ struct GameApp::Impl_ {
 
 GameApp::GameApp() : impl_(std::make_unique<Impl_>(this)) {
     const std::string publisher = publisher_folder();
-    Lark::set_app_data_subfolder(("/" + std::string(company) + "/" + product + "/" + publisher + "/").c_str());
+    // (Appended piece by piece: GCC's release builds warn of an overlapping
+    // copy in a string put in front of another.)
+    const std::string data_folder =
+        std::string("/").append(company).append("/").append(product).append("/").append(publisher).append("/");
+    Lark::set_app_data_subfolder(data_folder.c_str());
     impl_->profiles.open(core::profiles_file_path());
     company_name = company;
     product_name = product;

@@ -38,8 +38,9 @@ const char* screen_name(MemoScreen s) {
     return s == MemoScreen::surface16 ? "16-bit surface" : s == MemoScreen::surface32 ? "32-bit surface" : "3D screen";
 }
 
-// A picture whose pixels come from f(x, y); `scanned`: its alpha is found
-// from its pixels (an opaque one can then cover the screen), else forced.
+// A picture whose pixels come from f(x, y). Without `alpha` its alpha is
+// found from its pixels (an opaque one can then cover the screen); with it,
+// the picture is forced to have alpha.
 template <typename F>
 std::unique_ptr<MemoryImage> memo_picture(int32_t w, int32_t h, bool alpha, F f) {
     std::vector<uint32_t> px(size_t(w) * size_t(h));
@@ -324,10 +325,12 @@ TEST_F(FrameMemoTest, WhatChangesIsDrawnAsAtOnce) {
         std::vector<MemoRun> runs;
         compare(8, c.script, runs);
         for (const MemoRun& r : runs) {
-            if (c.some_repeated)
+            if (c.some_repeated) {
                 EXPECT_GT(r.repeated, 0u);
-            if (c.some_resumed)
+            }
+            if (c.some_resumed) {
                 EXPECT_GT(r.resumed, 0u);
+            }
         }
         if (HasFatalFailure())
             return;
