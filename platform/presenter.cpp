@@ -83,16 +83,30 @@ struct Presenter::Sdl {
         return 0;
     }
 
-    // Marks row y to be sent (joined to the last rows when they touch it).
+    // Marks rows y.. to be sent: joined to the last rows when they touch
+    // them; rows above the last ones marked (the pointer's, when it moved
+    // up past rows that changed) go in order among them.
     void mark_rows(int32_t y, int32_t rows, int32_t width) {
         if (rows <= 0)
             return;
-        if (!changed.empty() && changed.back().y + changed.back().h >= y) {
+        if (!changed.empty() && changed.back().y <= y && changed.back().y + changed.back().h >= y) {
             SDL_Rect& last = changed.back();
             last.h = std::max(last.h, y + rows - last.y);
             return;
         }
         changed.push_back(SDL_Rect{0, y, width, rows});
+        if (changed.size() < 2 || changed[changed.size() - 2].y < y)
+            return;
+        std::sort(changed.begin(), changed.end(), [](const SDL_Rect& a, const SDL_Rect& b) { return a.y < b.y; });
+        size_t kept = 0;
+        for (size_t i = 1; i < changed.size(); ++i) {
+            SDL_Rect& last = changed[kept];
+            if (changed[i].y <= last.y + last.h)
+                last.h = std::max(last.h, changed[i].y + changed[i].h - last.y);
+            else
+                changed[++kept] = changed[i];
+        }
+        changed.resize(kept + 1);
     }
 
     ~Sdl() {

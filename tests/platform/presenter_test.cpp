@@ -257,4 +257,59 @@ TEST(PresenterUnderXvfb, WindowPixelsEqualTheFrame) {
     }
 }
 
+// The window surface gets only the rows that changed: the pointer's rows go
+// with them wherever the pointer moved, above or below the frame's own
+// changes, and its old rows are sent clean. The X server's pixels equal a
+// headless presenter's frames after each move.
+TEST(PresenterUnderXvfb, ThePointerRowsAreSentWhereverThePointerMoves) {
+    if (!std::getenv("VARNOK_WINDOW_TESTS"))
+        GTEST_SKIP() << "window tests are off (VARNOK_WINDOW_TESTS)";
+    const int32_t w = 48, h = 40;
+    std::vector<uint32_t> frame = gradient(w, h);
+    std::vector<uint32_t> cursor(6 * 6, 0xFFFFFFFFu);
+    for (int i = 0; i < 6; ++i)
+        cursor[size_t(i * 6 + i)] = 0xFF000000u;
+    struct Move {
+        const char* what;
+        int32_t x, y;          // the pointer
+        int32_t first, rows;   // the frame's rows that change (none: 0 rows)
+    };
+    const Move moves[] = {
+        {"first frame", 20, 20, 0, 0},
+        {"up, rows below change", 20, 8, 30, 3},
+        {"down, rows below change", 24, 22, 34, 2},
+        {"down, rows above change", 26, 30, 2, 3},
+        {"up, rows above change", 10, 12, 0, 2},
+        {"up, rows above and below change", 12, 5, 1, 38},
+        {"still, rows below change", 12, 5, 25, 4},
+        {"down, nothing else changes", 12, 26, 0, 0},
+    };
+    platform::HiddenWindow window(w, h);
+    ASSERT_NE(window.get(), nullptr);
+    ASSERT_EQ(platform::Renderer::video_driver_name(), "x11");
+    window.show();
+    Presenter shown(window.get(), PresentPath::surface);
+    ASSERT_EQ(shown.path_name(), "surface");
+    Presenter kept(nullptr);
+    for (Presenter* p : {&shown, &kept})
+        p->set_cursor_image(cursor.data(), 6, 6, 6, 6);
+    int round = 0;
+    for (const Move& m : moves) {
+        for (int32_t i = m.first * w; i < (m.first + m.rows) * w; ++i)
+            frame[size_t(i)] = 0xFF000000u | uint32_t((i + round) * 2654435761u >> 8);
+        for (Presenter* p : {&shown, &kept}) {
+            p->set_cursor_position(m.x, m.y);
+            ASSERT_TRUE(p->present(frame.data(), w, h, w * 4, PresentRect{0, 0, w, h}, w, h)) << m.what;
+        }
+        std::vector<uint32_t> out;
+        int32_t ow = 0, oh = 0;
+        ASSERT_TRUE(shown.read_output(out, ow, oh)) << m.what;
+        ASSERT_EQ(ow, w);
+        ASSERT_EQ(oh, h);
+        for (int32_t i = 0; i < w * h; ++i)
+            ASSERT_EQ(out[size_t(i)], kept.last_frame()[i] & 0xFFFFFFu) << m.what << " at " << i % w << "," << i / w;
+        ++round;
+    }
+}
+
 }  // namespace
