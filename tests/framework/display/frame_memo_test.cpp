@@ -337,6 +337,28 @@ TEST_F(FrameMemoTest, WhatChangesIsDrawnAsAtOnce) {
     }
 }
 
+TEST_F(FrameMemoTest, AChangeSeenThroughThePixelHolesOfALaterPictureIsDrawn) {
+    // A frame of 40 x 40 whose middle is cut out: alpha only 0 or 255, as its
+    // scan found (no forced mode). The cels change under it every frame,
+    // seen through the hole.
+    auto frame = memo_picture(40, 40, false, [](int x, int y) {
+        const bool hole = x >= 10 && x < 30 && y >= 10 && y < 30;
+        return hole ? 0x00000000u : 0xFF000000u | uint32_t(x * 5) << 16 | uint32_t(y * 5);
+    });
+    ASSERT_TRUE(frame->has_transparency());
+    ASSERT_FALSE(frame->has_alpha());
+    ASSERT_FALSE(frame->is_mode_forced());
+    std::vector<MemoRun> runs;
+    compare(
+        8,
+        [&](DDImage& s, int f) {
+            still_scene(s);
+            s.draw_image(cels_.get(), 32, 32, IntRect((f % 4) * 16, 0, 16, 16), Color(0xFFFFFFFFu), 0);
+            s.draw_image(frame.get(), 20, 20, IntRect(0, 0, 40, 40), Color(0xFFFFFFFFu), 0);
+        },
+        runs);
+}
+
 TEST_F(FrameMemoTest, AFrameOfMoreDrawsThanItKeepsIsDrawnAndNotRepeated) {
     std::vector<MemoRun> runs;
     compare(
