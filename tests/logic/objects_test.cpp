@@ -482,6 +482,59 @@ TEST_F(Objects, AnimatedSpawnsOnceAndDisablesParent) {
     EXPECT_EQ(obj->spawned()[0].count, 1);
 }
 
+TEST_F(Objects, AnimatedEndsItsAnimationsTimeAfterTheClickAndCyclesBackToTheFirstState) {
+    // Three states of different times; the object waits a while before its
+    // first click, and each state is clicked some time after it began.
+    boost::shared_ptr<lg::AnimatedObjData> cog(new lg::AnimatedObjData);
+    cog->set_name("cog");
+    cog->states.current = 0;
+    const float times[] = {1.0f, 0.5f, 2.0f};
+    for (int i = 0; i < 3; ++i) {
+        const std::string n = std::to_string(i);
+        add_presentation(*manager, "cog_" + n + ".png");
+        cog->states.states.push_back({"cog_" + n + ".png", "cog_turn" + n + ".png", times[i], "", {0, 0}, 0});
+    }
+    manager->data()->objects["cog"] = cog;
+    auto obj = boost::dynamic_pointer_cast<lg::AnimatedObj>(place("cog", 10, 10));
+    ASSERT_TRUE(obj);
+    struct Step {
+        float wait;      // the game's time runs on this long, then:
+        bool animating;  // still playing
+        int32_t state;   // the current state
+        bool click;      // then the object is clicked
+    };
+    // Times in eighths of a second: the sums are exact.
+    const Step steps[] = {
+        {3.0f, false, 0, true},     // t 3: plays until 4
+        {0.75f, true, 0, false},    // t 3.75
+        {0.5f, false, 1, false},    // t 4.25: the second state begins
+        {1.0f, false, 1, true},     // t 5.25: plays until 5.75
+        {0.25f, true, 1, true},     // t 5.5: clicked again, plays until 6
+        {0.375f, true, 1, false},   // t 5.875
+        {0.25f, false, 2, true},    // t 6.125: plays until 8.125
+        {1.75f, true, 2, false},    // t 7.875
+        {0.5f, false, 0, true},     // t 8.375: after the last state, the first again
+        {1.25f, false, 1, false},   // t 9.625
+    };
+    int clicks = 0;
+    for (const Step& s : steps) {
+        game->update(s.wait);
+        SCOPED_TRACE("at " + std::to_string(game->elapsed_time()));
+        EXPECT_EQ(obj->animating(), s.animating);
+        ASSERT_EQ(obj->states().current, s.state);
+        EXPECT_EQ(obj->presentation_name(), s.animating ? "" : "cog_" + std::to_string(s.state) + ".png");
+        if (!s.click) continue;
+        EXPECT_TRUE(obj->on_click());
+        ++clicks;
+        auto anim = boost::dynamic_pointer_cast<lg::GameActionAnimation>(creator->last(GameActionType::animation)->data);
+        ASSERT_TRUE(anim);
+        EXPECT_EQ(anim->name, "cog_turn" + std::to_string(s.state) + ".png");
+        EXPECT_EQ(anim->time, times[s.state]);
+    }
+    EXPECT_EQ(creator->count(GameActionType::animation), clicks);
+    EXPECT_EQ(game->objects().size(), 1u);
+}
+
 TEST_F(Objects, AnimatedWithoutAnimationIgnoresClicks) {
     add_presentation(*manager, "still.png");
     boost::shared_ptr<lg::AnimatedObjData> still(new lg::AnimatedObjData);
