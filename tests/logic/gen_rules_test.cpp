@@ -211,6 +211,36 @@ TEST(GenFeasibility, CanAlwaysFillTable) {
         EXPECT_EQ(NecessaryObjects::can_always_fill(m, k.tasks, k.pool, k.needed, k.free), k.expected) << k.what;
 }
 
+TEST(GenFeasibility, AnEarlierHolderThatCanMoveGivesItsPlaceToALaterOne) {
+    // Places by key: an object fits the places whose key it carries.
+    const auto m = catalogue({{"ab1", "t1", {"a", "b"}}, {"ab2", "t2", {"a", "b"}}, {"ac", "t3", {"a", "c"}},
+                              {"ad", "t4", {"a", "d"}}});
+    const auto ab1 = m.find_obj_data("ab1"), ab2 = m.find_obj_data("ab2"), ac = m.find_obj_data("ac"),
+               ad = m.find_obj_data("ad");
+    const lg::Place A = place(0, {}, {"a"}), B = place(1, {}, {"b"}), C = place(2, {}, {"c"}), D = place(3, {}, {"d"}),
+                    B2 = place(4, {}, {"b"});
+    using PL = NecessaryObjects::PoolList;
+    struct Case {
+        const char* what;
+        std::vector<PL> tasks;
+        PL pool;
+        uint32_t needed;
+        Places free;
+        bool expected;
+    };
+    // In the failing cases a draw can leave the last one without a place
+    // (the first on B, the second on A): counting it needs the first holder
+    // of A to move to B so that the second takes A.
+    const std::vector<Case> cases = {
+        {"tasks on A or B, A or C, A or B", {{ab1}, {ac}, {ab2}}, {}, 0, {A, B, C}, false},
+        {"the same with a second place B", {{ab1}, {ac}, {ab2}}, {}, 0, {A, B, C, B2}, true},
+        {"pool objects on A or B, A or B, A or D", {}, {ab1, ab2, ad}, 3, {A, B, D}, false},
+        {"the same with a second place B", {}, {ab1, ab2, ad}, 3, {A, B, D, B2}, true},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(NecessaryObjects::can_always_fill(m, k.tasks, k.pool, k.needed, k.free), k.expected) << k.what;
+}
+
 // ---- Keys ------------------------------------------------------------------------
 
 TEST(GenKeys, LevellingTable) {
