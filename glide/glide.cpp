@@ -511,7 +511,11 @@ void Glide::update_preview() {
 void Glide::remove_and_refill() {
     const GlideSettings& s = *settings_;
     // Removal waits until every disappearing element has finished (kinds
-    // may have disappear animations of different lengths).
+    // may have disappear animations of different lengths). Removing the
+    // finished ones alone would end the consumption and refill their
+    // columns while the others still play: one of those above a removed
+    // element falls with its column, away from its run, and stays in a
+    // cell with its disappearance played out, never removed.
     std::vector<char> marked(grid_.size(), 0);
     bool any = false;
     for (std::size_t i = 0; i < grid_.size(); ++i) {

@@ -290,6 +290,45 @@ TEST_F(GlidePlay, TwoMarkedGroupsInAColumnMakeTwoFallingLinesAndOnlyTheUpperBrin
         for (int r = 0; r < 6; ++r) EXPECT_NE(b.game.element_at({c, r}), nullptr);
 }
 
+TEST_F(GlidePlay, ElementsOfKindsWithDifferentDisappearTimesAreRemovedTogetherOnceAllHaveFinished) {
+    Board b(5, 5, 5, 3);
+    // 'a' disappears in 0.2 s, 'b' in 1 s.
+    b.settings->elements[1].states[GlideElement::disappear].animation_time = 1.0f;
+    b.settings->normal1_pause_min = b.settings->normal1_pause_max = 1000.0f;
+    b.create_with({"babde", "daecd", "cbdea", "eccab", "dabce"});
+    ASSERT_FALSE(b.has_run());
+    // Column 1 three cells down: a run of 'b' across row 0 and one of 'a'
+    // below it in column 1, under the 'b' of that column.
+    b.slide(1, 0, 0, 30);
+    ASSERT_TRUE(b.step_while([&] { return !b.game.is_consuming(); }));
+    EXPECT_EQ(b.kinds(), (std::vector<std::string>{"bbbde", "dcecd", "cadea", "eacab", "dabce"}));
+    const std::vector<Point> a_run = {{1, 2}, {1, 3}, {1, 4}}, b_run = {{0, 0}, {1, 0}, {2, 0}};
+    for (const std::vector<Point>* run : {&a_run, &b_run})
+        for (const Point& cell : *run) ASSERT_EQ(b.game.element_at(cell)->state(), GlideElement::disappear);
+    // The 'a' finish first: nothing leaves the board until the 'b' have too.
+    const auto gone = [&](const Point& cell) {
+        const GlideElement* e = b.game.element_at(cell);
+        return !e || e->is_gone();
+    };
+    ASSERT_TRUE(b.step_while([&] { return !gone(a_run[0]); }));
+    EXPECT_FALSE(gone(b_run[0]));
+    b.step();
+    EXPECT_EQ(b.game.consumed_count(), 0);
+    EXPECT_TRUE(b.game.lines().empty());
+    for (const Point& cell : a_run) EXPECT_NE(b.game.element_at(cell), nullptr);
+    ASSERT_TRUE(b.step_while([&] { return b.game.is_consuming(); }));
+    for (const std::vector<Point>* run : {&a_run, &b_run})
+        for (const Point& cell : *run) EXPECT_EQ(b.game.element_at(cell), nullptr);
+    EXPECT_EQ(b.game.consumed_count(), 6);
+    EXPECT_EQ(b.actions, 1) << "one removal of both runs";
+    b.settle();
+    for (int c = 0; c < 5; ++c)
+        for (int r = 0; r < 5; ++r) {
+            ASSERT_NE(b.game.element_at({c, r}), nullptr) << c << "," << r;
+            EXPECT_NE(b.game.element_at({c, r})->state(), GlideElement::disappear) << c << "," << r;
+        }
+}
+
 TEST_F(GlidePlay, ARunMadeByTheRefillIsConsumedWithoutThePlayerAndSkipsTheArrivalSound) {
     Board b(6, 5, 5, 3);
     b.settings->normal1_pause_min = b.settings->normal1_pause_max = 1000.0f;
