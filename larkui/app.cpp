@@ -325,6 +325,12 @@ bool App::run_until_update() {
         inactivity_.restart(0);
         inactivity_.resume();
     }
+    // An inactive window sleeps 10 ms a pass once it has been inactive for
+    // over 5 s. Only an inactive one: the stopwatch stands still while the
+    // window is active but keeps its reading (that of a start that took
+    // over 5 s, or of a long absence), and sleeping whenever it reads over
+    // 5 s would slow the active game after such a wait until the window is
+    // next left.
     if (!window_active() && inactivity_.elapsed_ms() > 5000) sleep_ms(10);
     return true;
 }

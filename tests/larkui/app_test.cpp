@@ -38,7 +38,10 @@ public:
         no_sound = true;
     }
 
-    bool can_quit() override { return quit; }
+    bool can_quit() override {
+        ticked = true;
+        return quit;
+    }
     std::unique_ptr<tovre::screens::ScreenSystem> create_screen_system() override {
         auto s = std::make_unique<CountingScreens>();
         screens = s.get();
@@ -65,6 +68,9 @@ public:
     CountingScreens* screens = nullptr;
     std::vector<Delivered> delivered;
     bool quit = false;
+    // Set when a pass's tick asked can_quit; the sleeps after it.
+    bool ticked = false;
+    std::vector<int> slept_after_tick;
     bool allow_close = true;
     int close_requests = 0;
     int framework_closes = 0;
@@ -75,6 +81,7 @@ protected:
         return user_ + "config/" + name + "_user.cfg.xml";
     }
     void sleep_ms(int ms) override {
+        if (ticked) slept_after_tick.push_back(ms);
         clock_.advance_ms(std::uint32_t(ms));
         clock_.advance_counter(std::uint64_t(ms));
     }
@@ -252,6 +259,37 @@ TEST_F(UiAppTest, QueuedInputReachesTheFirstStepOfATickAndHoverIsNeverQueued) {
         EXPECT_EQ(app->delivered[i + 1].at_step, before);
     }
     EXPECT_TRUE(app->input_queue().empty());
+}
+
+TEST_F(UiAppTest, OnlyAWindowInactiveForOverFiveSecondsSleepsAfterEachPass) {
+    auto app = make_app();
+    app->init();
+    struct Pass {
+        const char* what;
+        int active;          // 1 or 0: the window (de)activated first; -1: as it was
+        std::uint64_t after; // ms before the pass
+        bool sleeps;         // the pass ends with a sleep of 10 ms
+    };
+    const Pass passes[] = {
+        {"active after a long start", -1, 6000, false},
+        {"active", -1, 33, false},
+        {"just left", 0, 33, false},
+        {"inactive for 4 s", -1, 4000, false},
+        {"inactive for over 5 s", -1, 1100, true},
+        {"still inactive", -1, 33, true},
+        {"active again", 1, 33, false},
+        {"active a while", -1, 6000, false},
+        {"left again", 0, 33, false},
+    };
+    for (const Pass& p : passes) {
+        if (p.active >= 0) app->window_procedure(message(msg::activate_app, std::uint64_t(p.active)));
+        advance(p.after);
+        app->ticked = false;
+        app->slept_after_tick.clear();
+        ASSERT_TRUE(app->run_until_update()) << p.what;
+        ASSERT_TRUE(app->ticked) << p.what;
+        EXPECT_EQ(app->slept_after_tick, p.sleeps ? std::vector<int>{10} : std::vector<int>{}) << p.what;
+    }
 }
 
 TEST_F(UiAppTest, ARefusedCloseStaysInTheWrapper) {
