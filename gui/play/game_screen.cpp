@@ -69,6 +69,9 @@ GameScreen::~GameScreen() {
     impl_.reset();
 }
 
+void GameScreen::set_level_won_callback(std::function<void()> callback) {
+    impl_->desktop.set_level_won_callback(std::move(callback));
+}
 void GameScreen::set_level_complete_callback(std::function<void()> callback) {
     impl_->desktop.set_level_complete_callback(std::move(callback));
 }
