@@ -410,7 +410,9 @@ int run_application(int argc, char** argv, const std::function<std::unique_ptr<G
         return 0;
     } catch (const std::exception& failure) {
         main_log.entry() << "varnok stopped: " << failure.what() << std::endl;
-        report_exception(failure, report_mode_ok, nullptr, nullptr);
+        // The box is the program's own, titled with its name; the failure's
+        // class is in the log.
+        report_error(failure.what(), product, report_mode_ok);
     }
     try {
         app.reset();
