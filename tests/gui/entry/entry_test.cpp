@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/common/temp_dir.h"
 
@@ -302,6 +303,57 @@ TEST_F(ProgramEntry, TheGameRunsHundredsOfFixedStepsWithTheDemoDataInAWindowAndE
     // Nothing was written next to the program.
     EXPECT_EQ(dir_.read("bin/config/config.cfg.xml"), shipped_config);
     EXPECT_EQ(written_files(), std::set<std::string>{"data/varnok/varnok.log"});
+}
+
+// The indented blocks of the README's section on the log, in order (each
+// line without its indent, each ending in a line end).
+std::vector<std::string> readme_log_recipes() {
+    std::ifstream in(std::string(VARNOK_SOURCE_DIR) + "/README.md");
+    std::vector<std::string> blocks;
+    std::string line;
+    bool in_section = false, in_block = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("#", 0) == 0) {
+            if (in_section) break;
+            in_section = line == "### The log";
+            continue;
+        }
+        if (!in_section) continue;
+        if (line.rfind("    ", 0) == 0) {
+            if (!in_block) blocks.emplace_back();
+            in_block = true;
+            blocks.back() += line.substr(4) + "\n";
+        } else {
+            in_block = false;
+        }
+    }
+    return blocks;
+}
+
+// The README's log settings, pasted into varnok.log.ini beside a fresh copy
+// of the program, write the log it promises: the first every channel's
+// information and errors, the second the errors alone. The error is a
+// missing picture outside the start-up groups (the main menu's background),
+// which the game draws as nothing and names in the log.
+TEST_F(ProgramEntry, TheReadmesLogSettingsWriteTheLog) {
+    const std::vector<std::string> recipes = readme_log_recipes();
+    ASSERT_EQ(recipes.size(), 2u) << "the README's section \"### The log\" shows two settings files";
+    EXPECT_EQ(recipes[0], "[!]\n=*\n[*]\n=*\n");
+    ASSERT_TRUE(fs::remove(dir_.path("bin/data/gui/backgrounds/main_menu.png")));
+    const std::string error =
+        "[] error: The picture data/gui/backgrounds/main_menu (.tga, .jpg, .gif, .png, .j2k or .jp2) is missing: "
+        "nothing is drawn for it\n";
+    for (std::size_t i = 0; i < recipes.size(); ++i) {
+        SCOPED_TRACE(recipes[i]);
+        dir_.write("bin/varnok.log.ini", recipes[i]);
+        fs::remove_all(dir_.path("data"));
+        fs::create_directories(dir_.path("data"));
+        EXPECT_EQ(run("", "", "The picture data/gui/backgrounds/main_menu"), 0);
+        const std::string log = dir_.read("data/varnok/varnok.log");
+        EXPECT_NE(log.find(error), std::string::npos) << log;
+        const bool information = log.find("[Varnok.Main] varnok started\n") != std::string::npos;
+        EXPECT_EQ(information, i == 0) << log;
+    }
 }
 
 // A second start while the game runs ends at once (exit code 0: the running
