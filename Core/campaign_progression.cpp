@@ -26,6 +26,12 @@ const LogChannel& progression_error_log() {
     return channel;
 }
 
+// Trouble the campaign gets past (it opens as usual).
+const LogChannel& progression_warning_log() {
+    static const LogChannel channel("Varnok.Campaign", log_warning);
+    return channel;
+}
+
 }  // namespace
 
 struct CampaignProgression::Impl_ {
@@ -97,8 +103,8 @@ bool CampaignProgression::resume_remembered_level() {
     CampaignPlayer* p = player();
     const LevelID remembered = p ? p->progress[0].current_level : LevelID::none();
     if (!p || !campaign().contains(remembered)) {
-        progression_error_log().entry() << "The remembered level " << remembered.to_string()
-                                        << " is not in the campaign: the campaign opens as usual" << std::endl;
+        progression_warning_log().entry() << "The remembered level " << remembered.to_string()
+                                          << " is not in the campaign: the campaign opens as usual" << std::endl;
         return false;
     }
     m.current = std::make_shared<LevelID>(remembered);

@@ -386,7 +386,9 @@ boost::shared_ptr<Lark::MemoryImage> Skin::load_image_file(const std::string& pa
         const std::string localised = PathManager::localised_path(path);
         if (localised != path && file_pattern_exists(localised)) loaded = host->load_image_file(localised, true);
         if (!loaded) loaded = host->load_image_file(path, true);
-        if (!loaded) report_unloadable_picture(path);
+        // A node without a path gives the data root alone: no picture was
+        // asked for.
+        if (!loaded && !path.empty() && path.back() != '/' && path.back() != '\\') report_unloadable_picture(path);
     }
     return boost::shared_ptr<Lark::MemoryImage>(loaded);
 }

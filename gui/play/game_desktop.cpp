@@ -66,9 +66,10 @@ const LogChannel& play_log() {
     return channel;
 }
 
-// The game screen's channel: says when a level can be played.
+// The game screen's channel: says when a level can be played (an ordinary
+// event: information).
 const LogChannel& screen_log() {
-    static const LogChannel channel("Varnok.GameScreen", log_error);
+    static const LogChannel channel("Varnok.GameScreen", log_information);
     return channel;
 }
 

@@ -18,8 +18,9 @@ namespace {
 
 const char* const game_screen_node = "menu/game";
 
+// Which level a game screen plays (information).
 const LogChannel& screen_log() {
-    static const LogChannel channel("Varnok.GameScreen", log_error);
+    static const LogChannel channel("Varnok.GameScreen", log_information);
     return channel;
 }
 

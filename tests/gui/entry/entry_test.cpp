@@ -290,6 +290,8 @@ TEST_F(ProgramEntry, TheGameRunsHundredsOfFixedStepsWithTheDemoDataInAWindowAndE
     // step of 33 ms at most per drawn frame: 3 x 6 s / 33 ms steps.
     EXPECT_GE(steps, 3 * 6000 / 33) << log;
     EXPECT_NE(log.find("[Varnok.Main] varnok ended\n"), std::string::npos) << log;
+    // An ordinary start with every file there logs no error.
+    EXPECT_EQ(log.find("error:"), std::string::npos) << log;
     // The shipped user configuration asks for a window.
     EXPECT_NE(log.find("[Lark.Window] Window 800x600 windowed\n"), std::string::npos) << log;
     // The first run copied the user configuration into the product folder.

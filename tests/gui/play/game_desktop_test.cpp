@@ -20,6 +20,7 @@
 #include "logic/obj.h"
 #include "logic/placed_objs.h"
 #include "platform/messages.h"
+#include "tests/common/log_capture.h"
 #include "tests/common/temp_dir.h"
 #include "tests/gui/play/game_screen_fixture.h"
 #include "tovre/exception.h"
@@ -200,6 +201,22 @@ TEST_F(GameDesktopTest, AWinIsRecordedAndSavedAtOnceBeforeItsDialogShows) {
     step(2);
     EXPECT_EQ(completes, 1);
     EXPECT_EQ(won, 1);
+}
+
+// Opening a level is an ordinary event: the log says which level the game
+// screen plays and when it is ready as information, and an ordinary level
+// (every picture there) logs no error on the way.
+TEST_F(GameDesktopTest, AnOpenedLevelIsLoggedAsInformationWithoutErrors) {
+    varnok_test::LogCapture log;
+    open_level("demo_by_title", true);
+    step(3);
+    const std::string text = log.text();
+    EXPECT_NE(text.find("[Varnok.GameScreen] game screen for level \"data/logic/levels/demo_by_title\"\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("[Varnok.GameScreen] level ready: \"data/logic/levels/demo_by_title\"\n"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("error:"), std::string::npos) << text;
 }
 
 TEST_F(GameDesktopTest, WithoutCallbacksTheLevelsEndsStillClose) {
