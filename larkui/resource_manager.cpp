@@ -58,7 +58,7 @@ std::string describe_load_failure(const Lark::ResourceManager& resources) {
     std::string file = resources.failed_file();
     if (file.empty()) return resources.get_error_text();
     file[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(file[0])));
-    return file + ". The game cannot run without it: please install the game again.";
+    return file + ".\nThe game cannot run without it: please install the game again.";
 }
 
 }  // namespace tovre::larkui

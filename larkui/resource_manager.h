@@ -44,8 +44,8 @@ private:
 // (from the manager's failed_file), or the manager's error text when the
 // failure is no file's. For example:
 //   The picture data/gui/logo/publisher (.tga, .jpg, .gif, .png, .j2k or
-//   .jp2) is missing. The game cannot run without it: please install the
-//   game again.
+//   .jp2) is missing.
+//   The game cannot run without it: please install the game again.
 std::string describe_load_failure(const Lark::ResourceManager& resources);
 
 }  // namespace tovre::larkui

@@ -394,7 +394,7 @@ TEST_F(ProgramEntry, AMissingStartUpResourceStopsTheProgramWithItsMessage) {
         const char* damaged;  // its new bytes; null: the file is removed
         const char* message;
     };
-    const std::string again = ". The game cannot run without it: please install the game again.\n";
+    const std::string again = ".\nThe game cannot run without it: please install the game again.\n";
     const Case cases[] = {
         {"gui/logo/publisher.png", nullptr,
          "The picture data/gui/logo/publisher (.tga, .jpg, .gif, .png, .j2k or .jp2) is missing"},
