@@ -26,6 +26,12 @@ const LogChannel& progression_error_log() {
     return channel;
 }
 
+// Trouble the campaign gets past (it opens as usual).
+const LogChannel& progression_warning_log() {
+    static const LogChannel channel("Varnok.Campaign", log_warning);
+    return channel;
+}
+
 }  // namespace
 
 struct CampaignProgression::Impl_ {
@@ -41,6 +47,9 @@ struct CampaignProgression::Impl_ {
     std::int32_t chapter = -1;
     std::int32_t group_index = -1;
     bool choice = false;
+    // The chosen level's completion is recorded (and saved) already: its
+    // last action was reported done.
+    bool completion_recorded = false;
 };
 
 CampaignProgression::CampaignProgression(SingleSession& session) : impl_(std::make_unique<Impl_>(session)) {}
@@ -94,14 +103,15 @@ bool CampaignProgression::resume_remembered_level() {
     CampaignPlayer* p = player();
     const LevelID remembered = p ? p->progress[0].current_level : LevelID::none();
     if (!p || !campaign().contains(remembered)) {
-        progression_error_log().entry() << "The remembered level " << remembered.to_string()
-                                        << " is not in the campaign: the campaign opens as usual" << std::endl;
+        progression_warning_log().entry() << "The remembered level " << remembered.to_string()
+                                          << " is not in the campaign: the campaign opens as usual" << std::endl;
         return false;
     }
     m.current = std::make_shared<LevelID>(remembered);
     m.chapter = remembered.chapter();
     m.group_index = remembered.group();
     m.action_index = static_cast<std::uint32_t>(std::max(0, p->action_index(remembered)));
+    m.completion_recorded = false;
     return true;
 }
 
@@ -173,6 +183,7 @@ bool CampaignProgression::level_open(std::int32_t level) const {
 void CampaignProgression::choose_level(std::int32_t level) {
     Impl_& m = *impl_;
     m.current = std::make_shared<LevelID>(m.chapter, m.group_index, level);
+    m.completion_recorded = false;
     CampaignPlayer* p = player();
     if (!p) return;
     p->set_has_saved_position(false);
@@ -231,11 +242,20 @@ CampaignStep CampaignProgression::next_step() {
             continue;
         }
     }
+    if (!m.completion_recorded) record_completion();
+    m.current.reset();
+    m.completion_recorded = false;
+    return {CampaignStep::level_completed, nullptr};
+}
+
+void CampaignProgression::record_completion() {
+    Impl_& m = *impl_;
+    CampaignPlayer* p = player();
+    if (!p || !m.current) return;
     p->set_level_result(*m.current, boost::make_shared<PlayResult>(0));
     p->progress[0].current_level.set_level(-1);
-    m.current.reset();
+    m.completion_recorded = true;
     save_progress();
-    return {CampaignStep::level_completed, nullptr};
 }
 
 void CampaignProgression::action_done() {
@@ -243,8 +263,13 @@ void CampaignProgression::action_done() {
     ++m.action_index;
     CampaignPlayer* p = player();
     if (!p || !m.current || !campaign().contains(*m.current)) return;
-    // After the last action the level's completion is what is saved.
-    if (m.action_index >= campaign().level(*m.current).actions.size()) return;
+    // After the last action the level is completed at once: a program that
+    // ends before the next step (a kill on the level-complete dialog) keeps
+    // the level won.
+    if (m.action_index >= campaign().level(*m.current).actions.size()) {
+        record_completion();
+        return;
+    }
     p->set_action_index(*m.current, std::int32_t(m.action_index));
     save_progress();
 }

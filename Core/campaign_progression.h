@@ -118,9 +118,13 @@ public:
     // unknown type, one without its data, a game without a level file, a
     // dialog under the skip switch) are logged and passed over. A game or
     // mini-game makes the chosen level the player's remembered one. After
-    // the last action the level is completed (and saved).
+    // the last action the level is completed (and saved, unless action_done
+    // did so already) and no level is chosen any more.
     CampaignStep next_step();
-    // The running action ended: the next one is remembered (and saved).
+    // The running action ended: the next one is remembered (and saved);
+    // after the last one the level is completed and saved at once, and the
+    // next step reports it. A game level's win counts here as soon as it
+    // happens, before its level-complete dialog shows.
     void action_done();
     // The level was left before its end: no level is chosen.
     void level_end();
@@ -137,6 +141,10 @@ public:
     bool save_progress();
 
 private:
+    // The chosen level is completed, the player remembers no level of the
+    // group, and the profile list is written.
+    void record_completion();
+
     struct Impl_;
     std::unique_ptr<Impl_> impl_;
 };

@@ -1,5 +1,7 @@
 #include "larkui/resource_manager.h"
 
+#include <cctype>
+
 #include "tovre/exception.h"
 #include "larkui/path_manager.h"
 
@@ -50,6 +52,13 @@ bool ResourceManager::load_next() {
     }
     throw_runtime_error_at(SourceLocation{"larkui\\ResourceManager", 45, "tovre::larkui::ResourceManager::load_next"},
                            "Can't load resources");
+}
+
+std::string describe_load_failure(const Lark::ResourceManager& resources) {
+    std::string file = resources.failed_file();
+    if (file.empty()) return resources.get_error_text();
+    file[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(file[0])));
+    return file + ".\nThe game cannot run without it: please install the game again.";
 }
 
 }  // namespace tovre::larkui

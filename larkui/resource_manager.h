@@ -40,4 +40,12 @@ private:
     unsigned loaded_count_ = 0;
 };
 
+// What a failed load tells the player: the file and what is wrong with it
+// (from the manager's failed_file), or the manager's error text when the
+// failure is no file's. For example:
+//   The picture data/gui/logo/publisher (.tga, .jpg, .gif, .png, .j2k or
+//   .jp2) is missing.
+//   The game cannot run without it: please install the game again.
+std::string describe_load_failure(const Lark::ResourceManager& resources);
+
 }  // namespace tovre::larkui

@@ -4,10 +4,13 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <sstream>
 
 #include "framework/display/dd_image.h"
 #include "framework/imagefile/decode_ahead.h"
+#include "framework/imagefile/image_files.h"
 #include "framework/resource/resource_host.h"
 #include "framework/resource/resource_manager.h"
 #include "tovre/xml/xml_parser.h"
@@ -15,6 +18,7 @@
 #include "tovre/file.h"
 #include "larkui/path_manager.h"
 #include "larkui/property_files.h"
+#include "larkui/resource_manager.h"
 #include "tovre/log.h"
 #include "tovre/math/float_to_int.h"
 
@@ -240,9 +244,8 @@ void Skin::load_resources(const std::string& group) {
     if (!resources_) throw_runtime_error_at(here, "No resource manager to load the group " + group);
     if (resources_->is_group_loaded(group)) return;
     if (resources_->load_group(group)) return;
-    const std::string error = resources_->get_error_text();
-    log_message_string(root_error_log(), error) << std::endl;
-    throw_runtime_error_at(here, error);
+    log_message_string(root_error_log(), resources_->get_error_text()) << std::endl;
+    throw_runtime_error_at(here, describe_load_failure(*resources_));
 }
 
 // ---------------------------------------------------------------- node values
@@ -383,8 +386,32 @@ boost::shared_ptr<Lark::MemoryImage> Skin::load_image_file(const std::string& pa
         const std::string localised = PathManager::localised_path(path);
         if (localised != path && file_pattern_exists(localised)) loaded = host->load_image_file(localised, true);
         if (!loaded) loaded = host->load_image_file(path, true);
+        // A node without a path gives the data root alone: no picture was
+        // asked for.
+        if (!loaded && !path.empty() && path.back() != '/' && path.back() != '\\') report_unloadable_picture(path);
     }
     return boost::shared_ptr<Lark::MemoryImage>(loaded);
+}
+
+void Skin::report_unloadable_picture(const std::string& path) {
+    // Each picture once per run: a screen asks again at every visit.
+    static std::mutex lock;
+    static std::set<std::string> reported;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!reported.insert(path).second) return;
+    }
+    const std::string found = ImageLib::FindImageFile(path);
+    const std::string text =
+        found.empty() ? "The picture " + ImageLib::ImageFileCandidates(path) + " is missing: nothing is drawn for it"
+                      : "The picture " + found + " cannot be read: nothing is drawn for it";
+    log_message_string(root_error_log(), text) << std::endl;
+}
+
+bool Skin::has_image_file(const std::string& path) const {
+    const std::string localised = PathManager::localised_path(path);
+    if (localised != path && !ImageLib::FindImageFile(localised).empty()) return true;
+    return !ImageLib::FindImageFile(path).empty();
 }
 
 void Skin::clear_image_cache() { images_.clear(); }

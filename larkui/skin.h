@@ -167,6 +167,9 @@ public:
     // a worker thread may call it (one at a time) while the main thread uses
     // the skin.
     boost::shared_ptr<Lark::MemoryImage> load_image_file(const std::string& file_path) const;
+    // Whether load_image_file would find a main picture file (its language
+    // folder copy or the file itself); nothing is read.
+    bool has_image_file(const std::string& file_path) const;
     void clear_image_cache();
     // Asks for the picture image_ptr(file_path) would read to be decoded
     // ahead on worker threads (ImageLib::decode_ahead); node_decode_ahead
@@ -185,6 +188,9 @@ public:
 
 private:
     Skin(Lark::ResourceManager* resources, bool common);
+    // The error entry (once per path and run) of a picture that cannot be
+    // loaded: the files looked for, or the one that cannot be read.
+    static void report_unloadable_picture(const std::string& path);
 
     // The read rule: the property's text when the group has it, else the
     // skin text, which convert() turns into the value and the text to store.

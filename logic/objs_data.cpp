@@ -130,12 +130,13 @@ ObjsDataManager::DataVector ObjsDataManager::select(bool only_randomable, bool e
 ObjsDataManager::DataVector ObjsDataManager::select_by_keys(const KeysHolder& keys, bool only_randomable,
                                                             bool exclude_items) const {
     return select(only_randomable, exclude_items,
-                  [&](const ObjData& d) { return d.contain_keys(*this, keys); });
+                  [&](const ObjData& d) { return !is_left_out(d.name()) && d.contain_keys(*this, keys); });
 }
 
 ObjsDataManager::DataVector ObjsDataManager::select_by_title(const std::string& title_key, bool only_randomable,
                                                              bool exclude_items) const {
     return select(only_randomable, exclude_items, [&](const ObjData& d) {
+        if (is_left_out(d.name())) return false;
         const auto p = find_presentation(d.presentation_name());
         return p && p->title_key == title_key;
     });
@@ -145,7 +146,7 @@ ObjsDataManager::DataVector ObjsDataManager::select_by_presentation(const std::s
                                                                     bool only_randomable,
                                                                     bool exclude_items) const {
     return select(only_randomable, exclude_items,
-                  [&](const ObjData& d) { return d.presentation_name() == presentation; });
+                  [&](const ObjData& d) { return !is_left_out(d.name()) && d.presentation_name() == presentation; });
 }
 
 ObjsDataManager::DataVector ObjsDataManager::find_by_group(const std::string& group) const {

@@ -205,11 +205,27 @@ public:
     std::set<std::string> group_names() const;
     std::vector<std::string> shadow_names() const;
 
+    // Objects a level may not choose, by name: the play view and the tools
+    // leave out those whose pictures cannot be loaded. The selections by
+    // keys, title and presentation pass over them (and so the task
+    // generators never place them at random nor give them as tasks); a place
+    // that names one still gets it, never as a task. Lookups by name, by
+    // group and by kind still see them. Nothing is left out at first, and
+    // then every choice is the same as without this list.
+    void leave_out(const std::string& obj_name) { left_out_.insert(obj_name); }
+    bool is_left_out(const std::string& obj_name) const {
+        return !left_out_.empty() && left_out_.count(obj_name) != 0;
+    }
+    const std::set<std::string>& left_out() const { return left_out_; }
+    // The same catalogue with nothing left out.
+    ObjsDataManager whole() const { return ObjsDataManager(data_); }
+
 private:
     template <class Pred>
     DataVector select(bool only_randomable, bool exclude_items, Pred pred) const;
 
     boost::shared_ptr<Data> data_;
+    std::set<std::string> left_out_;
 };
 
 }  // namespace tovre::varnok::logic

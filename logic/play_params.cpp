@@ -94,7 +94,9 @@ void PlayParams::load(const ObjsDataManager& manager, const larkui::XmlAttribute
     }
     if (m_necessary_objects) {
         m_necessary_objects->load_xml(doc, path + "/necessary_objects");
-        if (!m_necessary_objects->check(manager))
+        // The wanted objects are looked for in the whole catalogue: one left
+        // out for its missing picture only drops its task.
+        if (!m_necessary_objects->check(manager.whole()))
             raise_runtime_error(".\\logic\\PlayParams.cpp", 126, "tovre::varnok::logic::PlayParams::load",
                                 "\xCE\xE1\xFA\xE5\xEA\xF2\xFB \xE7\xE0\xE4\xE0\xED\xE8\xFF - \xED\xE5 "
                                 "\xEA\xEE\xF0\xF0\xE5\xEA\xF2\xED\xFB");

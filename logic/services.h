@@ -69,6 +69,10 @@ class ImageProvider {
 public:
     virtual ~ImageProvider() = default;
     virtual boost::shared_ptr<Lark::MemoryImage> image_ptr(const std::string& path, bool no_cache) = 0;
+    // Whether the path's main picture file is there (a path without an
+    // extension stands for any of the loader's), without reading it. This
+    // default loads the picture.
+    virtual bool has_image(const std::string& path) { return image_ptr(path, true) != nullptr; }
 };
 
 }  // namespace tovre::varnok::logic

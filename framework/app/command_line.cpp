@@ -1,6 +1,7 @@
 // The command line, the second-instance notice and the screen-saver idle
 // tracking.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -161,8 +162,15 @@ bool LarkAppBase::notify_running_instance() {
     if (!single_instance_check_) return false;
     long holder = instance_lock_ ? instance_lock_->holder_process_id() : 0;
     bool told = platform::send_instance_notice(holder);
-    command_log.entry() << product_name << " is running already"
-                        << (told ? "; it was asked to come to the front" : "") << std::endl;
+    // Said on the standard error too: a start from a terminal (or a script)
+    // that ends at once learns why, also without a log.
+    std::string text = product_name + " is running already";
+    if (holder > 0) text += " (process " + std::to_string(holder) + ")";
+    if (told) text += "; it was asked to come to the front";
+    command_log.entry() << text << std::endl;
+    text += "\n";
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
     exit_program(exit_ok);
 }
 

@@ -38,6 +38,7 @@ std::atomic<LarkAppBase*> crash_app_pointer{nullptr};
 
 const tovre::LogChannel app_log("Lark.App", tovre::log_information);
 const tovre::LogChannel app_errors("Lark.App", tovre::log_error);
+const tovre::LogChannel app_warnings("Lark.App", tovre::log_warning);
 
 }  // namespace
 
@@ -175,8 +176,8 @@ void LarkAppBase::init() {
         if (result == platform::InstanceLock::Result::held_elsewhere) {
             notify_running_instance();
         } else if (result == platform::InstanceLock::Result::failed) {
-            app_errors.entry() << "The single-instance lock \"" << instance_lock_->path()
-                               << "\" cannot be used; running without the check" << std::endl;
+            app_warnings.entry() << "The single-instance lock \"" << instance_lock_->path()
+                                 << "\" cannot be used; running without the check" << std::endl;
         } else {
             // No other instance can be saving now: what a killed one left goes.
             remove_stale_save_files();

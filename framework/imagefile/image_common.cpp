@@ -9,6 +9,8 @@
 #include <cctype>
 #include <cstdio>
 #include <mutex>
+#include <string>
+#include <utility>
 
 namespace ImageLib {
 namespace {
@@ -36,16 +38,19 @@ const Format kFormats[] = {
     {".png", ReadPngFile}, {".j2k", ReadJ2kFile},  {".jp2", ReadJ2kFile},
 };
 
-ImagePtr main_image_by_name(const std::string& path)
+// The path split into its base and its own extension ("" when it has none).
+std::pair<std::string, std::string> split_extension(const std::string& path)
 {
-    std::string extension;
-    std::string base = path;
     const size_t dot = path.rfind('.');
     const size_t sep = path.find_last_of("\\/");
-    if (dot != std::string::npos && (sep == std::string::npos || dot > sep)) {
-        extension = path.substr(dot);
-        base = path.substr(0, dot);
-    }
+    if (dot != std::string::npos && (sep == std::string::npos || dot > sep))
+        return {path.substr(0, dot), path.substr(dot)};
+    return {path, std::string()};
+}
+
+ImagePtr main_image_by_name(const std::string& path)
+{
+    const auto [base, extension] = split_extension(path);
     for (const Format& f : kFormats) {
         if (!extension.empty() && !equals_no_case(extension, f.extension)) continue;
         if (ImagePtr image = f.read(base + f.extension)) return image;
@@ -90,6 +95,29 @@ ImagePtr ReadJ2kFile(const std::string& path)
 {
     if (!J2kCodecLoaded()) return nullptr;
     return open_and_read(path, ReadJ2kStream);
+}
+
+std::string FindImageFile(const std::string& path)
+{
+    const auto [base, extension] = split_extension(path);
+    for (const Format& f : kFormats) {
+        if (!extension.empty() && !equals_no_case(extension, f.extension)) continue;
+        if (Lark::file_source().open(base + f.extension)) return base + f.extension;
+    }
+    return std::string();
+}
+
+std::string ImageFileCandidates(const std::string& path)
+{
+    const auto [base, extension] = split_extension(path);
+    if (!extension.empty()) return path;
+    std::string text = base + " (";
+    const size_t count = sizeof kFormats / sizeof kFormats[0];
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0) text += i + 1 == count ? " or " : ", ";
+        text += kFormats[i].extension;
+    }
+    return text + ")";
 }
 
 ImagePtr ImageByName(const std::string& path, bool look_for_alpha)

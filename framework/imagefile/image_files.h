@@ -93,6 +93,14 @@ void set_alpha_color(uint32_t rgb);
 // image "dir/_name" or else "name_" gives the alpha from its blue byte.
 // A picture decoded ahead for it (decode_ahead.h) is taken instead of read.
 ImagePtr ImageByName(const std::string& path, bool look_for_alpha);
+// The file that ImageByName would read as the main picture of path (the
+// first of the extensions above that opens, through the same file source);
+// empty when there is none. An alpha image alone does not count.
+std::string FindImageFile(const std::string& path);
+// The file names ImageByName looks for as path's main picture, joined for a
+// message ("data/logo/a (.tga, .jpg, .gif, .png, .j2k or .jp2)"; the path
+// itself when it has an extension).
+std::string ImageFileCandidates(const std::string& path);
 // The reading itself, always from the file, with alpha_rgb as the RGB of an
 // alpha-only picture.
 ImagePtr read_image_by_name(const std::string& path, bool look_for_alpha, uint32_t alpha_rgb);

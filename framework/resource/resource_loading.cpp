@@ -19,6 +19,15 @@ namespace Lark {
 
 namespace {
 
+// A picture file for a message: the files looked for when none is there,
+// else the one that is there but cannot be read.
+std::string describe_picture_file(const std::string& path) {
+    const std::string found = ImageLib::FindImageFile(path);
+    if (found.empty())
+        return "the picture " + ImageLib::ImageFileCandidates(path) + " is missing";
+    return "the picture " + found + " cannot be read";
+}
+
 constexpr int32_t k_hint_min_subdivide = 1;
 constexpr int32_t k_hint_4444 = 4;
 constexpr int32_t k_hint_8888 = 8;
@@ -110,7 +119,8 @@ bool ResourceManager::load_group(const std::string& group) {
 bool ResourceManager::merge_alpha_image(ImageRes* res, MemoryImage* image) {
     ImageLib::ImagePtr alpha = ImageLib::ImageByName(res->alpha_image, true);
     if (!alpha)
-        return fail(format_text("Failed to load image: %s", res->alpha_image.c_str()));
+        return fail_file(format_text("Failed to load image: %s", res->alpha_image.c_str()),
+                         describe_picture_file(res->alpha_image));
     if (alpha->width != image->get_width() || alpha->height != image->get_height())
         return fail(format_text("AlphaImage size mismatch between %s and %s", res->path.c_str(),
                                 res->alpha_image.c_str()));
@@ -127,7 +137,8 @@ bool ResourceManager::merge_alpha_image(ImageRes* res, MemoryImage* image) {
 bool ResourceManager::merge_alpha_grid(ImageRes* res, MemoryImage* image) {
     ImageLib::ImagePtr grid = ImageLib::ImageByName(res->alpha_grid, true);
     if (!grid)
-        return fail(format_text("Failed to load image: %s", res->alpha_grid.c_str()));
+        return fail_file(format_text("Failed to load image: %s", res->alpha_grid.c_str()),
+                         describe_picture_file(res->alpha_grid));
     const int32_t cel_width = image->get_width() / res->cols;
     const int32_t cel_height = image->get_height() / res->rows;
     if (grid->width != cel_width || grid->height != cel_height)
@@ -152,6 +163,12 @@ bool ResourceManager::merge_alpha_grid(ImageRes* res, MemoryImage* image) {
 }
 
 bool ResourceManager::load_image_resource(ImageRes* res) {
+    // Without an alpha colour an alpha image alone is no picture: the main
+    // file must be there.
+    if (!res->alpha_color_given && !res->path.empty() && res->path[0] != '!' &&
+        ImageLib::FindImageFile(res->path).empty())
+        return fail_file(format_text("Failed to load image: %s", res->path.c_str()),
+                         describe_picture_file(res->path));
     bool is_new = false;
     SharedImageHandle handle;
     if (host_) {
@@ -161,7 +178,7 @@ bool ResourceManager::load_image_resource(ImageRes* res) {
     }
     auto* image = dynamic_cast<MemoryImage*>(handle.get_image());
     if (!image)
-        return fail(format_text("Failed to load image: %s", res->path.c_str()));
+        return fail_file(format_text("Failed to load image: %s", res->path.c_str()), describe_picture_file(res->path));
 
     if (is_new) {
         if (!res->alpha_image.empty() && !merge_alpha_image(res, image))
@@ -214,7 +231,8 @@ bool ResourceManager::load_sound_resource(SoundRes* res) {
     if (id < 0)
         return fail("Out of free sound ids");
     if (!sounds->load_sound(id, res->path))
-        return fail(format_text("Failed to load sound: %s", res->path.c_str()));
+        return fail_file(format_text("Failed to load sound: %s", res->path.c_str()),
+                         "the sound " + res->path + " (.wav, .ogg or .au) is missing or cannot be read");
     if (res->volume >= 0.0)
         sounds->set_base_volume(id, res->volume);
     if (res->pan != 0)
@@ -237,7 +255,8 @@ bool ResourceManager::load_font_resource(FontRes* res) {
     } else if (!res->image_path.empty()) {
         DDImage* image = host_ ? host_->load_image_file(res->image_path, true) : nullptr;
         if (!image)
-            return fail(format_text("Failed to load image: %s", res->image_path.c_str()));
+            return fail_file(format_text("Failed to load image: %s", res->image_path.c_str()),
+                             describe_picture_file(res->image_path));
         res->image.reset(image);
         font = std::make_unique<ImageFont>(res->image, res->path);
     } else if (res->path.rfind(ref_prefix, 0) != 0) {
@@ -254,7 +273,8 @@ bool ResourceManager::load_font_resource(FontRes* res) {
         const auto& data = image_font->get_font_data();
         if (!data || !data->is_loaded()) {
             res->image.reset();
-            return fail(format_text("Failed to load font: %s", res->path.c_str()));
+            return fail_file(format_text("Failed to load font: %s", res->path.c_str()),
+                             "the font " + res->path + " or a picture it names is missing or cannot be read");
         }
         if (!res->tags.empty()) {
             // The tag text is split in a string of its own: no length limit.

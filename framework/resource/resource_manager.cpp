@@ -87,6 +87,12 @@ ResourceManager::~ResourceManager() {
     delete xml_;
 }
 
+bool ResourceManager::fail_file(const std::string& text, const std::string& file_description) {
+    if (!had_error_)
+        failed_file_ = file_description;
+    return fail(text);
+}
+
 bool ResourceManager::fail(const std::string& text) {
     if (had_error_)
         return false;
@@ -232,6 +238,7 @@ bool ResourceManager::parse_image_element(const XmlElementRecord& e) {
         unsigned int color = 0xFFFFFF;
         std::sscanf(v->c_str(), "%x", &color);
         res->alpha_color = color;
+        res->alpha_color_given = true;
     }
     if (const std::string* v = attribute(e, "variant"))
         res->variant = *v;

@@ -82,6 +82,10 @@ public:
         int32_t rows = 1;
         int32_t cols = 1;
         uint32_t alpha_color = 0xFFFFFF;
+        // The manifest gives "alphacolor": the picture may be an alpha image
+        // alone, coloured with it. Without it the main picture file must be
+        // there (an alpha image alone would show as a white shape).
+        bool alpha_color_given = false;
         CelAnimation animation;
     };
 
@@ -171,11 +175,22 @@ public:
     const std::string& default_id_prefix() const { return default_id_prefix_; }
     ResourceHost* host() const { return host_; }
 
+    // The file that the recorded error is about, for a message: "the
+    // picture data/gui/logo/publisher (.tga, .jpg, .gif, .png, .j2k or .jp2)
+    // is missing", "the picture data/gui/logo/publisher.png cannot be read",
+    // "the sound data/sounds/click (.wav, .ogg or .au) is missing or cannot
+    // be read"; empty when the error is no file's (a manifest's, a size
+    // mismatch).
+    const std::string& failed_file() const { return failed_file_; }
+
 protected:
     // Records the first error and answers false.
     bool fail(const std::string& text);
+    // The same, for a file that cannot be loaded (see failed_file).
+    bool fail_file(const std::string& text, const std::string& file_description);
     void clear_error() {
         error_text_.clear();
+        failed_file_.clear();
         had_error_ = false;
     }
     bool parse_manifest_groups();
@@ -190,6 +205,7 @@ protected:
     ResMap fonts_;
     XMLParser* xml_ = nullptr;
     std::string error_text_;
+    std::string failed_file_;
     bool had_error_ = false;
     ResourceHost* host_ = nullptr;
     std::string current_group_;

@@ -78,6 +78,12 @@ const LogChannel& app_log() {
     return channel;
 }
 
+// Trouble the game gets past (drawing without 3D).
+const LogChannel& app_warning_log() {
+    static const LogChannel channel("Varnok.GameApp", log_warning);
+    return channel;
+}
+
 constexpr const char* company = "Tovrenna54";
 constexpr const char* product = "Varnok";
 
@@ -219,7 +225,7 @@ void GameApp::after_display_init() {
     // A machine where the 3D test failed keeps 3D off from now on.
     const Lark::D3DTester* tester = display()->tester();
     if (tester && !tester->failure_reason.empty()) {
-        app_log().entry() << "3D acceleration is not supported: " << tester->failure_reason << std::endl;
+        app_warning_log().entry() << "3D acceleration is not supported: " << tester->failure_reason << std::endl;
         config_acceleration_3d.set(false);
     }
 }
@@ -410,7 +416,9 @@ int run_application(int argc, char** argv, const std::function<std::unique_ptr<G
         return 0;
     } catch (const std::exception& failure) {
         main_log.entry() << "varnok stopped: " << failure.what() << std::endl;
-        report_exception(failure, report_mode_ok, nullptr, nullptr);
+        // The box is the program's own, titled with its name; the failure's
+        // class is in the log.
+        report_error(failure.what(), product, report_mode_ok);
     }
     try {
         app.reset();

@@ -58,4 +58,9 @@ boost::shared_ptr<Lark::MemoryImage> SkinImageProvider::image_ptr(const std::str
     return no_cache ? skin->load_image_file(path) : skin->image_ptr(path, false);
 }
 
+bool SkinImageProvider::has_image(const std::string& path) {
+    larkui::Skin* skin = larkui::Skin::primary();
+    return skin && skin->has_image_file(path);
+}
+
 }  // namespace tovre::varnok::core

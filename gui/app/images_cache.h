@@ -82,6 +82,9 @@ private:
 class SkinImageProvider : public logic::ImageProvider {
 public:
     boost::shared_ptr<Lark::MemoryImage> image_ptr(const std::string& path, bool no_cache) override;
+    // Looks for the file as the primary skin would load it (its language
+    // folder copy first).
+    bool has_image(const std::string& path) override;
 
 private:
     std::mutex lock_;

@@ -138,6 +138,8 @@ struct CampaignScreen::Impl_ {
     float first_plane_alpha = 255.0f;
     larkui::TextSpot choose_level;
     larkui::TextSpot chosen_level;
+    // The running game level was won and its action recorded done.
+    bool level_won = false;
 };
 
 CampaignScreen::CampaignScreen(ScreenSystem& system, bool resume, bool /*second*/)
@@ -448,6 +450,8 @@ void CampaignScreen::start_game_level(const core::LevelActionDescriptor& action)
     const core::LevelID& current = *impl_->rules.current_level();
     auto level = std::make_shared<LevelInfo>(current, level_name_without_extension(data->level_path()));
     std::shared_ptr<GameScreen> game = session_controller()->create_game_screen(level);
+    impl_->level_won = false;
+    game->set_level_won_callback([this] { on_level_won(); });
     game->set_level_complete_callback([this] { on_level_complete(); });
     game->set_exit_callback([this] { on_level_failed_exit(); });
     game->set_level_end_callback([this] { on_level_end(true); });
@@ -474,9 +478,17 @@ void CampaignScreen::on_action_done() {
     run_next_action();
 }
 
+void CampaignScreen::on_level_won() {
+    if (impl_->level_won) return;
+    impl_->level_won = true;
+    impl_->rules.action_done();
+}
+
 void CampaignScreen::on_level_complete() {
     system().queue_pop_screen();
-    impl_->rules.action_done();
+    // The win normally counted when it happened.
+    if (!impl_->level_won) impl_->rules.action_done();
+    impl_->level_won = false;
     run_next_action();
 }
 

@@ -92,6 +92,11 @@ public:
     // The callbacks the action screens call.
     void on_action_screen_closed(bool pop);
     void on_action_done();
+    // A game level was won: its action counts as done at once (and is
+    // saved), while the level-complete dialog still shows.
+    void on_level_won();
+    // The level-complete dialog was closed: the game screen goes and the
+    // next action runs.
     void on_level_complete();
     void on_level_end(bool pop);
     void on_level_failed_exit();

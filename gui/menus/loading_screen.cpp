@@ -25,14 +25,15 @@ larkui::ConfigValueReadOnly<unsigned> g_loading_tick("loading_screen/@loading_ti
 // What each step leaves the other threads once the group is loaded.
 constexpr unsigned rest_ms = 5;
 
-// The next resource of the group; a failure raises the manager's error text.
+// The next resource of the group; a failure raises what the player is told
+// (the file that cannot be loaded).
 bool load_next_or_raise(larkui::ResourceManager& resources) {
     try {
         return resources.load_next();
     } catch (const std::exception&) {
         throw_runtime_error_at(
             SourceLocation{"gui\\LoadingScreen", 99, "tovre::varnok::gui::LoadingScreen::on_calculate"},
-            resources.get_error_text());
+            larkui::describe_load_failure(resources));
     }
 }
 

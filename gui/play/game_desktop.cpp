@@ -66,9 +66,10 @@ const LogChannel& play_log() {
     return channel;
 }
 
-// The game screen's channel: says when a level can be played.
+// The game screen's channel: says when a level can be played (an ordinary
+// event: information).
 const LogChannel& screen_log() {
-    static const LogChannel channel("Varnok.GameScreen", log_error);
+    static const LogChannel channel("Varnok.GameScreen", log_information);
     return channel;
 }
 
@@ -435,7 +436,10 @@ void GameDesktop::Impl_::update_fairy_timer() {
 void GameDesktop::Impl_::check_mission(int state) {
     bool handled = false;
     core::CampaignPlayer* player = campaign_player();
-    if (state == lg::Mission::won && !complete_shown && take_effects_finished) {
+    if (state == lg::Mission::won && !win_recorded) {
+        // The win counts at once, before the last take effect ends and the
+        // dialog shows: a program that ends on the dialog (a kill, a crash)
+        // keeps the level won.
         if (player) {
             player->progress[0].assign_from_game(game);
             if (player->game_mode == 0) {
@@ -443,6 +447,11 @@ void GameDesktop::Impl_::check_mission(int state) {
                 player->set_has_saved_position(true);
             }
         }
+        win_recorded = true;
+        handled = true;
+        if (level_won_callback) level_won_callback();
+    }
+    if (state == lg::Mission::won && !complete_shown && take_effects_finished) {
         auto dialog = std::make_shared<LevelCompleteScreen>(system, [this] {
             system.queue_pop_screen();
             if (level_complete_callback) level_complete_callback();
@@ -451,7 +460,6 @@ void GameDesktop::Impl_::check_mission(int state) {
         play_random_sound_variant("data//sound//game//game_level_complete");
         if (GameServices* services = game_services()) services->stop_music();
         complete_shown = true;
-        handled = true;
     } else if (state == lg::Mission::lost && !failure_handled && normal_mode) {
         if (player) {
             player->set_has_saved_position(false);
@@ -495,6 +503,7 @@ void GameDesktop::set_mission_failed_callback(Callback callback) {
 void GameDesktop::set_level_complete_callback(Callback callback) {
     impl_->level_complete_callback = std::move(callback);
 }
+void GameDesktop::set_level_won_callback(Callback callback) { impl_->level_won_callback = std::move(callback); }
 void GameDesktop::set_level_end_callback(Callback callback) { impl_->interface.set_on_level_end(std::move(callback)); }
 
 lg::Game& GameDesktop::game() { return impl_->game; }

@@ -83,7 +83,12 @@ public:
     void set_break_callback(Callback callback);
     void set_pause_callback(Callback callback);
     void set_mission_failed_callback(Callback callback);
+    // After the player closed the level-complete dialog.
     void set_level_complete_callback(Callback callback);
+    // When the level is won, before the level-complete dialog shows: the
+    // win is recorded (and saved) there, so that it outlives a program that
+    // ends on the dialog.
+    void set_level_won_callback(Callback callback);
     void set_level_end_callback(Callback callback);
 
     // ---- what the play view's parts ask of the desktop ----

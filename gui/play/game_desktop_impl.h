@@ -136,6 +136,8 @@ struct GameDesktop::Impl_ {
     RendererList renderers;
     std::vector<std::weak_ptr<GhostRenderer>> ghosts;
     std::function<void()> level_complete_callback;
+    // Fired once when the level is won, before the level-complete dialog.
+    std::function<void()> level_won_callback;
     std::function<void()> mission_failed_callback;
     Lighting lighting;
     bool scroll_left_key = false;
@@ -146,6 +148,8 @@ struct GameDesktop::Impl_ {
     int remembered_cursor = 0;
     bool normal_mode = true;
     bool complete_shown = false;
+    // The win was recorded (progress, carried lives, the won callback).
+    bool win_recorded = false;
     bool failure_handled = false;
     bool take_effects_finished = true;
     int live_take_effects = 0;

@@ -18,8 +18,9 @@ namespace {
 
 const char* const game_screen_node = "menu/game";
 
+// Which level a game screen plays (information).
 const LogChannel& screen_log() {
-    static const LogChannel channel("Varnok.GameScreen", log_error);
+    static const LogChannel channel("Varnok.GameScreen", log_information);
     return channel;
 }
 
@@ -69,6 +70,9 @@ GameScreen::~GameScreen() {
     impl_.reset();
 }
 
+void GameScreen::set_level_won_callback(std::function<void()> callback) {
+    impl_->desktop.set_level_won_callback(std::move(callback));
+}
 void GameScreen::set_level_complete_callback(std::function<void()> callback) {
     impl_->desktop.set_level_complete_callback(std::move(callback));
 }

@@ -1,6 +1,6 @@
 // The screen on which one game level is played. The session controller
 // makes it for a level of the campaign (create_game_screen), the campaign
-// screen sets its three callbacks and pushes it. Its first step prepares
+// screen sets its callbacks and pushes it. Its first step prepares
 // the level (the desktop then shows the level-loading screen over it);
 // every later step drives the desktop. It opens the pause dialog when the
 // window loses the focus, and the break, options and mission-failed dialogs
@@ -33,6 +33,9 @@ public:
     // a running campaign level.
     ~GameScreen() override;
 
+    // When the level is won, before the level-complete dialog shows (the
+    // campaign records the win there).
+    void set_level_won_callback(std::function<void()> callback);
     // After the player closed the level-complete dialog.
     void set_level_complete_callback(std::function<void()> callback);
     // The interface's campaign button (after the autosave).

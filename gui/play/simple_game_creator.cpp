@@ -69,8 +69,11 @@ lg::ReadObjHook SimpleGameCreator::read_dynamic_obj_hook() { return readers_.dyn
 lg::ReadObjHook SimpleGameCreator::read_static_obj_hook() { return readers_.static_obj_hook(); }
 
 boost::shared_ptr<lg::ObjsDataManager> SimpleGameCreator::objs_data_manager() {
+    // An object whose picture is missing is left out of the level (logged):
+    // it is neither placed at random nor asked for, so the level stays
+    // winnable. With every picture there the level is drawn as before.
     return boost::shared_ptr<lg::ObjsDataManager>(
-        new lg::ObjsDataManager(desktop_.session().objs_data_reader().data()));
+        new lg::ObjsDataManager(desktop_.session().objs_data_reader().playable_manager()));
 }
 
 lg::GameStartState SimpleGameCreator::start_state() {

@@ -50,6 +50,11 @@ lg::ReadPresentationHook LevelFileReaders::presentation_hook() {
     };
 }
 
+bool FileImageProvider::has_image(const std::string& path) {
+    if (const auto it = cache_.find(path); it != cache_.end()) return it->second != nullptr;
+    return !ImageLib::FindImageFile(path).empty();
+}
+
 boost::shared_ptr<Lark::MemoryImage> FileImageProvider::image_ptr(const std::string& path, bool no_cache) {
     if (const auto it = cache_.find(path); it != cache_.end()) return it->second;
     boost::shared_ptr<Lark::MemoryImage> out;
@@ -132,7 +137,8 @@ lg::ObjShapeHook HeadlessGameCreator::obj_shape_hook() {
 }
 
 boost::shared_ptr<lg::ObjsDataManager> HeadlessGameCreator::objs_data_manager() {
-    return boost::shared_ptr<lg::ObjsDataManager>(new lg::ObjsDataManager(reader_.data()));
+    // Objects whose pictures are missing are left out of the level.
+    return boost::shared_ptr<lg::ObjsDataManager>(new lg::ObjsDataManager(reader_.playable_manager()));
 }
 
 }  // namespace tovre::varnok::core

@@ -48,6 +48,7 @@ private:
 class FileImageProvider : public logic::ImageProvider {
 public:
     boost::shared_ptr<Lark::MemoryImage> image_ptr(const std::string& path, bool no_cache) override;
+    bool has_image(const std::string& path) override;
 
 private:
     std::map<std::string, boost::shared_ptr<Lark::MemoryImage>> cache_;

@@ -3,9 +3,11 @@
 #include <sstream>
 
 #include "framework/graphics/memory_image.h"
+#include "framework/imagefile/image_files.h"
 #include "logic/geometry.h"
 #include "logic/logic_config.h"
 #include "logic/logic_log.h"
+#include "platform/fs.h"
 #include "tovre/atomic_save.h"
 #include "tovre/file.h"
 #include "tovre/io/stream_file.h"
@@ -261,7 +263,52 @@ ObjsDataReader::ImagePtr ObjsDataReader::load_image(const std::string& path, boo
 
 ObjsDataReader::ImagePtr ObjsDataReader::load_object_image(const std::string& name, bool no_cache) {
     if (const auto it = masks_.find(name); it != masks_.end() && it->second) return it->second->image();
-    return load_image(logic::config::objects_images_folder() + "/" + name, no_cache);
+    const std::string path = logic::config::objects_images_folder() + "/" + name;
+    ImagePtr image = load_image(path, no_cache);
+    if (!image && images_) report_unloadable_picture(path, "nothing is drawn for it");
+    return image;
+}
+
+void ObjsDataReader::report_unloadable_picture(const std::string& path, const std::string& consequence) {
+    {
+        std::lock_guard<std::mutex> guard(pictures_lock_);
+        if (!pictures_reported_.insert(path).second) return;
+    }
+    const std::string found = ImageLib::FindImageFile(path);
+    const std::string what = found.empty()
+                                 ? "The picture " + platform::fs::resolve_path(ImageLib::ImageFileCandidates(path)) +
+                                       " is missing"
+                                 : "The picture " + platform::fs::resolve_path(found) + " cannot be read";
+    logic::log_error("Core.ObjsDataReader", what + ": " + consequence);
+}
+
+bool ObjsDataReader::has_object_image(const std::string& name) {
+    if (const auto it = masks_.find(name); it != masks_.end() && it->second) return true;
+    if (!images_) return true;
+    {
+        std::lock_guard<std::mutex> guard(pictures_lock_);
+        if (const auto known = pictures_present_.find(name); known != pictures_present_.end()) return known->second;
+    }
+    const bool present = images_->has_image(logic::config::objects_images_folder() + "/" + name);
+    std::lock_guard<std::mutex> guard(pictures_lock_);
+    pictures_present_[name] = present;
+    return present;
+}
+
+logic::ObjsDataManager ObjsDataReader::playable_manager() {
+    logic::ObjsDataManager manager(data_);
+    for (const auto& [name, data] : data_->objects) {
+        if (!data) continue;
+        for (const std::string& presentation : data->presentation_names()) {
+            const auto p = manager.find_presentation(presentation);
+            if (!p || has_object_image(p->file_name)) continue;
+            manager.leave_out(name);
+            report_unloadable_picture(logic::config::objects_images_folder() + "/" + p->file_name,
+                                      "the object \"" + name + "\" is left out of the levels");
+            break;
+        }
+    }
+    return manager;
 }
 
 ObjsDataReader::ImagePtr ObjsDataReader::load_shadow_image(const std::string& name, bool no_cache) {

@@ -7,6 +7,7 @@
 #include <boost/shared_ptr.hpp>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "logic/data/mask_data.h"
@@ -53,7 +54,20 @@ public:
     std::string read_dynamic_obj(const Document& doc, const std::string& base);
     std::string read_presentation_for(const std::string& obj_name, const Document& doc, const std::string& base);
 
+    // An object picture by its name (a mask of that name first). A picture
+    // that cannot be loaded gives an empty pointer and, the first time for
+    // that name, an error entry naming the file (missing or damaged).
     ImagePtr load_object_image(const std::string& name, bool no_cache);
+    // Whether the object picture of that name is there: a mask of that
+    // name, or a main picture file for the image provider (the files are
+    // looked for, not read). Without an image provider every picture
+    // counts as there.
+    bool has_object_image(const std::string& name);
+    // The catalogue as a level may choose from it: an object whose picture
+    // (any of its presentations') is missing is left out (see
+    // ObjsDataManager::leave_out), with an error entry naming the file the
+    // first time. The files are looked for once per reader.
+    logic::ObjsDataManager playable_manager();
     ImagePtr load_shadow_image(const std::string& name, bool no_cache);
     ImagePtr load_representation_image(const std::string& name, logic::PresentationData::Representation kind,
                                        bool no_cache);
@@ -90,6 +104,9 @@ private:
     void read_compound_objs();
     void read_shadows();
     ImagePtr load_image(const std::string& path, bool no_cache);
+    // The first error entry about a picture that cannot be loaded: its file
+    // (missing, or there but not readable), then what follows from it.
+    void report_unloadable_picture(const std::string& path, const std::string& consequence);
 
     boost::shared_ptr<logic::ObjsDataManager::Data> data_;
     std::mutex contours_lock_;
@@ -98,6 +115,11 @@ private:
     bool masks_read_ = false;
     std::map<std::string, float> scalings_;
     logic::ImageProvider* images_;
+    // Object pictures looked for (name -> there), and the pictures already
+    // named in an error entry.
+    std::mutex pictures_lock_;
+    std::map<std::string, bool> pictures_present_;
+    std::set<std::string> pictures_reported_;
 };
 
 }  // namespace tovre::varnok::core

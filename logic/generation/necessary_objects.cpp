@@ -59,7 +59,8 @@ NecessaryObjects::Pool NecessaryObjects::random_pool(const ObjsDataManager& mana
 NecessaryObjects::Pool NecessaryObjects::keys_pool(const ObjsDataManager& manager, const KeysHolder& keys) {
     Pool pool;
     for (const auto& [name, data] : manager.data()->objects)
-        if (data && data->randomable && !data->item && data->contain_keys(manager, keys)) pool.emplace(name, data);
+        if (data && data->randomable && !data->item && !manager.is_left_out(name) && data->contain_keys(manager, keys))
+            pool.emplace(name, data);
     return pool;
 }
 

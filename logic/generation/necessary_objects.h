@@ -91,7 +91,8 @@ public:
 
     // Does the object fit the place (its presentation carries the place's keys)?
     static bool fits(const ObjsDataManager& manager, const ObjData& obj, const Place& place);
-    // Randomable, non-item data that fit an empty key set.
+    // Randomable, non-item data that fit an empty key set. Here and below,
+    // data the manager leaves out are never candidates.
     static Pool random_pool(const ObjsDataManager& manager);
     // Randomable, non-item data whose presentation carries all the keys.
     static Pool keys_pool(const ObjsDataManager& manager, const KeysHolder& keys);

@@ -79,7 +79,8 @@ GenerationResult NecessaryObjectsDifferences::generate(const ObjsDataManager& ma
         const bool chosen = needed > 0 &&
                             static_cast<float>(r) * 3.0518509e-05f <=
                                 static_cast<float>(needed) / static_cast<float>(n) &&
-                            !data->item && presentation && presentation->takeable;
+                            !data->item && presentation && presentation->takeable &&
+                            !manager.is_left_out(place.fixed_obj_name);
         if (chosen) {
             result.placements.emplace_back(place.fixed_obj_name, place, static_cast<int32_t>(draw(2)));
             --needed;

@@ -269,7 +269,7 @@ GenerationResult NecessaryObjectsKeys::generate(const ObjsDataManager& manager, 
         uint32_t remaining = g.num;
         for (std::size_t i = 0; remaining > 0 && i < places.size();) {
             const std::string& fixed = places[i].fixed_obj_name;
-            const auto data = fixed.empty() ? ObjDataPtr() : manager.find_obj_data(fixed);
+            const auto data = fixed.empty() || manager.is_left_out(fixed) ? ObjDataPtr() : manager.find_obj_data(fixed);
             if (!data || !data->contain_keys(manager, g.keys)) {
                 ++i;
                 continue;

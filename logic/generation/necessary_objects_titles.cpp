@@ -90,7 +90,9 @@ void generate_wanted(const ObjsDataManager& manager, const std::vector<std::stri
         int32_t found = -1;
         std::string obj;
         for (std::size_t i = 0; i < places.size(); ++i) {
-            if (!places[i].fixed_obj_name.empty() && key_of(places[i].fixed_obj_name) == key) {
+            // A placed object without its picture is never a task.
+            if (!places[i].fixed_obj_name.empty() && !manager.is_left_out(places[i].fixed_obj_name) &&
+                key_of(places[i].fixed_obj_name) == key) {
                 found = static_cast<int32_t>(i);
                 obj = places[i].fixed_obj_name;
                 break;

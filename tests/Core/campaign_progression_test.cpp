@@ -154,10 +154,17 @@ struct CampaignProgressionTest : ::testing::Test {
                 default:
                     ADD_FAILURE() << "unknown action type " << a.type;
                 }
+                const bool last =
+                    rules.action_index() + 1 >= run.session->campaign().level(*rules.current_level()).actions.size();
                 rules.action_done();
-                // After the level's last action its end is what is saved.
-                if (rules.action_index() < run.session->campaign().level(*rules.current_level()).actions.size())
-                    expect_saved(run, "after " + log.back());
+                // What the action changed is on disk at once; after the
+                // level's last one (a won game among them) the level is
+                // completed there before the next step is asked for.
+                expect_saved(run, "after " + log.back());
+                if (const auto stored = last ? on_disk() : nullptr) {
+                    EXPECT_TRUE(stored->is_level_completed(*rules.current_level())) << log.back();
+                    EXPECT_EQ(stored->progress[0].current_level.level(), -1) << log.back();
+                }
             }
             // A quest answer brings the group it opened.
             rules.take_choice();

@@ -583,6 +583,111 @@ TEST(GenCheck, MissingWantedObjectsAreLoggedAndRefused) {
     EXPECT_TRUE(lg::NecessaryObjectsDifferences().check(m));
 }
 
+// ---- Objects left out (their pictures are missing) -------------------------------
+
+// Every generator over a catalogue that leaves the hat out (its picture is
+// missing): across many seeds the hat is never placed at random and never a
+// task, also where the level names it; a place that names it still gets it,
+// never as a task (nor as a difference); the tasks are made up from the
+// other objects. The level's check still finds the hat in the whole
+// catalogue, so the level is not refused for it.
+TEST(GenLeftOut, AnObjectLeftOutIsNeverChosenNorATask) {
+    const auto whole = catalogue({{"apple", "t_apple", {"red"}}, {"hat", "t_hat", {"red"}}, {"hat2", "t_hat", {"red"}},
+                                  {"ball", "t_ball", {"red"}}, {"cup", "t_cup", {"red"}}, {"cup2", "t_cup", {"red"}},
+                                  {"vase", "t_vase", {"red"}}, {"pear", "t_pear", {"red"}}});
+    lg::ObjsDataManager m = whole;
+    m.leave_out("hat");
+    m.leave_out("hat2");
+    ASSERT_TRUE(m.is_left_out("hat"));
+    EXPECT_TRUE(whole.left_out().empty());
+    EXPECT_TRUE(m.whole().left_out().empty());
+
+    lg::NecessaryObjectsTitles titles;
+    titles.titles = {"t_hat", "t_apple"};
+    titles.num = 3;
+    lg::NecessaryObjectsImages images(0);
+    images.presentation_names = {"hat.png", "apple.png"};
+    images.num = 3;
+    lg::NecessaryObjectsPairs pairs(0);
+    pairs.titles = {"t_hat"};
+    pairs.num = 2;
+    lg::NecessaryObjectsKeys keys;
+    keys.groups = {{"g", {}, 3}};
+    keys.groups[0].keys.add("red");
+    keys.num = 3;
+    lg::NecessaryObjectsDifferences differences;
+    differences.num = 8;
+    const std::vector<std::pair<const char*, const NecessaryObjects*>> generators = {
+        {"titles", &titles}, {"images", &images}, {"pairs", &pairs}, {"keys", &keys}, {"differences", &differences}};
+
+    for (const auto& [what, gen] : generators) {
+        EXPECT_TRUE(gen->check(m.whole())) << what;
+        for (uint32_t seed = 1; seed <= 30; ++seed) {
+            SCOPED_TRACE(testing::Message() << what << " seed " << seed);
+            tovre::srand(seed);
+            // Ten free places, and one that names the hat.
+            Places places;
+            for (int i = 0; i < 10; ++i) places.push_back(place(i));
+            places.push_back(place(10, "hat"));
+            const auto r = gen->generate(m, places, 100.0f);
+            ASSERT_TRUE(r.list);
+            int hats = 0;
+            for (const auto& p : r.placements) {
+                if (p.obj_name == "hat2") ADD_FAILURE() << "hat2 placed";
+                if (p.obj_name != "hat") continue;
+                ++hats;
+                EXPECT_EQ(place_index(p), 10) << "the hat stands only where the place names it";
+            }
+            // On its place (in both pictures of the differences mode: no difference).
+            EXPECT_EQ(hats, gen == &differences ? 2 : 1);
+            if (auto* t = dynamic_cast<lg::TasksListTitles*>(r.list.get())) {
+                EXPECT_EQ(std::count(t->titles().begin(), t->titles().end(), "t_hat"), 0);
+                EXPECT_EQ(t->titles().size(), 3u);
+            } else if (auto* im = dynamic_cast<lg::TasksListImages*>(r.list.get())) {
+                for (const auto& task : im->images()) EXPECT_NE(task.name, "hat.png");
+                EXPECT_EQ(im->images().size(), 3u);
+            } else if (auto* pr = dynamic_cast<lg::TasksListPairs*>(r.list.get())) {
+                EXPECT_EQ(std::count(pr->titles().begin(), pr->titles().end(), "t_hat"), 0);
+                EXPECT_EQ(pr->titles().size(), 2u);
+            } else if (auto* g = dynamic_cast<lg::TasksListGroups*>(r.list.get())) {
+                EXPECT_EQ(g->task_count(), 1);
+                ASSERT_TRUE(g->group(0));
+                EXPECT_EQ(g->group(0)->count, 3);
+            }
+        }
+    }
+}
+
+// Leaving nothing out changes nothing: the same seed gives the same objects
+// on the same places and the same tasks, draw for draw.
+TEST(GenLeftOut, NothingLeftOutGivesTheSameLevel) {
+    const auto whole = catalogue({{"apple", "t_apple"}, {"hat", "t_hat"}, {"ball", "t_ball"}, {"cup", "t_cup"},
+                                  {"vase", "t_vase"}, {"pear", "t_pear"}});
+    lg::ObjsDataManager none = whole;
+    none.leave_out("not in the catalogue");
+    lg::NecessaryObjectsTitles gen;
+    gen.titles = {"t_hat"};
+    gen.num = 3;
+    Places places;
+    for (int i = 0; i < 8; ++i) places.push_back(place(i));
+    for (uint32_t seed = 1; seed <= 10; ++seed) {
+        tovre::srand(seed);
+        CountingRandom plain_draws(seed);
+        const auto plain = gen.generate(whole, places, 60.0f);
+        const int plain_count = plain_draws.draws;
+        CountingRandom same_draws(seed);
+        const auto same = gen.generate(none, places, 60.0f);
+        EXPECT_EQ(same_draws.draws, plain_count) << seed;
+        ASSERT_EQ(plain.placements.size(), same.placements.size()) << seed;
+        for (std::size_t i = 0; i < plain.placements.size(); ++i) {
+            EXPECT_EQ(plain.placements[i].obj_name, same.placements[i].obj_name) << seed;
+            EXPECT_EQ(place_index(plain.placements[i]), place_index(same.placements[i])) << seed;
+        }
+        EXPECT_EQ(dynamic_cast<lg::TasksListTitles&>(*plain.list).titles(),
+                  dynamic_cast<lg::TasksListTitles&>(*same.list).titles());
+    }
+}
+
 // ---- Streams ----------------------------------------------------------------------
 
 TEST(GenStreams, EveryGeneratorRoundTrips) {

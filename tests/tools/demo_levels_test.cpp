@@ -7,6 +7,8 @@
 #include <boost/make_shared.hpp>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 
 #include "framework/imagefile/image_files.h"
@@ -428,6 +430,67 @@ TEST_P(DemoLevel, IsWonWithTheLevelRunner) {
     for (uint32_t seed : {1u, 5u}) {
         const std::string out = run_level(GetParam().name, script, seed);
         EXPECT_EQ(last_state(out).rfind("mission won", 0), 0u) << out;
+    }
+}
+
+namespace {
+
+// Runs the level runner over the data tree below `root` (the log goes below
+// `data_home`); its output.
+std::string run_level_in(const std::string& root, const std::string& data_home, const std::string& level,
+                         const std::string& script_file, uint32_t seed) {
+    const std::string runner = std::string(VARNOK_BINARY_DIR) + "/tools/level_runner";
+    if (!std::filesystem::exists(runner)) return "the runner is missing: " + runner;
+    const std::string out = data_home + "/out.txt";
+    const std::string command = "XDG_DATA_HOME='" + data_home + "' '" + runner + "' '" + root +
+                                "' data/logic/levels/" + level + " --seed " + std::to_string(seed) + " --script '" +
+                                script_file + "' > '" + out + "' 2>&1";
+    std::filesystem::create_directories(data_home);
+    const int status = std::system(command.c_str());
+    std::ifstream in(out, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return status == 0 ? text : "runner failed:\n" + text;
+}
+
+}  // namespace
+
+// A data tree whose hat picture was removed: the level that asks for the hat
+// by title leaves the hat out (no task, not placed), asks for six other
+// objects and is won as usual; the runner's log (at its default settings)
+// names the missing file as an error. The full tree, same seed, has the hat
+// task: the missing file alone makes the difference.
+TEST(DemoLevelRunner, ALevelWithAnObjectPictureMissingIsStillWonAndTheLogNamesTheFile) {
+    varnok_test::TempDir dir;
+    namespace fs = std::filesystem;
+    const fs::path source = VARNOK_SOURCE_DIR;
+    fs::create_directories(dir.path("tree/data/gui"));
+    fs::copy(source / "data/logic", dir.path("tree/data/logic"), fs::copy_options::recursive);
+    fs::copy(source / "data/gui/objects", dir.path("tree/data/gui/objects"), fs::copy_options::recursive);
+    ASSERT_TRUE(fs::remove(dir.path("tree/data/gui/objects/hat.png")));
+    std::string script;
+    for (int i = 0; i < 12; ++i) script += "click_task\n";
+    script += "click_obj key\nclick_obj #chest\nwait 0.5\nclick_obj #door\n";
+    dir.write("script.txt", script);
+
+    for (uint32_t seed : {1u, 5u}) {
+        SCOPED_TRACE(seed);
+        const std::string home = dir.path("home" + std::to_string(seed));
+        const std::string full = run_level_in(VARNOK_SOURCE_DIR, home + "-full", "demo_by_title",
+                                              dir.path("script.txt"), seed);
+        EXPECT_NE(full.find("] title objects/hat\n"), std::string::npos) << full;
+
+        const std::string out = run_level_in(dir.path("tree"), home, "demo_by_title", dir.path("script.txt"), seed);
+        EXPECT_NE(out.find("tasks: 6 task(s)"), std::string::npos) << out;
+        EXPECT_EQ(out.find("objects/hat"), std::string::npos) << "no hat task:\n" << out;
+        EXPECT_EQ(out.find(" hat window "), std::string::npos) << "no hat placed:\n" << out;
+        EXPECT_EQ(last_state(out).rfind("mission won", 0), 0u) << out;
+
+        std::ifstream in(home + "/level_runner/level_runner.log", std::ios::binary);
+        const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(log.find("error: The picture data/gui/objects/hat (.tga, .jpg, .gif, .png, .j2k or .jp2) is "
+                           "missing: the object \"hat\" is left out of the levels"),
+                  std::string::npos)
+            << log;
     }
 }
 

@@ -25,6 +25,7 @@
 #include "logic/game.h"
 #include "logic/mission.h"
 #include "tests/common/log_capture.h"
+#include "tests/common/temp_dir.h"
 #include "tests/gui/campaign/campaign_fixture.h"
 
 namespace {
@@ -286,6 +287,73 @@ TEST_F(CampaignScreenTest, TheLastActionCompletesTheLevelAndItsButtonGoes) {
     EXPECT_EQ(player().progress[0].current_level, LevelID(0, 0, -1));
     EXPECT_FALSE(campaign.current_level());
     EXPECT_EQ(campaign.level_buttons().size(), 1u);
+}
+
+// A won game counts the moment it is won: while its level-complete dialog
+// still shows, the player file already has the level's next action (or the
+// level completed, when the game was its last action), so a program killed
+// on the dialog goes on from there. Closing the dialog then runs the next
+// action once.
+TEST_F(CampaignScreenTest, AWonGameIsOnDiskWhileItsDialogShows) {
+    write_campaign(chapter(group(3, 3, level("lvl_demo_0_0_0", game("a") + comics("data/gui/comics/start")) +
+                                           level("lvl_demo_0_0_1", game("b")) + level("lvl_demo_0_0_2", game("c")))));
+    CampaignScreen& campaign = open_campaign();
+    // The players are saved where the test can read them back.
+    varnok_test::TempDir saves;
+    const std::string file = saves.path("profiles.dat");
+    profiles.open(file);
+    struct Forget {
+        tovre::varnok::core::Profiles& list;
+        ~Forget() { list.open(""); }
+    } forget{profiles};
+    const auto on_disk = [&] {
+        tovre::varnok::core::Profiles stored;
+        stored.open(file);
+        const auto profile = stored.find(controller().session().profile()->name());
+        return profile ? profile->campaign_player() : nullptr;
+    };
+    struct Case {
+        std::int32_t level;
+        bool completed;          // the game was the level's last action
+        std::int32_t next_action;  // stored for the level while the dialog shows
+    };
+    for (const Case& k : {Case{0, false, 1}, Case{1, true, 0}}) {
+        SCOPED_TRACE(k.level);
+        const LevelID id(0, 0, k.level);
+        campaign.choose_level(k.level);
+        step(2);
+        GameScreen* game = top_game();
+        ASSERT_NE(game, nullptr);
+        game->desktop().game().mission()->complete();
+        LevelCompleteScreen* dialog = nullptr;
+        for (int i = 0; i < 100 && !(dialog = top_as<LevelCompleteScreen>()); ++i) step();
+        ASSERT_NE(dialog, nullptr);
+        const auto stored = on_disk();
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->is_level_completed(id), k.completed);
+        if (k.completed) {
+            EXPECT_EQ(stored->progress[0].current_level, LevelID(0, 0, -1));
+        } else {
+            EXPECT_EQ(stored->action_index(id), k.next_action);
+            EXPECT_EQ(stored->progress[0].current_level, id);
+        }
+        for (int i = 0; i < 100 && dialog->running_effect(); ++i) step();
+        click_at(centre_of(*dialog->button("continue")));
+        step(3);
+        if (!k.completed) {
+            // The comics after the game, then the level's end.
+            auto* comics_screen = top_as<ComicsScreen>();
+            ASSERT_NE(comics_screen, nullptr);
+            for (int i = 0; i < 20 && !comics_screen->ended(); ++i) comics_screen->on_next();
+            step(3);
+        }
+        EXPECT_EQ(top(), &campaign);
+        EXPECT_TRUE(player().is_level_completed(id));
+        EXPECT_FALSE(campaign.current_level());
+    }
+    // The third level stays to play.
+    ASSERT_EQ(campaign.level_buttons().size(), 1u);
+    EXPECT_EQ(campaign.level_buttons()[0]->name(), "lvl_demo_0_0_2");
 }
 
 TEST_F(CampaignScreenTest, ACampaignLevelIsPreparedUnderTheLevelLoadingScreen) {

@@ -40,7 +40,14 @@
 # with its own campaign file). PROGRAM_ARGS are handed to the program (e.g.
 # "-record -demofile=PATH"); with END_AT_COMPLETE set the script ends the
 # program with a termination signal once the level-complete dialog is
-# kept, and expects exit code 0. With KILL_AT_MAP set the program is
+# kept, and expects exit code 0. With KILL_AT_COMPLETE set to X,Y (the middle
+# of the "continue saved game" question's first answer) the program is
+# killed (SIGKILL) while the level-complete dialog shows; the player file as
+# the kill left it and the log are kept in WORK_FOLDER/kept (profiles.dat,
+# first_run.log), and the program starts again: it takes the last player
+# back, "Play" asks whether to go on with the saved game, the answer X,Y
+# opens the campaign map (kept as map_again.png); then it is closed as usual.
+# With KILL_AT_MAP set the program is
 # killed (SIGKILL) once the map is back after the won level; the player
 # file and the user configuration as the kill left them are kept in
 # WORK_FOLDER/kept (profiles.dat, user.cfg.xml, first_run.log), and the
@@ -202,6 +209,47 @@ if [ -n "${END_AT_COMPLETE:-}" ]; then
     wait_for_exit
     [ "$code" -eq 0 ] || fail "exit code $code after the termination signal"
     echo "new player, opening comics, campaign map, level comics, the level won; ended by a signal with exit code 0"
+    exit 0
+fi
+
+if [ -n "${KILL_AT_COMPLETE:-}" ]; then
+    kill -KILL "$pid" || fail "the program could not be killed"
+    wait "$pid" 2>/dev/null
+    pid=""
+    cp "$profiles" "$work/kept/profiles.dat" && mv "$log" "$work/kept/first_run.log" ||
+        fail "the files the kill left could not be kept"
+    # shellcheck disable=SC2086  # the arguments split at blanks
+    start_program "$program_folder/varnok" ${PROGRAM_ARGS:-}
+    wait_for_window
+    wait_for_log "main menu shown"
+    wait_for_log "the last player \"$name\" is taken back"
+    # "Play" (sent again until the question comes: the menu takes no click
+    # while it fades in), then the question's first answer.
+    deadline=$((SECONDS + step_budget))
+    while [ "$(count_log '"menu/dialogs/medium" takes input')" -eq 0 ]; do
+        kill -0 "$pid" 2>/dev/null || fail "the program ended in the main menu"
+        [ "$SECONDS" -lt "$deadline" ] || fail "\"Play\" did not ask whether to go on within $step_budget s"
+        click_at "$play_x" "$play_y"
+        wait_until=$((SECONDS + 3))
+        while [ "$(count_log '"menu/dialogs/medium" takes input')" -eq 0 ] && [ "$SECONDS" -lt "$wait_until" ]; do
+            sleep 0.1
+        done
+    done
+    deadline=$((SECONDS + step_budget))
+    while [ "$(count_log "Пройденные уровни:")" -eq 0 ]; do
+        kill -0 "$pid" 2>/dev/null || fail "the program ended at the question"
+        [ "$SECONDS" -lt "$deadline" ] || fail "the saved game did not open the campaign within $step_budget s"
+        click_point "$KILL_AT_COMPLETE"
+        wait_until=$((SECONDS + 3))
+        while [ "$(count_log "Пройденные уровни:")" -eq 0 ] && [ "$SECONDS" -lt "$wait_until" ]; do sleep 0.1; done
+    done
+    xdotool mousemove --window "$window" 790 300
+    shoot_at_rest map_again
+    send_close_request "$window"
+    wait_for_close_question
+    confirm_close
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    echo "the level won, killed on its dialog; the next start took the player back and opened the map; closed with exit code 0"
     exit 0
 fi
 

@@ -172,4 +172,48 @@ TEST(CampaignKillWindowUnderXvfb, AWonLevelAndTheLastPlayerOutliveAKill) {
     window_test::expect_saved_first_level_won(dir.path("work/data"));
 }
 
+// A win outlives a kill on its own dialog: the program is killed (SIGKILL)
+// while the level-complete dialog shows, before its "continue" was clicked.
+// The files it left have the level completed (the game was the level's last
+// action), and the next start, asked to go on with the saved game, lists
+// the level as completed and shows the map without its button. Run by the
+// CTest entry campaign_dialog_kill_under_xvfb.
+TEST(CampaignDialogKillWindowUnderXvfb, AWinOutlivesAKillOnItsDialog) {
+    if (!std::getenv("VARNOK_WINDOW_TESTS")) GTEST_SKIP() << "run by the CTest entry campaign_dialog_kill_under_xvfb";
+    varnok_test::TempDir dir;
+    // The middle of the "continue saved game" question's "load saved game".
+    setenv("KILL_AT_COMPLETE", "400,296", 1);
+    const int code = run_campaign_script(dir);
+    unsetenv("KILL_AT_COMPLETE");
+    if (code == 77) GTEST_SKIP() << dir.read("script.txt");
+    ASSERT_EQ(code, 0) << dir.read("script.txt");
+
+    // What the kill left: the level completed, no level of the group
+    // remembered as running.
+    tovre::varnok::core::Profiles left;
+    left.open(dir.path("work/kept/profiles.dat"));
+    ASSERT_EQ(left.count(), 1u);
+    const auto player = left.at(0)->campaign_player();
+    ASSERT_TRUE(player);
+    EXPECT_TRUE(player->is_level_completed({0, 0, 0}));
+    EXPECT_FALSE(player->is_level_completed({0, 0, 1}));
+    EXPECT_EQ(player->progress[0].current_level, tovre::varnok::core::LevelID(0, 0, -1));
+    // The first run had not listed the level as completed (its dialog was
+    // never closed); the next one did, on the map it opened.
+    EXPECT_EQ(dir.read("work/kept/first_run.log").find("Уровень 0-0-0 пройден"), std::string::npos);
+    const std::string next_log = dir.read("work/data/varnok/varnok.log");
+    const std::size_t listed = next_log.find("Пройденные уровни:");
+    ASSERT_NE(listed, std::string::npos) << next_log;
+    EXPECT_NE(next_log.find("Уровень 0-0-0 пройден", listed), std::string::npos) << next_log;
+    window_test::expect_saved_first_level_won(dir.path("work/data"));
+
+    // The map of the next start: the first level's button has gone, the
+    // second level's stays.
+    const ImageLib::ImagePtr map = screenshot(dir, "map");
+    const ImageLib::ImagePtr map_again = screenshot(dir, "map_again");
+    ASSERT_TRUE(map && map_again) << dir.read("script.txt");
+    EXPECT_GT(window_test::changed_share(*map_again, *map, 120, 250, 96, 96), 0.2) << "the first level's button";
+    EXPECT_LT(window_test::changed_share(*map_again, *map, 300, 320, 96, 96), 0.02) << "the second level's button";
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/common/temp_dir.h"
 
@@ -35,10 +36,7 @@ protected:
     // minutes) it is sent SIGTERM, as a desktop session ending would.
     // Answers the exit code.
     int run(const std::string& cwd = "", const std::string& arguments = "", const std::string& log_line = "") {
-        std::string command = "cd '" + (cwd.empty() ? dir_.path("cwd") : cwd) + "' || exit 1; XDG_DATA_HOME='" +
-                              dir_.path("data") + "' HOME='" + dir_.path("home") + "' TMPDIR='" +
-                              dir_.path("tmp") + "' XDG_RUNTIME_DIR='" + dir_.path("tmp") +
-                              "' SDL_VIDEODRIVER=" + video_driver_ + " SDL_AUDIODRIVER=dummy '" + dir_.path("bin/varnok") + "' " +
+        std::string command = "cd '" + (cwd.empty() ? dir_.path("cwd") : cwd) + "' || exit 1; " + program() + " " +
                               arguments + " >'" + dir_.path("out.txt") + "' 2>&1 & pid=$!; " + wait_for_signal_handler +
                               (log_line.empty() ? std::string() : wait_for_log(log_line)) +
                               "kill -TERM $pid 2>/dev/null; wait $pid; echo $? >'" + dir_.path("rc.txt") + "'";
@@ -49,6 +47,14 @@ protected:
         rc >> code;
         fs::remove(dir_.path("rc.txt"));
         return code;
+    }
+
+    // The copied program with its own user (below `data`), temporary and
+    // runtime folders (a shell command's start).
+    std::string program(const std::string& data = "data") const {
+        return "XDG_DATA_HOME='" + dir_.path(data) + "' HOME='" + dir_.path("home") + "' TMPDIR='" + dir_.path("tmp") +
+               "' XDG_RUNTIME_DIR='" + dir_.path("tmp") + "' SDL_VIDEODRIVER=" + video_driver_ +
+               " SDL_AUDIODRIVER=dummy '" + dir_.path("bin/varnok") + "'";
     }
 
     // Waits (at most a minute) until the process catches SIGTERM or has
@@ -284,6 +290,8 @@ TEST_F(ProgramEntry, TheGameRunsHundredsOfFixedStepsWithTheDemoDataInAWindowAndE
     // step of 33 ms at most per drawn frame: 3 x 6 s / 33 ms steps.
     EXPECT_GE(steps, 3 * 6000 / 33) << log;
     EXPECT_NE(log.find("[Varnok.Main] varnok ended\n"), std::string::npos) << log;
+    // An ordinary start with every file there logs no error.
+    EXPECT_EQ(log.find("error:"), std::string::npos) << log;
     // The shipped user configuration asks for a window.
     EXPECT_NE(log.find("[Lark.Window] Window 800x600 windowed\n"), std::string::npos) << log;
     // The first run copied the user configuration into the product folder.
@@ -299,24 +307,123 @@ TEST_F(ProgramEntry, TheGameRunsHundredsOfFixedStepsWithTheDemoDataInAWindowAndE
     EXPECT_EQ(written_files(), std::set<std::string>{"data/varnok/varnok.log"});
 }
 
+// The indented blocks of the README's section on the log, in order (each
+// line without its indent, each ending in a line end).
+std::vector<std::string> readme_log_recipes() {
+    std::ifstream in(std::string(VARNOK_SOURCE_DIR) + "/README.md");
+    std::vector<std::string> blocks;
+    std::string line;
+    bool in_section = false, in_block = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("#", 0) == 0) {
+            if (in_section) break;
+            in_section = line == "### The log";
+            continue;
+        }
+        if (!in_section) continue;
+        if (line.rfind("    ", 0) == 0) {
+            if (!in_block) blocks.emplace_back();
+            in_block = true;
+            blocks.back() += line.substr(4) + "\n";
+        } else {
+            in_block = false;
+        }
+    }
+    return blocks;
+}
+
+// The README's log settings, pasted into varnok.log.ini beside a fresh copy
+// of the program, write the log it promises: the first every channel's
+// information and errors, the second the errors alone. The error is a
+// missing picture outside the start-up groups (the main menu's background),
+// which the game draws as nothing and names in the log.
+TEST_F(ProgramEntry, TheReadmesLogSettingsWriteTheLog) {
+    const std::vector<std::string> recipes = readme_log_recipes();
+    ASSERT_EQ(recipes.size(), 2u) << "the README's section \"### The log\" shows two settings files";
+    EXPECT_EQ(recipes[0], "[!]\n=*\n[*]\n=*\n");
+    ASSERT_TRUE(fs::remove(dir_.path("bin/data/gui/backgrounds/main_menu.png")));
+    const std::string error =
+        "[] error: The picture data/gui/backgrounds/main_menu (.tga, .jpg, .gif, .png, .j2k or .jp2) is missing: "
+        "nothing is drawn for it\n";
+    for (std::size_t i = 0; i < recipes.size(); ++i) {
+        SCOPED_TRACE(recipes[i]);
+        dir_.write("bin/varnok.log.ini", recipes[i]);
+        fs::remove_all(dir_.path("data"));
+        fs::create_directories(dir_.path("data"));
+        EXPECT_EQ(run("", "", "The picture data/gui/backgrounds/main_menu"), 0);
+        const std::string log = dir_.read("data/varnok/varnok.log");
+        EXPECT_NE(log.find(error), std::string::npos) << log;
+        const bool information = log.find("[Varnok.Main] varnok started\n") != std::string::npos;
+        EXPECT_EQ(information, i == 0) << log;
+    }
+}
+
+// A second start while the game runs ends at once (exit code 0: the running
+// game is asked to come to the front) and says why on its standard error,
+// naming the running process; the running game goes on and ends as usual.
+// (The second start logs to a data folder of its own: the log of a start
+// truncates the file, the running game's too.)
+TEST_F(ProgramEntry, ASecondStartSaysOnItsStandardErrorThatTheGameRunsAlready) {
+    dir_.write("bin/varnok.log.ini", "[!]\n=*\n[Varnok.MainMenu]\ni=*\n");
+    const std::string command = "cd '" + dir_.path("cwd") + "' || exit 1; " + program() + " >'" + dir_.path("out.txt") +
+                                "' 2>&1 & pid=$!; echo $pid >'" + dir_.path("pid.txt") + "'; " + wait_for_signal_handler +
+                                wait_for_log("main menu shown") + program("data2") + " >'" + dir_.path("second_out.txt") +
+                                "' 2>'" + dir_.path("second_err.txt") + "'; echo $? >'" + dir_.path("second_rc.txt") +
+                                "'; kill -0 $pid && echo running >'" + dir_.path("first_state.txt") +
+                                "'; kill -TERM $pid 2>/dev/null; wait $pid; echo $? >'" + dir_.path("rc.txt") + "'";
+    ASSERT_EQ(std::system(("bash -c \"" + escape(command) + "\"").c_str()), 0) << command;
+    const std::string first = dir_.read("pid.txt").substr(0, dir_.read("pid.txt").find('\n'));
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(dir_.read("second_rc.txt"), "0\n");
+    EXPECT_EQ(dir_.read("second_err.txt"),
+              "Varnok is running already (process " + first + "); it was asked to come to the front\n")
+        << dir_.read("second_out.txt");
+    EXPECT_EQ(dir_.read("first_state.txt"), "running\n") << "the first start went on";
+    EXPECT_EQ(dir_.read("rc.txt"), "0\n");
+    EXPECT_NE(dir_.read("data/varnok/varnok.log").find("main menu shown"), std::string::npos);
+}
+
+// Every file of the start-up groups ("Init" before the window's first frame,
+// "Common" under the loading screen) stops the program when it is missing
+// or damaged: the box (headless: on stderr) is titled with the program's
+// name and says which file, and the exit code is 255. A picture there only
+// as its alpha image is missing too (it would show as a white shape).
 TEST_F(ProgramEntry, AMissingStartUpResourceStopsTheProgramWithItsMessage) {
     struct Case {
-        const char* removed;  // below bin/data
+        const char* file;     // below bin/data
+        const char* damaged;  // its new bytes; null: the file is removed
         const char* message;
     };
+    const std::string again = ".\nThe game cannot run without it: please install the game again.\n";
     const Case cases[] = {
-        {"gui/loading/progress.png", "Failed to load image: data/gui/loading/progress"},
-        {"gui/fonts/dejavu_sans_12.txt", "Failed to load font: data/gui/fonts/dejavu_sans_12.txt"},
-        {"gui/loading/continue_active.png", "Failed to load image: data/gui/loading/continue_active"},
+        {"gui/logo/publisher.png", nullptr,
+         "The picture data/gui/logo/publisher (.tga, .jpg, .gif, .png, .j2k or .jp2) is missing"},
+        {"gui/loading/progress.png", nullptr,
+         "The picture data/gui/loading/progress (.tga, .jpg, .gif, .png, .j2k or .jp2) is missing"},
+        {"gui/loading/progress.png", "not a picture", "The picture data/gui/loading/progress.png cannot be read"},
+        {"gui/fonts/dejavu_sans_12.txt", nullptr,
+         "The font data/gui/fonts/dejavu_sans_12.txt or a picture it names is missing or cannot be read"},
+        {"gui/loading/continue_active.png", nullptr,
+         "The picture data/gui/loading/continue_active (.tga, .jpg, .gif, .png, .j2k or .jp2) is missing"},
+        {"sounds/click.wav", nullptr, "The sound data/sounds/click (.wav, .ogg or .au) is missing or cannot be read"},
     };
+    // The entry's own channel says when the run stopped: the termination
+    // signal waits for it (the loading screen loads "Common" after the
+    // window has come up).
+    dir_.write("bin/varnok.log.ini", "[!]\n=*\n");
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.removed);
-        const std::string path = dir_.path(std::string("bin/data/") + c.removed);
-        const std::string kept = dir_.read(std::string("bin/data/") + c.removed);
-        fs::remove(path);
-        EXPECT_EQ(run(), 255);
-        EXPECT_NE(output().find(c.message), std::string::npos) << output();
-        dir_.write(std::string("bin/data/") + c.removed, kept);
+        SCOPED_TRACE(c.file);
+        const std::string name = std::string("bin/data/") + c.file;
+        const std::string kept = dir_.read(name);
+        if (c.damaged)
+            dir_.write(name, c.damaged);
+        else
+            fs::remove(dir_.path(name));
+        EXPECT_EQ(run("", "", "[Varnok.Main] varnok stopped: "), 255);
+        EXPECT_NE(output().find(std::string("[message box] Varnok\n") + c.message + again), std::string::npos)
+            << output();
+        EXPECT_EQ(output().find("[message box] std::"), std::string::npos) << output();
+        dir_.write(name, kept);
     }
 }
 

@@ -215,7 +215,9 @@ TEST_F(LoadingProgress, AnEmptyGroupIsCompleteAtTheFirstStep) {
     EXPECT_EQ(top(), screens().session_controller()->slot(ScreenSlot::main_menu));
 }
 
-TEST_F(LoadingProgress, AResourceThatFailsRaisesTheManagersError) {
+// The loading screen raises what the player is told (the file and what is
+// wrong with it); the manager keeps its own error text for the log.
+TEST_F(LoadingProgress, AResourceThatFailsRaisesWhichFileIsMissing) {
     set_app_config("loading_screen/@loading_tick", "0");
     skins_with_group(40, 2, R"(<Image id="lost" path="data/no_such_picture"/>)");
     step(4);  // the two pictures
@@ -224,8 +226,10 @@ TEST_F(LoadingProgress, AResourceThatFailsRaisesTheManagersError) {
         step();
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("no_such_picture"), std::string::npos) << e.what();
-        EXPECT_EQ(std::string(e.what()), screens().resource_manager()->get_error_text());
+        EXPECT_EQ(std::string(e.what()),
+                  "The picture data/no_such_picture (.tga, .jpg, .gif, .png, .j2k or .jp2) is missing.\n"
+                  "The game cannot run without it: please install the game again.");
+        EXPECT_EQ(screens().resource_manager()->get_error_text(), "Failed to load image: data/no_such_picture");
     }
 }
 

@@ -20,6 +20,7 @@
 #include "logic/obj.h"
 #include "logic/placed_objs.h"
 #include "platform/messages.h"
+#include "tests/common/log_capture.h"
 #include "tests/common/temp_dir.h"
 #include "tests/gui/play/game_screen_fixture.h"
 #include "tovre/exception.h"
@@ -152,6 +153,70 @@ TEST_F(GameDesktopTest, AWonLevelCompletesOnceAfterTheTakeEffectsAndCarriesItsLi
     click_at(centre_of(*dialog->button("continue")));
     step(2);
     EXPECT_EQ(completes, 1);
+}
+
+// The win is recorded the step it happens, before the last take effect ends
+// and the dialog shows: the won callback (where the campaign completes the
+// level's action) runs once and the players are on disk with the level's
+// end, so a program killed on the dialog keeps it.
+TEST_F(GameDesktopTest, AWinIsRecordedAndSavedAtOnceBeforeItsDialogShows) {
+    open_level("demo_by_title", true);
+    int won = 0, completes = 0;
+    screen->set_level_won_callback([&] { ++won; });
+    screen->set_level_complete_callback([&] { ++completes; });
+    // The players are saved where the test can read them back.
+    varnok_test::TempDir saves;
+    const std::string file = saves.path("profiles.dat");
+    profiles.open(file);
+    struct Forget {
+        tovre::varnok::core::Profiles& list;
+        ~Forget() { list.open(""); }
+    } forget{profiles};
+    desktop().set_take_effects_finished(false);
+    game().set_counter(1234);
+    game().mission()->complete();
+    step();
+    EXPECT_EQ(won, 1);
+    EXPECT_EQ(dynamic_cast<LevelCompleteScreen*>(top()), nullptr) << "a take effect still runs";
+    {
+        tovre::varnok::core::Profiles on_disk;
+        on_disk.open(file);
+        const auto profile = on_disk.find(controller().session().profile()->name());
+        ASSERT_TRUE(profile);
+        const auto stored = profile->campaign_player();
+        ASSERT_TRUE(stored);
+        EXPECT_TRUE(stored->stored_has_saved_position()) << "the lives and points carried on";
+        EXPECT_EQ(stored->saved_position().y, 1234);
+    }
+    step(3);
+    EXPECT_EQ(won, 1) << "recorded once, though the mission stays won";
+    desktop().set_take_effects_finished(true);
+    LevelCompleteScreen* dialog = nullptr;
+    for (int i = 0; i < 100 && !(dialog = dynamic_cast<LevelCompleteScreen*>(top())); ++i) step();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(won, 1);
+    EXPECT_EQ(completes, 0) << "the dialog is still open";
+    for (int i = 0; i < 100 && dialog->running_effect(); ++i) step();
+    click_at(centre_of(*dialog->button("continue")));
+    step(2);
+    EXPECT_EQ(completes, 1);
+    EXPECT_EQ(won, 1);
+}
+
+// Opening a level is an ordinary event: the log says which level the game
+// screen plays and when it is ready as information, and an ordinary level
+// (every picture there) logs no error on the way.
+TEST_F(GameDesktopTest, AnOpenedLevelIsLoggedAsInformationWithoutErrors) {
+    varnok_test::LogCapture log;
+    open_level("demo_by_title", true);
+    step(3);
+    const std::string text = log.text();
+    EXPECT_NE(text.find("[Varnok.GameScreen] game screen for level \"data/logic/levels/demo_by_title\"\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("[Varnok.GameScreen] level ready: \"data/logic/levels/demo_by_title\"\n"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("error:"), std::string::npos) << text;
 }
 
 TEST_F(GameDesktopTest, WithoutCallbacksTheLevelsEndsStillClose) {
