@@ -323,6 +323,15 @@ void WindowMessageSource::pump() {
                         m.lparam = make_point_param(event.window.data1, event.window.data2);
                         break;
                     case SDL_WINDOWEVENT_EXPOSED: m.message = msg::paint; break;
+                    case SDL_WINDOWEVENT_LEAVE: {
+                        // Where the pointer was last seen inside.
+                        int x = 0, y = 0;
+                        SDL_GetMouseState(&x, &y);
+                        m.message = msg::mouse_leave;
+                        m.x = x;
+                        m.y = y;
+                        break;
+                    }
                     default: break;
                 }
                 if (m.message) out.push_back(m);

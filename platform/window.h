@@ -4,6 +4,8 @@
 // (messages.h): keys with virtual-key codes, characters as windows-1251
 // bytes, mouse moves, buttons with synthesised double clicks, the wheel in
 // units of 120, activation, minimise/restore/maximise, move, paint and close,
+// the pointer leaving the window (coming back in is a mouse move, as SDL
+// reports the pointer's place on entry),
 // and a 10 ms timer message telling whether the cursor is inside. Lacks
 // window classes, an invisible second window and non-client messages; the
 // double-click time (500 ms) and distance (4 pixels) are the usual desktop

@@ -514,6 +514,10 @@ protected:
     // Demo call sites of the loop and the message step.
     void demo_record_message(const platform::WindowMessage& message);
     void demo_record_mouse_in_window(bool inside);
+    // The pointer left the client area (a leave message, or a timer that
+    // found it outside) at (x, y) of the window: told to the widget tree and
+    // the system cursor.
+    void note_mouse_left(int x, int y);
     // Hand a recorded or replayed mouse position, button (the recorder's
     // click code), key, character or wheel to on_demo_input.
     void demo_hand_mouse(int x, int y);

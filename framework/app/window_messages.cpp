@@ -25,6 +25,7 @@ bool is_queued_kind(std::uint32_t m) {
         case msg::system_key_up:
         case msg::timer:
         case msg::mouse_wheel:
+        case msg::mouse_leave:
         case msg::activate_app:
             return true;
         default:
@@ -192,6 +193,16 @@ void LarkAppBase::update_focus_state() {
     }
 }
 
+void LarkAppBase::note_mouse_left(int x, int y) {
+    demo_record_mouse_in_window(false);
+    if (widgets_) {
+        widgets_->window_to_app_point(x, y);
+        widgets_->dispatch_cursor_left_window(x, y);
+    }
+    mouse_in_window_ = false;
+    apply_cursor();
+}
+
 void LarkAppBase::dispatch_mouse(const WindowMessage& message) {
     if (crashed_) return;
     int x = point_param_x(message.lparam);
@@ -307,22 +318,16 @@ bool LarkAppBase::process_queued_messages(bool one) {
                     // The timer's lparam carries whether the cursor is inside
                     // the client area (the window layer works it out).
                     bool inside = message.lparam != 0;
-                    if (inside != mouse_in_window_) {
-                        demo_record_mouse_in_window(inside);
-                        if (inside) {
-                            mouse_in_window_ = true;
-                        } else {
-                            int x = message.x;
-                            int y = message.y;
-                            if (widgets_) {
-                                widgets_->window_to_app_point(x, y);
-                                widgets_->dispatch_cursor_left_window(x, y);
-                            }
-                            mouse_in_window_ = false;
-                        }
+                    if (inside && !mouse_in_window_) {
+                        demo_record_mouse_in_window(true);
+                        mouse_in_window_ = true;
                         apply_cursor();
+                    } else if (!inside && mouse_in_window_) {
+                        note_mouse_left(message.x, message.y);
                     }
                 }
+            } else if (m == msg::mouse_leave && main) {
+                if (mouse_in_window_ && !crashed_) note_mouse_left(message.x, message.y);
             } else if (m >= msg::mouse_move && m <= msg::middle_button_up) {
                 dispatch_mouse(message);
             } else if (m == msg::mouse_wheel) {

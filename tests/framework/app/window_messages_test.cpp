@@ -169,6 +169,29 @@ TEST_F(WindowMessages, TheMouseLeavingTheWindowIsToldToTheTree) {
     EXPECT_EQ(app.tree.input, (std::vector<std::string>{"move 5,6", "left 900,-3"}));
 }
 
+// The window's leave message: the pointer is outside at once (the tree is
+// told where it was seen last); a second leave tells nothing more, and a
+// mouse move brings it back.
+TEST_F(WindowMessages, TheLeaveMessageTakesThePointerOutUntilItMovesIn) {
+    TestApp app(clock_);
+    app.window_procedure(make_message(msg::mouse_move, 0, platform::make_point_param(5, 6)));
+    app.process_queued_messages(false);
+    ASSERT_TRUE(app.mouse_in_window());
+    WindowMessage leave = make_message(msg::mouse_leave);
+    leave.x = 0;
+    leave.y = 6;
+    app.window_procedure(leave);
+    app.process_queued_messages(false);
+    EXPECT_FALSE(app.mouse_in_window());
+    app.window_procedure(leave);
+    app.process_queued_messages(false);
+    EXPECT_FALSE(app.mouse_in_window());
+    app.window_procedure(make_message(msg::mouse_move, 0, platform::make_point_param(7, 8)));
+    app.process_queued_messages(false);
+    EXPECT_TRUE(app.mouse_in_window());
+    EXPECT_EQ(app.tree.input, (std::vector<std::string>{"move 5,6", "left 0,6", "move 7,8"}));
+}
+
 TEST_F(WindowMessages, InputReachesTheTreeInApplicationTerms) {
     TestApp app(clock_);
     const WindowMessage script[] = {
