@@ -340,8 +340,10 @@ void WindowMessageSource::pump() {
             case SDL_KEYDOWN:
             case SDL_KEYUP:
                 if (event.key.windowID != own_id) break;
-                translator_.key(event.type == SDL_KEYDOWN, event.key.keysym.scancode, event.key.repeat != 0, alt,
-                                time, out);
+                // Alt as it was held with this key (the state now may be later:
+                // keys that come together are read together).
+                translator_.key(event.type == SDL_KEYDOWN, event.key.keysym.scancode, event.key.repeat != 0,
+                                (event.key.keysym.mod & KMOD_ALT) != 0, time, out);
                 break;
             case SDL_TEXTINPUT:
                 if (event.text.windowID != own_id) break;

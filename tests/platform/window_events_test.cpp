@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -78,6 +79,33 @@ TEST(WindowEventsUnderXvfb, ThePointerLeavingAndComingBackAreMessages) {
     ASSERT_TRUE(back) << "no mouse move when the pointer came back";
     EXPECT_EQ(platform::point_param_x(back->lparam), 0);
     EXPECT_EQ(platform::point_param_y(back->lparam), 50);
+    window.destroy();
+    platform::quit_video();
+}
+
+// Alt+Enter typed at once (the four key events are all there before the
+// window reads the first) is Enter with Alt held: the key that switches the
+// screen mode.
+TEST(WindowEventsUnderXvfb, AltEnterTypedAtOnceIsEnterWithAltHeld) {
+    if (!std::getenv("VARNOK_WINDOW_TESTS")) GTEST_SKIP() << "window tests are off (VARNOK_WINDOW_TESTS)";
+    std::string error;
+    ASSERT_TRUE(platform::init_video(error)) << error;
+    platform::Window window;
+    ASSERT_TRUE(window.create("keys", 200, 150, 100, 100, false));
+    window.show();
+    platform::WindowMessageSource source(window);
+    // The window has the keyboard once it is active.
+    ASSERT_TRUE(wait_for(source, [](const platform::WindowMessage& m) {
+        return m.message == msg::activate_app && m.wparam != 0;
+    })) << "the window never became active";
+    ASSERT_EQ(std::system("xdotool key alt+Return"), 0);
+    std::optional<platform::WindowMessage> enter = wait_for(source, [](const platform::WindowMessage& m) {
+        return (m.message == msg::key_down || m.message == msg::system_key_down) &&
+               m.wparam == std::uint64_t(platform::vk::enter);
+    });
+    ASSERT_TRUE(enter) << "no Enter";
+    EXPECT_EQ(enter->message, msg::system_key_down);
+    EXPECT_NE(enter->lparam & (1ll << 29), 0) << "Alt held";
     window.destroy();
     platform::quit_video();
 }
