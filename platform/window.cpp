@@ -41,6 +41,14 @@ bool usable_desktop_area(ScreenRect& out) {
     return true;
 }
 
+bool desktop_bounds(ScreenRect& out) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+    SDL_Rect rect;
+    if (SDL_GetDisplayBounds(0, &rect) != 0) return false;
+    out = {rect.x, rect.y, rect.w, rect.h};
+    return true;
+}
+
 Window::~Window() { destroy(); }
 
 bool Window::create(const std::string& title, int width, int height, int x, int y, bool full_screen) {

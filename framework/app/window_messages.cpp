@@ -138,6 +138,7 @@ void LarkAppBase::window_procedure(const WindowMessage& message) {
         default:
             break;
     }
+    if (m == msg::move && message.window == WindowId::main) settle_main_window_place();
     if (playing_) demo_playback_key(message);
     if (m == msg::activate_app && message.window == WindowId::main && !playing_) window_active_ = message.wparam != 0;
     if (!is_queued_kind(m)) return;
@@ -258,8 +259,11 @@ bool LarkAppBase::process_queued_messages(bool one) {
         // While a demo plays only a navigation dialog takes the viewer's input.
         if (!playing_ || demo_dialog_open_) {
             if (m == msg::move && main && windowed_) {
-                preferred_x_ = point_param_x(message.lparam);
-                preferred_y_ = point_param_y(message.lparam);
+                // The window's normal position: its frame's corner (the
+                // message gives the client area's).
+                const WindowFrame frame = main_window_frame();
+                preferred_x_ = point_param_x(message.lparam) - frame.left;
+                preferred_y_ = point_param_y(message.lparam) - frame.top;
             } else if (m == msg::size && main) {
                 bool was = minimised_;
                 minimised_ = message.wparam == size_minimized;
