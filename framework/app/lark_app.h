@@ -524,6 +524,14 @@ protected:
     // found it outside) at (x, y) of the window: told to the widget tree and
     // the system cursor.
     void note_mouse_left(int x, int y);
+    // The decoration around the main window's client area, as the window
+    // manager reports it (none before it framed the window, and none
+    // without a window manager).
+    struct WindowFrame {
+        int top = 0, left = 0, bottom = 0, right = 0;
+        bool operator==(const WindowFrame&) const = default;
+    };
+    virtual WindowFrame main_window_frame() const;
     // Hand a recorded or replayed mouse position, button (the recorder's
     // click code), key, character or wheel to on_demo_input.
     void demo_hand_mouse(int x, int y);
@@ -661,12 +669,6 @@ private:
     std::unique_ptr<MusicInterface> music_;
     std::unique_ptr<AppCrashHooks> crash_hooks_;
 
-    // The decoration around the main window's client area.
-    struct WindowFrame {
-        int top = 0, left = 0, bottom = 0, right = 0;
-        bool operator==(const WindowFrame&) const = default;
-    };
-    WindowFrame main_window_frame() const;
     // Places a new windowed main window (make_window), and places it again
     // when the first move after that shows it framed and not where its
     // frame's size puts it (a window manager frames a window only once it

@@ -260,10 +260,15 @@ bool LarkAppBase::process_queued_messages(bool one) {
         if (!playing_ || demo_dialog_open_) {
             if (m == msg::move && main && windowed_) {
                 // The window's normal position: its frame's corner (the
-                // message gives the client area's).
+                // message gives the client area's). Where the window is
+                // now: a move the program made since (which tells no move
+                // of its own) may have followed the one told here.
+                int x = point_param_x(message.lparam);
+                int y = point_param_y(message.lparam);
+                if (window_ && window_->is_open()) window_->position(x, y);
                 const WindowFrame frame = main_window_frame();
-                preferred_x_ = point_param_x(message.lparam) - frame.left;
-                preferred_y_ = point_param_y(message.lparam) - frame.top;
+                preferred_x_ = x - frame.left;
+                preferred_y_ = y - frame.top;
             } else if (m == msg::size && main) {
                 bool was = minimised_;
                 minimised_ = message.wparam == size_minimized;
