@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/system.h"
+#include "platform/window.h"
 #include "tovre/paths.h"
 #include "tovre/xml/xml_parser.h"
 #include "tovre/file.h"
@@ -95,6 +96,17 @@ std::uint64_t step_from_seconds(float dt) {
     const double ms = static_cast<double>(dt) * 1000.0;
     if (!(ms > 0)) return 1;  // zero, negative or not a number: the shortest step
     return static_cast<std::uint64_t>(std::min(ms, 1e9)) + 1;
+}
+
+platform::ScreenRect centred_on_desktop(const platform::ScreenRect& desktop, const platform::ScreenRect& frame) {
+    const std::int64_t desktop_right = std::int64_t(desktop.x) + desktop.width;
+    const std::int64_t desktop_bottom = std::int64_t(desktop.y) + desktop.height;
+    const std::int64_t right = std::int64_t(frame.x) + frame.width;
+    const std::int64_t bottom = std::int64_t(frame.y) + frame.height;
+    platform::ScreenRect centred = frame;
+    centred.x = static_cast<int>((frame.x + desktop_right - right) / 2);
+    centred.y = static_cast<int>((frame.y + desktop_bottom - bottom) / 2);
+    return centred;
 }
 
 void switch_screen_mode(bool windowed, bool use_3d) {
@@ -225,6 +237,15 @@ void App::init() {
     set_visual_holders_manager(holders_registered_ ? holders_.get() : nullptr);
     common_.load_file(property_file_);
     language_.load_file(language_property_file_);
+}
+
+void App::window_frame_place(int outer_width, int outer_height, int& x, int& y) {
+    LarkAppBase::window_frame_place(outer_width, outer_height, x, y);
+    platform::ScreenRect desktop;
+    if (!platform::desktop_bounds(desktop)) return;
+    const platform::ScreenRect centred = centred_on_desktop(desktop, {x, y, outer_width, outer_height});
+    x = centred.x;
+    y = centred.y;
 }
 
 void App::window_procedure(const platform::WindowMessage& message) {

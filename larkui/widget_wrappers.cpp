@@ -81,6 +81,10 @@ void EditBox::on_edit_enter(int32_t, const std::string& value) {
     if (on_enter_) on_enter_(value);
 }
 
+void EditBox::on_edit_limit(int32_t) {
+    if (on_limit_) on_limit_();
+}
+
 void EditBox::paint(Lark::Graphics& g) {
     if (background_) g.draw_image(background_, 0, 0);
     EditWidget::paint(g);

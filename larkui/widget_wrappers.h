@@ -38,6 +38,8 @@ public:
     const std::string& text() const { return EditWidget::text; }
     void set_on_change(boost::function<void()> callback) { on_change_ = std::move(callback); }
     void set_on_enter(boost::function<void(const std::string&)> callback) { on_enter_ = std::move(callback); }
+    // Called when typed or pasted text did not fit whole (a limit cut it).
+    void set_on_limit(boost::function<void()> callback) { on_limit_ = std::move(callback); }
     void set_max_width(int pixels) { max_pixels = pixels; }
     int id() const { return id_; }
 
@@ -49,6 +51,7 @@ private:
     bool allow_key(int32_t, int32_t) override { return true; }
     bool allow_char(int32_t, char) override { return true; }
     bool allow_text(int32_t, const std::string&) override { return true; }
+    void on_edit_limit(int32_t id) override;
 
     int id_;
     std::string skin_path_;
@@ -56,6 +59,7 @@ private:
     std::unique_ptr<Lark::Font> font_;
     boost::function<void(const std::string&)> on_enter_;
     boost::function<void()> on_change_;
+    boost::function<void()> on_limit_;
     Lark::WidgetContainer* parent_;
 };
 

@@ -71,6 +71,9 @@ constexpr std::uint32_t middle_button_down = 0x0207;
 constexpr std::uint32_t middle_button_up = 0x0208;
 constexpr std::uint32_t middle_button_double_click = 0x0209;
 constexpr std::uint32_t mouse_wheel = 0x020A;
+// The pointer left the client area (x, y: where it was last seen inside).
+// Coming back in is a mouse move.
+constexpr std::uint32_t mouse_leave = 0x02A3;
 constexpr std::uint32_t application = 0x8000;  // first application-defined message
 }  // namespace msg
 

@@ -41,6 +41,14 @@ bool usable_desktop_area(ScreenRect& out) {
     return true;
 }
 
+bool desktop_bounds(ScreenRect& out) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+    SDL_Rect rect;
+    if (SDL_GetDisplayBounds(0, &rect) != 0) return false;
+    out = {rect.x, rect.y, rect.w, rect.h};
+    return true;
+}
+
 Window::~Window() { destroy(); }
 
 bool Window::create(const std::string& title, int width, int height, int x, int y, bool full_screen) {
@@ -323,6 +331,15 @@ void WindowMessageSource::pump() {
                         m.lparam = make_point_param(event.window.data1, event.window.data2);
                         break;
                     case SDL_WINDOWEVENT_EXPOSED: m.message = msg::paint; break;
+                    case SDL_WINDOWEVENT_LEAVE: {
+                        // Where the pointer was last seen inside.
+                        int x = 0, y = 0;
+                        SDL_GetMouseState(&x, &y);
+                        m.message = msg::mouse_leave;
+                        m.x = x;
+                        m.y = y;
+                        break;
+                    }
                     default: break;
                 }
                 if (m.message) out.push_back(m);
@@ -331,8 +348,10 @@ void WindowMessageSource::pump() {
             case SDL_KEYDOWN:
             case SDL_KEYUP:
                 if (event.key.windowID != own_id) break;
-                translator_.key(event.type == SDL_KEYDOWN, event.key.keysym.scancode, event.key.repeat != 0, alt,
-                                time, out);
+                // Alt as it was held with this key (the state now may be later:
+                // keys that come together are read together).
+                translator_.key(event.type == SDL_KEYDOWN, event.key.keysym.scancode, event.key.repeat != 0,
+                                (event.key.keysym.mod & KMOD_ALT) != 0, time, out);
                 break;
             case SDL_TEXTINPUT:
                 if (event.text.windowID != own_id) break;

@@ -4,6 +4,8 @@
 // (messages.h): keys with virtual-key codes, characters as windows-1251
 // bytes, mouse moves, buttons with synthesised double clicks, the wheel in
 // units of 120, activation, minimise/restore/maximise, move, paint and close,
+// the pointer leaving the window (coming back in is a mouse move, as SDL
+// reports the pointer's place on entry),
 // and a 10 ms timer message telling whether the cursor is inside. Lacks
 // window classes, an invisible second window and non-client messages; the
 // double-click time (500 ms) and distance (4 pixels) are the usual desktop
@@ -34,6 +36,8 @@ void quit_video();
 // The part of the primary display not covered by panels; false without
 // video.
 bool usable_desktop_area(ScreenRect& out);
+// The whole primary display (the desktop); false without video.
+bool desktop_bounds(ScreenRect& out);
 
 class Window {
 public:
@@ -62,8 +66,12 @@ public:
     // Position of the client area on the desktop.
     void position(int& x, int& y) const;
     void client_size(int& width, int& height) const;
-    // Sizes of the frame around the client area (0 when unknown).
+    // Sizes of the frame around the client area (0 when unknown: a window
+    // manager frames a window only once it is shown).
     void border_sizes(int& top, int& left, int& bottom, int& right) const;
+    // Moves the client area to (x, y) of the desktop. A window not framed
+    // yet (its frame sizes unknown) is placed as a whole: a window manager
+    // puts the frame's top-left corner there when it shows the window.
     void move(int x, int y);
 
 private:

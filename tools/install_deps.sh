@@ -11,7 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   libvorbis-dev libboost-serialization-dev xvfb x11-utils xfonts-base python3
   libmpg123-dev libxmp-dev libmp3lame-dev libx11-dev libxss-dev
-  xdotool lld
+  xdotool lld openbox
 )
 
 # --list prints the packages and installs nothing (tools/check_deps.sh).

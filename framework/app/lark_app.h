@@ -148,6 +148,12 @@ public:
     // (Re)makes the main window for the wanted mode; a desktop without any
     // usable display is a fatal error.
     virtual void make_window();
+    // Where the frame of a windowed main window of the outer size (the
+    // client area and the window manager's decoration) goes on the desktop:
+    // place_window in the usable area with the preferred position. The
+    // window is placed there when made, and again once a window manager
+    // framed it, when it does not stand where its frame's size puts it.
+    virtual void window_frame_place(int outer_width, int outer_height, int& x, int& y);
     virtual void switch_screen_mode(bool windowed, bool force);
     // The same with the wish for 3D: the display draws accelerated when 3D
     // is wished and supported; a change of that remakes the window too.
@@ -514,6 +520,18 @@ protected:
     // Demo call sites of the loop and the message step.
     void demo_record_message(const platform::WindowMessage& message);
     void demo_record_mouse_in_window(bool inside);
+    // The pointer left the client area (a leave message, or a timer that
+    // found it outside) at (x, y) of the window: told to the widget tree and
+    // the system cursor.
+    void note_mouse_left(int x, int y);
+    // The decoration around the main window's client area, as the window
+    // manager reports it (none before it framed the window, and none
+    // without a window manager).
+    struct WindowFrame {
+        int top = 0, left = 0, bottom = 0, right = 0;
+        bool operator==(const WindowFrame&) const = default;
+    };
+    virtual WindowFrame main_window_frame() const;
     // Hand a recorded or replayed mouse position, button (the recorder's
     // click code), key, character or wheel to on_demo_input.
     void demo_hand_mouse(int x, int y);
@@ -651,9 +669,20 @@ private:
     std::unique_ptr<MusicInterface> music_;
     std::unique_ptr<AppCrashHooks> crash_hooks_;
 
+    // Places a new windowed main window (make_window), and places it again
+    // when the first move after that shows it framed and not where its
+    // frame's size puts it (a window manager frames a window only once it
+    // is shown).
+    void place_main_window();
+    void settle_main_window_place();
+
     std::unique_ptr<platform::Window> window_;
     std::unique_ptr<platform::WindowMessageSource> window_source_;
     bool window_made_ = false;
+    // The last frame a window manager gave the main window (a new window is
+    // placed with it).
+    WindowFrame known_frame_;
+    bool place_pending_ = false;
     int cursor_kind_ = 0;
 
     std::unique_ptr<SettingsStore> settings_;

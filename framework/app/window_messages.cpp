@@ -25,6 +25,7 @@ bool is_queued_kind(std::uint32_t m) {
         case msg::system_key_up:
         case msg::timer:
         case msg::mouse_wheel:
+        case msg::mouse_leave:
         case msg::activate_app:
             return true;
         default:
@@ -137,6 +138,7 @@ void LarkAppBase::window_procedure(const WindowMessage& message) {
         default:
             break;
     }
+    if (m == msg::move && message.window == WindowId::main) settle_main_window_place();
     if (playing_) demo_playback_key(message);
     if (m == msg::activate_app && message.window == WindowId::main && !playing_) window_active_ = message.wparam != 0;
     if (!is_queued_kind(m)) return;
@@ -190,6 +192,16 @@ void LarkAppBase::update_focus_state() {
         platform::capture_mouse(false);
         if (widgets_) widgets_->release_down_widget();
     }
+}
+
+void LarkAppBase::note_mouse_left(int x, int y) {
+    demo_record_mouse_in_window(false);
+    if (widgets_) {
+        widgets_->window_to_app_point(x, y);
+        widgets_->dispatch_cursor_left_window(x, y);
+    }
+    mouse_in_window_ = false;
+    apply_cursor();
 }
 
 void LarkAppBase::dispatch_mouse(const WindowMessage& message) {
@@ -247,8 +259,16 @@ bool LarkAppBase::process_queued_messages(bool one) {
         // While a demo plays only a navigation dialog takes the viewer's input.
         if (!playing_ || demo_dialog_open_) {
             if (m == msg::move && main && windowed_) {
-                preferred_x_ = point_param_x(message.lparam);
-                preferred_y_ = point_param_y(message.lparam);
+                // The window's normal position: its frame's corner (the
+                // message gives the client area's). Where the window is
+                // now: a move the program made since (which tells no move
+                // of its own) may have followed the one told here.
+                int x = point_param_x(message.lparam);
+                int y = point_param_y(message.lparam);
+                if (window_ && window_->is_open()) window_->position(x, y);
+                const WindowFrame frame = main_window_frame();
+                preferred_x_ = x - frame.left;
+                preferred_y_ = y - frame.top;
             } else if (m == msg::size && main) {
                 bool was = minimised_;
                 minimised_ = message.wparam == size_minimized;
@@ -307,22 +327,16 @@ bool LarkAppBase::process_queued_messages(bool one) {
                     // The timer's lparam carries whether the cursor is inside
                     // the client area (the window layer works it out).
                     bool inside = message.lparam != 0;
-                    if (inside != mouse_in_window_) {
-                        demo_record_mouse_in_window(inside);
-                        if (inside) {
-                            mouse_in_window_ = true;
-                        } else {
-                            int x = message.x;
-                            int y = message.y;
-                            if (widgets_) {
-                                widgets_->window_to_app_point(x, y);
-                                widgets_->dispatch_cursor_left_window(x, y);
-                            }
-                            mouse_in_window_ = false;
-                        }
+                    if (inside && !mouse_in_window_) {
+                        demo_record_mouse_in_window(true);
+                        mouse_in_window_ = true;
                         apply_cursor();
+                    } else if (!inside && mouse_in_window_) {
+                        note_mouse_left(message.x, message.y);
                     }
                 }
+            } else if (m == msg::mouse_leave && main) {
+                if (mouse_in_window_ && !crashed_) note_mouse_left(message.x, message.y);
             } else if (m >= msg::mouse_move && m <= msg::middle_button_up) {
                 dispatch_mouse(message);
             } else if (m == msg::mouse_wheel) {

@@ -16,6 +16,7 @@ void EditListener::on_edit_enter(int32_t, const std::string&) {}
 bool EditListener::allow_key(int32_t, int32_t) { return true; }
 bool EditListener::allow_char(int32_t, char) { return true; }
 bool EditListener::allow_text(int32_t, const std::string&) { return true; }
+void EditListener::on_edit_limit(int32_t) {}
 
 EditWidget::EditWidget(int32_t edit_id, EditListener* edit_listener) : id(edit_id), listener(edit_listener) {
     colors = {Color(255, 255, 255), Color(0, 0, 0), Color(0, 0, 0), Color(0, 0, 0), Color(255, 255, 255)};
@@ -76,6 +77,13 @@ void EditWidget::place(int32_t nx, int32_t ny, int32_t nw, int32_t nh) {
 
 void EditWidget::focus_cursor(bool big_jump) {
     const int32_t step = big_jump ? 10 : 1;
+    // A text that fits the field shows from its first character (a
+    // character typed past a limit may have moved the view before the
+    // limit cut it off again).
+    if (left_pos > 0 && width >= 9 && width_to(int32_t(display_text.size())) < width - 8) {
+        left_pos = 0;
+        invalidate();
+    }
     while (cursor < left_pos) {
         left_pos = std::max(0, left_pos - step);
         invalidate();
@@ -268,8 +276,11 @@ void EditWidget::process_key(int32_t key, int32_t c) {
         }
     }
 
+    const size_t unlimited_size = text.size();
     if (max_chars >= 0 && int32_t(text.size()) > max_chars) text.resize(size_t(max_chars));
     apply_width_limits();
+    // What was typed or pasted did not fit whole.
+    const bool limited = text.size() < unlimited_size;
     cursor = std::clamp(cursor, 0, int32_t(text.size()));
     if (cursor != old_cursor) {
         blink_counter = 0;
@@ -290,6 +301,7 @@ void EditWidget::process_key(int32_t key, int32_t c) {
         undo_hilite = old_hilite;
     }
     invalidate();
+    if (limited && listener) listener->on_edit_limit(id);
 }
 
 void EditWidget::select_word() {

@@ -21,6 +21,9 @@ public:
     virtual bool allow_key(int32_t id, int32_t key);
     virtual bool allow_char(int32_t id, char character);
     virtual bool allow_text(int32_t id, const std::string& text);
+    // A key's text was cut by the length or width limits: what was typed
+    // (or pasted) did not fit whole.
+    virtual void on_edit_limit(int32_t id);
 };
 
 class EditWidget : public Widget {

@@ -253,7 +253,9 @@ void GameApp::on_focus_lost() {
 
 void GameApp::present_frame() {
     Lark::DDImage* screen = display() ? display()->get_screen_image() : nullptr;
-    if (impl_->screens && screen) {
+    // The game's pointer is drawn while the pointer is over the window; a
+    // frame after it left shows none.
+    if (impl_->screens && screen && mouse_in_window()) {
         Lark::Graphics g(screen);
         impl_->screens->cursor_manager().draw(g);
     }

@@ -13,6 +13,7 @@
 #include "larkui/buttons.h"
 #include "tovre/config/config_value.h"
 #include "larkui/skin.h"
+#include "larkui/sound_helpers.h"
 #include "larkui/spots.h"
 #include "larkui/widget_wrappers.h"
 #include "tovre/log.h"
@@ -74,6 +75,13 @@ NewPlayerScreen::NewPlayerScreen(ScreenSystem& system, bool cancel_allowed)
     m.cancel.set_on_click([this] { on_cancel_key(); });
     m.edit.set_on_change([this] { check_name(); });
     m.edit.set_max_width(g_name_max_width.value());
+    // A key that does not fit the name any more is refused with a short
+    // sound, so that the player knows the name is at its limit.
+    m.edit.set_on_limit([] {
+        larkui::Skin* skin = larkui::Skin::primary();
+        const std::string node = new_player_node + "/edit/refused-sound";
+        if (skin && skin->has_value(node, "path")) larkui::play_sound(skin->file_path(node), false);
+    });
 
     const int screen_width = control().dimensions().width;
     if (!m.cancel_allowed) {

@@ -25,6 +25,11 @@ standard library and Xlib (through ctypes) are used.
   window_probe.py wait-brighter WINDOW PID BUDGET X Y W H LEVEL
       waits until the mean brightness (0-255) of the window's area is above
       LEVEL.
+  window_probe.py wait-pointer WINDOW PID BUDGET X Y PNG HX HY drawn|gone
+      waits until the window shows the pointer picture (an RGBA PNG picture
+      with its hot spot at HX HY) with its hot spot at (X, Y): drawn when
+      nine in ten of its opaque pixels that fall inside the window are
+      there (within 12 in each channel), gone when at most half of them are.
 
 The waits end as soon as the window shows what they wait for (exit code
 0), when the program (process PID) ends (2) or after BUDGET seconds of wall
@@ -249,6 +254,20 @@ def share_differing(rows, expected):
     return differing / (len(rows) * len(rows[0]))
 
 
+def opaque_pixels(path):
+    """((x, y), (r, g, b)) of the pixels of an RGBA PNG picture whose alpha
+    is 255, and the picture's size."""
+    width, height, size, raw = png_data(path)
+    if size != 4:
+        sys.exit(path + " has no alpha channel")
+    pixels = []
+    for row, line in enumerate(pixel_rows(raw, width * size, size)):
+        for i in range(width):
+            if line[i * 4 + 3] == 255:
+                pixels.append(((i, row), tuple(line[i * 4:i * 4 + 3])))
+    return pixels, (width, height)
+
+
 def alive(pid):
     try:
         os.kill(pid, 0)
@@ -323,6 +342,30 @@ def main(argv):
             value = brightness(rows)
             return value > level, "brightness %.1f (waiting for more than %g)" % (value, level)
         return wait(window, pid, budget, area, brighter, "brightness")
+    if len(argv) == 10 and argv[0] == "wait-pointer" and argv[9] in ("drawn", "gone"):
+        window, pid, budget = int(argv[1], 0), int(argv[2]), float(argv[3])
+        left, top = int(argv[4]) - int(argv[7]), int(argv[5]) - int(argv[8])
+        pixels, (width, height) = opaque_pixels(argv[6])
+        display = open_display()
+        size = window_size(display, window)
+        x11.XCloseDisplay(display)
+        if not size:
+            sys.exit("the window could not be read")
+        # The part of the picture's place inside the window.
+        x0, y0 = max(left, 0), max(top, 0)
+        x1, y1 = min(left + width, size[0]), min(top + height, size[1])
+        inside = [((x + left - x0, y + top - y0), colour) for (x, y), colour in pixels
+                  if x0 <= x + left < x1 and y0 <= y + top < y1]
+        if x1 <= x0 or y1 <= y0 or len(inside) < 10:
+            sys.exit("too little of the pointer's place is inside the window")
+        wanted = argv[9]
+
+        def pointer(rows):
+            share = sum(1 for (x, y), colour in inside
+                        if max(abs(a - b) for a, b in zip(rows[y][x], colour)) <= 12) / len(inside)
+            met = share >= 0.9 if wanted == "drawn" else share <= 0.5
+            return met, "%.0f %% of the pointer's opaque pixels shown (waiting until it is %s)" % (100 * share, wanted)
+        return wait(window, pid, budget, (x0, y0, x1 - x0, y1 - y0), pointer, "pointer at %s %s" % (argv[4], argv[5]))
     sys.exit(__doc__)
 
 

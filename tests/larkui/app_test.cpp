@@ -10,6 +10,7 @@
 #include "tovre/paths.h"
 #include "framework/widgets/widget_manager.h"
 #include "platform/messages.h"
+#include "platform/window.h"
 #include "tests/common/fake_clock.h"
 #include "tests/common/log_capture.h"
 #include "tests/common/temp_dir.h"
@@ -140,6 +141,48 @@ TEST(UiAppStep, TheStepIsTheTruncatedMillisecondsPlusOne) {
     };
     for (const Case& c : {Case{0.032f, 33}, Case{0.01f, 10}, Case{0.0f, 1}, Case{0.1f, 101}, Case{-0.5f, 1}})
         EXPECT_EQ(tovre::larkui::step_from_seconds(c.dt), c.ms) << c.dt;
+}
+
+// The frame goes to the middle of the desktop whatever its place before;
+// halves round toward zero, also for a frame larger than the desktop.
+TEST(UiAppWindow, AFrameIsCentredOnTheDesktop) {
+    struct Case {
+        platform::ScreenRect frame;
+        int x, y;
+    };
+    const platform::ScreenRect desktop{0, 0, 1024, 768};
+    const Case cases[] = {
+        {{0, 0, 800, 600}, 112, 84},
+        {{300, -40, 802, 621}, 111, 73},
+        {{112, 84, 801, 621}, 111, 73},
+        {{10, 10, 1224, 869}, -100, -50},
+        {{0, 0, 1225, 869}, -100, -50},
+    };
+    for (const Case& c : cases) {
+        const platform::ScreenRect centred = tovre::larkui::centred_on_desktop(desktop, c.frame);
+        EXPECT_EQ(centred.x, c.x) << c.frame.x << "," << c.frame.width;
+        EXPECT_EQ(centred.y, c.y) << c.frame.y << "," << c.frame.height;
+        EXPECT_EQ(centred.width, c.frame.width);
+        EXPECT_EQ(centred.height, c.frame.height);
+    }
+}
+
+// The UI application opens its window centred on the desktop (the
+// framework alone would put it at 0.382 of the free height).
+TEST_F(UiAppTest, TheWindowOpensCentredOnTheDesktop) {
+    auto app = make_app();
+    app->use_desktop_window = true;
+    app->width = 160;
+    app->height = 120;
+    app->make_window();
+    ASSERT_NE(app->main_window(), nullptr);
+    ASSERT_TRUE(app->windowed());
+    platform::ScreenRect desktop;
+    ASSERT_TRUE(platform::desktop_bounds(desktop));
+    int x = 0, y = 0;
+    app->main_window()->position(x, y);
+    EXPECT_EQ(x, desktop.x + (desktop.width - 160) / 2);
+    EXPECT_EQ(y, desktop.y + (desktop.height - 120) / 2);
 }
 
 TEST_F(UiAppTest, AFirstRunCopiesTheShippedUserDefaultsIntoTheUserFolder) {

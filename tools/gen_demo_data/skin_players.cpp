@@ -36,6 +36,8 @@ void new_player(SkinParts& skin) {
                    {"text", "250; 242; 224"},
                    {"hilite", "110; 80; 150"},
                    {"hilite_text", "255; 255; 255"}});
+    // A key refused at the name's length limit.
+    edit.child("refused-sound").attr("path", "sounds/blip");
     // Side by side; without cancel, ok moves to the middle.
     node.children.push_back(dialog_style_button("ok", 70, 240));
     node.children.push_back(dialog_style_button("cancel", 260, 240));

@@ -2,6 +2,8 @@
 // message step.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "framework/util/profiler.h"
 #include "platform/screen_saver.h"
 #include "platform/window.h"
@@ -169,6 +171,29 @@ TEST_F(WindowMessages, TheMouseLeavingTheWindowIsToldToTheTree) {
     EXPECT_EQ(app.tree.input, (std::vector<std::string>{"move 5,6", "left 900,-3"}));
 }
 
+// The window's leave message: the pointer is outside at once (the tree is
+// told where it was seen last); a second leave tells nothing more, and a
+// mouse move brings it back.
+TEST_F(WindowMessages, TheLeaveMessageTakesThePointerOutUntilItMovesIn) {
+    TestApp app(clock_);
+    app.window_procedure(make_message(msg::mouse_move, 0, platform::make_point_param(5, 6)));
+    app.process_queued_messages(false);
+    ASSERT_TRUE(app.mouse_in_window());
+    WindowMessage leave = make_message(msg::mouse_leave);
+    leave.x = 0;
+    leave.y = 6;
+    app.window_procedure(leave);
+    app.process_queued_messages(false);
+    EXPECT_FALSE(app.mouse_in_window());
+    app.window_procedure(leave);
+    app.process_queued_messages(false);
+    EXPECT_FALSE(app.mouse_in_window());
+    app.window_procedure(make_message(msg::mouse_move, 0, platform::make_point_param(7, 8)));
+    app.process_queued_messages(false);
+    EXPECT_TRUE(app.mouse_in_window());
+    EXPECT_EQ(app.tree.input, (std::vector<std::string>{"move 5,6", "left 0,6", "move 7,8"}));
+}
+
 TEST_F(WindowMessages, InputReachesTheTreeInApplicationTerms) {
     TestApp app(clock_);
     const WindowMessage script[] = {
@@ -221,6 +246,76 @@ TEST_F(WindowMessages, ThePreferredPositionIsKeptInsideTheWorkArea) {
         EXPECT_EQ(x, c.x) << c.preferred_x;
         EXPECT_EQ(y, c.y) << c.preferred_y;
     }
+}
+
+// The frame a window manager put around the main window, as the test says.
+class FramedApp : public TestApp {
+public:
+    using TestApp::TestApp;
+    void set_frame(int top, int left, int bottom, int right) { frame_ = {top, left, bottom, right}; }
+
+protected:
+    WindowFrame main_window_frame() const override { return frame_; }
+
+private:
+    WindowFrame frame_;
+};
+
+// A move tells where the client area went; the preferred position (the
+// window's normal position) is its frame's corner.
+TEST_F(WindowMessages, AMoveKeepsTheFramesCornerAsThePreferredPosition) {
+    FramedApp app(clock_);
+    app.set_frame(20, 1, 1, 1);
+    app.window_procedure(make_message(msg::move, 0, platform::make_point_param(113, 104)));
+    app.process_queued_messages(false);
+    EXPECT_EQ(app.preferred_x(), 112);
+    EXPECT_EQ(app.preferred_y(), 84);
+}
+
+// A window manager frames a new window once it is shown, its frame's
+// corner where the window was placed: the first window is placed again
+// with its frame's size; the next one (not framed yet either) is placed
+// with that frame at once and stays where the window manager puts it.
+TEST_F(WindowMessages, AWindowIsPlacedWithTheFrameItGetsAndTheNextOneWithTheSame) {
+    FramedApp app(clock_);
+    app.use_desktop_window = true;
+    app.width = 160;
+    app.height = 120;
+    app.make_window();
+    ASSERT_TRUE(app.windowed());
+    platform::ScreenRect work;
+    ASSERT_TRUE(platform::usable_desktop_area(work));
+    int x = 0, y = 0, client_x = 0, client_y = 0;
+    Lark::place_window(work, 160, 120, -1, -1, x, y);
+    app.main_window()->position(client_x, client_y);
+    EXPECT_EQ(client_x, x);
+    EXPECT_EQ(client_y, y);
+
+    // Framed: the frame's corner where the window was placed.
+    const auto frame_it = [&app](int corner_x, int corner_y) {
+        app.set_frame(20, 1, 1, 1);
+        app.main_window()->move(corner_x + 1, corner_y + 20);
+        app.window_procedure(make_message(msg::move, 0, platform::make_point_param(corner_x + 1, corner_y + 20)));
+    };
+    frame_it(x, y);
+    int framed_x = 0, framed_y = 0;
+    Lark::place_window(work, 162, 141, -1, -1, framed_x, framed_y);
+    ASSERT_NE(std::make_pair(framed_x, framed_y), std::make_pair(x, y));
+    app.main_window()->position(client_x, client_y);
+    EXPECT_EQ(client_x, framed_x + 1);
+    EXPECT_EQ(client_y, framed_y + 20);
+
+    // Full screen and back: the new window goes where the framed one went.
+    app.set_windowed(false);
+    app.set_frame(0, 0, 0, 0);
+    app.set_windowed(true);
+    app.main_window()->position(client_x, client_y);
+    EXPECT_EQ(client_x, framed_x);
+    EXPECT_EQ(client_y, framed_y);
+    frame_it(framed_x, framed_y);
+    app.main_window()->position(client_x, client_y);
+    EXPECT_EQ(client_x, framed_x + 1);
+    EXPECT_EQ(client_y, framed_y + 20);
 }
 
 TEST_F(WindowMessages, UpdatesAndDrawsAreProfiledSections) {

@@ -18,8 +18,10 @@ struct Vetoes : Lark::EditListener {
     bool allow_char(int, char c) override { return !(c >= '0' && c <= '9'); }
     bool allow_text(int, const std::string& t) override { return t != "forbidden"; }
     void on_edit_enter(int id, const std::string& t) override { entered = std::to_string(id) + ":" + t; }
+    void on_edit_limit(int id) override { limits.push_back(id); }
     std::vector<int> keys;
     std::string entered;
+    std::vector<int> limits;
 };
 
 struct EditTest : ::testing::Test {
@@ -99,6 +101,47 @@ TEST_F(EditTest, PastingIsCutToTheLimitsAndFiltered) {
     m.set_clipboard_text("abcdefgh");
     ctrl_char(22);
     EXPECT_EQ(edit.text, "abcd");
+}
+
+// A key whose text the limits cut is told to the listener (typed past the
+// width or the length limit, or pasted past it); a text at a width limit
+// that fits the field shows from its first letter, although the letter
+// typed past the limit first moved the view.
+TEST_F(EditTest, AKeyCutByALimitIsToldAndATextThatFitsShowsFromItsStart) {
+    // The longest run of W that fits the field's text area (its width less
+    // 8), as the width limit: one W more goes past the area.
+    std::string fits;
+    while (edit.font->string_width(fits + "W") < edit.width - 8) fits += "W";
+    edit.max_pixels = edit.font->string_width(fits);
+    type(fits);
+    EXPECT_EQ(edit.text, fits);
+    EXPECT_TRUE(vetoes.limits.empty());
+    type("W");
+    EXPECT_EQ(edit.text, fits);
+    EXPECT_EQ(vetoes.limits, std::vector<int>{5});
+    EXPECT_EQ(edit.left_pos, 0) << "the first letter went out of view";
+    type("W");
+    EXPECT_EQ(vetoes.limits.size(), 2u);
+    EXPECT_EQ(edit.left_pos, 0);
+    // Deleting, and keys that move the caret, cut nothing.
+    key(8);
+    key(36);
+    key(35);
+    EXPECT_EQ(vetoes.limits.size(), 2u);
+
+    // The length limit, typed and pasted.
+    edit.max_pixels = -1;
+    edit.max_chars = 3;
+    edit.set_text("", true);
+    type("abc");
+    EXPECT_EQ(vetoes.limits.size(), 2u);
+    type("d");
+    EXPECT_EQ(edit.text, "abc");
+    EXPECT_EQ(vetoes.limits.size(), 3u);
+    m.set_clipboard_text("xy");
+    ctrl_char(22);
+    EXPECT_EQ(edit.text, "abc");
+    EXPECT_EQ(vetoes.limits.size(), 4u);
 }
 
 TEST_F(EditTest, PasswordModeCopiesAsterisksNeverTheText) {
