@@ -1,41 +1,91 @@
 #!/usr/bin/env bash
-# Fails when a file of a lower layer includes a header of a higher one.
-# Layers, lowest first: platform, tovre, framework, larkui, logic, Core, the
-# mini-games (pipe, puzzle, gears, glide: side by side, none includes
-# another), gui. Inside gui/ the rooms are layers too, lowest first: app,
-# dialogs, menus, minigames, play, campaign, then tutor and editor (side by
-# side), then session (the screen factory that knows every screen). The
-# program entry gui/entry may include anything; no layer includes tests/,
-# bench/ or tools/.
+# Fails when a file of a lower layer includes a header of a higher one, and
+# when a top-level folder holds C++ sources without being named here.
+# Layers, lowest first (a group in quotes: side by side, none includes
+# another): platform, tovre, framework, larkui, logic, Core, the mini-games,
+# gui. Inside gui/ the rooms are layers too, lowest first. The program entry
+# gui/entry may include anything; no layer includes tests/, bench/ or tools/,
+# which may include any layer.
+#
+# Every include is read: "quoted" ones resolved as the compiler does (from
+# the including file's folder first, then from the repository's root, which
+# is the include path), <angle> ones that name a folder of the repository.
 root="${1:-.}"
 cd "$root" || exit 2
 
-layers="platform tovre framework larkui logic Core pipe puzzle gears glide gui"
-dirs=""
-for layer in $layers; do [ -d "$layer" ] && dirs="$dirs $layer"; done
-[ -n "$dirs" ] || { echo "no layer folders under $root"; exit 2; }
+layers=(platform tovre framework larkui logic Core "pipe puzzle gears glide" gui)
+rooms=(app dialogs menus minigames play campaign "tutor editor" session)
+others=(tests bench tools)
 
-# grep prints file:line:text; awk compares the including file's layer with
-# the first folder of the included path, and inside gui/ the file's room
-# with the included header's room.
-bad=$(grep -rEn --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.inl' \
-        '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^/"]+/' $dirs 2>/dev/null | awk '
-  BEGIN {
-    split("platform tovre framework larkui logic Core", low, " ")
-    for (i = 1; i <= 6; i++) rank[low[i]] = i
-    rank["pipe"] = rank["puzzle"] = rank["gears"] = rank["glide"] = 7
-    rank["gui"] = 8
-    rank["tests"] = rank["bench"] = rank["tools"] = 99
-    split("app dialogs menus minigames play campaign", rooms, " ")
-    for (i = 1; i <= 6; i++) room[rooms[i]] = i
-    room["tutor"] = room["editor"] = 7
-    room["session"] = 8
+sources=(-name '*.h' -o -name '*.hpp' -o -name '*.hh' -o -name '*.hxx' -o -name '*.inl' -o -name '*.inc'
+         -o -name '*.ipp' -o -name '*.cpp' -o -name '*.cc' -o -name '*.cxx' -o -name '*.c')
+
+# Every top-level folder holding C++ sources is named above. Build folders
+# (those with a CMakeCache.txt) and hidden ones are not the repository's.
+known=" ${layers[*]} ${others[*]} "
+unknown=""
+for dir in */; do
+  dir="${dir%/}"
+  [ -d "$dir" ] && [ ! -L "$dir" ] || continue
+  [ -e "$dir/CMakeCache.txt" ] && continue
+  case "$known" in *" $dir "*) continue ;; esac
+  first=$(find "$dir" -type f \( "${sources[@]}" \) -print -quit 2>/dev/null)
+  [ -n "$first" ] && unknown="$unknown  $dir/ (e.g. $first)"$'\n'
+done
+
+dirs=""
+for layer in ${layers[*]}; do [ -d "$layer" ] && dirs="$dirs $layer"; done
+[ -n "$dirs" ] || { echo "no layer folders under $root"; exit 2; }
+files=""
+for dir in ${layers[*]} ${others[*]}; do [ -d "$dir" ] && files="$files $dir"; done
+
+# awk reads first the list of the repository's source files (to resolve a
+# quoted include as the compiler does), then grep's file:line:text of every
+# include of the layers' files; it compares the including file's layer with
+# the included file's, and inside gui/ the file's room with the header's.
+layer_list=$(printf '%s,' "${layers[@]}")
+room_list=$(printf '%s,' "${rooms[@]}")
+bad=$(awk -v layer_list="$layer_list" -v room_list="$room_list" -v other_list="${others[*]}" '
+  function normal(path,   n, i, part, out, k, stack) {
+    n = split(path, part, "/"); k = 0
+    for (i = 1; i <= n; i++) {
+      if (part[i] == "" || part[i] == ".") continue
+      if (part[i] == "..") { if (k == 0) return ""; k--; continue }
+      stack[++k] = part[i]
+    }
+    out = ""
+    for (i = 1; i <= k; i++) out = out (i > 1 ? "/" : "") stack[i]
+    return out
   }
+  BEGIN {
+    n = split(layer_list, group, ",")
+    for (i = 1; i <= n; i++) { m = split(group[i], names, " "); for (j = 1; j <= m; j++) rank[names[j]] = i }
+    n = split(other_list, names, " ")
+    for (i = 1; i <= n; i++) rank[names[i]] = 999
+    n = split(room_list, group, ",")
+    for (i = 1; i <= n; i++) { m = split(group[i], names, " "); for (j = 1; j <= m; j++) room[names[j]] = i }
+  }
+  FILENAME == ARGV[1] { exists[$0] = 1; next }
   {
     file = $0; sub(/:.*/, "", file)
     if (file ~ /^gui\/entry\//) next
     split(file, parts, "/"); own = parts[1]
-    path = $0; sub(/^[^"]*"/, "", path); sub(/".*/, "", path)
+    text = $0; sub(/^[^:]*:[0-9]+:[[:space:]]*#[[:space:]]*include[[:space:]]*/, "", text)
+    if (text ~ /^"/) {
+      path = substr(text, 2); sub(/".*/, "", path)
+      folder = file; sub(/\/[^\/]*$/, "", folder)
+      # As the compiler looks: beside the including file, then from the
+      # root; a path found in neither place is taken beside the file when
+      # it starts with "." and from the root otherwise.
+      here = normal(folder "/" path); top = normal(path)
+      if (here != "" && (here in exists)) path = here
+      else if (top != "" && (top in exists)) path = top
+      else path = (path ~ /^\./) ? here : top
+    } else if (text ~ /^</) {
+      path = substr(text, 2); sub(/>.*/, "", path)
+      path = normal(path)
+    } else next
+    if (path == "") next
     inc = path; sub(/\/.*/, "", inc)
     if (!(inc in rank)) next
     if (rank[inc] > rank[own] || (rank[inc] == rank[own] && inc != own)) { print; next }
@@ -45,11 +95,21 @@ bad=$(grep -rEn --include='*.h' --include='*.hpp' --include='*.cpp' --include='*
     split(path, target, "/")
     if (!(parts[2] in room) || !(target[2] in room)) { print; next }
     if (room[target[2]] > room[parts[2]] || (room[target[2]] == room[parts[2]] && target[2] != parts[2])) print
-  }')
+  }' <(find $files -type f \( "${sources[@]}" \) 2>/dev/null | sed 's|^\./||') \
+     <(grep -rEn --include='*.h' --include='*.hpp' --include='*.hh' --include='*.hxx' --include='*.inl' \
+            --include='*.inc' --include='*.ipp' --include='*.cpp' --include='*.cc' --include='*.cxx' \
+            --include='*.c' '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' $dirs 2>/dev/null))
 
+status=0
+if [ -n "$unknown" ]; then
+  echo "top-level folders with C++ sources that are no layer of tests/check_layers.sh (add each to its list):"
+  printf '%s' "$unknown"
+  status=1
+fi
 if [ -n "$bad" ]; then
   echo "headers of a higher layer (or room of gui/) included by a lower one:"
   printf '%s\n' "$bad"
-  exit 1
+  status=1
 fi
-echo "layer order kept"
+[ "$status" -eq 0 ] && echo "layer order kept"
+exit "$status"

@@ -31,8 +31,13 @@ case "${1:-}" in
     # Each phase reports its wall-clock and processor time.
     TIMEFORMAT="build: %0R s on $jobs processors (%0U s user, %0S s system)"
     time cmake --build build-test -j "$jobs"
-    cd build-test
     status=0
+    # A batch hides a file that leans on what a file before it included (or
+    # declared), and no build sees a header that leans on its includer's
+    # includes: each such file is compiled on its own for syntax only.
+    TIMEFORMAT="includes: %0R s on $jobs processors (%0U s user, %0S s system)"
+    time python3 tests/check_includes.py build-test -j "$jobs" || status=1
+    cd build-test
     TIMEFORMAT="tests: %0R s on $jobs processors (%0U s user, %0S s system)"
     time {
       ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "framework/app/lark_app.h"
+#include "framework/demo/demo_navigation.h"
 #include "framework/demo/demo_recorder.h"
 #include "framework/util/buffer.h"
 #include "framework/util/matrix.h"
@@ -392,7 +393,6 @@ void LarkAppBase::demo_playback_key(const platform::WindowMessage& message) {
     if (message.message != platform::msg::character) return;
     DemoRecorder& demo = *demo_;
     const std::int32_t final_count = demo.final_update_count();
-    const int period = frame_period > 0 ? frame_period : 10;
     // Keys 4 to 9: so many milliseconds before the end.
     static const int before_end[] = {120000, 90000, 60000, 30000, 10000, 5000};
     const int c = static_cast<int>(message.wparam & 0xFF);
@@ -402,7 +402,7 @@ void LarkAppBase::demo_playback_key(const platform::WindowMessage& message) {
         case '=': speed_multiplier = 1.0; break;
         case '0': demo.jump_target = final_count; break;
         case '4': case '5': case '6': case '7': case '8': case '9':
-            demo.jump_target = final_count - before_end[c - '4'] / period;
+            demo.jump_target = jump_target_before_end(final_count, before_end[c - '4'], frame_period);
             break;
         case 'J': case 'j': show_jump_to_time(); break;
         case 'L': case 'l': show_marker_list(); break;

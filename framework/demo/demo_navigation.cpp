@@ -1,6 +1,8 @@
 #include "framework/demo/demo_navigation.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 #include "framework/demo/developer_aids.h"
 
@@ -11,7 +13,7 @@ std::vector<MarkerListEntry> marker_list_entries(const std::vector<DemoMarker>& 
     std::vector<MarkerListEntry> entries;
     for (const DemoMarker& marker : markers) {
         if (marker.update_count <= current) continue;
-        std::int64_t left = static_cast<std::int64_t>(final_count - marker.update_count) * frame_period;
+        std::int64_t left = (static_cast<std::int64_t>(final_count) - marker.update_count) * frame_period;
         entries.push_back({marker.name + " (" + clock_text(left) + ")", marker.update_count});
     }
     return entries;
@@ -38,9 +40,16 @@ int parse_jump_time(const std::string& text) {
     return static_cast<int>(seconds);
 }
 
-std::int32_t jump_target_for_time(const std::string& text, std::int32_t final_count, int frame_period) {
+std::int32_t jump_target_before_end(std::int32_t final_count, std::int64_t milliseconds, int frame_period) {
     const int period = frame_period > 0 ? frame_period : 10;
-    return final_count - static_cast<std::int32_t>((static_cast<std::int64_t>(parse_jump_time(text)) + 1) * 1000 / period);
+    const std::int64_t target = static_cast<std::int64_t>(final_count) - milliseconds / period;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(target, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
+}
+
+std::int32_t jump_target_for_time(const std::string& text, std::int32_t final_count, int frame_period) {
+    return jump_target_before_end(final_count, (static_cast<std::int64_t>(parse_jump_time(text)) + 1) * 1000,
+                                  frame_period);
 }
 
 }  // namespace Lark

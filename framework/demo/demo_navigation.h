@@ -25,6 +25,11 @@ std::vector<MarkerListEntry> marker_list_entries(const std::vector<DemoMarker>& 
 // The pieces between ':' read as decimal numbers (atoi) and folded as
 // seconds x 60 + piece.
 int parse_jump_time(const std::string& text);
+// The update so many milliseconds of playing time before the end: the final
+// update count less milliseconds / frame period (10 ms for a period not above
+// 0), reckoned in 64 bits and kept within the update counter's range (a
+// damaged demo's final count may be anything the counter holds).
+std::int32_t jump_target_before_end(std::int32_t final_count, std::int64_t milliseconds, int frame_period);
 // One second more than the time before the end, so that the frame of that
 // time is shown.
 std::int32_t jump_target_for_time(const std::string& text, std::int32_t final_count, int frame_period);

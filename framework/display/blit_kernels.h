@@ -3,6 +3,7 @@
 // and clips before it calls them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "framework/display/display_format.h"

@@ -1,9 +1,12 @@
 #include "logic/data/level_report.h"
 
+#include <cstddef>
 #include <cstdio>
+#include <iterator>
 #include <sstream>
 
 #include "logic/dynamic_obj.h"
+#include "logic/game_action.h"
 #include "logic/placed_objs.h"
 
 namespace tovre::varnok::core {
@@ -32,16 +35,73 @@ const char* kind_of(const lg::Obj* o) {
     return "object";
 }
 
+// Every action code with its name. The table below is built from this list
+// at compile time: a code of logic/game_action.h (below kGameActionCodes)
+// without a name here, or a name of a code beyond them, fails the build.
+struct CodeName {
+    int32_t code;
+    const char* name;
+};
+constexpr CodeName kCodeNames[] = {
+    {0, "action0"},
+    {lg::GameActionType::load_finished, "load_finished"},
+    {2, "action2"},
+    {lg::GameActionType::animation, "animation"},
+    {lg::GameActionType::light_source_changed, "light_source_changed"},
+    {lg::GameActionType::level_ready, "level_ready"},
+    {lg::GameActionType::life_lost, "life_lost"},
+    {lg::GameActionType::run_mini_game, "run_mini_game"},
+    {lg::GameActionType::taken, "taken"},
+    {lg::GameActionType::unlock, "unlock"},
+    {lg::GameActionType::dyn_obj_switched, "dyn_obj_switched"},
+    {lg::GameActionType::ghost, "ghost"},
+    {lg::GameActionType::dyn_obj_activated, "dyn_obj_activated"},
+    {lg::GameActionType::compound_obj_changed, "compound_obj_changed"},
+    {lg::GameActionType::tip_used, "tip_used"},
+    {lg::GameActionType::mini_game_complete, "mini_game_complete"},
+    {lg::GameActionType::gears_action, "gears_action"},
+    {lg::GameActionType::puzzle_action, "puzzle_action"},
+    {lg::GameActionType::pipe_action, "pipe_action"},
+    {lg::GameActionType::glide_action, "glide_action"},
+    {lg::GameActionType::bad_click, "bad_click"},
+    {lg::GameActionType::click, "click"},
+    {lg::GameActionType::fairy, "fairy"},
+};
+
+struct ActionNames {
+    const char* at[lg::kGameActionCodes] = {};
+};
+
+constexpr ActionNames action_names() {
+    ActionNames names;
+    // A code outside 0 .. kGameActionCodes - 1 indexes past the array: not a
+    // constant expression, so a compile error.
+    for (const CodeName& entry : kCodeNames) names.at[entry.code] = entry.name;
+    return names;
+}
+
+constexpr ActionNames kActionNames = action_names();
+
+constexpr bool every_code_named() {
+    for (const char* name : kActionNames.at)
+        if (name == nullptr) return false;
+    return true;
+}
+
+constexpr bool every_code_named_once() {
+    for (std::size_t i = 0; i < std::size(kCodeNames); ++i)
+        for (std::size_t j = i + 1; j < std::size(kCodeNames); ++j)
+            if (kCodeNames[i].code == kCodeNames[j].code) return false;
+    return true;
+}
+
+static_assert(every_code_named(), "an action code of logic/game_action.h has no name in kCodeNames");
+static_assert(every_code_named_once(), "a code is named twice in kCodeNames");
+
 }  // namespace
 
 std::string action_name(int32_t code) {
-    static const char* const names[] = {"action0",       "load_finished",  "action2",      "animation",
-                                        "light_source_changed", "level_ready", "life_lost", "run_mini_game",
-                                        "taken",         "unlock",         "dyn_obj_switched", "ghost",
-                                        "dyn_obj_activated", "compound_obj_changed", "tip_used",
-                                        "mini_game_complete", "gears_action", "puzzle_action", "pipe_action",
-                                        "glide_action",  "bad_click",      "click",        "fairy"};
-    if (code >= 0 && code < lg::kGameActionCodes) return names[code];
+    if (code >= 0 && code < lg::kGameActionCodes) return kActionNames.at[code];
     return "action" + std::to_string(code);
 }
 

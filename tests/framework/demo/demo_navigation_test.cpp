@@ -2,6 +2,11 @@
 // of times entered.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
 #include "framework/demo/demo_navigation.h"
 
 namespace {
@@ -36,6 +41,53 @@ TEST(DemoNavigation, TimesEnteredGiveTheirJumpTargets) {
         EXPECT_EQ(Lark::jump_target_for_time(c.text, 100000, 10), c.target) << c.text;
     }
     EXPECT_EQ(Lark::parse_jump_time("99999999999:99999999999:9"), 1000000000);
+}
+
+TEST(DemoNavigation, JumpTargetsNearTheCountersLimitsStayInRange) {
+    // A damaged demo's final update count may be anything the counter holds:
+    // the target is reckoned without overflow and kept in the counter's range.
+    constexpr std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max();
+    struct Case {
+        std::int32_t final_count;
+        std::int64_t milliseconds;
+        int period;
+        std::int32_t target;
+    };
+    const Case cases[] = {
+        {100000, 120000, 10, 100000 - 12000},
+        {100000, 5000, 0, 100000 - 500},       // no period: 10 ms
+        {100000, 5000, -7, 100000 - 500},
+        {100000, 5000, 1, 95000},
+        {lowest, 120000, 10, lowest},          // would be 12000 below the lowest
+        {lowest + 11999, 120000, 10, lowest},
+        {lowest + 12000, 120000, 10, lowest},
+        {lowest + 12001, 120000, 10, lowest + 1},
+        {lowest, 5000, 1, lowest},
+        {lowest, 0, 10, lowest},
+        {highest, 120000, 10, highest - 12000},
+        {highest, -5000, 1, highest},          // a time after the end
+        {highest - 100, -5000, 10, highest},
+        {0, std::int64_t{1} << 40, 1, lowest},
+        {highest, std::int64_t{1} << 40, 10, lowest},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Lark::jump_target_before_end(c.final_count, c.milliseconds, c.period), c.target)
+            << c.final_count << " less " << c.milliseconds << " ms at " << c.period << " ms";
+    }
+    // A time entered, at the limits: a billion seconds before the end.
+    EXPECT_EQ(Lark::jump_target_for_time("99999999999", highest, 10), lowest);
+    EXPECT_EQ(Lark::jump_target_for_time("0", lowest, 10), lowest);
+    EXPECT_EQ(Lark::jump_target_for_time("-99999999999", highest, 10), highest);
+
+    // The markers' times left reckon in 64 bits too.
+    const std::vector<Lark::DemoMarker> markers = {{"far back", lowest}, {"end", highest}};
+    auto entries = Lark::marker_list_entries(markers, lowest, highest, 10);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].text, "end (00:00:00)");
+    entries = Lark::marker_list_entries({{"late", lowest + 1}}, lowest, highest, 10);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].text, "late (11930:27:52)");  // (2^32 - 2) x 10 ms
 }
 
 }  // namespace

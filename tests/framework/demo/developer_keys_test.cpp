@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "framework/demo/demo_file.h"
 #include "framework/demo/demo_recorder.h"
@@ -55,6 +57,36 @@ protected:
     varnok_test::FakeClock clock_;
     varnok_test::ScopedFakeClock scoped_{clock_};
 };
+
+TEST_F(DeveloperKeys, JumpKeysOfADemoEndingNearTheCountersLimitsStayInRange) {
+    // A damaged demo's final update count: the keys 4 to 9 jump no further
+    // back than the counter goes.
+    constexpr std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max();
+    struct Case {
+        std::int32_t final_count;
+        char key;
+        std::int32_t target;
+    };
+    const Case cases[] = {
+        {lowest, '4', lowest},  {lowest, '9', lowest},       {lowest + 100, '9', lowest},
+        {lowest + 12000, '4', lowest}, {lowest + 12001, '4', lowest + 1},
+        {highest, '4', highest - 12000}, {highest, '9', highest - 500}, {highest, '0', highest},
+    };
+    for (const Case& c : cases) {
+        KeysApp app(clock_);
+        Lark::DemoFileContents contents;
+        contents.final_update_count = c.final_count;
+        contents.stream = "\x01";
+        app.demo().start_playing(contents);
+        app.playing_ = true;
+        WindowMessage m;
+        m.message = msg::character;
+        m.wparam = static_cast<unsigned char>(c.key);
+        app.window_procedure(m);
+        EXPECT_EQ(app.demo().jump_target, c.target) << "final count " << c.final_count << ", key " << c.key;
+    }
+}
 
 TEST_F(DeveloperKeys, OffAtStartAndToggledWithCtrlAltD) {
     KeysApp app(clock_);
