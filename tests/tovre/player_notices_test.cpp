@@ -11,6 +11,7 @@
 #include "platform/fs.h"
 #include "tests/common/temp_dir.h"
 #include "tovre/atomic_save.h"
+#include "tovre/log.h"
 #include "tovre/player_notices.h"
 
 namespace {
@@ -20,9 +21,14 @@ using tovre::PlayerNotice;
 using tovre::SavedThing;
 using varnok_test::TempDir;
 
-// No fault and no notice left behind for the next test.
+// No fault and no notice left behind for the next test. The process log
+// file is opened first (by an entry): opening it later would take the
+// injected failures meant for the saves.
 struct NoticesCleared {
-    NoticesCleared() { tovre::reset_player_notices(); }
+    NoticesCleared() {
+        tovre::root_error_log().entry() << "player notices test" << std::endl;
+        tovre::reset_player_notices();
+    }
     ~NoticesCleared() {
         fs::clear_faults();
         tovre::reset_player_notices();
