@@ -381,7 +381,7 @@ void GameApp::start_playlist(const std::string& file_name, bool random) {
 void GameApp::save_stats() {
     if (!impl_->screens || !impl_->screens->session_controller()) return;
     if (!core::save_stats_file(impl_->screens->session_controller()->session(), stats_file_path(), 0))
-        app_log().entry() << "The statistics were not saved to " << stats_file_path() << std::endl;
+        app_log().entry() << "The statistics were not saved to " << shown_path(stats_file_path()) << std::endl;
 }
 
 void GameApp::load_stats() {
