@@ -14,6 +14,7 @@
 
 #include "Core/profiles.h"
 #include "Core/results.h"
+#include "Core/save_paths.h"
 #include "Core/session.h"
 #include "Core/stats_file.h"
 #include "core_test_support.h"

@@ -10,6 +10,7 @@
 #include "gui/play/effect_renderers.h"
 #include "gui/play/ghost.h"
 #include "gui/play/ghost_renderer.h"
+#include "larkui/buttons.h"
 #include "logic/dynamic_obj.h"
 #include "tests/gui/play/game_screen_fixture.h"
 
