@@ -8,7 +8,9 @@
 #include "tovre/file.h"
 #include "tovre/io/stream.h"
 #include "tovre/io/stream_file.h"
+#include "tovre/atomic_save.h"
 #include "tovre/log.h"
+#include "tovre/player_notices.h"
 #include "tovre/shared_ref.h"
 
 TOVRE_REGISTER_FACTORY(tovre::varnok::core::Profile, "class tovre::varnok::core::Profile");
@@ -77,9 +79,9 @@ Profiles::~Profiles() {
     try {
         save();
     } catch (const std::exception& e) {
-        profiles_log().entry() << "Cannot save the profiles to " << file_name_ << ": " << e.what() << std::endl;
+        profiles_log().entry() << "Cannot save the profiles: " << e.what() << std::endl;
     } catch (...) {
-        profiles_log().entry() << "Cannot save the profiles to " << file_name_ << std::endl;
+        profiles_log().entry() << "Cannot save the profiles to " << shown_path(file_name_) << std::endl;
     }
 }
 
@@ -109,34 +111,43 @@ void Profiles::load() {
         }
         ok = in.good();
     } catch (const std::exception& e) {
-        profiles_log().entry() << "Damaged profile file " << file_name_ << ": " << e.what() << std::endl;
+        profiles_log().entry() << "Damaged profile file " << shown_path(file_name_) << ": " << e.what() << std::endl;
     } catch (...) {
-        profiles_log().entry() << "Damaged profile file " << file_name_ << std::endl;
+        profiles_log().entry() << "Damaged profile file " << shown_path(file_name_) << std::endl;
     }
     if (ok) return;
-    // Keep the damaged file aside so that saving the profiles read so far
-    // never replaces it.
-    const std::string aside = file_name_ + ".bad";
-    if (relocate_file(file_name_, aside)) {
-        profiles_log().entry() << "The damaged profile file was kept as " << aside << std::endl;
-    } else {
-        save_blocked_ = true;
-        profiles_log().entry() << "The damaged profile file " << file_name_
-                               << " could not be kept aside; the profiles will not be saved over it." << std::endl;
-    }
+    // Keep the damaged file aside, under a name no earlier copy has, so that
+    // saving the profiles read so far never replaces it; the player is told.
+    if (set_aside_damaged_file(SavedThing::players, file_name_).empty()) save_blocked_ = true;
 }
 
 void Profiles::save() {
-    if (save_blocked_) throw io::Failure("the damaged profile file could not be kept aside: " + file_name_);
-    io::SaveStream out;
-    if (!out.open(file_name_)) throw io::Failure("cannot create " + file_name_);
-    io::write(out, std::int32_t{0});
-    io::write_count(out, list_.size());
-    for (const auto& profile : list_) {
-        if (!out.good()) break;
-        io::write_shared_ptr(out, profile);
+    if (save_blocked_)
+        throw io::Failure("the damaged profile file " + shown_path(file_name_) +
+                          " could not be kept aside; the players are not saved over it");
+    bool saved = false;
+    try {
+        clear_last_save_failure();
+        io::SaveStream out;
+        if (out.open(file_name_)) {
+            io::write(out, std::int32_t{0});
+            io::write_count(out, list_.size());
+            for (const auto& profile : list_) {
+                if (!out.good()) break;
+                io::write_shared_ptr(out, profile);
+            }
+            saved = out.commit();
+        }
+    } catch (const std::exception&) {
+        saved = false;
     }
-    if (!out.commit()) throw io::Failure("cannot write " + file_name_);
+    if (saved) return;
+    // The previous file is kept; the player is told (once), the caller gets
+    // the reason.
+    post_save_failure(SavedThing::players, file_name_);
+    const std::string reason = save_failure_reason(file_name_);
+    throw io::Failure("the players could not be saved to " + shown_path(file_name_) +
+                      (reason.empty() ? std::string() : ": " + reason));
 }
 
 std::uint32_t Profiles::index_of(const std::string& name) const {

@@ -10,8 +10,10 @@
 //
 // Saving writes a temporary file beside the target and renames it into
 // place. A file that fails to load (damaged, truncated) gives the profiles
-// read before the damage and is moved aside as "<name>.bad", so that no save
-// ever overwrites it with the partial list.
+// read before the damage and is moved aside ("<name>.bad", then
+// "<name>.bad-2", ...: an earlier copy is never replaced), so that no save
+// ever overwrites it with the partial list. Both a failed save and a damaged
+// file are told to the player (tovre/player_notices.h).
 #pragma once
 
 #include <cstdint>
@@ -69,8 +71,9 @@ public:
 
     // Remembers the path and loads the file when it exists.
     void open(const std::string& path);
-    // Writes the whole list; raises io::Failure when it cannot be written
-    // (the previous file then stays as it was).
+    // Writes the whole list; raises io::Failure with the reason when it
+    // cannot be written (the previous file then stays as it was, and the
+    // player is told once).
     void save();
 
     bool is_empty() const { return list_.empty(); }

@@ -7,7 +7,9 @@
 #include "tovre/file.h"
 #include "tovre/io/stream.h"
 #include "tovre/io/stream_file.h"
+#include "tovre/atomic_save.h"
 #include "tovre/log.h"
+#include "tovre/player_notices.h"
 #include "tovre/shared_ref.h"
 #include "Core/progress.h"
 
@@ -156,25 +158,31 @@ bool ResultsManager::clear() {
 
 bool ResultsManager::save() {
     if (save_blocked_) {
-        results_log().entry() << "The results are not saved: the damaged results file " << file_path_
+        results_log().entry() << "The results are not saved: the damaged results file " << shown_path(file_path_)
                               << " could not be kept aside." << std::endl;
         return false;
     }
+    bool saved = false;
     try {
+        clear_last_save_failure();
         io::SaveStream out;
-        if (!out.open(file_path_)) return false;
-        io::write(out, std::int32_t{0});
-        io::write_count(out, tables_.size());
-        for (const auto& [key, table] : tables_) {
-            io::write(out, key);
-            io::write_count(out, table.size());
-            for (const ResultEntry& line : table) write_result_entry(out, line);
+        if (out.open(file_path_)) {
+            io::write(out, std::int32_t{0});
+            io::write_count(out, tables_.size());
+            for (const auto& [key, table] : tables_) {
+                io::write(out, key);
+                io::write_count(out, table.size());
+                for (const ResultEntry& line : table) write_result_entry(out, line);
+            }
+            saved = out.commit();
         }
-        return out.commit();
     } catch (const std::exception& e) {
-        results_log().entry() << "Cannot save the results file " << file_path_ << ": " << e.what() << std::endl;
-        return false;
+        results_log().entry() << "Cannot save the results file " << shown_path(file_path_) << ": " << e.what()
+                              << std::endl;
     }
+    // The previous file is kept; the player is told (once).
+    if (!saved) post_save_failure(SavedThing::best_results, file_path_);
+    return saved;
 }
 
 bool ResultsManager::load() {
@@ -205,22 +213,13 @@ bool ResultsManager::load() {
         }
         ok = in.good();
     } catch (const std::exception& e) {
-        results_log().entry() << "Damaged results file " << file_path_ << ": " << e.what() << std::endl;
+        results_log().entry() << "Damaged results file " << shown_path(file_path_) << ": " << e.what() << std::endl;
         ok = false;
     }
-    if (!ok) {
-        // Keep the damaged file: the next save must not replace the only copy.
-        const std::string aside = file_path_ + ".bad";
-        if (relocate_file(file_path_, aside)) {
-            results_log().entry() << "The damaged results file was kept as " << aside << std::endl;
-        } else {
-            save_blocked_ = true;
-            results_log().entry() << "The damaged results file " << file_path_
-                                  << " could not be kept aside; the results will not be saved over it." << std::endl;
-        }
-    } else {
-        save_blocked_ = false;
-    }
+    // A damaged file is kept aside under a name no earlier copy has (the next
+    // save must not replace the only copy) and the player is told; one that
+    // cannot be moved is never saved over.
+    save_blocked_ = !ok && set_aside_damaged_file(SavedThing::best_results, file_path_).empty();
     return ok;
 }
 

@@ -8,9 +8,11 @@
 //
 // The file is written through a temporary file beside it and renamed into
 // place, so a failed save leaves the previous file. A file that fails to
-// load is moved aside as "<name>.bad" (the lines read before the damage stay
-// in memory), so the next save never overwrites the only copy; when it
-// cannot be moved aside, saving is refused until a load succeeds.
+// load is moved aside as "<name>.bad" ("<name>.bad-2" and on when earlier
+// copies lie there; the lines read before the damage stay in memory), so the
+// next save never overwrites the only copy; when it cannot be moved aside,
+// saving is refused until a load succeeds. A failed save and a damaged file
+// are told to the player (tovre/player_notices.h).
 #pragma once
 
 #include <array>

@@ -103,7 +103,15 @@ void SingleSession::set_profile(const boost::shared_ptr<Profile>& profile) {
     auto player = boost::shared_ptr<CampaignPlayer>(new CampaignPlayer);
     player->init_new_player();
     profile->set_campaign_player(player);
-    if (impl_->profiles) impl_->profiles->save();
+    if (!impl_->profiles) return;
+    // A list that cannot be written (a read-only or full disk) is told to the
+    // player by the list itself; the player is current all the same and the
+    // game goes on.
+    try {
+        impl_->profiles->save();
+    } catch (const std::exception& e) {
+        session_log().entry() << "The new player was not saved: " << e.what() << std::endl;
+    }
 }
 
 void SingleSession::reset_profile() { impl_->current_profile.reset(); }

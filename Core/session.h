@@ -54,9 +54,10 @@ public:
 
     // Makes the profile current and remembers its name in the user
     // configuration ("profiles/@last_logged"); a profile without campaign
-    // progress gets a new player and the profile list is saved (its failure
-    // is raised; the profile then stays current). An empty pointer only
-    // clears the current profile.
+    // progress gets a new player and the profile list is saved (a failure
+    // is logged and told to the player, never raised: the profile stays
+    // current and the game goes on). An empty pointer only clears the
+    // current profile.
     void set_profile(const boost::shared_ptr<Profile>& profile);
     void reset_profile();
     bool has_profile() const;

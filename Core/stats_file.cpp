@@ -8,7 +8,9 @@
 #include "tovre/file.h"
 #include "tovre/io/stream.h"
 #include "tovre/io/stream_file.h"
+#include "tovre/atomic_save.h"
 #include "tovre/log.h"
+#include "tovre/player_notices.h"
 
 namespace tovre::varnok::core {
 
@@ -41,20 +43,25 @@ std::string stats_file_path() { return user_folder() + "saves\\stats.dat"; }
 
 bool save_stats_file(const SingleSession& session, const std::string& path, std::uint8_t leading) {
     if (save_blocked(path)) {
-        stats_log().entry() << "The stats are not saved: the damaged stats file " << path
+        stats_log().entry() << "The stats are not saved: the damaged stats file " << shown_path(path)
                             << " could not be kept aside." << std::endl;
         return false;
     }
+    bool saved = false;
     try {
+        clear_last_save_failure();
         io::SaveStream out;
-        if (!out.open(path)) return false;
-        io::write_byte(out, leading);
-        session.write_stats(out);
-        return out.commit();
+        if (out.open(path)) {
+            io::write_byte(out, leading);
+            session.write_stats(out);
+            saved = out.commit();
+        }
     } catch (const std::exception& e) {
-        stats_log().entry() << "Cannot save the stats file " << path << ": " << e.what() << std::endl;
-        return false;
+        stats_log().entry() << "Cannot save the stats file " << shown_path(path) << ": " << e.what() << std::endl;
     }
+    // The previous file is kept; the player is told (once).
+    if (!saved) post_save_failure(SavedThing::statistics, path);
+    return saved;
 }
 
 bool load_stats_file(SingleSession& session, const std::string& path, std::uint8_t& leading) {
@@ -76,17 +83,11 @@ bool load_stats_file(SingleSession& session, const std::string& path, std::uint8
         set_save_blocked(path, false);
         return true;
     } catch (const std::exception& e) {
-        stats_log().entry() << "Damaged stats file " << path << ": " << e.what() << std::endl;
+        stats_log().entry() << "Damaged stats file " << shown_path(path) << ": " << e.what() << std::endl;
     }
-    const std::string aside = path + ".bad";
-    if (relocate_file(path, aside)) {
-        set_save_blocked(path, false);
-        stats_log().entry() << "The damaged stats file was kept as " << aside << std::endl;
-    } else {
-        set_save_blocked(path, true);
-        stats_log().entry() << "The damaged stats file " << path
-                            << " could not be kept aside; the stats will not be saved over it." << std::endl;
-    }
+    // Kept aside under a name no earlier copy has, and told; a file that
+    // cannot be moved is never saved over.
+    set_save_blocked(path, set_aside_damaged_file(SavedThing::statistics, path).empty());
     return false;
 }
 

@@ -2,9 +2,11 @@
 // own leading byte, then the session's statistics content. Written through
 // a temporary file beside the target, renamed into place; a file that fails
 // to load keeps what was read before the damage and is moved aside as
-// "<name>.bad"; when it cannot be moved aside, saving to that path is
-// refused (for the rest of the process, or until a load of it succeeds), so
-// the only copy is never replaced.
+// "<name>.bad" (or "<name>.bad-2" and on: an earlier copy is never
+// replaced); when it cannot be moved aside, saving to that path is refused
+// (for the rest of the process, or until a load of it succeeds), so the only
+// copy is never replaced. A failed save and a damaged file are told to the
+// player (tovre/player_notices.h).
 #pragma once
 
 #include <cstdint>

@@ -19,7 +19,9 @@
 #include "larkui/property_holders.h"
 #include "larkui/resource_manager.h"
 #include "larkui/screen_stack.h"
+#include "tovre/atomic_save.h"
 #include "tovre/log.h"
+#include "tovre/player_notices.h"
 #include "tovre/profiler.h"
 
 namespace tovre {
@@ -173,7 +175,12 @@ App::~App() {
 }
 
 bool App::write_user_config() const {
-    return !user_config_file_.empty() && user_config().save(user_config_file_);
+    if (user_config_file_.empty()) return false;
+    tovre::clear_last_save_failure();
+    if (user_config().save(user_config_file_)) return true;
+    // The file there is kept; the player is told once.
+    tovre::post_save_failure(tovre::SavedThing::settings, user_config_file_);
+    return false;
 }
 
 void App::destroy_screen_system() {
@@ -209,23 +216,37 @@ void App::init() {
     // The user file: the user's own, else the shipped defaults; always saved
     // to the user's folder (a first run copies the defaults there).
     ConfigDocument& user = user_config();
-    // A damaged user file is kept aside; the shipped defaults take its place.
-    // One that cannot be kept aside is never written over.
+    // A damaged user file is kept aside (never over an earlier copy) and the
+    // player told; the shipped defaults take its place. One that cannot be
+    // kept aside is never written over.
     bool damaged_in_place = false;
     if (is_damaged_xml_file(user_config_file_)) {
-        const std::string aside = user_config_file_ + ".bad";
-        damaged_in_place = !tovre::relocate_file(user_config_file_, aside);
+        const std::string aside = tovre::set_aside_damaged_file(tovre::SavedThing::settings, user_config_file_);
+        damaged_in_place = aside.empty();
         if (damaged_in_place)
-            app_log().entry() << "The damaged user configuration file " << user_config_file_
+            app_log().entry() << "The damaged user configuration file " << tovre::shown_path(user_config_file_)
                               << " could not be kept aside; it is not used" << std::endl;
         else
-            app_log().entry() << "The damaged user configuration file was kept as " << aside << std::endl;
+            app_log().entry() << "The damaged user configuration file was kept as " << tovre::shown_path(aside)
+                              << std::endl;
     }
-    if (!(!damaged_in_place && user.load(user_config_file_)) && !user.load(shipped_user_file))
+    const bool own_file = !damaged_in_place && user.load(user_config_file_);
+    if (!own_file && !user.load(shipped_user_file)) {
         app_log().entry() << "Cannot load user configuration file" << std::endl;
+    } else if (own_file) {
+        // A key the player's file lacks (a file cut short, one of an older
+        // version) takes the shipped value, not the program's default.
+        ConfigDocument shipped;
+        if (shipped.load(shipped_user_file)) {
+            const int added = user.add_missing(shipped);
+            if (added > 0)
+                app_log().entry() << added << " settings missing from " << tovre::shown_path(user_config_file_)
+                                  << " were taken from the shipped file" << std::endl;
+        }
+    }
     user.load_values();
     if (damaged_in_place) user_config_file_.clear();
-    else user.save(user_config_file_);
+    else write_user_config();
 
     step_ = step_from_seconds(config_dt.value());
     developer_keys_ = config_debug_keys.value();

@@ -219,7 +219,7 @@ struct Fault {
 };
 std::atomic<bool> faults_armed{false};
 std::mutex fault_mutex;
-Fault faults[4];
+Fault faults[5];
 
 // True (errno set) when this call of the operation is to fail.
 bool injected(FaultOp op) {
@@ -396,6 +396,7 @@ Handle open_file(std::string_view path, Access access, Creation creation) {
     }
     const bool may_create = (flags & O_CREAT) != 0;
     const bool existed = may_create ? path_exists_nofollow(real) : true;
+    if (!existed && injected(FaultOp::create)) return invalid_handle;
     // Folders open read-only on POSIX; as files they are refused.
     const int fd = open(real.c_str(), flags, 0666);
     if (fd < 0) return invalid_handle;
@@ -557,6 +558,7 @@ bool create_folder(std::string_view path) {
         errno = ENOENT;
         return false;
     }
+    if (injected(FaultOp::create)) return false;
     if (mkdir(real.c_str(), 0777) != 0) return false;
     forget_folder_of(real);
     return true;
@@ -585,7 +587,7 @@ bool create_folders(std::string_view path) {
                     errno = ENOTDIR;
                     return false;
                 }
-            } else if (mkdir(sofar.c_str(), 0777) != 0 && errno != EEXIST) {
+            } else if (injected(FaultOp::create) || (mkdir(sofar.c_str(), 0777) != 0 && errno != EEXIST)) {
                 return false;
             } else {
                 forget_folder_of(sofar);
@@ -837,6 +839,7 @@ Handle create_unique_file(std::string_view folder, std::string_view prefix, std:
     std::string base = resolve_path(folder);
     thread_local std::mt19937_64 rng{std::random_device{}() ^
                                      static_cast<std::uint64_t>(now_ns())};
+    if (injected(FaultOp::create)) return invalid_handle;
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name(prefix);
         for (int k = 0; k < 10; ++k) name += digits[rng() % 36];

@@ -206,11 +206,16 @@ bool sync_folder(std::string_view folder);
 
 // For tests of the code above this layer: failures the disk rarely gives on
 // demand (a full disk, an I/O error at flush or close, a rename across file
-// systems). After `skip` more successful calls of the operation, the next
-// `count` calls fail with last_error() == `error`. A failing write_file,
-// sync_file or rename_path does nothing; a failing close_file still closes
-// the handle, as close(2) does. Process-wide; clear_faults() ends them all.
-enum class FaultOp { write, sync, close, rename };
+// systems, a folder where nothing new can be made). After `skip` more
+// successful calls of the operation, the next `count` calls fail with
+// last_error() == `error`. A failing write_file, sync_file or rename_path
+// does nothing; a failing close_file still closes the handle, as close(2)
+// does. `create` is the making of something new: create_folder, a folder
+// that create_folders has to make, create_unique_file, and open_file of a
+// file that does not exist yet with a creating mode (an existing file opens
+// as usual, as in a read-only folder). Process-wide; clear_faults() ends
+// them all.
+enum class FaultOp { write, sync, close, rename, create };
 void inject_fault(FaultOp op, int error, int count = 1, int skip = 0);
 void clear_faults();
 

@@ -26,12 +26,37 @@ std::string describe(int code) {
     return buffer;
 }
 
+thread_local SaveFailure last_failure;
+
 void log_failure(const std::string& target, const char* step, int code) {
+    last_failure = SaveFailure{fs::resolve_path(target), step, code ? code : 5 /* EIO */};
     detail::log_io(detail::IoLog::error, -1,
-                   "'" + target + "' save failed (" + step + "): " + describe(code));
+                   "'" + fs::normalize_separators(target) + "' save failed (" + step + "): " + describe(code));
 }
 
 }  // namespace
+
+SaveFailure last_save_failure() { return last_failure; }
+
+void clear_last_save_failure() { last_failure = SaveFailure{}; }
+
+bool can_create_files_in(std::string_view folder, int& error) {
+    error = 0;
+    const std::string where = folder.empty() ? std::string(".") : std::string(folder);
+    if (!fs::is_folder(where) && !fs::create_folders(where)) {
+        error = fs::last_error();
+        return false;
+    }
+    std::string probe;
+    const fs::Handle h = fs::create_unique_file(where, ".write-test" + std::string(temp_marker), probe);
+    if (h == fs::invalid_handle) {
+        error = fs::last_error();
+        return false;
+    }
+    fs::close_file(h);
+    fs::remove_file(probe);
+    return true;
+}
 
 AtomicSaveFile::AtomicSaveFile() = default;
 
@@ -79,6 +104,13 @@ bool AtomicSaveFile::open(const char* name, std::int32_t mode) {
     failed_ = false;
     adopt(use, mode & ~(open_mode::truncate | open_mode::append), name);
     return true;
+}
+
+std::int32_t AtomicSaveFile::write(const void* buffer, std::int32_t count) {
+    const std::int32_t done = File::write(buffer, count);
+    if (count > 0 && done < count && handle() != invalid_file_handle && !temp_.empty())
+        log_failure(target_, "write", static_cast<int>(last_error().code()));
+    return done;
 }
 
 bool AtomicSaveFile::close() {

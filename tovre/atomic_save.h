@@ -46,6 +46,24 @@ bool save_file_atomically(std::string_view path, const void* data, std::size_t s
 // back unchanged at every start cost a read, not a flush to the device.
 bool save_file_if_changed(std::string_view path, std::string_view data);
 
+// The last save of the calling thread that failed: its target (as the path
+// resolver gave it), the step that failed ("folder", "create", "write",
+// "flush", "close" or "rename") and the system's error code. The callers that
+// tell the player about a failed save read the reason here.
+struct SaveFailure {
+    std::string target;
+    std::string step;
+    int error = 0;
+};
+SaveFailure last_save_failure();
+void clear_last_save_failure();
+
+// Whether something new can be made in `folder`: its missing folders are
+// made, then a file is created there and removed at once (a name the
+// clean-up at start-up removes, should the program die in between). False
+// with `error` set (the system's code) when not.
+bool can_create_files_in(std::string_view folder, int& error);
+
 // A File whose writes go to a temporary file beside the target; commit()
 // puts it in place.
 class AtomicSaveFile : public File {
@@ -59,6 +77,8 @@ public:
     bool open(const char* name, std::int32_t mode) override;
     // Without commit: discards (removes the temporary file).
     bool close() override;
+    // A write that stops short is remembered as the save's failure.
+    std::int32_t write(const void* buffer, std::int32_t count) override;
 
     // Flushes the data to the device, closes the temporary file and renames
     // it over the target. On failure the temporary file is removed, the

@@ -9,6 +9,7 @@
 #include "tovre/atomic_save.h"
 #include "tovre/file.h"
 #include "tovre/log.h"
+#include "tovre/player_notices.h"
 
 namespace Lark {
 
@@ -138,6 +139,7 @@ bool SettingsStore::parse(const std::string& text, std::map<std::string, Setting
 bool SettingsStore::open(const std::string& path) {
     path_ = path;
     values_.clear();
+    save_blocked_ = false;
     std::error_code error;
     if (!std::filesystem::exists(path, error)) return true;
     std::ifstream file(path, std::ios::binary);
@@ -145,10 +147,12 @@ bool SettingsStore::open(const std::string& path) {
     if (file) text << file.rdbuf();
     std::map<std::string, SettingsValue> parsed;
     if (!file || !parse(text.str(), parsed)) {
-        std::string bad = path + ".bad";
-        std::filesystem::rename(path, bad, error);
-        settings_log.entry() << "Settings file \"" << path << "\" is damaged; "
-                             << (error ? "it could not be moved aside" : "moved aside as \"" + bad + "\"")
+        file.close();
+        // Kept aside under a name no earlier copy has; the player is told.
+        const std::string bad = tovre::set_aside_damaged_file(tovre::SavedThing::program_settings, path);
+        save_blocked_ = bad.empty();
+        settings_log.entry() << "Settings file \"" << tovre::shown_path(path) << "\" is damaged; "
+                             << (bad.empty() ? "it could not be moved aside" : "moved aside as \"" + tovre::shown_path(bad) + "\"")
                              << "; the defaults are used" << std::endl;
         return false;
     }
@@ -195,7 +199,7 @@ std::string SettingsStore::to_text() const {
 }
 
 bool SettingsStore::save() const {
-    if (path_.empty()) return false;
+    if (path_.empty() || save_blocked_) return false;
     if (tovre::save_file_if_changed(path_, to_text())) return true;
     settings_log.entry() << "Settings could not be saved to \"" << path_ << "\"" << std::endl;
     return false;

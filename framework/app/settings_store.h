@@ -11,9 +11,11 @@
 //     binary <name> <hex bytes>
 // Names are written with '%XX' escapes for '%', blanks and bytes outside
 // printable ASCII. A file that does not follow the format is moved aside as
-// "settings.reg.bad" (logged) and the store starts empty. Every change is
-// saved at once through an atomic save; a failed save is logged and the
-// values stay in memory.
+// "settings.reg.bad" ("settings.reg.bad-2" and on when earlier copies lie
+// there), logged and told to the player, and the store starts empty; one
+// that cannot be moved is never saved over. Every change is saved at once
+// through an atomic save; a failed save is logged and the values stay in
+// memory.
 #pragma once
 
 #include <cstdint>
@@ -59,6 +61,7 @@ private:
     std::string path_;
     // Keyed by the case-folded name; the value keeps the name as written.
     std::map<std::string, std::pair<std::string, SettingsValue>> values_;
+    bool save_blocked_ = false;  // a damaged file could not be moved aside
 };
 
 // The settings file of an application registry key under a user data folder;

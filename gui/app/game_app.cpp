@@ -34,7 +34,9 @@
 #include "larkui/resource_manager.h"
 #include "larkui/skin.h"
 #include "larkui/sound_helpers.h"
+#include "tovre/atomic_save.h"
 #include "tovre/log.h"
+#include "tovre/player_notices.h"
 #include "tovre/profiler.h"
 
 namespace tovre::varnok {
@@ -89,6 +91,22 @@ constexpr const char* product = "Varnok";
 
 GameApp* running_app = nullptr;
 
+// Whether the player's folder (and its "saves" and "config" folders) takes
+// new files: where it does not (a read-only or foreign home), the player is
+// told at once that nothing will be kept, and the game goes on. Every later
+// save there that fails is then only logged.
+void check_user_folder() {
+    const std::string root = core::user_folder();
+    if (root.empty()) return;
+    int error = 0;
+    if (!can_create_files_in(root, error)) {
+        post_folder_unwritable(SavedThing::players, root, error);
+        return;
+    }
+    for (const char* folder : {"saves", "config"})
+        if (!can_create_files_in(root + folder, error)) post_folder_unwritable(SavedThing::players, root + folder, error);
+}
+
 // The live property files under the resource root: the language's and the
 // common one.
 void load_properties(larkui::App& app) {
@@ -121,6 +139,8 @@ struct GameApp::Impl_ {
 };
 
 GameApp::GameApp() : impl_(std::make_unique<Impl_>(this)) {
+    // A new run: nothing told yet (the profiles below may post the first).
+    reset_player_notices();
     const std::string publisher = publisher_folder();
     // (Appended piece by piece: GCC's release builds warn of an overlapping
     // copy in a string put in front of another.)
@@ -172,6 +192,7 @@ GameApp* game_app() { return running_app; }
 void GameApp::init() {
     width = 800;
     height = 600;
+    check_user_folder();
     App::init();
 
     // Windowed or full screen as the player chose; the window is made later.
@@ -235,6 +256,7 @@ std::unique_ptr<screens::ScreenSystem> GameApp::create_screen_system() {
                                                        this);
     impl_->screens = screens.get();
     impl_->close_dialog = nullptr;
+    screens->show_player_notices(true);
     load_stats();
     return screens;
 }
@@ -367,7 +389,7 @@ void GameApp::start_playlist(const std::string& file_name, bool random) {
 void GameApp::save_stats() {
     if (!impl_->screens || !impl_->screens->session_controller()) return;
     if (!core::save_stats_file(impl_->screens->session_controller()->session(), stats_file_path(), 0))
-        app_log().entry() << "The statistics were not saved to " << stats_file_path() << std::endl;
+        app_log().entry() << "The statistics were not saved to " << shown_path(stats_file_path()) << std::endl;
 }
 
 void GameApp::load_stats() {

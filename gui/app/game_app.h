@@ -71,7 +71,9 @@ public:
     void on_close_confirmed() override;
     void save_user_config() override;
     bool quit_confirmed() const;
-    void save_stats();
+    // Writes the statistics file (at a level's end and at exit); a failure
+    // is logged and told to the player.
+    void save_stats() override;
     void load_stats();
 
     core::Profiles& profiles();

@@ -30,6 +30,9 @@ public:
     // rename), as the end of the program does: a program that ends the
     // wrong way keeps what the player set.
     virtual void save_user_config() = 0;
+    // Writes the statistics now (through a temporary file and a rename), as
+    // the end of the program does: a program killed later keeps them.
+    virtual void save_stats() = 0;
 };
 
 // The installed services, or null.

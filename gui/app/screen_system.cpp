@@ -6,6 +6,7 @@
 
 #include "framework/app/lark_app.h"
 #include "gui/app/cursors.h"
+#include "gui/app/player_notice_presenter.h"
 #include "gui/app/session_controller.h"
 #include "platform/system_cursor.h"
 #include "larkui/app.h"
@@ -27,6 +28,8 @@ struct ScreenSystem::Impl_ {
     CursorManager cursors;
     SystemCursorSwitch system_cursor;
     int system_cursor_count = 0;
+    // Only where the game application asked for it.
+    std::unique_ptr<PlayerNoticePresenter> notices;
 };
 
 namespace {
@@ -79,6 +82,7 @@ void ScreenSystem::show_system_cursor(bool shown) {
 int ScreenSystem::system_cursor_count() const { return impl_->system_cursor_count; }
 
 ScreenSystem::~ScreenSystem() {
+    impl_->notices.reset();
     // The held screens go while this system still exists; the registry's
     // reference to the controller is the last one.
     if (impl_->current) impl_->current->held_screens().clear();
@@ -110,6 +114,15 @@ void ScreenSystem::set_inactive(bool inactive) { impl_->inactive = inactive; }
 
 bool ScreenSystem::started() const { return impl_->started; }
 
+void ScreenSystem::show_player_notices(bool on) {
+    if (!on) impl_->notices.reset();
+    else if (!impl_->notices) impl_->notices = std::make_unique<PlayerNoticePresenter>(*this);
+}
+
+BasicScreen* ScreenSystem::shown_player_notice() const {
+    return impl_->notices ? impl_->notices->shown() : nullptr;
+}
+
 void ScreenSystem::on_calculating() {
     ProfileScope scope("varnok::ScreenSystem::on_calculating()");
     larkui::ScreenSystem::on_calculating();
@@ -121,6 +134,7 @@ void ScreenSystem::on_calculating() {
         if (m.current) m.current->start();
     }
     if (m.current) m.current->update();
+    if (m.notices) m.notices->step();
     m.cursors.set_position(mouse_position());
     const bool custom = custom_cursors_wanted();
     m.cursors.set_enabled(custom);

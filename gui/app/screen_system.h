@@ -36,6 +36,7 @@ class Profiles;
 
 namespace tovre::varnok::gui {
 
+class BasicScreen;
 class SessionControllerBase;
 
 class ScreenSystem : public larkui::ScreenSystem {
@@ -58,6 +59,12 @@ public:
     void set_inactive(bool inactive);
     // Set once, when a controller was first started.
     bool started() const;
+    // Whether the notices for the player (tovre/player_notices.h) are shown
+    // over the screens (gui/app/player_notice_presenter.h); off unless the
+    // game application turns it on.
+    void show_player_notices(bool on);
+    // The notice dialog on screen now, or null.
+    BasicScreen* shown_player_notice() const;
 
     void on_calculating() override;
 

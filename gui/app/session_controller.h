@@ -29,6 +29,10 @@ namespace Lark {
 class ResourceManager;
 }
 
+namespace tovre {
+struct PlayerNotice;
+}
+
 namespace tovre::varnok::core {
 class Profiles;
 class SingleSession;
@@ -139,6 +143,10 @@ public:
     // The close confirmation (a fresh one in its slot) with its accept and,
     // when not empty, its cancel callback; not pushed.
     BasicScreen* close_game_question(std::function<void()> accept, std::function<void()> cancel);
+    // The dialog that tells the player a notice of tovre/player_notices.h;
+    // not held and not pushed (push it with push_modal_screen). Its OK
+    // queues its pop.
+    std::shared_ptr<BasicScreen> create_notice_screen(const tovre::PlayerNotice& notice);
 
     // The parts that attach to a screen from a room above it.
     // The level editor of a play view.

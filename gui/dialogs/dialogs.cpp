@@ -8,6 +8,7 @@
 #include "larkui/buttons.h"
 #include "larkui/skin.h"
 #include "larkui/spots.h"
+#include "tovre/player_notices.h"
 
 namespace tovre::varnok::gui {
 
@@ -232,5 +233,63 @@ void GamePauseScreen::on_deactivated() {
     TextDialog::on_deactivated();
     pause_.on_deactivated();
 }
+
+// ------------------------------------------------------------------ notices
+
+namespace {
+
+const char* notice_thing_key(tovre::SavedThing thing) {
+    switch (thing) {
+    case tovre::SavedThing::players: return "players";
+    case tovre::SavedThing::settings: return "settings";
+    case tovre::SavedThing::best_results: return "best-results";
+    case tovre::SavedThing::statistics: return "statistics";
+    case tovre::SavedThing::level_autosave: return "level-autosave";
+    case tovre::SavedThing::program_settings: return "program-settings";
+    }
+    return "players";
+}
+
+void replace_all(std::string& text, const std::string& what, const std::string& with) {
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+}
+
+// The body's margin inside the frame, left and right.
+constexpr int notice_margin = 36;
+
+}  // namespace
+
+std::string PlayerNoticeScreen::text_node(const tovre::PlayerNotice& notice) {
+    const std::string base = std::string(gui::dialog_node(DialogKind::player_notice)) + "/";
+    switch (notice.kind) {
+    case tovre::PlayerNotice::Kind::save_failed: return base + "not-saved-" + notice_thing_key(notice.thing);
+    case tovre::PlayerNotice::Kind::folder_unwritable: return base + "unwritable";
+    case tovre::PlayerNotice::Kind::damaged_file: return base + "damaged-" + notice_thing_key(notice.thing);
+    }
+    return base + "unwritable";
+}
+
+PlayerNoticeScreen::PlayerNoticeScreen(ScreenSystem& system, const tovre::PlayerNotice& notice)
+    : AcceptDialog(system, DialogKind::player_notice, true) {
+    add_button("ok", [this] { on_accept_key(); });
+    set_texts_from(text_node(notice));
+    larkui::Skin* skin = larkui::Skin::primary();
+    std::string body = skin ? skin->text(text_node(notice) + "/@text") : text_node(notice);
+    // A damaged file: where its copy lies, or why it stays where it was.
+    if (notice.kind == tovre::PlayerNotice::Kind::damaged_file) {
+        const std::string second = node() + (notice.copy.empty() ? "/no-copy" : "/copy") + "/@text";
+        body += "\\n\\n" + (skin ? skin->text(second) : second);
+    }
+    replace_all(body, "%path%", notice.path);
+    replace_all(body, "%copy%", notice.copy);
+    replace_all(body, "%reason%", notice.reason.empty() ? std::string("unknown error") : notice.reason);
+    message_ = body;
+    text().set_text(body);
+    text().set_position({notice_margin, text().position().y});
+    text().set_size({size().width - 2 * notice_margin, size().height - text().position().y});
+}
+
+PlayerNoticeScreen::~PlayerNoticeScreen() = default;
 
 }  // namespace tovre::varnok::gui

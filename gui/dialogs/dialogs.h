@@ -15,6 +15,7 @@
 //   LevelCompleteScreen          "menu/LevelCompleteScreen"     constructor (continue callback),
 //                                or another node (a mini-game's)
 //   GamePauseScreen              "menu/game-pause"              controller getter
+//   PlayerNoticeScreen           "menu/player-notice"           controller (create_notice_screen)
 //
 // The opener sets the result callbacks before it pushes the dialog modally.
 // Confirmations queue their own pop and then call back; the dialogs with a
@@ -31,6 +32,10 @@
 
 #include "gui/app/basic_screen.h"
 #include "gui/dialogs/modal_dialogs.h"
+
+namespace tovre {
+struct PlayerNotice;
+}
 
 namespace tovre::larkui {
 class ImageTextPushButton;
@@ -202,6 +207,27 @@ public:
 private:
     std::unique_ptr<DummyAnyKeyScreenControl> any_key_;
     GamePauseLogic pause_;
+};
+
+// What the player must know about the files kept for them (a save that
+// failed, a folder where nothing can be saved, a damaged file set aside):
+// one notice of tovre/player_notices.h in the large frame, its title and
+// body from the text node of its kind and thing, "%path%", "%copy%" and
+// "%reason%" put in; OK, Enter and Escape close it.
+class PlayerNoticeScreen : public AcceptDialog {
+public:
+    PlayerNoticeScreen(ScreenSystem& system, const tovre::PlayerNotice& notice);
+    ~PlayerNoticeScreen() override;
+
+    // "menu/player-notice/" + "not-saved-", "damaged-" and the thing
+    // ("players", "settings", "best-results", "statistics",
+    // "level-autosave", "program-settings"), or "unwritable".
+    static std::string text_node(const tovre::PlayerNotice& notice);
+    // The body as shown (before it is laid out in lines).
+    const std::string& message() const { return message_; }
+
+private:
+    std::string message_;
 };
 
 }  // namespace tovre::varnok::gui

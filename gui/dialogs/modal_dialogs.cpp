@@ -30,6 +30,7 @@ constexpr DialogRow dialog_rows[] = {
     {DialogKind::lose_life, "menu/lose-life", {false, Call::accept}, {false, Call::accept}},
     {DialogKind::level_complete, "menu/LevelCompleteScreen", nothing, nothing},
     {DialogKind::game_pause, "menu/game-pause", nothing, nothing},
+    {DialogKind::player_notice, "menu/player-notice", {true, Call::accept}, {true, Call::accept}},
 };
 
 const DialogRow& row_of(DialogKind kind) {

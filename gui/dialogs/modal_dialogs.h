@@ -25,6 +25,7 @@ enum class DialogKind {
     lose_life,
     level_complete,
     game_pause,
+    player_notice,
 };
 
 // What a key does on a dialog.

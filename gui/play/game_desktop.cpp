@@ -477,6 +477,8 @@ void GameDesktop::Impl_::check_mission(int state) {
                 play_log().entry() << "The players were not saved: " << e.what() << std::endl;
             }
         }
+        // The statistics too: a program killed later keeps this level's.
+        if (GameServices* services = game_services()) services->save_stats();
     }
 }
 

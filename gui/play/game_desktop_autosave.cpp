@@ -5,9 +5,11 @@
 // record, then the game's own saved state.
 //
 // Writes go through a temporary file that replaces the old one only when
-// complete. A file that cannot be read is logged and kept aside as
-// "<file>.bad"; a file of another level that shares the number (its stored
-// id or name is not this level's) is left alone and the level starts new.
+// complete; a write that fails is told to the player. A file that cannot be
+// read is logged, kept aside as "<file>.bad" (or "<file>.bad-2" and on, never
+// over an earlier copy) and told; a file of another level that shares the
+// number (its stored id or name is not this level's) is left alone and the
+// level starts new.
 #include "Core/campaign_player.h"
 #include "Core/profiles.h"
 #include "Core/session.h"
@@ -17,7 +19,9 @@
 #include "tovre/file.h"
 #include "tovre/io/stream.h"
 #include "tovre/io/stream_file.h"
+#include "tovre/atomic_save.h"
 #include "tovre/log.h"
+#include "tovre/player_notices.h"
 
 namespace tovre::varnok::gui {
 
@@ -43,18 +47,32 @@ AutosaveHead read_autosave_head(io::IStream& in, const LevelInfo& expected, Leve
 void GameDesktop::Impl_::save_game_to_autosave() {
     const core::LevelID* id = level_info.level_id.get();
     if (!id) return;
+    std::string path;
     try {
-        const std::string path = session.level_autosave_path(id->level());
+        path = session.level_autosave_path(id->level());
+    } catch (const std::exception& e) {
+        autosave_log().entry() << "The level autosave was not written: " << e.what() << std::endl;
+        return;
+    }
+    bool saved = false;
+    try {
+        clear_last_save_failure();
         io::SaveStream out;
-        if (!out.open(path)) return;  // logged by the stream
-        io::write(out, std::uint8_t{0});
-        io::write_optional_record(out, level_info);
-        game.save(out);
-        if (!out.commit()) return;  // logged; the previous file is untouched
-        if (core::CampaignPlayer* player = campaign_player()) player->progress[0].assign_from_game(game);
+        if (out.open(path)) {
+            io::write(out, std::uint8_t{0});
+            io::write_optional_record(out, level_info);
+            game.save(out);
+            saved = out.commit();  // on failure the previous file is untouched
+        }
     } catch (const std::exception& e) {
         autosave_log().entry() << "The level autosave was not written: " << e.what() << std::endl;
     }
+    if (!saved) {
+        // The player is told once that the level will not go on where it was.
+        post_save_failure(SavedThing::level_autosave, path);
+        return;
+    }
+    if (core::CampaignPlayer* player = campaign_player()) player->progress[0].assign_from_game(game);
 }
 
 void GameDesktop::Impl_::autosave_if_running() {
@@ -94,9 +112,9 @@ bool GameDesktop::Impl_::load_autosave() {
         level_info = kept;
         lighting.set_darkening_image(darkening_image_path(level_info));
         game.reset_state();
-        autosave_log().entry() << path << ": the level autosave cannot be read (" << e.what()
-                               << "); it is kept as " << path << ".bad and the level starts new" << std::endl;
-        relocate_file(path, path + ".bad");
+        autosave_log().entry() << shown_path(path) << ": the level autosave cannot be read (" << e.what()
+                               << "); it is kept aside and the level starts new" << std::endl;
+        set_aside_damaged_file(SavedThing::level_autosave, path);
         return false;
     }
 }

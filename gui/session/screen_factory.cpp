@@ -108,6 +108,10 @@ BasicScreen* SessionControllerBase::close_game_question(std::function<void()> ac
     return dialog;
 }
 
+std::shared_ptr<BasicScreen> SessionControllerBase::create_notice_screen(const tovre::PlayerNotice& notice) {
+    return std::make_shared<PlayerNoticeScreen>(screen_system(), notice);
+}
+
 // ------------------------------------------------------------ attached parts
 
 std::unique_ptr<PlayEditor> SessionControllerBase::create_level_editor(GameDesktop& desktop) {

@@ -58,6 +58,8 @@ public:
         ++user_config_saves;
         saved_user_config = tovre::larkui::user_config().to_text();
     }
+    // Counted apart from `calls`, like the user configuration's saves.
+    void save_stats() override { ++stats_saves; }
     void set_pause_screen_shown(int shown) override {
         pause_flags.push_back(shown);
         calls.push_back("set_pause_screen_shown " + std::to_string(shown));
@@ -68,6 +70,7 @@ public:
     std::vector<int> pause_flags;
     int custom_cursor_applies = 0;
     int user_config_saves = 0;
+    int stats_saves = 0;
     std::string saved_user_config;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -219,7 +220,10 @@ TEST_F(UiAppTest, ADamagedUserFileIsKeptAsideAndTheShippedDefaultsTakeItsPlace) 
         std::string("\x00\x01\xff\xfe garbage", 12),
         "",                                                             // emptied
     };
-    for (const std::string& bytes : damaged) {
+    // Each damage is kept under a name of its own: an earlier copy stays.
+    const char* const copies[] = {".bad", ".bad-2", ".bad-3", ".bad-4"};
+    for (std::size_t i = 0; i < std::size(damaged); ++i) {
+        const std::string& bytes = damaged[i];
         SCOPED_TRACE(bytes);
         dir.write("user/config/config_user.cfg.xml", bytes);
         tovre::larkui::user_config().clear();
@@ -227,7 +231,8 @@ TEST_F(UiAppTest, ADamagedUserFileIsKeptAsideAndTheShippedDefaultsTakeItsPlace) 
         auto app = make_app();
         app->init();
         EXPECT_EQ(tovre::larkui::user_config().get_int("sound/@volume", 0), 77);
-        EXPECT_EQ(dir.read("user/config/config_user.cfg.xml.bad"), bytes);
+        for (std::size_t earlier = 0; earlier <= i; ++earlier)
+            EXPECT_EQ(dir.read(std::string("user/config/config_user.cfg.xml") + copies[earlier]), damaged[earlier]);
         EXPECT_NE(log.text().find("was kept as"), std::string::npos) << log.text();
         app.reset();
         tovre::larkui::ConfigDocument saved;
@@ -237,12 +242,50 @@ TEST_F(UiAppTest, ADamagedUserFileIsKeptAsideAndTheShippedDefaultsTakeItsPlace) 
     // A sound file is read as it is: nothing is kept aside.
     write_config("user/config/config_user.cfg.xml",
                  [](tovre::larkui::ConfigDocument& d) { d.set_int("sound/@volume", 5); });
-    std::remove(dir.path("user/config/config_user.cfg.xml.bad").c_str());
+    for (const char* copy : copies) std::remove(dir.path(std::string("user/config/config_user.cfg.xml") + copy).c_str());
     tovre::larkui::user_config().clear();
     auto app = make_app();
     app->init();
     EXPECT_EQ(tovre::larkui::user_config().get_int("sound/@volume", 0), 5);
     EXPECT_FALSE(dir.exists("user/config/config_user.cfg.xml.bad"));
+}
+
+TEST_F(UiAppTest, ASettingsFileCutShortTakesTheShippedValuesForItsMissingKeys) {
+    // Shipped: windowed, 3D off, quiet sound. The player's own file differs
+    // in every key.
+    write_config("prog/config/config_user.cfg.xml", [](tovre::larkui::ConfigDocument& d) {
+        d.set_int("music/@volume", 33);
+        d.set_bool("screen/@full_screen", false);
+        d.set_bool("screen/@acceleration_3d", false);
+        d.set_int("sound/@volume", 77);
+    });
+    write_config("user/config/config_user.cfg.xml", [](tovre::larkui::ConfigDocument& d) {
+        d.set_int("music/@volume", 20);
+        d.set_bool("screen/@full_screen", true);
+        d.set_bool("screen/@acceleration_3d", true);
+        d.set_int("sound/@volume", 90);
+    });
+    const std::string whole = dir.read("user/config/config_user.cfg.xml");
+    // Cut after the music's element: the rest is missing, what is there reads.
+    const std::size_t cut = whole.find("/>") + 2;
+    ASSERT_NE(whole.find("music"), std::string::npos);
+    ASSERT_LT(whole.find("music"), cut);
+    dir.write("user/config/config_user.cfg.xml", whole.substr(0, cut));
+    tovre::larkui::user_config().clear();
+    auto app = make_app();
+    app->init();
+    const tovre::larkui::ConfigDocument& user = tovre::larkui::user_config();
+    EXPECT_EQ(user.get_int("music/@volume", 0), 20);  // the player's own
+    EXPECT_EQ(user.get_string("screen/@full_screen", "(none)"), "false");
+    EXPECT_EQ(user.get_string("screen/@acceleration_3d", "(none)"), "false");
+    EXPECT_EQ(user.get_int("sound/@volume", 0), 77);
+    EXPECT_FALSE(dir.exists("user/config/config_user.cfg.xml.bad"));
+    // Saved back whole at once.
+    tovre::larkui::ConfigDocument saved;
+    ASSERT_TRUE(saved.load(dir.path("user/config/config_user.cfg.xml")));
+    EXPECT_EQ(saved.get_int("music/@volume", 0), 20);
+    EXPECT_EQ(saved.get_int("sound/@volume", 0), 77);
+    EXPECT_EQ(saved.get_string("screen/@full_screen", "(none)"), "false");
 }
 
 TEST_F(UiAppTest, FixedStepsBankTimeAndCatchUpAtMostFiveSteps) {

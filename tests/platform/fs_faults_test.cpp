@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <string>
 
 #include "platform/fs.h"
 #include "tests/common/temp_dir.h"
@@ -58,6 +59,37 @@ TEST(FsFaults, FailingCloseStillClosesAndFailingRenameMovesNothing) {
     fs::clear_faults();
     EXPECT_TRUE(fs::rename_path(dir.path("from"), dir.path("to")));
     EXPECT_EQ(dir.read("to"), "x");
+}
+
+TEST(FsFaults, ACreateFaultStopsEveryNewFileAndFolderButLeavesExistingFilesOpen) {
+    varnok_test::TempDir dir;
+    FaultsCleared cleared;
+    dir.write("saves/profiles.dat", "old");
+    // Like a read-only folder: nothing new, whatever the way of making it.
+    fs::inject_fault(fs::FaultOp::create, EROFS, 100);
+    std::string made;
+    EXPECT_EQ(fs::create_unique_file(dir.path("saves"), ".profiles.dat.tmp-", made), fs::invalid_handle);
+    EXPECT_EQ(fs::last_error(), EROFS);
+    EXPECT_EQ(fs::open_file(dir.path("saves/new.dat"), fs::Access::write, fs::Creation::truncate), fs::invalid_handle);
+    EXPECT_EQ(fs::open_with_mode(dir.path("saves/new.dat"), fs::mode_output), fs::invalid_handle);
+    EXPECT_FALSE(fs::create_folder(dir.path("config")));
+    EXPECT_FALSE(fs::create_folders(dir.path("a/b")));
+    EXPECT_EQ(fs::last_error(), EROFS);
+    // Folders that exist need no making; files that exist open as usual.
+    EXPECT_TRUE(fs::create_folders(dir.path("saves")));
+    const fs::Handle old = fs::open_file(dir.path("saves/profiles.dat"), fs::Access::read_write,
+                                         fs::Creation::open_or_create);
+    ASSERT_NE(old, fs::invalid_handle);
+    EXPECT_TRUE(fs::close_file(old));
+    EXPECT_FALSE(dir.exists("saves/new.dat"));
+    EXPECT_FALSE(dir.exists("config"));
+    EXPECT_FALSE(dir.exists("a"));
+    fs::clear_faults();
+    // Once the faults are gone, the same calls make their files.
+    const fs::Handle h = fs::create_unique_file(dir.path("saves"), ".probe.tmp-", made);
+    ASSERT_NE(h, fs::invalid_handle);
+    EXPECT_TRUE(fs::close_file(h));
+    EXPECT_TRUE(fs::create_folders(dir.path("a/b")));
 }
 
 }  // namespace

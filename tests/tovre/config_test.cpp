@@ -70,6 +70,42 @@ TEST(Config, FreshStartWritesBothFilesInPathOrder) {
   EXPECT_TRUE(g_test_cursors.get());
 }
 
+TEST(Config, AUserFileMissingKeysTakesThemFromTheShippedFileNotTheDefaults) {
+  varnok_test::TempDir dir;
+  // Shipped: windowed, the game's cursors on; both differ from the defaults.
+  {
+    ConfigDocument shipped;
+    shipped.set_bool("zz_test_options/@full_screen", false);
+    shipped.set_bool("zz_test_options/@custom_cursors", true);
+    shipped.set_string("zz_test_extra/@only_shipped", "kept");
+    ASSERT_TRUE(shipped.save(dir.path("config/config_user.cfg.xml")));
+  }
+  // The player's file lost its last lines: the cursors' key is gone.
+  dir.write("user/config/config_user.cfg.xml",
+            "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<root>\r\n  <zz_test_options\r\n"
+            "    full_screen=\"true\"/>\r\n");
+  tovre::larkui::user_config().clear();
+  tovre::larkui::load_configuration_files(dir.path("config/config.cfg.xml"), dir.path("user/config/config_user.cfg.xml"),
+                                          dir.path("config/config_user.cfg.xml"));
+  EXPECT_TRUE(g_test_full.value());   // the player's own
+  EXPECT_TRUE(g_test_cursors.get());  // shipped, not the default (off)
+  EXPECT_EQ(tovre::larkui::user_config().get_string("zz_test_extra/@only_shipped", ""), "kept");
+
+  // add_missing on its own: present keys keep their text, each missing one
+  // is counted once.
+  ConfigDocument mine;
+  mine.set_int("a/@x", 1);
+  ConfigDocument other;
+  other.set_int("a/@x", 2);
+  other.set_int("a/@y", 3);
+  other.set_int("b/@z", 4);
+  EXPECT_EQ(mine.add_missing(other), 2);
+  EXPECT_EQ(mine.add_missing(other), 0);
+  EXPECT_EQ(mine.get_int("a/@x", 0), 1);
+  EXPECT_EQ(mine.get_int("a/@y", 0), 3);
+  EXPECT_EQ(mine.get_int("b/@z", 0), 4);
+}
+
 TEST(Config, ValuesRoundTripExactly) {
   varnok_test::TempDir dir;
   ConfigDocument doc;

@@ -1,7 +1,8 @@
 // The skin of the dialog frames, the modal dialogs and the level-loading
 // screen: the painted frames "menu/dialogs/small|medium|large" and the
 // mini-games' narrow "side" frame, the "dialog" and "notice" button styles,
-// every dialog's node with its buttons and texts.
+// every dialog's node with its buttons and texts (the notices about the
+// player's files among them).
 // Positions inside a dialog are relative to its frame.
 #include "tools/gen_demo_data/art_catalogue.h"
 #include "tools/gen_demo_data/skin_parts.h"
@@ -186,6 +187,64 @@ void add_dialog_skin(SkinParts& skin) {
 
     dialog(skin, "game-pause", "small", 110);
     texts(skin, "game-pause", "Pause", "Press space or click to go on.");
+
+    // What the player must know about the files kept for them: the large
+    // frame, the body in lines below the title, OK at the bottom. The texts
+    // by kind and thing; "%path%", "%copy%" and "%reason%" are put in by the
+    // game. A damaged file's body goes on with "copy" or "no-copy".
+    const int large = 560;
+    dialog(skin, "player-notice", "large", 78).children.push_back(dialog_button("ok", centred(large), 392, "ok"));
+    texts(skin, "player-notice", "Your saved game", "");
+    const char* const not_saved = "Not saved";
+    const char* const damaged = "Damaged file";
+    const struct {
+        const char* node;
+        const char* title;
+        const char* text;
+    } notices[] = {
+        {"not-saved-players", not_saved,
+         "Your players and their progress could not be saved to %path%: %reason%.\\n\\n"
+         "The game goes on, but what you do now will not be kept."},
+        {"not-saved-settings", not_saved,
+         "Your settings could not be saved to %path%: %reason%.\\n\\n"
+         "The game goes on, but your settings will be lost when it ends."},
+        {"not-saved-best-results", not_saved,
+         "The best results could not be saved to %path%: %reason%.\\n\\n"
+         "The game goes on, but the new results will be lost when it ends."},
+        {"not-saved-statistics", not_saved,
+         "The play statistics could not be saved to %path%: %reason%.\\n\\n"
+         "The game goes on, but they will not be kept."},
+        {"not-saved-level-autosave", not_saved,
+         "The level you left could not be saved to %path%: %reason%.\\n\\n"
+         "The game goes on, but the level will start again from the beginning."},
+        {"not-saved-program-settings", not_saved,
+         "The game's own settings could not be saved to %path%: %reason%.\\n\\n"
+         "The game goes on, but they will not be kept."},
+        {"unwritable", "Nothing can be saved",
+         "Nothing can be saved in %path%: %reason%.\\n\\n"
+         "You can play, but nothing you do will be kept when the game ends."},
+        {"damaged-players", damaged,
+         "The file of your players, %path%, is damaged. Only the players that could be read from it are "
+         "listed."},
+        {"damaged-settings", damaged,
+         "Your settings file %path% is damaged, so the game's own settings are used."},
+        {"damaged-best-results", damaged,
+         "The best results file %path% is damaged, so the results that could not be read are lost."},
+        {"damaged-statistics", damaged,
+         "The statistics file %path% is damaged, so the statistics that could not be read start again."},
+        {"damaged-level-autosave", damaged,
+         "The saved level %path% is damaged, so the level starts from the beginning."},
+        {"damaged-program-settings", damaged,
+         "The game's own settings file %path% is damaged, so its defaults are used."},
+        {"copy", "", "The damaged file was kept as %copy%."},
+        {"no-copy", "",
+         "It could not be moved aside (%reason%), so it stays where it is and the game will not save over it."},
+    };
+    for (const auto& n : notices) {
+        TextNode& t = skin.texts.at(std::string("menu/player-notice/") + n.node);
+        if (*n.title) t.attrs.emplace_back("title", n.title);
+        t.attrs.emplace_back("text", n.text);
+    }
 
     const std::pair<const char*, const char*> labels[] = {
         {"menu/buttons/load-saved-game", "Load game"},

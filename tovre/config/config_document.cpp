@@ -99,6 +99,19 @@ ConfigAttribute* ConfigDocument::find(const std::string& key) {
 
 bool ConfigDocument::has(const std::string& key) const { return find(key) != nullptr; }
 
+int ConfigDocument::add_missing(const ConfigDocument& other) {
+  int added = 0;
+  for (const auto& [element, attributes] : other.elements_) {
+    for (const auto& [name, value] : attributes) {
+      const std::string key = element + "/@" + name;
+      if (has(key)) continue;
+      add_attribute(key, value.text());
+      ++added;
+    }
+  }
+  return added;
+}
+
 bool ConfigDocument::get_bool(const std::string& key, bool default_value) const {
   const ConfigAttribute* a = find(key);
   return a ? static_cast<bool>(*a) : default_value;
@@ -159,8 +172,12 @@ void load_configuration_files(const std::string& app_file, const std::string& us
   if (app.load_values()) app.save(app_file);
 
   ConfigDocument& user = user_config();
-  if (!user.load(user_file) && !user.load(shipped_user_file))
+  if (user.load(user_file)) {
+    ConfigDocument shipped;
+    if (shipped.load(shipped_user_file)) user.add_missing(shipped);
+  } else if (!user.load(shipped_user_file)) {
     config_log().entry() << "Cannot load user configuration file" << std::endl;
+  }
   user.load_values();
   user.save(user_file);
 }

@@ -46,6 +46,9 @@ class ConfigDocument {
   bool save(const std::string& file_name) const;
 
   bool has(const std::string& key) const;
+  // Adds every key of `other` that this document lacks, with other's text;
+  // keys present here keep theirs. Returns how many were added.
+  int add_missing(const ConfigDocument& other);
 
   // A present key converted (a conversion error is thrown), else the default.
   bool get_bool(const std::string& key, bool default_value) const;
@@ -90,8 +93,9 @@ void split_config_key(const std::string& key, std::string& element, std::string&
 // 1. the application document loads app_file ("Cannot load application
 //    configuration file" is logged on failure); its values load; when keys
 //    were added, the document is saved back to app_file;
-// 2. the user document loads user_file, else shipped_user_file ("Cannot load
-//    user configuration file" is logged when both fail); its values load (a
+// 2. the user document loads user_file (the keys it lacks taken from
+//    shipped_user_file), else shipped_user_file ("Cannot load user
+//    configuration file" is logged when both fail); its values load (a
 //    user text that does not convert is logged and replaced by the default);
 //    the user document is saved to user_file.
 // A text of the application file that does not convert is thrown.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/make_shared.hpp>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "Core/campaign_player.h"
+#include "Core/level_id.h"
 #include "Core/profiles.h"
 #include "Core/save_paths.h"
 #include "Core/session.h"
@@ -29,6 +31,7 @@
 #include "gui/app/session_controller.h"
 #include "framework/graphics/memory_image.h"
 #include "framework/widgets/widget_manager.h"
+#include "platform/fs.h"
 #include "platform/messages.h"
 #include "tests/common/fresh_process.h"
 #include "tests/common/log_capture.h"
@@ -37,7 +40,13 @@
 #include "tovre/config/config_document.h"
 #include "larkui/logo_fader.h"
 #include "larkui/skin.h"
+#include "larkui/buttons.h"
+#include "larkui/spots.h"
 #include "larkui/widget_wrappers.h"
+#include "logic/game.h"
+#include "logic/mission.h"
+#include "tovre/exception.h"
+#include "tovre/player_notices.h"
 
 namespace {
 
@@ -309,6 +318,27 @@ TEST(GameAppStart, TheScreenModeFollowsTheUserConfiguration) {
     }
 }
 
+TEST(GameAppStart, ASettingsFileCutShortOpensAsShippedNotWithTheProgramsDefaults) {
+    varnok_test::expect_passes_in_fresh_process([] {
+        GameFolders folders;
+        folders.ship_config({}, {{"music/@volume", "20"}, {"sound/@volume", "30"}});
+        // The player's own file, cut after its first setting (the music's):
+        // what is left reads, the screen and the sound are missing.
+        const std::string whole = folders.dir().read("prog/config/config_user.cfg.xml");
+        ASSERT_NE(whole.find("music"), std::string::npos);
+        const std::string cut = whole.substr(0, whole.find("/>") + 2);
+        ASSERT_EQ(cut.find("screen"), std::string::npos);
+        folders.dir().write("home/Tovrenna54/Varnok/config/config_user.cfg.xml", cut);
+        TestGameApp app(folders.program());
+        app.init();
+        EXPECT_TRUE(app.windowed()) << "the shipped settings are windowed";
+        const tovre::larkui::ConfigDocument& user = tovre::larkui::user_config();
+        EXPECT_EQ(user.get_string("screen/@full_screen", "(none)"), "false");
+        EXPECT_EQ(user.get_int("sound/@volume", 0), 30);
+        EXPECT_EQ(user.get_int("music/@volume", 0), 20);
+    });
+}
+
 TEST(GameAppStart, AFirstStartWithoutConfigurationFilesWritesEveryKeyWithItsDefault) {
     varnok_test::expect_passes_in_fresh_process([] {
         GameFolders folders;  // no configuration files at all
@@ -335,6 +365,212 @@ TEST(GameAppStart, AFirstStartWithoutConfigurationFilesWritesEveryKeyWithItsDefa
         };
         for (const auto& [key, value] : user_keys) EXPECT_EQ(user.get_string(key, "(none)"), value) << key;
     });
+}
+
+// ------------------------------------------------------------------ notices
+//
+// A save that fails, a folder where nothing can be saved: the player reads
+// it on screen over the game, presses OK and plays on; the earlier file
+// stays as it was. The faults come from the platform layer's injection
+// (tests run as root, which a read-only folder would not stop).
+
+using tovre::varnok::gui::PlayerNoticeScreen;
+using tovre::varnok::gui::SelectPlayerScreen;
+
+struct FaultsOff {
+    ~FaultsOff() { platform::fs::clear_faults(); }
+};
+
+// A left click in the middle of a control, as the window delivers it.
+void click_control(GameApp& app, tovre::larkui::Control& control) {
+    const auto at = control.absolute_position();
+    const auto size = control.dimensions();
+    const std::int64_t point = platform::make_point_param(at.x + size.width / 2, at.y + size.height / 2);
+    app.deliver_message(platform::msg::mouse_move, 0, point);
+    app.deliver_message(platform::msg::left_button_down, 0, point);
+    app.deliver_message(platform::msg::left_button_up, 0, point);
+}
+
+PlayerNoticeScreen* shown_notice(GameApp& app) {
+    return dynamic_cast<PlayerNoticeScreen*>(app.game_screen_system()->top_screen());
+}
+
+// The player file of an earlier run: Ann.
+std::string write_earlier_players(const GameFolders& folders) {
+    {
+        tovre::varnok::core::Profiles earlier;
+        earlier.open(folders.user_folder() + "saves/profiles.dat");
+        earlier.add(boost::make_shared<tovre::varnok::core::Profile>("Ann"));
+    }
+    const std::string bytes = folders.dir().read("home/Tovrenna54/Varnok/saves/profiles.dat");
+    EXPECT_NE(bytes.find("Ann"), std::string::npos);
+    return bytes;
+}
+
+// From the player list the menu opens (no last player): a new player, Carol.
+void name_new_player(GameApp& app, const std::string& name) {
+    ASSERT_TRUE(step_until(app, [&] { return top_is<SelectPlayerScreen>(app); }));
+    for (int i = 0; i < 40; ++i) step(app);  // its opening effect
+    click_control(app, static_cast<SelectPlayerScreen*>(app.game_screen_system()->top_screen())->new_player_button());
+    ASSERT_TRUE(step_until(app, [&] { return top_is<NewPlayerScreen>(app); }));
+    auto* dialog = static_cast<NewPlayerScreen*>(app.game_screen_system()->top_screen());
+    dialog->edit().set_text(name);
+    dialog->on_accept_key();
+}
+
+// The notice on top: its title and body; then Enter closes it.
+void read_and_close_notice(GameApp& app, const std::string& title, const std::string& body) {
+    ASSERT_TRUE(step_until(app, [&] { return shown_notice(app) != nullptr; }));
+    PlayerNoticeScreen* notice = shown_notice(app);
+    EXPECT_EQ(app.game_screen_system()->shown_player_notice(), notice);
+    EXPECT_EQ(notice->title().text(), title);
+    EXPECT_EQ(notice->message(), body);
+    press(app, key_enter);
+    ASSERT_TRUE(step_until(app, [&] { return shown_notice(app) != notice; }, 10));
+}
+
+// Many steps in which no notice is shown and the program does not end.
+void plays_on_without_notice(GameApp& app) {
+    for (int i = 0; i < 200; ++i) {
+        step(app);
+        ASSERT_EQ(shown_notice(app), nullptr) << "step " << i << ": " << shown_notice(app)->message();
+    }
+    EXPECT_FALSE(app.can_quit());
+    EXPECT_FALSE(app.quit_confirmed());
+}
+
+TEST(GameAppNotices, AReadOnlyPlayerFolderIsToldOnceAndTheNewPlayerStillPlays) {
+    varnok_test::expect_passes_in_fresh_process([] {
+        GameFolders folders;
+        folders.ship_config({{"debug/@skip_logo", "true"}});
+        const std::string earlier = write_earlier_players(folders);
+        FaultsOff faults_off;
+        // Nothing new can be made there: no file, no folder.
+        platform::fs::inject_fault(platform::fs::FaultOp::create, EROFS, 1 << 30);
+        TestGameApp app(folders.program());
+        app.init();
+        const std::string folder = tovre::shown_path(folders.user_folder());
+        read_and_close_notice(app, "Nothing can be saved",
+                              "Nothing can be saved in " + folder +
+                                  ": read-only file system.\\n\\nYou can play, but nothing you do will be kept "
+                                  "when the game ends.");
+        name_new_player(app, "Carol");
+        ASSERT_TRUE(step_until(app, [&] { return top_is<MainMenuScreen>(app); }));
+        // The player plays on: Carol is current, and the failed saves of the
+        // settings and the players are not told again.
+        plays_on_without_notice(app);
+        auto& session = app.game_screen_system()->session_controller()->session();
+        ASSERT_TRUE(session.has_profile());
+        EXPECT_EQ(session.profile()->name(), "Carol");
+        EXPECT_EQ(folders.dir().read("home/Tovrenna54/Varnok/saves/profiles.dat"), earlier);
+    });
+}
+
+TEST(GameAppNotices, AFullDiskIsToldOncePerFileAndTheEarlierFileStays) {
+    varnok_test::expect_passes_in_fresh_process([] {
+        GameFolders folders;
+        folders.ship_config({{"debug/@skip_logo", "true"}});
+        const std::string earlier = write_earlier_players(folders);
+        FaultsOff faults_off;
+        platform::fs::inject_fault(platform::fs::FaultOp::write, ENOSPC, 1 << 30);
+        TestGameApp app(folders.program());
+        app.init();  // the settings are written at the start
+        const std::string user = tovre::shown_path(folders.user_folder());
+        read_and_close_notice(app, "Not saved",
+                              "Your settings could not be saved to " + user +
+                                  "/config/config_user.cfg.xml: no space left on device.\\n\\nThe game goes on, "
+                                  "but your settings will be lost when it ends.");
+        name_new_player(app, "Carol");
+        read_and_close_notice(app, "Not saved",
+                              "Your players and their progress could not be saved to " + user +
+                                  "/saves/profiles.dat: no space left on device.\\n\\nThe game goes on, but "
+                                  "what you do now will not be kept.");
+        ASSERT_TRUE(step_until(app, [&] { return top_is<MainMenuScreen>(app); }));
+        plays_on_without_notice(app);
+        EXPECT_EQ(app.game_screen_system()->session_controller()->session().profile()->name(), "Carol");
+        // Saved again (the players at the menu's choice): still the one notice.
+        EXPECT_THROW(app.profiles().save(), tovre::io::Failure);
+        plays_on_without_notice(app);
+        EXPECT_EQ(folders.dir().read("home/Tovrenna54/Varnok/saves/profiles.dat"), earlier);
+    });
+}
+
+TEST(GameAppNotices, OverARunningLevelThePlayWaitsUntilTheNoticeIsClosed) {
+    varnok_test::expect_passes_in_fresh_process([] {
+        GameFolders folders;
+        folders.ship_config({{"debug/@skip_logo", "true"}});
+        TestGameApp app(folders.program());
+        app.init();
+        ASSERT_TRUE(step_until(app, [&] { return top_is<NewPlayerScreen>(app); }));
+        auto* new_player = static_cast<NewPlayerScreen*>(app.game_screen_system()->top_screen());
+        new_player->edit().set_text("Ann");
+        new_player->on_accept_key();
+        ASSERT_TRUE(step_until(app, [&] { return top_is<MainMenuScreen>(app); }));
+        auto& controller = app.game_screen_system()->session_controller();
+        controller->session().profile()->campaign_player()->progress[0].lives = 3;
+        auto screen = controller->create_game_screen(
+            std::make_shared<tovre::varnok::gui::LevelInfo>("data/logic/levels/demo_by_title"));
+        app.game_screen_system()->queue_push_screen(screen.get());
+        ASSERT_TRUE(step_until(app, [&] { return top_is<tovre::varnok::gui::GameScreen>(app) && screen->started(); }));
+        step(app);
+        ASSERT_FALSE(screen->desktop().is_paused());
+        // A save of the level fails while it runs.
+        EXPECT_TRUE(tovre::post_save_failure(tovre::SavedThing::level_autosave,
+                                             folders.user_folder() + "saves\\autosave/K/level0", ENOSPC));
+        ASSERT_TRUE(step_until(app, [&] { return shown_notice(app) != nullptr; }, 3));
+        EXPECT_TRUE(screen->desktop().is_paused()) << "the level waits under the notice";
+        const float elapsed = screen->desktop().game().elapsed_time();
+        for (int i = 0; i < 50; ++i) step(app);
+        EXPECT_EQ(screen->desktop().game().elapsed_time(), elapsed);
+        press(app, key_enter);
+        ASSERT_TRUE(step_until(app, [&] { return top_is<tovre::varnok::gui::GameScreen>(app); }, 10));
+        EXPECT_FALSE(screen->desktop().is_paused());
+        for (int i = 0; i < 10; ++i) step(app);
+        EXPECT_GT(screen->desktop().game().elapsed_time(), elapsed);
+    });
+}
+
+TEST(GameAppStats, TheStatisticsAreSavedWhenALevelEnds) {
+    for (const bool won : {true, false}) {
+        SCOPED_TRACE(won ? "won" : "lost");
+        varnok_test::expect_passes_in_fresh_process([won] {
+            GameFolders folders;
+            folders.ship_config({{"debug/@skip_logo", "true"}});
+            TestGameApp app(folders.program());
+            app.init();
+            ASSERT_TRUE(step_until(app, [&] { return top_is<NewPlayerScreen>(app); }));
+            auto* new_player = static_cast<NewPlayerScreen*>(app.game_screen_system()->top_screen());
+            new_player->edit().set_text("Ann");
+            new_player->on_accept_key();
+            ASSERT_TRUE(step_until(app, [&] { return top_is<MainMenuScreen>(app); }));
+            auto& controller = app.game_screen_system()->session_controller();
+            controller->session().profile()->campaign_player()->progress[0].lives = 3;
+            auto& stats = controller->session().stats();
+            stats.set_counter(42);
+            stats.update_value(12.5f);
+            // A campaign level (only such a level is won or lost).
+            auto screen = controller->create_game_screen(std::make_shared<tovre::varnok::gui::LevelInfo>(
+                tovre::varnok::core::LevelID(0, 0, 0), "data/logic/levels/demo_by_title"));
+            app.game_screen_system()->queue_push_screen(screen.get());
+            ASSERT_TRUE(step_until(app, [&] {
+                return top_is<tovre::varnok::gui::GameScreen>(app) && screen->started() &&
+                       screen->desktop().is_enabled();
+            }));
+            step(app);
+            const std::string stats_file = "home/Tovrenna54/Varnok/saves/stats.dat";
+            EXPECT_FALSE(folders.dir().exists(stats_file)) << "written at the start already";
+            auto* mission = screen->desktop().game().mission().get();
+            ASSERT_NE(mission, nullptr);
+            if (won) mission->complete();
+            else mission->fail();
+            ASSERT_TRUE(step_until(app, [&] { return folders.dir().exists(stats_file); }, 10));
+            // What the session holds now, as the file holds it.
+            ASSERT_TRUE(tovre::varnok::core::save_stats_file(controller->session(),
+                                                             folders.dir().path("expected_stats.dat"), 0));
+            EXPECT_EQ(folders.dir().read(stats_file), folders.dir().read("expected_stats.dat"));
+            EXPECT_NE(folders.dir().read(stats_file), "");
+        });
+    }
 }
 
 }  // namespace

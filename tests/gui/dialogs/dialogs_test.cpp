@@ -17,6 +17,7 @@
 #include "larkui/buttons.h"
 #include "larkui/skin.h"
 #include "larkui/spots.h"
+#include "tovre/player_notices.h"
 
 namespace {
 
@@ -470,6 +471,92 @@ TEST_F(Dialogs, TheGlideNoticeIsHeldUntilItsPopAndThenReleased) {
     step(2);
     EXPECT_EQ(top(), base());
     EXPECT_TRUE(watch.expired());
+}
+
+TEST_F(Dialogs, APlayerNoticeSaysWhatWhereAndWhyAndClosesByOkEnterOrEscape) {
+    using tovre::PlayerNotice;
+    using tovre::SavedThing;
+    auto notice = [](PlayerNotice::Kind kind, SavedThing thing, std::string path, std::string copy,
+                     std::string reason) {
+        PlayerNotice n;
+        n.kind = kind;
+        n.thing = thing;
+        n.path = std::move(path);
+        n.copy = std::move(copy);
+        n.reason = std::move(reason);
+        return n;
+    };
+    const std::string saves = "/home/ann/.local/share/Tovrenna54/Varnok/saves/";
+    const struct {
+        PlayerNotice notice;
+        const char* node;
+        const char* title;
+        std::string body;
+        const char* input;
+    } cases[] = {
+        {notice(PlayerNotice::Kind::save_failed, SavedThing::players, saves + "profiles.dat", "",
+                "read-only file system"),
+         "menu/player-notice/not-saved-players", "Not saved",
+         "Your players and their progress could not be saved to " + saves +
+             "profiles.dat: read-only file system.\\n\\nThe game goes on, but what you do now will not be kept.",
+         "ok"},
+        {notice(PlayerNotice::Kind::save_failed, SavedThing::level_autosave, saves + "autosave/K/level3", "",
+                "no space left on device"),
+         "menu/player-notice/not-saved-level-autosave", "Not saved",
+         "The level you left could not be saved to " + saves +
+             "autosave/K/level3: no space left on device.\\n\\nThe game goes on, but the level will start again "
+             "from the beginning.",
+         "enter"},
+        {notice(PlayerNotice::Kind::folder_unwritable, SavedThing::players, "/home/ann/.local/share", "",
+                "read-only file system"),
+         "menu/player-notice/unwritable", "Nothing can be saved",
+         "Nothing can be saved in /home/ann/.local/share: read-only file system.\\n\\nYou can play, but nothing "
+         "you do will be kept when the game ends.",
+         "escape"},
+        {notice(PlayerNotice::Kind::damaged_file, SavedThing::players, saves + "profiles.dat",
+                saves + "profiles.dat.bad-2", ""),
+         "menu/player-notice/damaged-players", "Damaged file",
+         "The file of your players, " + saves +
+             "profiles.dat, is damaged. Only the players that could be read from it are listed.\\n\\nThe damaged file "
+             "was kept as " +
+             saves + "profiles.dat.bad-2.",
+         "ok"},
+        {notice(PlayerNotice::Kind::damaged_file, SavedThing::statistics, saves + "stats.dat", "", "permission denied"),
+         "menu/player-notice/damaged-statistics", "Damaged file",
+         "The statistics file " + saves +
+             "stats.dat is damaged, so the statistics that could not be read start again.\\n\\nIt could not be moved "
+             "aside (permission denied), so it stays where it is and the game will not save over it.",
+         "enter"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.node);
+        std::weak_ptr<BasicScreen> watch;
+        PlayerNoticeScreen* dialog = nullptr;
+        {
+            std::shared_ptr<BasicScreen> made = controller().create_notice_screen(c.notice);
+            dialog = dynamic_cast<PlayerNoticeScreen*>(made.get());
+            ASSERT_NE(dialog, nullptr);
+            watch = made;
+            controller().push_modal_screen(made);
+        }
+        EXPECT_EQ(PlayerNoticeScreen::text_node(c.notice), c.node);
+        EXPECT_EQ(dialog->node(), "menu/player-notice");
+        EXPECT_EQ(dialog->title().text(), c.title);
+        EXPECT_EQ(dialog->message(), c.body);
+        open(*dialog);
+        // The body is laid out in lines inside the frame, clear of its edges.
+        EXPECT_GE(dialog->text().lines().size(), 4u);
+        EXPECT_GT(dialog->text().position().x, 0);
+        EXPECT_LE(dialog->text().position().x + dialog->text().width(), dialog->size().width - 20);
+        const std::string input = c.input;
+        if (input == "enter") key(13);
+        else if (input == "escape") key(27);
+        else press(*dialog, input);
+        EXPECT_TRUE(screens().has_pending_pop()) << input;
+        step(2);
+        EXPECT_EQ(top(), base());
+        EXPECT_TRUE(watch.expired()) << "released once popped";
+    }
 }
 
 }  // namespace

@@ -49,6 +49,7 @@ TEST(ModalDialogs, EnterAndEscapeTable) {
         {DialogKind::lose_life, "menu/lose-life", {"accept"}, {"accept"}},
         {DialogKind::level_complete, "menu/LevelCompleteScreen", {}, {}},
         {DialogKind::game_pause, "menu/game-pause", {}, {}},
+        {DialogKind::player_notice, "menu/player-notice", {"pop", "accept"}, {"pop", "accept"}},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.node);

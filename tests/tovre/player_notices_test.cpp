@@ -1,0 +1,172 @@
+// The notices for the player: a failed save told once with the system's
+// reason, a folder where nothing can be made hiding the failures inside it,
+// damaged files set aside without ever replacing an earlier copy. Faults
+// come from the platform layer's injection (root ignores read-only bits).
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/fs.h"
+#include "tests/common/temp_dir.h"
+#include "tovre/atomic_save.h"
+#include "tovre/log.h"
+#include "tovre/player_notices.h"
+
+namespace {
+
+namespace fs = platform::fs;
+using tovre::PlayerNotice;
+using tovre::SavedThing;
+using varnok_test::TempDir;
+
+// No fault and no notice left behind for the next test. The process log
+// file is opened first (by an entry): opening it later would take the
+// injected failures meant for the saves.
+struct NoticesCleared {
+    NoticesCleared() {
+        tovre::root_error_log().entry() << "player notices test" << std::endl;
+        tovre::reset_player_notices();
+    }
+    ~NoticesCleared() {
+        fs::clear_faults();
+        tovre::reset_player_notices();
+    }
+};
+
+std::vector<PlayerNotice> take_all() {
+    std::vector<PlayerNotice> out;
+    PlayerNotice n;
+    while (tovre::take_player_notice(n)) out.push_back(n);
+    return out;
+}
+
+struct FailureCase {
+    const char* name;
+    fs::FaultOp op;
+    int error;
+    const char* step;
+    const char* reason;
+};
+
+class SaveFailureNotice : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(SaveFailureNotice, IsToldOnceWithTheStepAndTheSystemsReason) {
+    const FailureCase& c = GetParam();
+    TempDir dir;
+    NoticesCleared cleared;
+    dir.write("saves/profiles.dat", "previous");
+    // The game's paths mix separators and double them; a notice does not.
+    const std::string path = dir.path() + "//saves\\profiles.dat";
+    fs::inject_fault(c.op, c.error, 100);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        ASSERT_FALSE(tovre::save_file_atomically(path, "new bytes"));
+        EXPECT_EQ(tovre::post_save_failure(SavedThing::players, path), attempt == 0) << attempt;
+    }
+    EXPECT_EQ(dir.read("saves/profiles.dat"), "previous");
+    const std::vector<PlayerNotice> notices = take_all();
+    ASSERT_EQ(notices.size(), 1u);
+    const PlayerNotice& n = notices[0];
+    EXPECT_EQ(n.kind, PlayerNotice::Kind::save_failed);
+    EXPECT_EQ(n.thing, SavedThing::players);
+    EXPECT_EQ(n.path, dir.path() + "/saves/profiles.dat");
+    EXPECT_EQ(n.step, c.step);
+    EXPECT_EQ(n.error, c.error);
+    EXPECT_EQ(n.reason, c.reason);
+    EXPECT_EQ(tovre::save_failure_reason(path), c.reason);
+    // Another file is told on its own.
+    ASSERT_FALSE(tovre::save_file_atomically(dir.path("saves/results.bin"), "x"));
+    EXPECT_TRUE(tovre::post_save_failure(SavedThing::best_results, dir.path("saves/results.bin")));
+    EXPECT_EQ(take_all().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SaveFailureNotice,
+    ::testing::Values(FailureCase{"ReadOnlyFolder", fs::FaultOp::create, EROFS, "create", "read-only file system"},
+                      FailureCase{"ReadOnlyAtRename", fs::FaultOp::rename, EROFS, "rename", "read-only file system"},
+                      FailureCase{"FullDisk", fs::FaultOp::write, ENOSPC, "write", "no space left on device"},
+                      FailureCase{"FullDiskAtFlush", fs::FaultOp::sync, ENOSPC, "flush", "no space left on device"},
+                      FailureCase{"IoErrorAtClose", fs::FaultOp::close, EIO, "close", "input/output error"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PlayerNotices, AnUnwritableFolderHidesTheFailedSavesInsideItOnly) {
+    TempDir dir;
+    NoticesCleared cleared;
+    int error = 0;
+    fs::inject_fault(fs::FaultOp::create, EROFS, 100);
+    EXPECT_FALSE(tovre::can_create_files_in(dir.path("home/Varnok"), error));
+    EXPECT_EQ(error, EROFS);
+    EXPECT_TRUE(tovre::post_folder_unwritable(SavedThing::players, dir.path("home/Varnok") + "/", error));
+    EXPECT_FALSE(tovre::post_folder_unwritable(SavedThing::players, dir.path("home/Varnok"), error));
+    // Inside it (however the path is written): already told.
+    EXPECT_FALSE(tovre::post_save_failure(SavedThing::players, dir.path("home/Varnok//saves\\profiles.dat"), EROFS));
+    EXPECT_FALSE(tovre::post_folder_unwritable(SavedThing::players, dir.path("home/Varnok/saves"), EROFS));
+    // Beside it, or a folder whose name only starts the same way: told.
+    EXPECT_TRUE(tovre::post_save_failure(SavedThing::settings, dir.path("home/Varnok2/config.xml"), EROFS));
+    const std::vector<PlayerNotice> notices = take_all();
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[0].kind, PlayerNotice::Kind::folder_unwritable);
+    EXPECT_EQ(notices[0].path, dir.path("home/Varnok"));
+    EXPECT_EQ(notices[0].reason, "read-only file system");
+    EXPECT_EQ(notices[1].thing, SavedThing::settings);
+}
+
+TEST(PlayerNotices, TheFolderTestLeavesNothingBehind) {
+    TempDir dir;
+    NoticesCleared cleared;
+    int error = -1;
+    EXPECT_TRUE(tovre::can_create_files_in(dir.path("a/b"), error));
+    EXPECT_EQ(error, 0);
+    std::vector<fs::DirEntry> entries;
+    ASSERT_TRUE(fs::list_folder(dir.path("a/b"), "*", entries));
+    EXPECT_TRUE(entries.empty());
+    EXPECT_FALSE(tovre::has_player_notices());
+}
+
+TEST(DamagedFiles, EachDamageIsSetAsideWithoutReplacingAnEarlierCopy) {
+    TempDir dir;
+    NoticesCleared cleared;
+    const std::string path = dir.path("saves/profiles.dat");
+    const std::vector<std::string> copies = {path + ".bad", path + ".bad-2", path + ".bad-3"};
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        dir.write("saves/profiles.dat", "damage " + std::to_string(i));
+        EXPECT_EQ(tovre::set_aside_damaged_file(SavedThing::players, path), copies[i]);
+        EXPECT_FALSE(dir.exists("saves/profiles.dat"));
+    }
+    for (std::size_t i = 0; i < copies.size(); ++i)
+        EXPECT_EQ(dir.read("saves/profiles.dat" + copies[i].substr(path.size())), "damage " + std::to_string(i));
+    const std::vector<PlayerNotice> notices = take_all();
+    ASSERT_EQ(notices.size(), copies.size());
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        EXPECT_EQ(notices[i].kind, PlayerNotice::Kind::damaged_file);
+        EXPECT_EQ(notices[i].path, path);
+        EXPECT_EQ(notices[i].copy, copies[i]);
+    }
+}
+
+TEST(DamagedFiles, OneThatCannotBeMovedStaysAndTheNoticeSaysWhy) {
+    TempDir dir;
+    NoticesCleared cleared;
+    dir.write("saves/stats.dat", "damaged");
+    fs::inject_fault(fs::FaultOp::rename, EACCES, 1);
+    EXPECT_EQ(tovre::set_aside_damaged_file(SavedThing::statistics, dir.path("saves\\stats.dat")), "");
+    EXPECT_EQ(dir.read("saves/stats.dat"), "damaged");
+    EXPECT_FALSE(dir.exists("saves/stats.dat.bad"));
+    const std::vector<PlayerNotice> notices = take_all();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].copy, "");
+    EXPECT_EQ(notices[0].path, dir.path("saves/stats.dat"));
+    EXPECT_EQ(notices[0].reason, "permission denied");
+}
+
+TEST(PlayerNotices, PathsAreShownWithOneKindOfSeparator) {
+    EXPECT_EQ(tovre::shown_path("/home/ann/.local/share/Tovrenna54/Varnok//saves\\profiles.dat"),
+              "/home/ann/.local/share/Tovrenna54/Varnok/saves/profiles.dat");
+    EXPECT_EQ(tovre::shown_path("U\\saves\\autosave/K/level3"), "U/saves/autosave/K/level3");
+    EXPECT_EQ(tovre::reason_text(ENOSPC), "no space left on device");
+    EXPECT_EQ(tovre::reason_text(EIO), "input/output error");
+    EXPECT_EQ(tovre::reason_text(0), "");
+}
+
+}  // namespace
