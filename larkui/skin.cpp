@@ -384,6 +384,11 @@ boost::shared_ptr<Lark::MemoryImage> Skin::load_image_file(const std::string& pa
         if (localised != path && file_pattern_exists(localised)) loaded = host->load_image_file(localised, true);
         if (!loaded) loaded = host->load_image_file(path, true);
     }
+    // A picture without an id keeps the texture formats that the manifest's
+    // records of its file ask for ("a8r8g8b8": never 16 bits).
+    if (loaded)
+        if (const int32_t hints = resources_->texture_hints_of_file(path))
+            loaded->set_texture_hints(loaded->get_texture_hints() | hints);
     return boost::shared_ptr<Lark::MemoryImage>(loaded);
 }
 
