@@ -390,6 +390,11 @@ boost::shared_ptr<Lark::MemoryImage> Skin::load_image_file(const std::string& pa
         // asked for.
         if (!loaded && !path.empty() && path.back() != '/' && path.back() != '\\') report_unloadable_picture(path);
     }
+    // A picture without an id keeps the texture formats that the manifest's
+    // records of its file ask for ("a8r8g8b8": never 16 bits).
+    if (loaded)
+        if (const int32_t hints = resources_->texture_hints_of_file(path))
+            loaded->set_texture_hints(loaded->get_texture_hints() | hints);
     return boost::shared_ptr<Lark::MemoryImage>(loaded);
 }
 

@@ -28,10 +28,6 @@ std::string describe_picture_file(const std::string& path) {
     return "the picture " + found + " cannot be read";
 }
 
-constexpr int32_t k_hint_min_subdivide = 1;
-constexpr int32_t k_hint_4444 = 4;
-constexpr int32_t k_hint_8888 = 8;
-
 }  // namespace
 
 void ResourceManager::decode_group_ahead(const std::string& group) {
@@ -206,14 +202,7 @@ bool ResourceManager::load_image_resource(ImageRes* res) {
         else
             image->palettize();
     }
-    int32_t hints = image->get_texture_hints();
-    if (res->a4r4g4b4)
-        hints |= k_hint_4444;
-    if (res->a8r8g8b8)
-        hints |= k_hint_8888;
-    if (res->min_subdivide)
-        hints |= k_hint_min_subdivide;
-    image->set_texture_hints(hints);
+    image->set_texture_hints(image->get_texture_hints() | texture_hints_of(*res));
     if (res->animation.anim_type != 0)
         image->set_cel_animation(new CelAnimation(res->animation));
     image->set_cel_layout(res->rows, res->cols);

@@ -24,6 +24,10 @@ namespace {
 
 using K = XmlElementKind;
 
+constexpr int32_t k_hint_min_subdivide = 1;
+constexpr int32_t k_hint_4444 = 4;
+constexpr int32_t k_hint_8888 = 8;
+
 bool has_attribute(const XmlElementRecord& e, const char* name) {
     return e.attributes.count(name) != 0;
 }
@@ -225,6 +229,7 @@ bool ResourceManager::parse_image_element(const XmlElementRecord& e) {
     res->a8r8g8b8 = has_attribute(e, "a8r8g8b8");
     res->dd_surface = has_attribute(e, "ddsurface");
     res->min_subdivide = has_attribute(e, "minsubdivide");
+    note_file_hints(*res);
     const bool active_3d = host_ && host_->is_3d_active();
     res->no_bits = has_attribute(e, "nobits") || (has_attribute(e, "nobits3d") && active_3d) ||
                    (has_attribute(e, "nobits2d") && !active_3d);
@@ -281,6 +286,32 @@ bool ResourceManager::parse_image_element(const XmlElementRecord& e) {
     if (anim.anim_type != 0)
         anim.setup(std::max(res->rows, res->cols), begin_delay, end_delay);
     return true;
+}
+
+int32_t ResourceManager::texture_hints_of(const ImageRes& res) {
+    int32_t hints = 0;
+    if (res.a4r4g4b4)
+        hints |= k_hint_4444;
+    if (res.a8r8g8b8)
+        hints |= k_hint_8888;
+    if (res.min_subdivide)
+        hints |= k_hint_min_subdivide;
+    return hints;
+}
+
+void ResourceManager::note_file_hints(const ImageRes& res) {
+    char file[260];
+    const int32_t hints = texture_hints_of(res);
+    if (hints != 0 && !res.program_made && NormalizePath(res.path.c_str(), file))
+        file_hints_[file] |= hints;
+}
+
+int32_t ResourceManager::texture_hints_of_file(const std::string& path) const {
+    char file[260];
+    if (!NormalizePath(path.c_str(), file))
+        return 0;
+    const auto found = file_hints_.find(file);
+    return found == file_hints_.end() ? 0 : found->second;
 }
 
 bool ResourceManager::parse_sound_element(const XmlElementRecord& e) {

@@ -133,6 +133,17 @@ public:
     SharedImageHandle find_image(const std::string& id) const;
     Font* find_font(const std::string& id) const;
 
+    // The texture hints (flags of MemoryImage::set_texture_hints: 1
+    // "minsubdivide", 4 "a4r4g4b4", 8 "a8r8g8b8") of an image record.
+    static int32_t texture_hints_of(const ImageRes& res);
+    // The texture hints that the image records of every group (loaded or
+    // not) naming this file ask for, together; 0 when none does. A picture
+    // the program loads by its path rather than by an id takes its hints
+    // from here. The names compare in the pack-file lookup form
+    // (NormalizePath: letter case, '\\' or '/' and runs of them alike).
+    // Only reading: a worker thread may ask while no manifest is parsed.
+    int32_t texture_hints_of_file(const std::string& path) const;
+
     // ---- parsing ----
     virtual bool parse_common_attributes(const XmlElementRecord& element, BaseRes* res,
                                          ResMap& map);
@@ -198,6 +209,8 @@ protected:
     bool merge_alpha_grid(ImageRes* res, MemoryImage* image);
     // The name check for paths taken from a manifest: relative, no "..".
     bool check_path(const std::string& path);
+    // Adds a parsed image record's texture hints to its file's.
+    void note_file_hints(const ImageRes& res);
 
     std::set<std::string, NoCaseLess> loaded_groups_;
     ResMap images_;
@@ -212,6 +225,8 @@ protected:
     std::string default_path_;
     std::string default_id_prefix_;
     std::map<std::string, ResList, NoCaseLess> groups_;
+    // The texture hints of the image records by file (NormalizePath form).
+    std::map<std::string, int32_t> file_hints_;
     ResList* current_list_ = nullptr;
     ResList::iterator load_position_;
 };

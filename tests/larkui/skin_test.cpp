@@ -207,6 +207,25 @@ TEST_F(SkinRead, ImagesByPathTryTheLanguageFolderFirstAndAreCached) {
     EXPECT_NE(skin.image_ptr("data/gui/back"), localised);
 }
 
+// The manifest's records of a file give it its texture hints ("a8r8g8b8":
+// a 32-bit texture) also when the program loads it by path.
+TEST_F(SkinRead, AnImageByPathTakesTheTextureHintsOfItsFilesRecords) {
+    tga("data/gui/hall.tga", 4, 4, 0xFF102030u);
+    tga("data/en/gui/hall.tga", 4, 4, 0xFF203040u);
+    tga("data/gui/star.tga", 2, 2, 0xFF405060u);
+    dir.write("properties/resources.xml",
+              "<ResourceManifest><Resources id=\"NeverLoaded\"><SetDefaults path=\"data/gui\"/>"
+              "<Image path=\"hall\" a8r8g8b8=\"1\"/><Image path=\"star\"/></Resources></ResourceManifest>");
+    Skin& skin = primary("<menu/>");
+    const auto hall = skin.image_ptr("data//Gui//hall", true);
+    ASSERT_TRUE(hall);
+    EXPECT_EQ(hall->get_bits()[0], 0xFF203040u) << "the language folder's copy";
+    EXPECT_EQ(hall->get_texture_hints(), 8);
+    const auto star = skin.image_ptr("data/gui/star", true);
+    ASSERT_TRUE(star);
+    EXPECT_EQ(star->get_texture_hints(), 0);
+}
+
 TEST_F(SkinRead, DamagedFilesKeepWhatWasReadAndNeverFail) {
     Skin& skin = primary("<menu><a position=\"1; 2\"/><b position=\"3; 4\"<<<< <c position=\"5; 6\"/>",
                          "<menu><t>text</t><u>");

@@ -79,7 +79,9 @@ TEST(DemoArt, AlphaCompanionsMatchTheirPictures) {
         }
         EXPECT_TRUE(grey);
         EXPECT_GT(clear, 0u);
-        EXPECT_GT(solid, mask->pixels.size() / 2);
+        // The bar is a solid shape; the main menu's credits are words and
+        // an emblem on a clear ground.
+        EXPECT_GT(solid, a.file.find("logo/") != std::string_view::npos ? 0u : mask->pixels.size() / 2);
         EXPECT_EQ(count_alpha(*img, 0, img->height).opaque, img->pixels.size());
         // Its own row names it as a companion.
         EXPECT_EQ(demo::art(a.alpha).kind, demo::ArtKind::alpha);

@@ -82,6 +82,7 @@ inline constexpr ArtPicture kArt[] = {
     {"gui/dialogs/small.png", 420, 240, 1, 1, ArtKind::picture, ""},
     {"gui/dialogs/medium.png", 480, 330, 1, 1, ArtKind::picture, ""},
     {"gui/dialogs/large.png", 560, 460, 1, 1, ArtKind::picture, ""},
+    {"gui/dialogs/best_results.png", 560, 460, 1, 1, ArtKind::picture, ""},
     {"gui/dialogs/side.png", kSideNoticeWidth, kSideNoticeHeight, 1, 1, ArtKind::picture, ""},
     // Check box, slider, list scroll bar.
     {"gui/buttons/checkbox_normal.png", 32, 32, 1, 1, ArtKind::picture, ""},

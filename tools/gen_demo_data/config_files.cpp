@@ -65,6 +65,9 @@ void write_config_files(Output& out) {
     app.set_float("tutor/@remind_interval", 60.0f);
     app.set_float("tutor/@teach_time_interval_min", 15.0f);
     app.set_float("tutor_lesson_tip/@time_to_teach", 45.0f);
+    // The lives are shown right after the first lesson, before a ghost is
+    // likely (the bad clicks' lesson holds the first one back anyway).
+    app.set_float("tutor_lesson_ghosts/@time_to_teach", 20.0f);
     app.set_float("tutor_lesson_dyn_obj/@time_to_teach", 30.0f);
     write_config(out, "config.cfg.xml", app);
 

@@ -43,6 +43,9 @@ struct Output {
     std::string top;   // the folder that holds the data folder
     std::string root;  // the data folder
     std::vector<std::string> files;
+    // The opaque pictures with more levels in a channel than a 16-bit
+    // (5-6-5) texture keeps: soft gradients that it would show in bands.
+    std::vector<std::string> full_colour;
     bool ok = true;
     void png(const Canvas& c, const std::string& rel);
     void text(const std::string& rel, const std::string& content);
@@ -77,8 +80,13 @@ void write_campaign_art(Output& out);
 void write_fonts(Output& out);
 // Sound effects (WAV, AU, Ogg) and a music track (Ogg).
 void write_sounds(Output& out);
-// The resource manifest (resources.xml) and the pictures only it names.
+// The resource manifest (resources.xml) and the pictures only it names;
+// after every other picture: the manifest keeps the full_colour pictures
+// at 32 bits.
 void write_resources(Output& out);
+// Whether a picture is opaque and holds more red, green or blue levels than
+// a 16-bit (5-6-5) texture keeps.
+bool needs_full_colour(const Canvas& c);
 // Skins, text table, language id, property files and the language folder of
 // the user interface (after write_sounds: it reuses two sounds).
 void write_skins(Output& out);

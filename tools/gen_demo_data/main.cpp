@@ -28,6 +28,7 @@ void Output::png(const Canvas& c, const std::string& rel) {
         ok = false;
     }
     files.push_back(rel);
+    if (needs_full_colour(c)) full_colour.push_back(rel);
 }
 
 void Output::text(const std::string& rel, const std::string& content) {
@@ -104,13 +105,13 @@ int main(int argc, char** argv) {
     demo::write_sounds(out);
     demo::write_music_songs(out);
     demo::write_minigames(out);
-    demo::write_resources(out);
     demo::write_spine_art(out);
     demo::write_menu_art(out);
     demo::write_campaign_art(out);
     demo::write_skins(out);
     demo::write_music_playlist(out);
     demo::write_dark_level_art(out);
+    demo::write_resources(out);
     demo::write_config_files(out);
     std::printf("%zu files written below %s\n", out.files.size(), root.c_str());
     return out.ok ? 0 : 1;

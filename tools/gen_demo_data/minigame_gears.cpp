@@ -47,6 +47,12 @@ const GearKind kKinds[] = {
 };
 constexpr unsigned kDrive = 3;
 
+// The bar between the board and the tray, the tray, and the loose gears'
+// field (its middle is the tray's).
+constexpr float kBarX0 = 588, kBarX1 = 602;
+constexpr float kTrayX0 = 608, kTrayY0 = 30, kTrayX1 = 770, kTrayY1 = 570;
+constexpr int kFieldX0 = 612, kFieldY0 = 78, kFieldX1 = 766, kFieldY1 = 552;
+
 // The game's pitch radius: teeth x (d + l0) x 1 / (2 pi).
 float pitch_radius(unsigned teeth) { return static_cast<float>(teeth) * (kToothD + kToothL0) * 0.15915494f; }
 float outer_radius(unsigned teeth) { return pitch_radius(teeth) + kToothH; }
@@ -195,6 +201,13 @@ Canvas axis_picture(bool busy) {
 
 // The frame over the board: a brass edge round the board and the bar that
 // sets the tray of loose gears apart; transparent inside.
+//
+// The tray lies between the bar and the frame's right edge (774). The loose
+// gears stand in a column in the middle of the field, the largest on top:
+// it (outer radius 73.7, picture 152 wide) and its shadow (10 further
+// right) stay inside the tray, and its top clear of the screen's close
+// button (down to y 56); the smallest ends at the field's bottom, its
+// shadow 14 lower, above the tray's bottom.
 Canvas border_picture() {
     Canvas canvas(800, 600);
     const Paint brass = linear({0, 0}, rgb(214, 170, 84), {0, 600}, rgb(120, 80, 30));
@@ -206,9 +219,9 @@ Canvas border_picture() {
     band(14, 574, 786, 586);
     band(14, 14, 26, 586);
     band(774, 14, 786, 586);
-    band(598, 14, 612, 586);
+    band(kBarX0, 14, kBarX1, 586);
     for (float y : {40.0f, 300.0f, 560.0f})
-        for (float x : {20.0f, 605.0f, 780.0f}) {
+        for (float x : {20.0f, (kBarX0 + kBarX1) / 2, 780.0f}) {
             canvas.circle(x, y, 5.0f, radial({x - 1.5f, y - 1.5f}, 6.0f, rgb(255, 236, 180), rgb(110, 70, 24)));
         }
     return canvas;
@@ -221,10 +234,11 @@ Canvas background_picture(const std::vector<Pt>& points) {
         return mix(rgb(34, 44, 58), rgb(62, 76, 92), 0.25f + 0.6f * n - y / 1800.0f);
     });
     // Faint drawing lines, as on a workshop plan.
-    for (float x = 40.0f; x < 598.0f; x += 40.0f) canvas.line(x, 26, x, 574, 1.0f, solid(rgb(150, 190, 230, 26)));
-    for (float y = 40.0f; y < 574.0f; y += 40.0f) canvas.line(26, y, 598, y, 1.0f, solid(rgb(150, 190, 230, 26)));
+    for (float x = 40.0f; x < kBarX0; x += 40.0f) canvas.line(x, 26, x, 574, 1.0f, solid(rgb(150, 190, 230, 26)));
+    for (float y = 40.0f; y < 574.0f; y += 40.0f) canvas.line(26, y, kBarX0, y, 1.0f, solid(rgb(150, 190, 230, 26)));
     // The tray of loose gears.
-    canvas.round_rect(618, 30, 770, 570, 12, linear({0, 30}, rgb(24, 28, 34), {0, 570}, rgb(40, 46, 54)));
+    canvas.round_rect(kTrayX0, kTrayY0, kTrayX1, kTrayY1, 12,
+                      linear({0, kTrayY0}, rgb(24, 28, 34), {0, kTrayY1}, rgb(40, 46, 54)));
     // Plates under the start and the finish gear.
     const float plate = outer_radius(kKinds[kDrive].teeth) + 12.0f;
     canvas.circle(points[0].x, points[0].y, plate,
@@ -286,7 +300,9 @@ void add_gears_minigame_node(XmlNode& mini_games) {
             .attr("image", kKinds[i].image)
             .attr("n", std::to_string(kKinds[i].teeth))
             .attr("num", std::to_string(kKinds[i].loose));
-    node.child("game_field").attr("min", "624;60").attr("max", "776;570");
+    node.child("game_field")
+        .attr("min", std::to_string(kFieldX0) + ";" + std::to_string(kFieldY0))
+        .attr("max", std::to_string(kFieldX1) + ";" + std::to_string(kFieldY1));
     XmlNode& list = node.child("points");
     for (std::size_t i = 0; i < points.size(); ++i) list.attr("point" + std::to_string(i), pair(points[i].x, points[i].y));
     XmlNode& ends = node.child("ends");

@@ -8,6 +8,7 @@
 // and the mini-game sounds. The glide node and its pictures come from
 // glide.cpp.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -251,6 +252,15 @@ Canvas puzzle_picture() {
     Canvas c(kPictureW, kPictureH);
     c.rect(0, 0, kPictureW, kPictureH, linear({0, 0}, rgb(86, 150, 226), {0, 150}, rgb(196, 226, 246)));
     c.circle(250, 52, 26, radial({250, 52}, 26, rgb(255, 250, 200), rgb(255, 214, 90)));
+    // Something in each piece of sky, so that no two look alike: a cloud in
+    // the first, three birds in the second (the third has the snowy peak,
+    // the fourth the sun).
+    for (const auto& [x, y, rx, ry] : {std::array<float, 4>{24, 30, 16, 9}, {40, 24, 18, 12}, {56, 31, 15, 8}})
+        c.ellipse(x, y, rx, ry, linear({0, y - ry}, rgb(255, 255, 255), {0, y + ry}, rgb(214, 226, 240)));
+    for (const auto& [x, y, span] : {std::array<float, 3>{104, 26, 9}, {126, 18, 7}, {136, 36, 6}}) {
+        c.line(x - span, y - span * 0.45f, x, y, 2.0f, solid(rgb(40, 44, 70)));
+        c.line(x, y, x + span, y - span * 0.45f, 2.0f, solid(rgb(40, 44, 70)));
+    }
     c.polygon({{0, 150}, {60, 70}, {110, 130}, {170, 56}, {240, 140}, {290, 96}, {320, 130}, {320, 170}, {0, 170}},
               linear({0, 56}, rgb(120, 110, 150), {0, 170}, rgb(70, 86, 110)));
     c.polygon({{146, 82}, {170, 56}, {192, 82}, {180, 78}, {170, 88}, {158, 78}}, solid(rgb(246, 248, 255)));

@@ -3,6 +3,13 @@
 // four states over a one-state alpha grid and an animated sparkle strip (the
 // publisher logo it names is painted with the menu art). Sounds
 // and the bitmap font are the ones write_sounds and write_fonts make.
+//
+// Its group "FullColour" is never loaded: it names the soft gradients among
+// the pictures that the program loads by path (rooms, logos, comics,
+// backgrounds), whose records ask for 32-bit textures ("a8r8g8b8") that
+// such a load takes over; 16 bits would show them in bands under 3D.
+#include <algorithm>
+#include <bitset>
 #include <cmath>
 
 #include "tools/gen_demo_data/demo_data.h"
@@ -50,7 +57,26 @@ void sparkle_strip(Output& out) {
     out.png(strip, "gui/effects/sparkle.png");
 }
 
-XmlNode manifest() {
+// The pictures that keep 32 bits: full_colour without the alpha companions
+// ("_name"), and without the pictures that have one (the companion gives
+// them alpha, which 16-bit textures without alpha never take).
+std::vector<std::string> full_colour_pictures(const Output& out) {
+    const auto companion = [](const std::string& rel) {
+        const std::size_t slash = rel.find_last_of('/');
+        return rel.substr(0, slash + 1) + "_" + rel.substr(slash + 1);
+    };
+    std::vector<std::string> pictures;
+    for (const std::string& rel : out.full_colour) {
+        const std::size_t slash = rel.find_last_of('/');
+        if (rel[slash + 1] == '_') continue;
+        if (std::find(out.files.begin(), out.files.end(), companion(rel)) != out.files.end()) continue;
+        pictures.push_back(rel);
+    }
+    std::sort(pictures.begin(), pictures.end());
+    return pictures;
+}
+
+XmlNode manifest(const Output& out) {
     XmlNode root("ResourceManifest");
 
     XmlNode& init = root.child("Resources").attr("id", "Init");
@@ -98,16 +124,34 @@ XmlNode manifest() {
     common.child("Sound").attr("path", "knock").attr("pan", "-500");
     common.child("Sound").attr("path", "chime");
     common.child("Sound").attr("path", "whoosh").attr("volume", "0.8").attr("pan", "300");
+
+    XmlNode& full = root.child("Resources").attr("id", "FullColour");
+    full.child("SetDefaults").attr("path", "data").attr("idprefix", "");
+    for (const std::string& rel : full_colour_pictures(out)) {
+        const std::string path = rel.substr(0, rel.size() - 4);  // without ".png"
+        full.child("Image").attr("id", "full_colour/" + path).attr("path", path).attr("a8r8g8b8", "1");
+    }
     return root;
 }
 
 }  // namespace
 
+bool needs_full_colour(const Canvas& c) {
+    std::bitset<256> red, green, blue;
+    for (const uint32_t px : c.image().pixels) {
+        if (px >> 24 != 0xFF) return false;
+        red.set((px >> 16) & 0xFF);
+        green.set((px >> 8) & 0xFF);
+        blue.set(px & 0xFF);
+    }
+    return red.count() > 32 || green.count() > 64 || blue.count() > 32;
+}
+
 void write_resources(Output& out) {
     progress_pictures(out);
     button_pictures(out);
     sparkle_strip(out);
-    out.text("resources.xml", xml_text(manifest()));
+    out.text("resources.xml", xml_text(manifest(out)));
 }
 
 }  // namespace demo

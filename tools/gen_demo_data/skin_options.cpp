@@ -2,6 +2,8 @@
 // dialog frame (560 x 460, centred by the modal push); positions inside are
 // relative to the frame.
 #include "tools/gen_demo_data/art_catalogue.h"
+#include "tools/gen_demo_data/art_style.h"
+#include "tools/gen_demo_data/paint_text.h"
 #include "tools/gen_demo_data/skin_parts.h"
 
 namespace demo {
@@ -72,12 +74,30 @@ void options(SkinParts& skin) {
     // The two title fonts are in the general resources file.
 }
 
+// The best results' frame: the large dialog frame with the table's heading
+// and a word for the players in it (the screen shows it after a campaign
+// and from the main menu), above the rows.
+Canvas best_results_frame() {
+    const ArtPicture& a = art("gui/dialogs/best_results.png");
+    Canvas c(a.width, a.height);
+    const float w = static_cast<float>(a.width);
+    style::panel(c, 0, 0, w, static_cast<float>(a.height), 18);
+    TextPainter(TextPainter::Face::serif_bold, 34)
+        .draw_shadowed(c, w / 2, 64, "Best Results", style::gold(36, 66), rgb(0, 0, 0, 255));
+    TextPainter(TextPainter::Face::serif_italic, 17)
+        .draw_centred(c, w / 2, 92, "Congratulations to the swiftest lamplighters!", solid(style::kInk));
+    c.rect(90, 104, w - 90, 105.5f, solid(rgb(232, 192, 112, 160)));
+    return c;
+}
+
 void best_results(SkinParts& skin) {
     const std::string id = "menu/best-results";
+    skin.out.png(best_results_frame(), "gui/dialogs/best_results.png");
     XmlNode& node = skin.primary.child("best-results").attr("dimensions", "560; 460");
-    node.child("background-image").attr("path", "gui/dialogs/large");
-    node.child("name").attr("position", "90; 44").attr("offset", "0; 32").attr("color", "236; 230; 246");
-    node.child("time").attr("position", "350; 44").attr("offset", "0; 32").attr("color", "255; 222; 140");
+    node.child("background-image").attr("path", "gui/dialogs/best_results");
+    // Ten rows fit between the heading and the buttons.
+    node.child("name").attr("position", "90; 118").attr("offset", "0; 26").attr("color", "236; 230; 246");
+    node.child("time").attr("position", "350; 118").attr("offset", "0; 26").attr("color", "255; 222; 140");
     node.children.push_back(dialog_button("clear", "70; 392", "clear"));
     node.children.push_back(dialog_button("cancel", "340; 392", "close"));
     skin.texts.at("menu/buttons/clear").text = "Clear";

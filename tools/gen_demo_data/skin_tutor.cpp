@@ -1,5 +1,6 @@
 // The tutorial's skin: the frames of the lesson tooltips (plain and with a
-// pointer, whose tip is the frame's bottom-right corner), their OK button,
+// pointer: the box kept clear of the point it explains, a notch on it
+// pointing there), their OK button,
 // the overlay screen, a text for every lesson, the pictures that keep parts
 // of the panel clear of the overlay (with their places in the common skin)
 // and the sound of a lesson.
@@ -19,13 +20,24 @@ constexpr int kListX = 240, kListY = 6, kListW = 320, kListH = 120;
 constexpr int kTutorFoulsX = 10, kTutorFoulsY = 4, kTutorFoulsW = 160, kTutorFoulsH = 56;
 constexpr int kTimeX = 680, kTimeY = 0, kTimeW = 112, kTimeH = 30;
 
-// A parchment box with a dark border and a pointed bottom-right corner.
+// The pointer tooltip's frame: a parchment box with a dark border and a
+// clear band kTail pixels high below it. The tooltip is placed with a
+// corner 20 pixels beside the point it explains (and mirrored towards the
+// screen's inside), so the box keeps kTail pixels away from the point: it
+// stands beside what it explains instead of over it. A short notch on the
+// box, 20 pixels in from the frame's right edge, points the way (a tail
+// all the way would cross the words of the task list it explains). The
+// notch lies in the bottom-right piece (kTailBorder wide, the bottom border
+// kTail + 10 high), which is never stretched.
+constexpr int kTail = 60, kTailBorder = 36, kNotch = 10;
+
 Canvas pointer_frame() {
-    Canvas c(64, 64);
-    c.round_rect(0.5f, 0.5f, 63.5f, 63.5f, 9, solid(rgb(60, 40, 24)));
-    c.rect(40, 40, 63.5f, 63.5f, solid(rgb(60, 40, 24)));
+    Canvas c(64, 64 + kTail);
+    const Rgba ink = rgb(60, 40, 24);
+    c.polygon({{34, 56}, {56, 56}, {44.5f, 63.5f + kNotch}}, solid(ink));
+    c.round_rect(0.5f, 0.5f, 63.5f, 63.5f, 9, solid(ink));
     c.round_rect(3, 3, 61, 61, 7, linear({0, 0}, rgb(252, 240, 208), {0, 64}, rgb(228, 208, 168)));
-    c.rect(40, 40, 61, 61, solid(rgb(236, 220, 182)));
+    c.polygon({{37.5f, 60}, {52.5f, 60}, {44.5f, 59.0f + kNotch}}, solid(rgb(228, 208, 168)));
     return c;
 }
 
@@ -80,8 +92,12 @@ void add_tutor_skin(SkinParts& skin) {
     XmlNode& tutor = child_of(skin.primary, "tutor");
     child_of(tutor, "tooltip");
     XmlNode& pointer = child_of(tutor, "tooltip_with_pointer");
-    pointer.child("border").attr("left", "10").attr("top", "10").attr("right", "10").attr("bottom", "10");
-    pointer.child("padding").attr("left", "14").attr("top", "12").attr("right", "14").attr("bottom", "12");
+    pointer.child("border").attr("left", "10").attr("top", "10").attr("right", std::to_string(kTailBorder)).attr(
+        "bottom", std::to_string(10 + kTail));
+    // The box's bottom padding holds the clear band (the OK button is laid
+    // out that far below the text too).
+    pointer.child("padding").attr("left", "14").attr("top", "12").attr("right", "14").attr(
+        "bottom", std::to_string(12 + kTail));
     pointer.child("text").attr("color", "60; 40; 24");
     XmlNode& ok = child_of(tutor, "tooltip").child("ok");
     ok.attr("position", "0; 0").attr("dimensions", "72; 26").attr("text_path", "tutor_ok").attr(
@@ -118,9 +134,11 @@ void add_tutor_skin(SkinParts& skin) {
     const std::pair<const char*, const char*> texts[] = {
         {"menu/buttons/tutor_ok", "OK"},
         {"menu/tutor/tooltip_with_pointer/text", "Look here"},
-        {"menu/tutor/bad_clicks", "Careful! Clicking about at random angers the ghosts. Click only on what you are looking for."},
-        {"menu/tutor/ghost", "A ghost is loose! While it roams your clock runs faster. Click on it a few times: each hit shortens its red bar, and when the bar is empty the ghost is gone."},
-        {"menu/tutor/ghosts", "These are the ghosts. Too many wrong clicks and one of them comes for you."},
+        // The bad clicks' lesson comes before the first ghost can: it tells
+        // what a ghost costs.
+        {"menu/tutor/bad_clicks", "Careful! Clicking about at random angers the ghosts. Another wrong click or two and a ghost comes out: it takes one of your lives, the little ghosts at the top left. Click only on what you are looking for."},
+        {"menu/tutor/ghost", "A ghost is loose, and it took one of your lives! While it roams your clock runs faster. Click on it a few times: each hit shortens its red bar, and when the bar is empty the ghost is gone."},
+        {"menu/tutor/ghosts", "These little ghosts are your lives: too many wrong clicks, and one comes out to haunt you."},
         {"menu/tutor/tip", "Stuck? The tip shows you one of the things you are looking for. It fills up again with time."},
         {"menu/tutor/time", "This clock shows how long you have been playing the level."},
         {"menu/tutor/fairy", "A fairy! Catch her with a click and she fills up your tip."},

@@ -38,6 +38,20 @@ void key_shape(Canvas& c, float x, float y, float s, const Paint& p) {
     c.rect(x + 36 * s, y, x + 40 * s, y + 7 * s, p);
 }
 
+// The main menu's corner credits are flat labels, not plates: no rim, no
+// bevel, nothing that looks pressable. A faint dark haze behind the words
+// keeps them legible over the garden.
+const Rgba kCreditInk = rgb(206, 184, 138), kCreditSmall = rgb(168, 158, 196);
+
+void corner_credit_ground(Canvas& c) {
+    const float w = static_cast<float>(c.width()), h = static_cast<float>(c.height());
+    c.shade([=](float x, float y) {
+        const float dx = (x - w / 2) / (w / 2), dy = (y - h / 2) / (h / 2);
+        const float t = 1.0f - std::fmin(1.0f, dx * dx + dy * dy);
+        return rgb(6, 4, 18, static_cast<int>(110.0f * t));
+    });
+}
+
 struct LogoTitle {
     Face face;
     int size;
@@ -92,34 +106,29 @@ void developer_logos(Output& out) {
         out.png(c, "logo/developer.png");
     }
     {
-        // The small corner logo of the main menu: opaque colours, its shape
+        // The small corner credit of the main menu: opaque colours, its shape
         // in the "_developer" alpha companion (like the publisher's).
         Canvas c = canvas_for("gui/logo/developer.png");
-        c.round_rect(1, 1, 95, 47, 10, linear({0, 0}, rgb(70, 56, 130), {0, 48}, rgb(26, 20, 56)));
-        c.round_rect(1, 1, 95, 47, 10, [](float x, float y) {
-            const bool edge = x < 3 || x > 93 || y < 3 || y > 45;
-            return edge ? kGold : rgb(0, 0, 0, 0);
-        });
-        key_shape(c, 13, 24, 0.5f, gold(18, 30));
-        const TextPainter t(Face::serif_bold, 13);
-        t.draw_centred(c, 60, 22, "Hollow", gold(12, 24));
-        t.draw_centred(c, 60, 38, "Key", gold(28, 40));
+        corner_credit_ground(c);
+        key_shape(c, 7, 22, 0.3f, solid(kCreditInk));
+        TextPainter(Face::serif_italic, 12).draw_centred(c, 60, 26, "Hollow Key", solid(kCreditInk));
+        TextPainter(Face::sans, 8).draw_centred(c, 60, 38, "S T U D I O", solid(kCreditSmall));
         out.png(c.opaque(), "gui/logo/developer.png");
         out.png(c.alpha_companion(), "gui/logo/_developer.png");
     }
 }
 
-// The publisher's corner logo for the main menu: a lamp in an oval badge.
+// The publisher's corner credit for the main menu: a lamp and the name.
 void publisher_corner_logo(Output& out) {
     Canvas c = canvas_for("gui/logo/publisher.png");
-    c.ellipse(48, 24, 47, 23, linear({0, 0}, kGold, {0, 48}, kGoldDark));
-    c.ellipse(48, 24, 44.5f, 20.5f, linear({0, 0}, rgb(48, 40, 96), {0, 48}, rgb(16, 12, 36)));
-    glow(c, 20, 22, 16, rgb(255, 190, 100, 160));
-    c.rect(18.5f, 22, 21.5f, 38, solid(rgb(14, 12, 24)));
-    c.rect(15, 12, 25, 22, radial({20, 17}, 7, rgb(255, 250, 220), rgb(230, 150, 60)));
-    c.polygon({{13, 12}, {20, 6}, {27, 12}}, solid(rgb(14, 12, 24)));
-    const TextPainter t(Face::serif_bold, 12);
-    t.draw_centred(c, 57, 29, "Tovrenna", gold(18, 30));
+    corner_credit_ground(c);
+    glow(c, 14, 17, 9, rgb(255, 200, 120, 90));
+    c.rect(13, 21, 15, 35, solid(kCreditInk));
+    c.rect(10, 12, 18, 21, solid(kCreditInk));
+    c.rect(11.5f, 13.5f, 16.5f, 19.5f, solid(rgb(255, 232, 170)));
+    c.polygon({{9, 12}, {14, 7}, {19, 12}}, solid(kCreditInk));
+    TextPainter(Face::serif_italic, 15).draw_centred(c, 56, 26, "Tovrenna", solid(kCreditInk));
+    TextPainter(Face::sans, 8).draw_centred(c, 56, 38, "G A M E S", solid(kCreditSmall));
     out.png(c.opaque(), "gui/logo/publisher.png");
     out.png(c.alpha_companion(), "gui/logo/_publisher.png");
 }

@@ -7,6 +7,7 @@
 
 #include "framework/font/image_font.h"
 #include "framework/graphics/memory_image.h"
+#include "framework/imagefile/image_files.h"
 #include "tests/framework/resource/resource_test_support.h"
 
 namespace {
@@ -35,11 +36,24 @@ TEST_F(DemoResources, InitAndCommonLoad) {
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->get_bits()[0] >> 24, 0u);
     EXPECT_EQ(bar->get_bits()[8 * bar->get_width() + 64] >> 24, 255u);
-    // The logo's alpha comes from its "_publisher" companion.
+    // The logo's alpha comes from its "_publisher" companion (the companion's
+    // blue byte, pixel for pixel): clear corners, solid letters.
     auto* logo = dynamic_cast<Lark::MemoryImage*>(manager->get_image("menu/main/publisher").get_image());
     ASSERT_NE(logo, nullptr);
+    const ImageLib::ImagePtr companion = ImageLib::ReadPngFile("data/gui/logo/_publisher.png");
+    ASSERT_TRUE(companion);
+    ASSERT_EQ(companion->pixels.size(), size_t(logo->get_width()) * size_t(logo->get_height()));
+    size_t differing = 0, clear = 0, solid = 0;
+    for (size_t i = 0; i < companion->pixels.size(); ++i) {
+        const uint32_t alpha = logo->get_bits()[i] >> 24;
+        differing += alpha != (companion->pixels[i] & 0xFF);
+        clear += alpha == 0;
+        solid += alpha == 255;
+    }
+    EXPECT_EQ(differing, 0u);
     EXPECT_EQ(logo->get_bits()[0] >> 24, 0u);
-    EXPECT_EQ(logo->get_bits()[24 * logo->get_width() + 48] >> 24, 255u);
+    EXPECT_GT(clear, 0u);
+    EXPECT_GT(solid, 0u);
     auto* button = manager->get_image("menu/buttons/default").get_image();
     EXPECT_EQ(button->get_cel_rows(), 4);
     EXPECT_EQ(button->get_cel_height(), 24);

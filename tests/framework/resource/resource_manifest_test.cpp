@@ -268,3 +268,35 @@ TEST_F(ResourceManifest, GettersThrowWithTheRecordedText) {
 }
 
 }  // namespace
+
+// A picture loaded by its path takes the texture hints of the records that
+// name its file, in any group and whether loaded or not.
+TEST_F(ResourceManifest, TextureHintsOfAFileComeFromEveryRecordNamingIt) {
+    parse("<Resources id=\"Common\"><SetDefaults path=\"data/gui\"/>\n"
+          "<Image id=\"hall\" path=\"rooms/hall\" a8r8g8b8=\"1\"/>\n"
+          "<Image id=\"star\" path=\"icons/star\"/>\n"
+          "<Image id=\"screen\" path=\"!program\" a8r8g8b8=\"1\"/>\n"
+          "</Resources>\n"
+          "<Resources id=\"NeverLoaded\"><SetDefaults path=\"data\"/>\n"
+          "<Image id=\"hall too\" path=\"Gui\\Rooms\\Hall\" minsubdivide=\"1\"/>\n"
+          "<Image id=\"developer\" path=\"logo/developer\" a4r4g4b4=\"1\"/>\n"
+          "</Resources>\n");
+    struct Case {
+        const char* path;
+        int32_t hints;
+    } cases[] = {
+        {"data/gui/rooms/hall", 8 | 1},
+        {"DATA\\gui//Rooms\\\\hall", 8 | 1},
+        {"data//gui//rooms//hall", 8 | 1},
+        {"data/logo/developer", 4},
+        {"data/gui/icons/star", 0},  // named, without hints
+        {"data/gui/rooms/hal", 0},
+        {"data/gui/rooms/hall.png", 0},
+        {"gui/rooms/hall", 0},
+        {"!program", 0},
+        {"", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(manager->texture_hints_of_file(c.path), c.hints) << c.path;
+    EXPECT_EQ(ResourceManager::texture_hints_of(*image_res("hall")), 8);
+    EXPECT_EQ(ResourceManager::texture_hints_of(*image_res("hall too")), 1);
+}

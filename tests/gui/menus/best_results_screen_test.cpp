@@ -78,16 +78,20 @@ TEST_F(BestResults, TheTenBestTimesAreShownBestFirstOneRowBelowTheOther) {
     for (int i = 1; i <= 10; ++i) expected.emplace_back("P" + std::to_string(i), format_play_time(i * 100));
     EXPECT_EQ(rows(*results), expected);
     EXPECT_TRUE(results->clear_button().is_enabled());
-    // Names at 90;44 and times at 350;44 of the frame, each row 32 lower,
-    // every spot as large as its text.
+    // Names at 90;118 and times at 350;118 of the frame, each row 26 lower,
+    // every spot as large as its text: all ten rows between the frame's
+    // heading (down to y 106) and its buttons (from y 392).
     const auto& spots = results->spots();
     ASSERT_EQ(spots.size(), 20u);
     for (std::size_t row = 0; row < 10; ++row) {
         SCOPED_TRACE(row);
         const auto& name = *spots[2 * row];
         const auto& time = *spots[2 * row + 1];
-        EXPECT_EQ(name.position(), (tovre::math::Point2<int>(90, 44 + 32 * int(row))));
-        EXPECT_EQ(time.position(), (tovre::math::Point2<int>(350, 44 + 32 * int(row))));
+        EXPECT_EQ(name.position(), (tovre::math::Point2<int>(90, 118 + 26 * int(row))));
+        EXPECT_EQ(time.position(), (tovre::math::Point2<int>(350, 118 + 26 * int(row))));
+        EXPECT_GE(name.position().y, 106);
+        EXPECT_LE(name.position().y + name.size().height, 392);
+        EXPECT_LE(time.position().y + time.size().height, 392);
         EXPECT_EQ(name.size(), name.text_size());
         EXPECT_GT(time.text_size().width, 20);
         EXPECT_EQ(time.size(), time.text_size());

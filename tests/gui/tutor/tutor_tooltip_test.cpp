@@ -36,6 +36,10 @@ const std::string kLong =
     "A long lesson text that the tooltip has to break into several lines, because it is far wider than a third "
     "of the screen, and then some more words so that it surely takes a few lines.";
 
+// Two or three lines: a pointer tooltip of the demo skin (whose box keeps a
+// clear band between it and its point) stays below half the screen's height.
+const std::string kMedium = "A lesson text that the tooltip breaks into two or three lines.";
+
 const std::string kVeryLong = [] {
     std::string s;
     for (int i = 0; i < 14; ++i) s += kLong + " ";
@@ -115,15 +119,15 @@ struct PlaceCase {
 TEST_F(TutorTooltipTest, PlacedAtAPointItPointsFromTheSideThatFits) {
     const std::string short_text = "Look";
     const PlaceCase cases[] = {
-        {"bottom-right corner at the point", &kLong, 400, 300, Mirror::none,
+        {"bottom-right corner at the point", &kMedium, 400, 300, Mirror::none,
          [](int x, int y, int w, int h) { return IntPoint{x + 20 - w, y - h}; }},
         {"pulled in at the right edge, unmirrored", &short_text, 790, 300, Mirror::none,
          [](int, int y, int w, int h) { return IntPoint{800 - w, y - h}; }},
         {"kept above the bottom edge", &short_text, 400, 650, Mirror::none,
          [](int x, int, int w, int h) { return IntPoint{x + 20 - w, 600 - h}; }},
-        {"near the left edge: mirrored left-right", &kLong, 10, 400, Mirror::left_right,
+        {"near the left edge: mirrored left-right", &kMedium, 10, 400, Mirror::left_right,
          [](int x, int y, int, int h) { return IntPoint{x - 20, y - h}; }},
-        {"near the top edge: mirrored top-bottom", &kLong, 400, 10, Mirror::top_bottom,
+        {"near the top edge: mirrored top-bottom", &kMedium, 400, 10, Mirror::top_bottom,
          [](int x, int y, int w, int) { return IntPoint{x + 20 - w, y}; }},
         {"near the top-left corner: mirrored both ways", &short_text, 5, 5, Mirror::both,
          [](int x, int y, int, int) { return IntPoint{x - 20, y}; }},
