@@ -289,7 +289,11 @@ bool ObjsDataReader::has_object_image(const std::string& name) {
         std::lock_guard<std::mutex> guard(pictures_lock_);
         if (const auto known = pictures_present_.find(name); known != pictures_present_.end()) return known->second;
     }
-    const bool present = images_->has_image(logic::config::objects_images_folder() + "/" + name);
+    // A file that is there but cannot be decoded counts as missing: drawn as
+    // nothing, its object could never be clicked. The picture is read once
+    // per reader, without keeping it.
+    const std::string path = logic::config::objects_images_folder() + "/" + name;
+    const bool present = images_->has_image(path) && images_->image_ptr(path, true) != nullptr;
     std::lock_guard<std::mutex> guard(pictures_lock_);
     pictures_present_[name] = present;
     return present;

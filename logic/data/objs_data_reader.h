@@ -58,15 +58,14 @@ public:
     // that cannot be loaded gives an empty pointer and, the first time for
     // that name, an error entry naming the file (missing or damaged).
     ImagePtr load_object_image(const std::string& name, bool no_cache);
-    // Whether the object picture of that name is there: a mask of that
-    // name, or a main picture file for the image provider (the files are
-    // looked for, not read). Without an image provider every picture
-    // counts as there.
+    // Whether the object picture of that name can be drawn: a mask of that
+    // name, or a main picture file for the image provider that decodes.
+    // Without an image provider every picture counts as there.
     bool has_object_image(const std::string& name);
     // The catalogue as a level may choose from it: an object whose picture
-    // (any of its presentations') is missing is left out (see
+    // (any of its presentations') is missing or damaged is left out (see
     // ObjsDataManager::leave_out), with an error entry naming the file the
-    // first time. The files are looked for once per reader.
+    // first time. The files are read once per reader.
     logic::ObjsDataManager playable_manager();
     ImagePtr load_shadow_image(const std::string& name, bool no_cache);
     ImagePtr load_representation_image(const std::string& name, logic::PresentationData::Representation kind,

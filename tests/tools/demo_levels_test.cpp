@@ -454,43 +454,60 @@ std::string run_level_in(const std::string& root, const std::string& data_home, 
 
 }  // namespace
 
-// A data tree whose hat picture was removed: the level that asks for the hat
-// by title leaves the hat out (no task, not placed), asks for six other
-// objects and is won as usual; the runner's log (at its default settings)
-// names the missing file as an error. The full tree, same seed, has the hat
-// task: the missing file alone makes the difference.
-TEST(DemoLevelRunner, ALevelWithAnObjectPictureMissingIsStillWonAndTheLogNamesTheFile) {
-    varnok_test::TempDir dir;
-    namespace fs = std::filesystem;
-    const fs::path source = VARNOK_SOURCE_DIR;
-    fs::create_directories(dir.path("tree/data/gui"));
-    fs::copy(source / "data/logic", dir.path("tree/data/logic"), fs::copy_options::recursive);
-    fs::copy(source / "data/gui/objects", dir.path("tree/data/gui/objects"), fs::copy_options::recursive);
-    ASSERT_TRUE(fs::remove(dir.path("tree/data/gui/objects/hat.png")));
+// A data tree whose hat picture was removed, or replaced by a file that is
+// no picture: the level that asks for the hat by title leaves the hat out
+// (no task, not placed), asks for six other objects and is won as usual; the
+// runner's log (at its default settings) names the file as an error. The
+// full tree, same seed, has the hat task: the file alone makes the
+// difference.
+TEST(DemoLevelRunner, ALevelWithAnObjectPictureMissingOrDamagedIsStillWonAndTheLogNamesTheFile) {
+    struct Case {
+        const char* name;
+        bool damaged;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"missing", false,
+         "error: The picture data/gui/objects/hat (.tga, .jpg, .gif, .png, .j2k or .jp2) is missing: the object "
+         "\"hat\" is left out of the levels"},
+        {"damaged", true,
+         "error: The picture data/gui/objects/hat.png cannot be read: the object \"hat\" is left out of the levels"},
+    };
     std::string script;
     for (int i = 0; i < 12; ++i) script += "click_task\n";
     script += "click_obj key\nclick_obj #chest\nwait 0.5\nclick_obj #door\n";
-    dir.write("script.txt", script);
+    namespace fs = std::filesystem;
+    const fs::path source = VARNOK_SOURCE_DIR;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        varnok_test::TempDir dir;
+        fs::create_directories(dir.path("tree/data/gui"));
+        fs::copy(source / "data/logic", dir.path("tree/data/logic"), fs::copy_options::recursive);
+        fs::copy(source / "data/gui/objects", dir.path("tree/data/gui/objects"), fs::copy_options::recursive);
+        if (c.damaged)
+            dir.write("tree/data/gui/objects/hat.png", "\x89PNG\r\n\x1a\n cut short by a full disk");
+        else
+            ASSERT_TRUE(fs::remove(dir.path("tree/data/gui/objects/hat.png")));
+        dir.write("script.txt", script);
 
-    for (uint32_t seed : {1u, 5u}) {
-        SCOPED_TRACE(seed);
-        const std::string home = dir.path("home" + std::to_string(seed));
-        const std::string full = run_level_in(VARNOK_SOURCE_DIR, home + "-full", "demo_by_title",
-                                              dir.path("script.txt"), seed);
-        EXPECT_NE(full.find("] title objects/hat\n"), std::string::npos) << full;
+        for (uint32_t seed : {1u, 5u}) {
+            SCOPED_TRACE(seed);
+            const std::string home = dir.path("home" + std::to_string(seed));
+            const std::string full = run_level_in(VARNOK_SOURCE_DIR, home + "-full", "demo_by_title",
+                                                  dir.path("script.txt"), seed);
+            EXPECT_NE(full.find("] title objects/hat\n"), std::string::npos) << full;
 
-        const std::string out = run_level_in(dir.path("tree"), home, "demo_by_title", dir.path("script.txt"), seed);
-        EXPECT_NE(out.find("tasks: 6 task(s)"), std::string::npos) << out;
-        EXPECT_EQ(out.find("objects/hat"), std::string::npos) << "no hat task:\n" << out;
-        EXPECT_EQ(out.find(" hat window "), std::string::npos) << "no hat placed:\n" << out;
-        EXPECT_EQ(last_state(out).rfind("mission won", 0), 0u) << out;
+            const std::string out =
+                run_level_in(dir.path("tree"), home, "demo_by_title", dir.path("script.txt"), seed);
+            EXPECT_NE(out.find("tasks: 6 task(s)"), std::string::npos) << out;
+            EXPECT_EQ(out.find("objects/hat"), std::string::npos) << "no hat task:\n" << out;
+            EXPECT_EQ(out.find(" hat window "), std::string::npos) << "no hat placed:\n" << out;
+            EXPECT_EQ(last_state(out).rfind("mission won", 0), 0u) << out;
 
-        std::ifstream in(home + "/level_runner/level_runner.log", std::ios::binary);
-        const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_NE(log.find("error: The picture data/gui/objects/hat (.tga, .jpg, .gif, .png, .j2k or .jp2) is "
-                           "missing: the object \"hat\" is left out of the levels"),
-                  std::string::npos)
-            << log;
+            std::ifstream in(home + "/level_runner/level_runner.log", std::ios::binary);
+            const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        }
     }
 }
 
