@@ -168,7 +168,10 @@ TutorTooltipPtr make_pointer_tooltip(const std::string& text, const math::Point2
     place_tooltip_at(*tooltip, point.x, point.y, pointer_margin);
     const larkui::IntPoint p = tooltip->position();
     const larkui::IntSize d = tooltip->dimensions();
-    if (p.x < 0 || p.x + d.width >= fit_width || p.y < 0 || p.y + d.height >= fit_height)
+    // A box that ends exactly at the right or bottom edge (where the
+    // placement pulls one in) is wholly inside: only one that passes an edge
+    // goes to the corner, where it would point at nothing.
+    if (p.x < 0 || p.x + d.width > fit_width || p.y < 0 || p.y + d.height > fit_height)
         tooltip->set_position({0, 0});
     return tooltip;
 }

@@ -166,6 +166,12 @@ TEST_F(TutorTooltipTest, APointerTooltipThatStillLeavesTheScreenGoesToTheTopLeft
     const auto middle = make_pointer_tooltip("Look", {400, 300}, {0, 0}, none);
     const IntSize d = middle->dimensions();
     EXPECT_EQ(middle->position(), (IntPoint{420 - d.width, 300 - d.height}));
+    // Pulled in to end at the right or the bottom edge, it is inside and
+    // stays beside its point (a door at the scene's right edge).
+    const auto right = make_pointer_tooltip("Look", {800, 361}, {0, 0}, none);
+    EXPECT_EQ(right->position(), (IntPoint{800 - d.width, 361 - d.height}));
+    const auto bottom = make_pointer_tooltip("Look", {400, 650}, {0, 0}, none);
+    EXPECT_EQ(bottom->position(), (IntPoint{420 - d.width, 600 - d.height}));
 }
 
 // ---- the veil ----
