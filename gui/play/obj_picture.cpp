@@ -425,6 +425,12 @@ void build_obj_picture(ObjPicture& picture, Lark::MemoryImage& object_image, con
     } else if (picture.width > 0.0f && picture.height > 0.0f) {
         render(params, subdivide_quad(params), picture, junction);
     }
+    // The copies drawn keep the texture formats asked for the object's file
+    // (a room's soft gradients in full colour, never 16 bits).
+    if (const int32_t hints = object_image.get_texture_hints()) {
+        picture.adjusted->set_texture_hints(picture.adjusted->get_texture_hints() | hints);
+        if (picture.final_picture) picture.final_picture->set_texture_hints(picture.final_picture->get_texture_hints() | hints);
+    }
     ++picture.build_count;
     picture.contour.reset();
 }

@@ -180,6 +180,37 @@ TEST(ObjPicture, ATurnedOrTiltedPictureIsResampledIntoItsQuad) {
     EXPECT_GT(subdivide_quad(tilted).size(), 1u);
 }
 
+// A full-colour record of the object's file ("a8r8g8b8") holds for what is
+// drawn of it, shown as it is, reduced or turned: a room's gradients never
+// go to a 16-bit texture.
+TEST(ObjPicture, TheDrawnPictureKeepsTheTextureFormatsAskedForTheObjectsFile) {
+    constexpr int32_t k_full_colour = 8;
+    const ImagePtr source = picture(40, 40);
+    source->set_texture_hints(k_full_colour);
+    lg::ObjDrawingParams turned = fitted(40, 40, {20, 39});
+    ASSERT_TRUE(turned.set_rotation(0.5f));
+    const struct {
+        const char* name;
+        lg::ObjDrawingParams params;
+    } cases[] = {
+        {"as it is", fitted(40, 40, {20, 39})},
+        {"reduced", fitted(40, 40, {20, 39}, 0.5f)},
+        {"turned", turned},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjPicture pic;
+        lg::PresentationData::ChangedRect none;
+        build_obj_picture(pic, *source, {20, 39}, none, c.params);
+        ASSERT_TRUE(pic.final_picture);
+        EXPECT_EQ(pic.final_picture->get_texture_hints() & k_full_colour, k_full_colour);
+    }
+    ObjPicture plain;
+    lg::PresentationData::ChangedRect none;
+    build_obj_picture(plain, *picture(40, 40), {20, 39}, none, fitted(40, 40, {20, 39}));
+    EXPECT_EQ(plain.final_picture->get_texture_hints(), 0) << "nothing asked, nothing added";
+}
+
 TEST(ObjPicture, SubdivisionIsBoundedAndItsCutsStayOnTheEdges) {
     // A huge, strongly foreshortened quad: the queue stops at 512 pieces.
     lg::ObjDrawingParams huge;
