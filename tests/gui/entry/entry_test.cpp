@@ -36,6 +36,12 @@ protected:
     // minutes) it is sent SIGTERM, as a desktop session ending would.
     // Answers the exit code.
     int run(const std::string& cwd = "", const std::string& arguments = "", const std::string& log_line = "") {
+        // The wait reads this run's log only: an earlier run's holds the
+        // same line until the new program begins its log anew.
+        if (!log_line.empty()) {
+            std::error_code ignored;
+            fs::remove(dir_.path("data/varnok/varnok.log"), ignored);
+        }
         std::string command = "cd '" + (cwd.empty() ? dir_.path("cwd") : cwd) + "' || exit 1; " + program() + " " +
                               arguments + " >'" + dir_.path("out.txt") + "' 2>&1 & pid=$!; " + wait_for_signal_handler +
                               (log_line.empty() ? std::string() : wait_for_log(log_line)) +
