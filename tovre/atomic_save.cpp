@@ -157,7 +157,7 @@ bool AtomicSaveFile::commit() {
     // failure here is only logged.
     const PathParts parts = split_path(target_);
     if (!fs::sync_folder(parts.folder.empty() ? std::string_view(".") : parts.folder))
-        detail::log_io(detail::IoLog::warning, 1, "'" + target_ + "' folder flush failed");
+        detail::log_io(detail::IoLog::warning, 1, "'" + fs::normalize_separators(target_) + "' folder flush failed");
     committed_ = true;
     temp_.clear();
     return true;
@@ -174,7 +174,7 @@ bool save_file_atomically(std::string_view path, const void* data, std::size_t s
         const std::int32_t w = file.write(bytes + done, static_cast<std::int32_t>(chunk));
         if (w <= 0) {
             file.discard();
-            detail::log_io(detail::IoLog::error, -1, "'" + name + "' save failed (write)");
+            detail::log_io(detail::IoLog::error, -1, "'" + fs::normalize_separators(name) + "' save failed (write)");
             return false;
         }
         done += static_cast<std::size_t>(w);
@@ -225,10 +225,10 @@ int sweep_folder(const std::string& folder, int depth) {
         if (!info.exists || info.is_folder || info.is_symlink) continue;
         if (fs::remove_file(path)) {
             ++removed;
-            detail::log_io(detail::IoLog::warning, 1, "'" + path + "' removed: left by an interrupted save");
+            detail::log_io(detail::IoLog::warning, 1, "'" + fs::normalize_separators(path) + "' removed: left by an interrupted save");
         } else {
             detail::log_io(detail::IoLog::warning, 1,
-                           "'" + path + "' left by an interrupted save cannot be removed: " + describe(fs::last_error()));
+                           "'" + fs::normalize_separators(path) + "' left by an interrupted save cannot be removed: " + describe(fs::last_error()));
         }
     }
     return removed;

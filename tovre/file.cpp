@@ -94,7 +94,7 @@ bool File::open(const char* name, std::int32_t mode) {
     if (path.empty()) fs::set_last_error(2);  // no such file
     if (h == fs::invalid_handle) {
         set_error(0);
-        const std::string text = "'" + path + "' open failed: " + error_text(*error_);
+        const std::string text = "'" + fs::normalize_separators(path) + "' open failed: " + error_text(*error_);
         if (mode & open_mode::input)
             detail::log_io(detail::IoLog::warning, 1, text);
         else
@@ -105,7 +105,7 @@ bool File::open(const char* name, std::int32_t mode) {
     owns_handle_ = true;
     mode_ = mode;
     opened_name_ = path;
-    detail::log_io(detail::IoLog::information, 5, "'" + path + "' file opened.");
+    detail::log_io(detail::IoLog::information, 5, "'" + fs::normalize_separators(path) + "' file opened.");
     return true;
 }
 

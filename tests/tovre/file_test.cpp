@@ -647,6 +647,10 @@ TEST(FileLog, OpenEntries) {
         EXPECT_TRUE(h.open_and_keep_mode(dir.path("present.txt").c_str(), om::input));
         File i;
         EXPECT_FALSE(i.open_and_keep_mode(dir.path("present.txt").c_str(), om::input | om::append));
+        // A path built of mixed separators (a folder setting and a file
+        // name in the data's form) is logged with one kind.
+        File j;
+        EXPECT_TRUE(j.open_and_keep_mode((dir.path("folder") + "//..\\present.txt").c_str(), om::input));
     }
     const std::string text = log.text();
     EXPECT_NE(text.find("[tovre.io] warning: '" + dir.path("missing.txt") +
@@ -658,7 +662,9 @@ TEST(FileLog, OpenEntries) {
         << text;
     EXPECT_NE(text.find("[tovre.io] '" + dir.path("present.txt") + "' file opened.\n"), std::string::npos)
         << text;
-    EXPECT_EQ(count_of(text, "[tovre.io]"), 3) << text;  // a bad mode is not logged
+    EXPECT_NE(text.find("[tovre.io] '" + dir.path("folder") + "/../present.txt' file opened.\n"), std::string::npos)
+        << text;
+    EXPECT_EQ(count_of(text, "[tovre.io]"), 4) << text;  // a bad mode is not logged
 }
 
 TEST_F(FolderSearch, EveryNumberedRetryIsLogged) {
