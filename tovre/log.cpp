@@ -297,6 +297,7 @@ LogFileBuf::LogFileBuf(const std::string& file_name, std::int32_t mode)
 LogFileBuf::~LogFileBuf() {
     std::lock_guard<std::recursive_mutex> lock(lock_);
     write_out(nullptr, 0);
+    if (held_) release(true);
     MachineryGuard machinery;
     target_->file.close_if_open();
 }
@@ -313,6 +314,29 @@ void LogFileBuf::set_file(const std::string& file_name, std::int32_t mode) {
     open_mode_ = file_name.empty() ? 0 : mode;
     prefix_pending_ = true;
     continuation_pending_ = false;
+}
+
+void LogFileBuf::hold() {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    held_ = true;
+    write_out(nullptr, 0);
+}
+
+void LogFileBuf::release(bool keep) {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    if (!held_) return;
+    write_out(nullptr, 0);
+    held_ = false;
+    std::string text;
+    text.swap(held_text_);
+    if (!keep) {
+        file_name_.clear();
+        open_mode_ = 0;
+        return;
+    }
+    if (text.empty() || !ensure_file_open()) return;
+    MachineryGuard machinery;
+    target_->file.write(text.data(), static_cast<std::int32_t>(text.size()));
 }
 
 std::string LogFileBuf::file_name() const {
@@ -435,7 +459,7 @@ bool LogFileBuf::write_out(const char* extra, std::size_t extra_size, bool whole
     }
     if (pending.empty()) return true;
 
-    ensure_file_open();
+    if (!held_) ensure_file_open();
 
     std::string output;
     output.reserve(pending.size() + prefix_.size() + 16);
@@ -463,6 +487,10 @@ bool LogFileBuf::write_out(const char* extra, std::size_t extra_size, bool whole
     if (under_debugger_ && entry_category_ != log_category_information)
         platform::debugger_output(text);
 
+    if (held_) {
+        held_text_ += text;
+        return true;
+    }
     bool written = false;
     if (target_->file.is_open()) {
         MachineryGuard machinery;
@@ -509,9 +537,13 @@ namespace {
 struct ProcessLog {
     LogStream* stream = nullptr;
     ~ProcessLog() {
-        // Writes out the last pending text at exit; the stream itself stays
-        // for destructors of other static objects that still log.
-        if (stream) stream->flush();
+        // Writes out the last pending text at exit (a log still held too);
+        // the stream itself stays for destructors of other static objects
+        // that still log.
+        if (stream) {
+            stream->flush();
+            if (LogFileBuf* buffer = stream->buffer()) buffer->release(true);
+        }
     }
 };
 
@@ -532,6 +564,17 @@ LogStream* process_log_stream() {
     std::lock_guard<std::recursive_mutex> lock(log_lock());
     if (!log.stream) log.stream = new LogStream(log_file_name(), open_mode::output | open_mode::truncate);
     return log.stream;
+}
+
+void hold_process_log() {
+    if (LogFileBuf* buffer = process_log_stream()->buffer()) buffer->hold();
+}
+
+void release_process_log(bool keep) {
+    LogStream* stream = existing_process_log_stream();
+    if (!stream) return;
+    stream->flush();
+    if (LogFileBuf* buffer = stream->buffer()) buffer->release(keep);
 }
 
 LogStream* existing_process_log_stream() {

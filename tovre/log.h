@@ -139,6 +139,13 @@ public:
     // The full path of the file actually opened; empty while none is open.
     std::string opened_path() const;
 
+    // Holds what is written in memory, leaving the file untouched, until
+    // release: keep writes it to the file (opened as ever, so begun anew
+    // when truncating); otherwise it is dropped and the buffer refuses every
+    // later write, its file never opened.
+    void hold();
+    void release(bool keep);
+
     // Starts a new entry: writes out a pending entry of another name or
     // category, then builds the new prefix "[name] error: " / "warning: ".
     void begin_entry(const char* name, std::int32_t category, std::int32_t level);
@@ -172,6 +179,8 @@ private:
     std::string prefix_;
     bool prefix_pending_;
     bool continuation_pending_;
+    bool held_ = false;
+    std::string held_text_;
 };
 
 // An output text stream over a LogFileBuf (left-adjusted formatting).
@@ -250,6 +259,13 @@ LogStream* process_log_stream();
 // The process log stream when it has been created, else null (creates
 // nothing).
 LogStream* existing_process_log_stream();
+// A program that may find a copy of itself running holds its log from its
+// first entry until it knows: another copy writes that file. Released
+// with keep, the held entries go to the file as usual; without, they and
+// every later entry are dropped and the file is left as it is. A log
+// still held at exit is kept.
+void hold_process_log();
+void release_process_log(bool keep);
 
 // The unnamed root channels of the process log stream.
 const LogChannel& root_error_log();

@@ -174,6 +174,8 @@ void LarkAppBase::init() {
         instance_lock_ = std::make_unique<platform::InstanceLock>();
         auto result = instance_lock_->acquire(mutex_name_);
         if (result == platform::InstanceLock::Result::held_elsewhere) {
+            // The running copy writes the log: this one's entries are dropped.
+            tovre::release_process_log(false);
             notify_running_instance();
         } else if (result == platform::InstanceLock::Result::failed) {
             app_warnings.entry() << "The single-instance lock \"" << instance_lock_->path()
@@ -183,6 +185,8 @@ void LarkAppBase::init() {
             remove_stale_save_files();
         }
     }
+    // No other copy is running (or none can be told): the log is this one's.
+    tovre::release_process_log(true);
 
     random_seed_ = platform::ticks_ms();
     seed_random(random_seed_);

@@ -417,6 +417,10 @@ int run_application(int argc, char** argv, const std::function<std::unique_ptr<G
     platform::prepare_heap(start_heap_bytes);
     // Nothing is written to the log until its settings file raises levels.
     set_log_levels(log_all_categories, -2147483647);
+    // A second start must not begin the running game's log anew: the log
+    // is held until the start knows it is the only one (see
+    // LarkAppBase::init).
+    tovre::hold_process_log();
     ProfileScope main_scope("Main");
     main_log.entry() << "varnok started" << std::endl;
     // Every relative path is relative to the program's folder.

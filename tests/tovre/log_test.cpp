@@ -346,6 +346,37 @@ TEST(LogFile, UnitBufferingSurvivesEntries) {
     EXPECT_TRUE(stream.flags() & std::ios_base::unitbuf);
 }
 
+// A held log leaves the file alone (another copy of the program writes
+// it); released with keep, what was held and what follows is written as
+// ever, the earlier file kept aside; released without, nothing of this
+// log ever reaches the file.
+TEST(LogFile, AHeldLogTouchesNoFileUntilReleased) {
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep);
+        TempDir dir;
+        dir.write("run.log", "the running copy's entries\n");
+        LogCapture on;
+        {
+            tovre::LogStream stream(dir.path("run.log"), tovre::open_mode::truncate);
+            tovre::LogChannel channel(&stream, tovre::log_information);
+            stream.buffer()->hold();
+            channel.entry() << "held" << std::endl;
+            channel.entry() << "held too" << std::endl;
+            EXPECT_TRUE(stream.buffer()->opened_path().empty());
+            EXPECT_EQ(dir.read("run.log"), "the running copy's entries\n");
+            stream.buffer()->release(keep);
+            channel.entry() << "after" << std::endl;
+        }
+        if (keep) {
+            EXPECT_EQ(dir.read("run.log"), "[] held\n[] held too\n[] after\n");
+            EXPECT_EQ(dir.read("run.prev.log"), "the running copy's entries\n");
+        } else {
+            EXPECT_EQ(dir.read("run.log"), "the running copy's entries\n");
+            EXPECT_FALSE(dir.exists("run.prev.log"));
+        }
+    }
+}
+
 TEST(LogFile, Names) {
     EXPECT_EQ(tovre::log_file_name(), "test_tovre.log");
     EXPECT_EQ(tovre::log_ini_file_name(), "test_tovre.log.ini");

@@ -366,14 +366,13 @@ TEST_F(ProgramEntry, TheReadmesLogSettingsWriteTheLog) {
 
 // A second start while the game runs ends at once (exit code 0: the running
 // game is asked to come to the front) and says why on its standard error,
-// naming the running process; the running game goes on and ends as usual.
-// (The second start logs to a data folder of its own: the log of a start
-// truncates the file, the running game's too.)
+// naming the running process; the running game goes on and ends as usual,
+// its log (the same file) neither begun anew nor written by the second.
 TEST_F(ProgramEntry, ASecondStartSaysOnItsStandardErrorThatTheGameRunsAlready) {
-    dir_.write("bin/varnok.log.ini", "[!]\n=*\n[Varnok.MainMenu]\ni=*\n");
+    dir_.write("bin/varnok.log.ini", "[!]\n=*\n[*]\n=*\n[Varnok.Frames]\n-*\n");
     const std::string command = "cd '" + dir_.path("cwd") + "' || exit 1; " + program() + " >'" + dir_.path("out.txt") +
                                 "' 2>&1 & pid=$!; echo $pid >'" + dir_.path("pid.txt") + "'; " + wait_for_signal_handler +
-                                wait_for_log("main menu shown") + program("data2") + " >'" + dir_.path("second_out.txt") +
+                                wait_for_log("main menu shown") + program() + " >'" + dir_.path("second_out.txt") +
                                 "' 2>'" + dir_.path("second_err.txt") + "'; echo $? >'" + dir_.path("second_rc.txt") +
                                 "'; kill -0 $pid && echo running >'" + dir_.path("first_state.txt") +
                                 "'; kill -TERM $pid 2>/dev/null; wait $pid; echo $? >'" + dir_.path("rc.txt") + "'";
@@ -386,7 +385,10 @@ TEST_F(ProgramEntry, ASecondStartSaysOnItsStandardErrorThatTheGameRunsAlready) {
         << dir_.read("second_out.txt");
     EXPECT_EQ(dir_.read("first_state.txt"), "running\n") << "the first start went on";
     EXPECT_EQ(dir_.read("rc.txt"), "0\n");
-    EXPECT_NE(dir_.read("data/varnok/varnok.log").find("main menu shown"), std::string::npos);
+    const std::string log = dir_.read("data/varnok/varnok.log");
+    EXPECT_NE(log.find("main menu shown"), std::string::npos) << log;
+    EXPECT_EQ(log.find("running already"), std::string::npos) << log;
+    EXPECT_FALSE(dir_.exists("data/varnok/varnok.prev.log"));
 }
 
 // Every file of the start-up groups ("Init" before the window's first frame,
