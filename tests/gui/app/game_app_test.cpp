@@ -154,6 +154,27 @@ void click(GameApp& app, const std::string& node) {
     app.deliver_message(platform::msg::left_button_up, 0, point);
 }
 
+// From a first start's name dialog to the main menu: Ann, with three lives.
+void name_first_player(GameApp& app) {
+    ASSERT_TRUE(step_until(app, [&] { return top_is<NewPlayerScreen>(app); }));
+    auto* new_player = static_cast<NewPlayerScreen*>(app.game_screen_system()->top_screen());
+    new_player->edit().set_text("Ann");
+    new_player->on_accept_key();
+    ASSERT_TRUE(step_until(app, [&] { return top_is<MainMenuScreen>(app); }));
+    app.game_screen_system()->session_controller()->session().profile()->campaign_player()->progress[0].lives = 3;
+}
+
+// The level's game screen on top, started and taking input, one step on.
+void run_level(GameApp& app, const std::shared_ptr<tovre::varnok::gui::LevelInfo>& level,
+               std::shared_ptr<tovre::varnok::gui::GameScreen>& screen) {
+    screen = app.game_screen_system()->session_controller()->create_game_screen(level);
+    app.game_screen_system()->queue_push_screen(screen.get());
+    ASSERT_TRUE(step_until(app, [&] {
+        return top_is<tovre::varnok::gui::GameScreen>(app) && screen->started() && screen->desktop().is_enabled();
+    }));
+    step(app);
+}
+
 TEST(GameAppClose, TheLoadingScreenClosesAtOnceAndTheMenuAsksFirst) {
     varnok_test::expect_passes_in_fresh_process([] {
         GameFolders folders;
@@ -213,18 +234,10 @@ TEST(GameAppClose, ARunningLevelWaitsUnderTheQuestionAndCancelLetsItGoOn) {
         folders.ship_config({{"debug/@skip_logo", "true"}});
         TestGameApp app(folders.program());
         app.init();
-        ASSERT_TRUE(step_until(app, [&] { return top_is<NewPlayerScreen>(app); }));
-        auto* new_player = static_cast<NewPlayerScreen*>(app.game_screen_system()->top_screen());
-        new_player->edit().set_text("Ann");
-        new_player->on_accept_key();
-        ASSERT_TRUE(step_until(app, [&] { return top_is<MainMenuScreen>(app); }));
-        auto& controller = app.game_screen_system()->session_controller();
-        controller->session().profile()->campaign_player()->progress[0].lives = 3;
-        auto screen = controller->create_game_screen(
-            std::make_shared<tovre::varnok::gui::LevelInfo>("data/logic/levels/demo_by_title"));
-        app.game_screen_system()->queue_push_screen(screen.get());
-        ASSERT_TRUE(step_until(app, [&] { return top_is<tovre::varnok::gui::GameScreen>(app) && screen->started(); }));
-        step(app);
+        ASSERT_NO_FATAL_FAILURE(name_first_player(app));
+        std::shared_ptr<tovre::varnok::gui::GameScreen> screen;
+        ASSERT_NO_FATAL_FAILURE(run_level(
+            app, std::make_shared<tovre::varnok::gui::LevelInfo>("data/logic/levels/demo_by_title"), screen));
         ASSERT_FALSE(screen->desktop().is_paused());
         EXPECT_FALSE(app.request_close());
         EXPECT_TRUE(screen->desktop().is_paused()) << "the level waits while the player is asked";
@@ -501,18 +514,10 @@ TEST(GameAppNotices, OverARunningLevelThePlayWaitsUntilTheNoticeIsClosed) {
         folders.ship_config({{"debug/@skip_logo", "true"}});
         TestGameApp app(folders.program());
         app.init();
-        ASSERT_TRUE(step_until(app, [&] { return top_is<NewPlayerScreen>(app); }));
-        auto* new_player = static_cast<NewPlayerScreen*>(app.game_screen_system()->top_screen());
-        new_player->edit().set_text("Ann");
-        new_player->on_accept_key();
-        ASSERT_TRUE(step_until(app, [&] { return top_is<MainMenuScreen>(app); }));
-        auto& controller = app.game_screen_system()->session_controller();
-        controller->session().profile()->campaign_player()->progress[0].lives = 3;
-        auto screen = controller->create_game_screen(
-            std::make_shared<tovre::varnok::gui::LevelInfo>("data/logic/levels/demo_by_title"));
-        app.game_screen_system()->queue_push_screen(screen.get());
-        ASSERT_TRUE(step_until(app, [&] { return top_is<tovre::varnok::gui::GameScreen>(app) && screen->started(); }));
-        step(app);
+        ASSERT_NO_FATAL_FAILURE(name_first_player(app));
+        std::shared_ptr<tovre::varnok::gui::GameScreen> screen;
+        ASSERT_NO_FATAL_FAILURE(run_level(
+            app, std::make_shared<tovre::varnok::gui::LevelInfo>("data/logic/levels/demo_by_title"), screen));
         ASSERT_FALSE(screen->desktop().is_paused());
         // A save of the level fails while it runs.
         EXPECT_TRUE(tovre::post_save_failure(tovre::SavedThing::level_autosave,
@@ -538,25 +543,17 @@ TEST(GameAppStats, TheStatisticsAreSavedWhenALevelEnds) {
             folders.ship_config({{"debug/@skip_logo", "true"}});
             TestGameApp app(folders.program());
             app.init();
-            ASSERT_TRUE(step_until(app, [&] { return top_is<NewPlayerScreen>(app); }));
-            auto* new_player = static_cast<NewPlayerScreen*>(app.game_screen_system()->top_screen());
-            new_player->edit().set_text("Ann");
-            new_player->on_accept_key();
-            ASSERT_TRUE(step_until(app, [&] { return top_is<MainMenuScreen>(app); }));
+            ASSERT_NO_FATAL_FAILURE(name_first_player(app));
             auto& controller = app.game_screen_system()->session_controller();
-            controller->session().profile()->campaign_player()->progress[0].lives = 3;
             auto& stats = controller->session().stats();
             stats.set_counter(42);
             stats.update_value(12.5f);
             // A campaign level (only such a level is won or lost).
-            auto screen = controller->create_game_screen(std::make_shared<tovre::varnok::gui::LevelInfo>(
-                tovre::varnok::core::LevelID(0, 0, 0), "data/logic/levels/demo_by_title"));
-            app.game_screen_system()->queue_push_screen(screen.get());
-            ASSERT_TRUE(step_until(app, [&] {
-                return top_is<tovre::varnok::gui::GameScreen>(app) && screen->started() &&
-                       screen->desktop().is_enabled();
-            }));
-            step(app);
+            std::shared_ptr<tovre::varnok::gui::GameScreen> screen;
+            ASSERT_NO_FATAL_FAILURE(run_level(app,
+                                              std::make_shared<tovre::varnok::gui::LevelInfo>(
+                                                  tovre::varnok::core::LevelID(0, 0, 0), "data/logic/levels/demo_by_title"),
+                                              screen));
             const std::string stats_file = "home/Tovrenna54/Varnok/saves/stats.dat";
             EXPECT_FALSE(folders.dir().exists(stats_file)) << "written at the start already";
             auto* mission = screen->desktop().game().mission().get();
