@@ -69,15 +69,22 @@ protected:
 
     std::string levels_path(const std::string& name) { return "levels/" + name; }
 
-    // Wins the level of the game screen on top as the player does: its
-    // mission is complete, then "continue" of the level-complete dialog.
-    void win_level() {
+    // Completes the mission of the game screen on top; `dialog` is the
+    // level-complete dialog that then shows.
+    void complete_level(LevelCompleteScreen*& dialog) {
         GameScreen* game = top_game();
         ASSERT_NE(game, nullptr);
         game->desktop().game().mission()->complete();
-        LevelCompleteScreen* dialog = nullptr;
+        dialog = nullptr;
         for (int i = 0; i < 100 && !(dialog = top_as<LevelCompleteScreen>()); ++i) step();
         ASSERT_NE(dialog, nullptr);
+    }
+
+    // Wins the level of the game screen on top as the player does: its
+    // mission is complete, then "continue" of the level-complete dialog.
+    void win_level() {
+        LevelCompleteScreen* dialog = nullptr;
+        ASSERT_NO_FATAL_FAILURE(complete_level(dialog));
         for (int i = 0; i < 100 && dialog->running_effect(); ++i) step();
         click_at(centre_of(*dialog->button("continue")));
     }
@@ -322,12 +329,8 @@ TEST_F(CampaignScreenTest, AWonGameIsOnDiskWhileItsDialogShows) {
         const LevelID id(0, 0, k.level);
         campaign.choose_level(k.level);
         step(2);
-        GameScreen* game = top_game();
-        ASSERT_NE(game, nullptr);
-        game->desktop().game().mission()->complete();
         LevelCompleteScreen* dialog = nullptr;
-        for (int i = 0; i < 100 && !(dialog = top_as<LevelCompleteScreen>()); ++i) step();
-        ASSERT_NE(dialog, nullptr);
+        ASSERT_NO_FATAL_FAILURE(complete_level(dialog));
         const auto stored = on_disk();
         ASSERT_TRUE(stored);
         EXPECT_EQ(stored->is_level_completed(id), k.completed);
