@@ -185,7 +185,9 @@ bool ResourceManager::load_image_resource(ImageRes* res) {
 
     image->commit_bits();
     res->image = handle;
-    bool purge = res->no_bits;
+    // The record decides, also for a picture that another record loaded
+    // first with another choice.
+    image->set_purge_requested(res->no_bits);
     auto* surface_image = dynamic_cast<DDImage*>(image);
     if (res->dd_surface) {
         image->commit_bits();
@@ -193,7 +195,7 @@ bool ResourceManager::load_image_resource(ImageRes* res) {
             // Kept on its surface only: the pixels go when it is purged.
             if (surface_image)
                 surface_image->generate_surface();
-            purge = true;
+            image->set_purge_requested(true);
         }
     }
     if (res->palettize) {
@@ -206,7 +208,7 @@ bool ResourceManager::load_image_resource(ImageRes* res) {
     if (res->animation.anim_type != 0)
         image->set_cel_animation(new CelAnimation(res->animation));
     image->set_cel_layout(res->rows, res->cols);
-    if (purge)
+    if (image->is_purge_requested())
         image->purge_bits();
     on_resource_loaded(res);
     return true;
