@@ -160,7 +160,11 @@ bool FontData::load(const std::string& path) {
     error_prefix_ = "Font Descriptor Error in " + path + "\r\n";
     command_.clear();
     loaded_ = load_descriptor(path);
-    if (!loaded_ && messages_.empty()) set_error(u"Cannot read the font descriptor");
+    // A file that cannot be read is no error of the script: it is only
+    // logged (the caller tells what is missing).
+    if (!loaded_ && messages_.empty())
+        font_log.entry() << "The font descriptor " << platform::to_display_utf8(path) << " cannot be read"
+                         << std::endl;
     return true;
 }
 

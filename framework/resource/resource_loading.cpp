@@ -264,8 +264,12 @@ bool ResourceManager::load_font_resource(FontRes* res) {
         const auto& data = image_font->get_font_data();
         if (!data || !data->is_loaded()) {
             res->image.reset();
+            // A script that was read reported its own error (shown to the
+            // player through the font error display).
+            const bool script_error = data && !data->messages().empty();
             return fail_file(format_text("Failed to load font: %s", res->path.c_str()),
-                             "the font " + res->path + " or a picture it names is missing or cannot be read");
+                             "the font " + res->path +
+                                 (script_error ? " has an error" : " is missing or cannot be read"));
         }
         if (!res->tags.empty()) {
             // The tag text is split in a string of its own: no length limit.

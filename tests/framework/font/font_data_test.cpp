@@ -217,11 +217,11 @@ TEST_F(FontScript, LayersNamingOneFileShareItsImageAndCopiesShareToo) {
     EXPECT_EQ(d.layer_named(u"Shadow")->find_char('a')->width, 9);
 }
 
-TEST_F(FontScript, AMissingScriptFailsWithAMessage) {
+TEST_F(FontScript, AMissingScriptFailsWithoutAScriptError) {
     FontData d;
     EXPECT_TRUE(d.load("fonts/none.txt"));
     EXPECT_FALSE(d.is_loaded());
-    EXPECT_EQ(d.messages().size(), 1u);
+    EXPECT_TRUE(d.messages().empty());
     files.text("fonts/none.txt", "CreateLayer A;");
     EXPECT_TRUE(d.load("fonts/none.txt"));  // a failed load may be tried again
     EXPECT_TRUE(d.is_loaded());
