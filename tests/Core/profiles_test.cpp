@@ -193,6 +193,8 @@ TEST(Profiles, DamagedFilesLoadWhatCameBefore) {
     } cases[] = {
         {"count beyond the data", one, 1},
         {"negative count", kHeader + le32(0) + le32(-1), 0},
+        {"negative count before two players", kHeader + le32(0) + le32(-1) + profile_refs({"Ann", "Bob"}), 2},
+        {"count far beyond two players", kHeader + le32(0) + le32(1000) + profile_refs({"Ann", "Bob"}), 2},
         {"unknown class", kHeader + le32(0) + le32(1) + le32(2) + le32(0) + str("class x::Y") + le32(4) + le32(0), 0},
         {"not a stream", "garbage", 0},
         {"negative property count", kHeader + le32(0) + le32(1) + le32(2) + le32(0) + str(kProfile) + le32(13) +
