@@ -1,7 +1,6 @@
 #include "Core/profiles.h"
 
 #include "Core/campaign_player.h"
-#include "Core/progress.h"
 #include "Core/results.h"
 #include "tovre/exception.h"
 #include "tovre/factory.h"
@@ -58,8 +57,10 @@ void Profile::read(io::IStream& in) {
     io::read(in, version);
     io::read(in, name_);
     properties_.clear();
+    // That many pairs are read, until the stream fails (a negative count
+    // reads none); what was read is kept. Nothing is reserved for them.
     std::int32_t count = 0;
-    if (!read_plain_count(in, count, 8)) return;
+    if (!io::read(in, count)) return;
     for (std::int32_t i = 0; i < count; ++i) {
         std::string key;
         boost::shared_ptr<ProfileProperty> property;
