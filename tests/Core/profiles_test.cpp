@@ -219,7 +219,9 @@ TEST(Profiles, DamagedFilesLoadWhatCameBefore) {
         list.open(d.path("p.dat"));
         EXPECT_EQ(list.count(), c.loaded) << c.what;
         EXPECT_EQ(std::filesystem::exists(d.path("p.dat.bad")), c.damaged) << c.what;
-        if (c.damaged) EXPECT_EQ(read_file(d.path("p.dat.bad")), c.bytes) << c.what;
+        if (c.damaged) {
+            EXPECT_EQ(read_file(d.path("p.dat.bad")), c.bytes) << c.what;
+        }
     }
 }
 
