@@ -190,7 +190,6 @@ TEST_F(FontScript, KerningPairsAreSignedBytesAndStopAtACharacterWithoutRecords) 
     EXPECT_TRUE(wide.is_loaded());
     EXPECT_TRUE(wide.messages().empty());
     EXPECT_TRUE(wide.layer_named(u"W")->find_char('A')->kerning.empty());
-
 }
 
 TEST_F(FontScript, AScriptCannotMakeMoreThanItsShareOfCharacterRecords) {
