@@ -92,12 +92,12 @@ void LarkAppBase::set_clipboard_text(const std::string& text) {
 }
 
 std::string LarkAppBase::get_clipboard_text() {
-    std::string text = playing_ ? std::string() : platform::get_clipboard_text();
-    // The clipboard may hold anything of the user's: a demo records it as
-    // empty, and a replay reads that empty text back in step.
-    std::string recorded;
-    demo_sync_string(recorded);
-    return playing_ ? recorded : text;
+    // The clipboard may hold anything of the user's: a demo keeps it out.
+    // While one records or plays, a paste gets an empty text, recorded and
+    // read back in step, so that both runs paste the same.
+    std::string text = demo_active() ? std::string() : platform::get_clipboard_text();
+    demo_sync_string(text);
+    return text;
 }
 
 bool LarkAppBase::open_url(const std::string& url, bool shut_down_after) {

@@ -52,6 +52,11 @@ TEST_F(WindowMessages, AltEnterSwitchesTheModeUnlessItIsForced) {
     app.window_procedure(make_message(msg::system_key_down, platform::vk::enter));
     app.process_queued_messages(false);
     EXPECT_TRUE(app.windowed());
+    // Held down, it repeats its press: the repeats switch nothing.
+    for (int i = 0; i < 3; ++i)
+        app.window_procedure(make_message(msg::system_key_down, platform::vk::enter, 1ll << 30));
+    app.process_queued_messages(false);
+    EXPECT_TRUE(app.windowed());
     // Alt+Enter goes no further than the mode switch; a plain Enter is a key.
     app.window_procedure(make_message(msg::key_down, platform::vk::enter));
     app.process_queued_messages(false);
