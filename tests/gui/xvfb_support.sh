@@ -202,7 +202,8 @@ wait_for_log() {
 # OK_Y, and the player file the program saves. The dialog takes no input
 # while it swims in (its log line says when it does): the name and the
 # click are sent again until the player is saved (whatever part of the name
-# arrived names the player).
+# arrived names the player). NAME_KEYS, when set, are keys (xdotool's
+# names) pressed after the name each time, e.g. a copy and a paste.
 name_first_player() {
     wait_for_log "the new-player dialog opens"
     wait_for_log '"menu/new-player" takes input'
@@ -211,6 +212,10 @@ name_first_player() {
         [ "$SECONDS" -lt "$deadline" ] || fail "no player was saved after the name and a click on ok"
         xdotool mousemove --window "$window" 20 20 || fail "the pointer could not be moved"
         xdotool type --window "$window" --delay 120 "$1" || fail "the name could not be typed"
+        if [ -n "${NAME_KEYS:-}" ]; then
+            # shellcheck disable=SC2086  # the keys split at blanks
+            xdotool key --window "$window" --delay 120 $NAME_KEYS || fail "the keys could not be sent"
+        fi
         xdotool mousemove --window "$window" "$2" "$3" click 1 || fail "the click could not be sent"
         wait_until=$((SECONDS + 5))
         while [ ! -s "$4" ] && [ "$SECONDS" -lt "$wait_until" ]; do sleep 0.1; done
