@@ -624,11 +624,17 @@ void type_text(GameApp& app, const std::string& text) {
     pass(app);
 }
 
-// A first start with a window, up to the new-player dialog taking input.
-NewPlayerScreen* open_name_dialog(GameApp& app) {
+// The game started with its window (the dummy video driver's); false
+// without one.
+bool start_in_window(GameApp& app) {
     app.init();
     app.make_window();
-    if (!app.main_window()) return nullptr;
+    return app.main_window() != nullptr;
+}
+
+// A first start with a window, up to the new-player dialog taking input.
+NewPlayerScreen* open_name_dialog(GameApp& app) {
+    if (!start_in_window(app)) return nullptr;
     if (!step_until(app, [&] { return top_is<NewPlayerScreen>(app); })) return nullptr;
     for (int i = 0; i < 40; ++i) step(app);  // its opening effect
     return static_cast<NewPlayerScreen*>(app.game_screen_system()->top_screen());
@@ -725,9 +731,7 @@ TEST(GameAppInput, ThePointerRestingOverAControlShowsItsTooltip) {
         GameFolders folders;
         folders.ship_config({{"debug/@skip_logo", "true"}});
         TestGameApp app(folders.program());
-        app.init();
-        app.make_window();
-        ASSERT_NE(app.main_window(), nullptr);
+        ASSERT_TRUE(start_in_window(app));
         ASSERT_NO_FATAL_FAILURE(name_first_player(app));
         // A control with a tooltip on the main menu (the game's own have none).
         class TipSpot : public tovre::larkui::Control {
@@ -773,9 +777,7 @@ TEST(GameAppInput, EdgeScrollingStopsOnceThePointerLeftTheWindow) {
         GameFolders folders;
         folders.ship_config({{"debug/@skip_logo", "true"}});
         TestGameApp app(folders.program());
-        app.init();
-        app.make_window();
-        ASSERT_NE(app.main_window(), nullptr);
+        ASSERT_TRUE(start_in_window(app));
         ASSERT_NO_FATAL_FAILURE(name_first_player(app));
         std::shared_ptr<tovre::varnok::gui::GameScreen> screen;
         ASSERT_NO_FATAL_FAILURE(run_level(

@@ -44,22 +44,6 @@ type_text() {
 alive() {
     kill -0 "$pid" 2>/dev/null || fail "the program ended $1"
 }
-# Waits until a window titled Varnok other than the one given is shown; sets
-# window to it (the program makes a new window for each screen mode).
-wait_for_other_window() {
-    local old="$1" deadline=$((SECONDS + window_budget)) id
-    while [ "$SECONDS" -lt "$deadline" ]; do
-        for id in $(xwininfo -root -tree 2>/dev/null | awk '/"Varnok"/ {print $1}'); do
-            if [ "$((id))" != "$((old))" ] && xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable"; then
-                window=$id
-                return
-            fi
-        done
-        alive "while switching the screen mode"
-        sleep 0.1
-    done
-    fail "no new window was shown within $window_budget s of the switch"
-}
 # Alt+Enter, then the window of the other screen mode (its log line told).
 # The window is made anew on the press: the keys (the keyboard's own, which
 # the X server repeats) are held until the new one is there and on purpose a
