@@ -372,11 +372,11 @@ void WindowMessageSource::pump() {
                 switch (event.window.event) {
                     case SDL_WINDOWEVENT_CLOSE: m.message = msg::close; break;
                     case SDL_WINDOWEVENT_FOCUS_GAINED: {
-                        // The keys held as the window gets the keyboard: SDL
-                        // presses them again for it (a window made anew
-                        // while Alt+Enter is held gets the keys again), and
-                        // those presses wait in its queue already, read
-                        // with the focus. They are repeats of the keys'.
+                        // The keys held as the window gets the keyboard
+                        // (SDL's state, and its presses waiting in the queue
+                        // read with the focus): SDL presses them again for
+                        // the window (a window made anew while Alt+Enter is
+                        // held gets Alt again), which are repeats.
                         int count = 0;
                         const Uint8* state = SDL_GetKeyboardState(&count);
                         std::vector<int> held;
