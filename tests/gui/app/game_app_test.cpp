@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Core/campaign_player.h"
 #include "Core/level_id.h"
