@@ -158,6 +158,15 @@ bool remove_empty_folder(std::string_view path);
 bool remove_tree(std::string_view path);
 // Renames `from` to `to`, replacing an existing file `to` (atomically).
 bool rename_path(std::string_view from, std::string_view to);
+// Moves the file `from` to `to` only when nothing is there: it never
+// replaces anything, and two processes moving to the same name cannot both
+// take it (false with last_error() EEXIST for the second). A rename that
+// refuses to replace (renameat2 RENAME_NOREPLACE), or a hard link and the
+// removal of the old name where the file system lacks that; across file
+// systems the bytes go to a file created exclusively, flushed, and the
+// original is removed (on a failure the copy goes and the original stays).
+// An injected rename failure stops it at its first step.
+bool move_without_replacing(std::string_view from, std::string_view to);
 // Copies a regular file's bytes (for moves across file systems).
 bool copy_file(std::string_view from, std::string_view to);
 // Gives the owner write permission (clears the read-only attribute).
