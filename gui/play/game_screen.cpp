@@ -112,6 +112,10 @@ void GameScreen::on_calculate() {
     desktop.request_redraw();
 }
 
+void GameScreen::on_quit_confirmed() {
+    if (impl_->started) impl_->desktop.autosave_if_running();
+}
+
 void GameScreen::open_pause_screen() {
     GameDesktop& desktop = impl_->desktop;
     if (desktop.is_paused()) return;
