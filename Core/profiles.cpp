@@ -121,6 +121,7 @@ void Profiles::load() {
 }
 
 SaveResult Profiles::save() {
+    if (file_name_.empty()) return SaveResult{};  // a list kept nowhere
     std::string bytes;
     try {
         bytes = io::stream_bytes([this](io::OStream& out) {

@@ -698,13 +698,22 @@ bool remove_tree(std::string_view path) {
     return ok;
 }
 
+namespace {
+
+// Both paths resolved; false (ENOENT) when either is empty.
+bool resolve_move_paths(std::string_view from, std::string_view to, std::string& real_from, std::string& real_to) {
+    real_from = resolve_path(from);
+    real_to = resolve_path(to);
+    if (!real_from.empty() && !real_to.empty()) return true;
+    errno = ENOENT;
+    return false;
+}
+
+}  // namespace
+
 bool rename_path(std::string_view from, std::string_view to) {
-    const std::string real_from = resolve_path(from);
-    const std::string real_to = resolve_path(to);
-    if (real_from.empty() || real_to.empty()) {
-        errno = ENOENT;
-        return false;
-    }
+    std::string real_from, real_to;
+    if (!resolve_move_paths(from, to, real_from, real_to)) return false;
     if (injected(FaultOp::rename)) return false;
     if (rename(real_from.c_str(), real_to.c_str()) != 0) return false;
     forget_tree(real_from);
@@ -771,12 +780,8 @@ bool copy_file(std::string_view from, std::string_view to) {
 }
 
 bool move_without_replacing(std::string_view from, std::string_view to) {
-    const std::string real_from = resolve_path(from);
-    const std::string real_to = resolve_path(to);
-    if (real_from.empty() || real_to.empty()) {
-        errno = ENOENT;
-        return false;
-    }
+    std::string real_from, real_to;
+    if (!resolve_move_paths(from, to, real_from, real_to)) return false;
     int err = 0;
     if (injected(FaultOp::rename)) err = errno;
     else if (renameat2(AT_FDCWD, real_from.c_str(), AT_FDCWD, real_to.c_str(), RENAME_NOREPLACE) != 0) err = errno;

@@ -20,25 +20,19 @@ namespace {
 // it is (guarded).
 constexpr int max_damaged_copies = 999;
 
-struct Guarded {
+struct KeptFileGuard {
     std::mutex mutex;
     std::set<std::string> paths;  // by real path
 };
 
-Guarded& guarded_files() {
-    static Guarded g;
+KeptFileGuard& guarded_files() {
+    static KeptFileGuard g;
     return g;
 }
 
-// The path as the resolver finds it on disk, for comparing.
-std::string kept_real_path(std::string_view path) {
-    std::string real = fs::normalize_separators(fs::resolve_path(path));
-    return real.empty() ? fs::normalize_separators(path) : real;
-}
-
 void set_guarded(const std::string& path, bool guarded) {
-    Guarded& g = guarded_files();
-    const std::string real = kept_real_path(path);
+    KeptFileGuard& g = guarded_files();
+    const std::string real = compared_path(path);
     std::lock_guard<std::mutex> lock(g.mutex);
     if (guarded) g.paths.insert(real);
     else g.paths.erase(real);
@@ -51,8 +45,8 @@ KeptFile::KeptFile(std::string kind, std::string path, std::string title)
 
 bool KeptFile::guarded() const {
     if (path_.empty()) return false;
-    Guarded& g = guarded_files();
-    const std::string real = kept_real_path(path_);
+    KeptFileGuard& g = guarded_files();
+    const std::string real = compared_path(path_);
     std::lock_guard<std::mutex> lock(g.mutex);
     if (g.paths.count(real) == 0) return false;
     // Gone (the player moved it): nothing is left there to protect.
@@ -99,7 +93,7 @@ bool KeptFile::remove() const {
 }
 
 void forget_guarded_files() {
-    Guarded& g = guarded_files();
+    KeptFileGuard& g = guarded_files();
     std::lock_guard<std::mutex> lock(g.mutex);
     g.paths.clear();
 }

@@ -35,12 +35,6 @@ Queue& queue() {
     return q;
 }
 
-// The path as the resolver finds it on disk, for comparing.
-std::string real_path(std::string_view path) {
-    std::string real = fs::normalize_separators(fs::resolve_path(path));
-    return real.empty() ? fs::normalize_separators(path) : real;
-}
-
 bool inside(const std::string& path, const std::string& folder) {
     if (folder.empty() || path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0) return false;
     return folder.back() == '/' || path[folder.size()] == '/';
@@ -101,6 +95,11 @@ bool post(PlayerNotice notice, const std::string& told_file, const std::string& 
 
 std::string shown_path(std::string_view path) { return fs::normalize_separators(path); }
 
+std::string compared_path(std::string_view path) {
+    std::string real = fs::normalize_separators(fs::resolve_path(path));
+    return real.empty() ? fs::normalize_separators(path) : real;
+}
+
 std::string reason_text(int error) {
     if (error == 0) return {};
     std::string text = platform::system_error_text(error);
@@ -117,7 +116,7 @@ bool post_save_failure(const KeptFile& file, const SaveResult& result) {
     n.step = result.step_name();
     n.error = result.error ? result.error : EIO;
     n.reason = reason_text(n.error);
-    return post(std::move(n), real_path(file.path()), {});
+    return post(std::move(n), compared_path(file.path()), {});
 }
 
 bool post_folder_unwritable(std::string_view folder, int error) {
@@ -126,7 +125,7 @@ bool post_folder_unwritable(std::string_view folder, int error) {
     n.path = shown_path(folder);
     n.error = error ? error : EIO;
     n.reason = reason_text(n.error);
-    return post(std::move(n), {}, real_path(folder));
+    return post(std::move(n), {}, compared_path(folder));
 }
 
 bool post_damaged_file(const KeptFile& file, std::string_view copy, int error) {

@@ -58,6 +58,9 @@ void reset_player_notices();
 
 // A path as a message shows it: "/" only, never two in a row.
 std::string shown_path(std::string_view path);
+// The path as the resolver finds it on disk, "/" only: two spellings of one
+// file compare equal.
+std::string compared_path(std::string_view path);
 // The system's text for an error code in lower case ("no space left on
 // device"); empty for 0.
 std::string reason_text(int error);

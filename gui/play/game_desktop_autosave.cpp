@@ -98,7 +98,13 @@ void GameDesktop::Impl_::save_game_to_autosave() {
     // once that the level will not go on where it was.
     if (!file.save(bytes)) return;
     autosave_kept = false;  // the file is this level's now
-    if (core::CampaignPlayer* player = campaign_player()) player->progress[0].assign_from_game(game);
+    if (core::CampaignPlayer* player = campaign_player()) {
+        player->progress[0].assign_from_game(game);
+        // The players' file says that a game was played (the menu's "Load
+        // game" asks it), whatever ends the program next.
+        if (core::Profiles* profiles = session.profiles(); profiles && !profiles->save())
+            autosave_log().entry() << "The players were not saved with the level autosave" << std::endl;
+    }
 }
 
 void GameDesktop::Impl_::autosave_if_running() {

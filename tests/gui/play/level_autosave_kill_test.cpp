@@ -20,6 +20,9 @@
 #include <sstream>
 #include <string>
 
+#include "Core/campaign_player.h"
+#include "Core/profiles.h"
+#include "Core/save_paths.h"
 #include "gui/dialogs/dialogs.h"
 #include "gui/play/level_autosave.h"
 #include "larkui/buttons.h"
@@ -159,6 +162,8 @@ struct LeftState {
 TEST_F(LevelExitKill, ChildPlaysLeavesByExitAndIsKilled) {
     const char* facts = std::getenv("VARNOK_LEVEL_EXIT_KILL");
     if (!facts) GTEST_SKIP() << "the child of LevelExitKill only";
+    // The players kept in the user folder, as the game keeps them.
+    profiles.open(core::profiles_file_path());
     open_level("demo_by_title", true);
     step(20);
     const std::string found = find_an_object();
@@ -185,6 +190,14 @@ TEST_F(LevelExitKill, ChildPlaysLeavesByExitAndIsKilled) {
         step();
     }
     ASSERT_TRUE(std::filesystem::exists(autosave_path()));
+    // The players' file on disk says a game was played, so that the next
+    // start offers "Load game".
+    {
+        core::Profiles saved;
+        saved.open(core::profiles_file_path());
+        ASSERT_EQ(saved.count(), 1u);
+        EXPECT_GT(saved.at(0)->campaign_player()->progress[0].play_time, 0.0f);
+    }
     // Killed before anything else is written or shut down.
     std::raise(SIGKILL);
 }
