@@ -2,13 +2,16 @@
 //
 // Every subsystem that saves (profiles, results, statistics, autosaves,
 // configuration, properties, settings, level .dat files, mask data) writes
-// through this: the data goes to a new temporary file in the target's folder
-// ("." + name + ".tmp-" + random characters), which is flushed to the device
-// and then renamed over the target. Each step is checked. On any failure the
+// through this, the one place of the temporary file and the rename: the
+// data goes to a new temporary file in the target's folder ("." + name +
+// ".tmp-" + random characters), which is flushed to the device and then
+// renamed over the target. Each step is checked. On any failure the
 // temporary file is removed, the previous target is left exactly as it was,
 // the failure is logged on the "tovre.io" error channel and returned to the
-// caller with its step and the system's error code (SaveResult). The target's name goes through the path resolver, so an
-// existing "Profiles.dat" is replaced when "profiles.dat" is saved.
+// caller with its step and the system's error code (SaveResult). The
+// target's name goes through the path resolver, so an existing
+// "Profiles.dat" is replaced when "profiles.dat" is saved. The files the
+// game keeps for the player go through it by way of tovre/kept_files.h.
 //
 // Whole data at once:
 //

@@ -113,7 +113,9 @@ void GameScreen::on_calculate() {
 }
 
 void GameScreen::on_quit_confirmed() {
-    if (impl_->started) impl_->desktop.autosave_if_running();
+    // (A level still loading is saved as the screen goes, once the loading
+    // has stopped.)
+    if (impl_->started && impl_->desktop.is_enabled()) impl_->desktop.autosave_if_running();
 }
 
 void GameScreen::open_pause_screen() {
