@@ -220,7 +220,7 @@ struct Fault {
 };
 std::atomic<bool> faults_armed{false};
 std::mutex fault_mutex;
-Fault faults[5];
+Fault faults[6];
 
 // True (errno set) when this call of the operation is to fail.
 bool injected(FaultOp op) {
@@ -783,7 +783,7 @@ bool move_without_replacing(std::string_view from, std::string_view to) {
     std::string real_from, real_to;
     if (!resolve_move_paths(from, to, real_from, real_to)) return false;
     int err = 0;
-    if (injected(FaultOp::rename)) err = errno;
+    if (injected(FaultOp::move) || injected(FaultOp::rename)) err = errno;
     else if (renameat2(AT_FDCWD, real_from.c_str(), AT_FDCWD, real_to.c_str(), RENAME_NOREPLACE) != 0) err = errno;
     if (err == EINVAL || err == ENOSYS) {
         // A file system that cannot refuse in a rename: a new link is never

@@ -165,7 +165,7 @@ bool rename_path(std::string_view from, std::string_view to);
 // removal of the old name where the file system lacks that; across file
 // systems the bytes go to a file created exclusively, flushed, and the
 // original is removed (on a failure the copy goes and the original stays).
-// An injected rename failure stops it at its first step.
+// An injected rename or move failure stops it at its first step.
 bool move_without_replacing(std::string_view from, std::string_view to);
 // Copies a regular file's bytes (for moves across file systems).
 bool copy_file(std::string_view from, std::string_view to);
@@ -222,9 +222,11 @@ bool sync_folder(std::string_view folder);
 // does. `create` is the making of something new: create_folder, a folder
 // that create_folders has to make, create_unique_file, and open_file of a
 // file that does not exist yet with a creating mode (an existing file opens
-// as usual, as in a read-only folder). Process-wide; clear_faults() ends
-// them all.
-enum class FaultOp { write, sync, close, rename, create };
+// as usual, as in a read-only folder). `move` fails move_without_replacing
+// alone (a damaged file that cannot be moved aside while saves still go
+// through); `rename` fails it too. Process-wide; clear_faults() ends them
+// all.
+enum class FaultOp { write, sync, close, rename, create, move };
 void inject_fault(FaultOp op, int error, int count = 1, int skip = 0);
 void clear_faults();
 

@@ -810,7 +810,9 @@ TEST(KeptFiles, EachDamagedFileIsSetAsideAndToldAndOneThatCannotBeStaysUntouched
                     damaged[row.kind] = path;
                 }
                 FaultsOff faults_off;
-                if (!movable) platform::fs::inject_fault(platform::fs::FaultOp::rename, EACCES, 1 << 30);
+                // The set-aside's move fails, the saves' renames do not: only the
+                // guard keeps the saves off the damaged files.
+                if (!movable) platform::fs::inject_fault(platform::fs::FaultOp::move, EACCES, 1 << 30);
                 std::vector<ToldNotice> told;
                 {
                     TestGameApp app(folders.program());
