@@ -73,12 +73,8 @@ bool CampaignProgression::choice_pending() const { return impl_->choice; }
 bool CampaignProgression::save_progress() {
     Profiles* profiles = impl_->session.profiles();
     if (!profiles) return false;
-    try {
-        profiles->save();
-        return true;
-    } catch (const std::exception& e) {
-        progression_error_log().entry() << "The campaign progress was not saved: " << e.what() << std::endl;
-    }
+    if (profiles->save()) return true;
+    progression_error_log().entry() << "The campaign progress was not saved" << std::endl;
     return false;
 }
 

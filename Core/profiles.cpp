@@ -6,8 +6,9 @@
 #include "tovre/factory.h"
 #include "tovre/file.h"
 #include "tovre/io/stream.h"
+#include "tovre/io/stream_bytes.h"
 #include "tovre/io/stream_file.h"
-#include "tovre/atomic_save.h"
+#include "tovre/kept_files.h"
 #include "tovre/log.h"
 #include "tovre/player_notices.h"
 #include "tovre/shared_ref.h"
@@ -77,20 +78,18 @@ Profiles::Profiles() { link_result_factories(); }
 
 Profiles::~Profiles() {
     if (file_name_.empty()) return;
-    try {
-        save();
-    } catch (const std::exception& e) {
-        profiles_log().entry() << "Cannot save the profiles: " << e.what() << std::endl;
-    } catch (...) {
-        profiles_log().entry() << "Cannot save the profiles to " << shown_path(file_name_) << std::endl;
-    }
+    const SaveResult saved = save();
+    if (!saved)
+        profiles_log().entry() << "Cannot save the profiles to " << shown_path(file_name_) << " ("
+                               << saved.step_name() << ")" << std::endl;
 }
 
 void Profiles::open(const std::string& path) {
     file_name_ = path;
-    save_blocked_ = false;
     load();
 }
+
+KeptFile Profiles::kept_file() const { return KeptFile(players_file_kind, file_name_); }
 
 void Profiles::load() {
     if (file_name_.empty() || !file_exists(file_name_)) return;
@@ -124,36 +123,24 @@ void Profiles::load() {
     if (ok) return;
     // Keep the damaged file aside, under a name no earlier copy has, so that
     // saving the profiles read so far never replaces it; the player is told.
-    if (set_aside_damaged_file(SavedThing::players, file_name_).empty()) save_blocked_ = true;
+    kept_file().set_aside_damaged();
 }
 
-void Profiles::save() {
-    if (save_blocked_)
-        throw io::Failure("the damaged profile file " + shown_path(file_name_) +
-                          " could not be kept aside; the players are not saved over it");
-    bool saved = false;
+SaveResult Profiles::save() {
+    if (file_name_.empty()) return SaveResult{};  // a list kept nowhere
+    std::string bytes;
     try {
-        clear_last_save_failure();
-        io::SaveStream out;
-        if (out.open(file_name_)) {
+        bytes = io::stream_bytes([this](io::OStream& out) {
             io::write(out, std::int32_t{0});
             io::write_count(out, list_.size());
-            for (const auto& profile : list_) {
-                if (!out.good()) break;
-                io::write_shared_ptr(out, profile);
-            }
-            saved = out.commit();
-        }
-    } catch (const std::exception&) {
-        saved = false;
+            for (const auto& profile : list_) io::write_shared_ptr(out, profile);
+        });
+    } catch (const std::exception& e) {
+        profiles_log().entry() << "Cannot write the profiles: " << e.what() << std::endl;
+        return SaveResult::failed(SaveResult::Step::write, 0);
     }
-    if (saved) return;
-    // The previous file is kept; the player is told (once), the caller gets
-    // the reason.
-    post_save_failure(SavedThing::players, file_name_);
-    const std::string reason = save_failure_reason(file_name_);
-    throw io::Failure("the players could not be saved to " + shown_path(file_name_) +
-                      (reason.empty() ? std::string() : ": " + reason));
+    // A failure keeps the previous file; the player is told once.
+    return kept_file().save(bytes);
 }
 
 std::uint32_t Profiles::index_of(const std::string& name) const {

@@ -8,12 +8,13 @@
 //     profiles.add(boost::make_shared<Profile>("Ann"));
 //     profiles.save();                                         // also done at destruction
 //
-// Saving writes a temporary file beside the target and renames it into
-// place. A file that fails to load (damaged, truncated) gives the profiles
-// read before the damage and is moved aside ("<name>.bad", then
-// "<name>.bad-2", ...: an earlier copy is never replaced), so that no save
-// ever overwrites it with the partial list. Both a failed save and a damaged
-// file are told to the player (tovre/player_notices.h).
+// Saving goes the way of every kept file (tovre/kept_files.h): written only
+// when it changed, through a temporary file renamed into place. A file that
+// fails to load (damaged, truncated) gives the profiles read before the
+// damage and is moved aside ("<name>.bad", then "<name>.bad-2", ...: an
+// earlier copy is never replaced), so that no save ever overwrites it with
+// the partial list; one that cannot be moved is never saved over. Both a
+// failed save and a damaged file are told to the player.
 #pragma once
 
 #include <cstdint>
@@ -24,10 +25,14 @@
 #include <boost/shared_ptr.hpp>
 
 #include "Core/profile_property.h"
+#include "tovre/kept_files.h"
 
 namespace tovre::varnok::core {
 
 class CampaignPlayer;
+
+// What the players' file is among the kept files (tovre/kept_files.h).
+inline constexpr const char* players_file_kind = "players";
 
 // The stored name of the campaign progress class, also its property key.
 inline constexpr const char* campaign_player_type_name = "class tovre::varnok::core::CampaignPlayer";
@@ -64,17 +69,16 @@ private:
 class Profiles {
 public:
     Profiles();
-    // Saves the list (a failure is logged, never thrown).
+    // Saves the list (a failure is logged, and told as any).
     ~Profiles();
     Profiles(const Profiles&) = delete;
     Profiles& operator=(const Profiles&) = delete;
 
     // Remembers the path and loads the file when it exists.
     void open(const std::string& path);
-    // Writes the whole list; raises io::Failure with the reason when it
-    // cannot be written (the previous file then stays as it was, and the
-    // player is told once).
-    void save();
+    // Writes the whole list when it differs from the file. A failure keeps
+    // the previous file, is told to the player once and is returned.
+    SaveResult save();
 
     bool is_empty() const { return list_.empty(); }
     std::uint32_t count() const { return static_cast<std::uint32_t>(list_.size()); }
@@ -94,10 +98,10 @@ public:
 
 private:
     void load();
+    KeptFile kept_file() const;
 
     std::vector<boost::shared_ptr<Profile>> list_;
     std::string file_name_;
-    bool save_blocked_ = false;  // a damaged file could not be kept aside
 };
 
 }  // namespace tovre::varnok::core

@@ -6,8 +6,9 @@
 #include "tovre/factory.h"
 #include "tovre/file.h"
 #include "tovre/io/stream.h"
+#include "tovre/io/stream_bytes.h"
 #include "tovre/io/stream_file.h"
-#include "tovre/atomic_save.h"
+#include "tovre/kept_files.h"
 #include "tovre/log.h"
 #include "tovre/player_notices.h"
 #include "tovre/shared_ref.h"
@@ -114,7 +115,7 @@ void ResultsManager::insert_ranked(Table& table, const ResultEntry& entry) {
     table.insert(at, entry);
 }
 
-std::int32_t ResultsManager::add(const std::string& key, const ResultEntry& entry) {
+std::int32_t ResultsManager::insert(const std::string& key, const ResultEntry& entry) {
     if (!entry.result) return 0;  // a line without a result cannot be ranked
     auto found = tables_.find(key);
     if (found == tables_.end()) {
@@ -123,8 +124,14 @@ std::int32_t ResultsManager::add(const std::string& key, const ResultEntry& entr
         insert_ranked(found->second, entry);
         trim(key);
     }
-    save();
     return position(key, entry);
+}
+
+std::int32_t ResultsManager::add(const std::string& key, const ResultEntry& entry) {
+    if (!entry.result) return 0;
+    const std::int32_t at = insert(key, entry);
+    save();
+    return at;
 }
 
 std::vector<ResultEntry> ResultsManager::entries(const std::string& key, std::uint32_t count) const {
@@ -151,22 +158,15 @@ void ResultsManager::trim(const std::string& key) {
     if (table.size() > static_cast<std::size_t>(limit_)) table.resize(static_cast<std::size_t>(limit_));
 }
 
-bool ResultsManager::clear() {
+SaveResult ResultsManager::clear() {
     tables_.clear();
     return save();
 }
 
-bool ResultsManager::save() {
-    if (save_blocked_) {
-        results_log().entry() << "The results are not saved: the damaged results file " << shown_path(file_path_)
-                              << " could not be kept aside." << std::endl;
-        return false;
-    }
-    bool saved = false;
+SaveResult ResultsManager::save() {
+    std::string bytes;
     try {
-        clear_last_save_failure();
-        io::SaveStream out;
-        if (out.open(file_path_)) {
+        bytes = io::stream_bytes([this](io::OStream& out) {
             io::write(out, std::int32_t{0});
             io::write_count(out, tables_.size());
             for (const auto& [key, table] : tables_) {
@@ -174,15 +174,13 @@ bool ResultsManager::save() {
                 io::write_count(out, table.size());
                 for (const ResultEntry& line : table) write_result_entry(out, line);
             }
-            saved = out.commit();
-        }
+        });
     } catch (const std::exception& e) {
-        results_log().entry() << "Cannot save the results file " << shown_path(file_path_) << ": " << e.what()
-                              << std::endl;
+        results_log().entry() << "Cannot write the results: " << e.what() << std::endl;
+        return SaveResult::failed(SaveResult::Step::write, 0);
     }
-    // The previous file is kept; the player is told (once).
-    if (!saved) post_save_failure(SavedThing::best_results, file_path_);
-    return saved;
+    // The previous file is kept on a failure; the player is told (once).
+    return KeptFile(best_results_file_kind, file_path_).save(bytes);
 }
 
 bool ResultsManager::load() {
@@ -219,7 +217,7 @@ bool ResultsManager::load() {
     // A damaged file is kept aside under a name no earlier copy has (the next
     // save must not replace the only copy) and the player is told; one that
     // cannot be moved is never saved over.
-    save_blocked_ = !ok && set_aside_damaged_file(SavedThing::best_results, file_path_).empty();
+    if (!ok) KeptFile(best_results_file_kind, file_path_).set_aside_damaged();
     return ok;
 }
 

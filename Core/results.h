@@ -6,13 +6,14 @@
 //     int place = results.add(key, ResultEntry("Ann", boost::make_shared<PlayResult>(95)));
 //     for (const ResultEntry& line : results.entries(key, 10)) ...
 //
-// The file is written through a temporary file beside it and renamed into
+// The file goes the way of every kept file (tovre/kept_files.h): written
+// only when it changed, through a temporary file beside it renamed into
 // place, so a failed save leaves the previous file. A file that fails to
 // load is moved aside as "<name>.bad" ("<name>.bad-2" and on when earlier
 // copies lie there; the lines read before the damage stay in memory), so the
-// next save never overwrites the only copy; when it cannot be moved aside,
-// saving is refused until a load succeeds. A failed save and a damaged file
-// are told to the player (tovre/player_notices.h).
+// next save never overwrites the only copy; one that cannot be moved aside
+// is never saved over. A failed save and a damaged file are told to the
+// player.
 #pragma once
 
 #include <array>
@@ -23,9 +24,13 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include "tovre/atomic_save.h"
 #include "tovre/io/object.h"
 
 namespace tovre::varnok::core {
+
+// What the best results' file is among the kept files.
+inline constexpr const char* best_results_file_kind = "best-results";
 
 // A level result that can be stored and ranked against a result of the
 // same kind.
@@ -114,6 +119,9 @@ public:
     // Inserts the line after every line of equal ranking, trims, saves;
     // returns position(key, entry).
     std::int32_t add(const std::string& key, const ResultEntry& entry);
+    // The same without the save (lines that are not the player's, such as
+    // a table's defaults, which the file need not keep).
+    std::int32_t insert(const std::string& key, const ResultEntry& entry);
     // Copies of the first min(count, size) lines; empty without a table.
     std::vector<ResultEntry> entries(const std::string& key, std::uint32_t count) const;
     // 1 + index of the first line ranking equal to entry; 0 when none.
@@ -121,15 +129,14 @@ public:
     // Drops the lines after the first `limit`.
     void trim(const std::string& key);
     // Empties every table and saves; the result is save()'s.
-    bool clear();
+    SaveResult clear();
 
-    // Writes the file; false when writing failed (the old file then stays)
-    // or when a damaged file could not be kept aside (it stays untouched).
-    bool save();
+    // Writes the file when it differs; a failure (the old file then stays,
+    // or a damaged file that could not be kept aside stays untouched) is
+    // told to the player once and returned.
+    SaveResult save();
     // Reads the file; false when there is none or reading failed.
     bool load();
-    // Whether save() refuses because a damaged file could not be kept aside.
-    bool save_blocked() const { return save_blocked_; }
 
     const std::string& file_path() const { return file_path_; }
     std::int32_t limit() const { return limit_; }
@@ -141,7 +148,6 @@ private:
     std::string file_path_;
     std::int32_t limit_;
     std::map<std::string, Table> tables_;
-    bool save_blocked_ = false;
 };
 
 }  // namespace tovre::varnok::core

@@ -27,6 +27,8 @@ std::string autosave_folder_path(); // user folder + "saves\autosave"
 std::string profile_autosave_folder_for(const std::string& key);
 // profile autosave folder + "/level" + n in signed decimal.
 std::string level_autosave_path_for(const std::string& key, std::int32_t n);
+// What a level's autosave is among the kept files (tovre/kept_files.h).
+inline constexpr const char* level_autosave_file_kind = "level-autosave";
 
 // Removes a player's autosave folder with everything in it, only when the
 // folder lies directly under the autosave root and neither it nor a folder

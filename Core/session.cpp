@@ -107,11 +107,7 @@ void SingleSession::set_profile(const boost::shared_ptr<Profile>& profile) {
     // A list that cannot be written (a read-only or full disk) is told to the
     // player by the list itself; the player is current all the same and the
     // game goes on.
-    try {
-        impl_->profiles->save();
-    } catch (const std::exception& e) {
-        session_log().entry() << "The new player was not saved: " << e.what() << std::endl;
-    }
+    if (!impl_->profiles->save()) session_log().entry() << "The new player was not saved" << std::endl;
 }
 
 void SingleSession::reset_profile() { impl_->current_profile.reset(); }
@@ -148,7 +144,9 @@ void SingleSession::load_default_best_times() {
         if (!skin->has_attribute(path, "time")) break;
         const std::int32_t time = skin->get_int(path, "time");
         const std::string name = skin->text(path);
-        add_best_time(ResultEntry(name, LevelResultPtr(new PlayResult(time))));
+        // The defaults come back whenever the table is empty: the file need
+        // not keep them.
+        impl_->results.insert(best_times_key, ResultEntry(name, LevelResultPtr(new PlayResult(time))));
     }
 }
 
@@ -177,12 +175,6 @@ std::string SingleSession::level_autosave_path(std::int32_t n) const {
 bool SingleSession::has_level_autosave(std::int32_t n) const {
     if (!impl_->has_player()) return false;
     return file_exists(level_autosave_path(n));
-}
-
-void SingleSession::remove_level_autosave(std::int32_t n) {
-    if (!impl_->has_player()) return;
-    const std::string path = level_autosave_path(n);
-    if (file_exists(path)) delete_file(path);
 }
 
 void SingleSession::remove_profile_autosaves() {

@@ -74,7 +74,8 @@ public:
     std::int32_t add_best_time(const ResultEntry& entry);
     std::vector<ResultEntry> best_times(std::uint32_t count) const;
     // Adds the skin's default lines "menu/best-results/default/player<n>"
-    // (n = 1, 2, ... while the node has a "time") to the best-times table.
+    // (n = 1, 2, ... while the node has a "time") to the best-times table,
+    // without saving it (the file changes when a player's line comes).
     void load_default_best_times();
     // Empties every results table and saves the results file at once.
     void clear_results();
@@ -87,11 +88,11 @@ public:
 
     // Autosaves of the current player (who must hold campaign progress; a
     // call without one raises std::logic_error, except has_level_autosave,
-    // which then answers false, and the removals, which do nothing).
+    // which then answers false, and the removal, which does nothing). A
+    // level's own autosave is removed by the level (a kept file).
     std::string profile_autosave_folder() const;
     std::string level_autosave_path(std::int32_t n) const;
     bool has_level_autosave(std::int32_t n) const;
-    void remove_level_autosave(std::int32_t n);
     void remove_profile_autosaves();
 
 private:

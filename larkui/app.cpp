@@ -19,7 +19,7 @@
 #include "larkui/property_holders.h"
 #include "larkui/resource_manager.h"
 #include "larkui/screen_stack.h"
-#include "tovre/atomic_save.h"
+#include "tovre/kept_files.h"
 #include "tovre/log.h"
 #include "tovre/player_notices.h"
 #include "tovre/profiler.h"
@@ -174,13 +174,13 @@ App::~App() {
     if (language_property_manager() == &language_) register_language_property_manager(nullptr);
 }
 
+tovre::KeptFile App::user_config_kept_file() const { return tovre::KeptFile(user_config_file_kind, user_config_file_); }
+
 bool App::write_user_config() const {
     if (user_config_file_.empty()) return false;
-    tovre::clear_last_save_failure();
-    if (user_config().save(user_config_file_)) return true;
-    // The file there is kept; the player is told once.
-    tovre::post_save_failure(tovre::SavedThing::settings, user_config_file_);
-    return false;
+    // Written when it changed; a failure keeps the file there and is told
+    // to the player once.
+    return user_config_kept_file().save(user_config().to_text()).ok();
 }
 
 void App::destroy_screen_system() {
@@ -221,7 +221,7 @@ void App::init() {
     // kept aside is never written over.
     bool damaged_in_place = false;
     if (is_damaged_xml_file(user_config_file_)) {
-        const std::string aside = tovre::set_aside_damaged_file(tovre::SavedThing::settings, user_config_file_);
+        const std::string aside = user_config_kept_file().set_aside_damaged();
         damaged_in_place = aside.empty();
         if (damaged_in_place)
             app_log().entry() << "The damaged user configuration file " << tovre::shown_path(user_config_file_)
@@ -245,8 +245,8 @@ void App::init() {
         }
     }
     user.load_values();
-    if (damaged_in_place) user_config_file_.clear();
-    else write_user_config();
+    // (A damaged file left in place is never written over.)
+    write_user_config();
 
     step_ = step_from_seconds(config_dt.value());
     developer_keys_ = config_debug_keys.value();

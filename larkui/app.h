@@ -33,6 +33,8 @@ class ScreenSystem;
 
 namespace tovre {
 
+class KeptFile;
+
 // A restartable stopwatch on the platform's high-resolution counter.
 class Stopwatch {
 public:
@@ -58,6 +60,10 @@ std::uint64_t performance_frequency();
 }  // namespace tovre
 
 namespace tovre::larkui {
+
+// What the player's settings file is among the kept files
+// (tovre/kept_files.h).
+inline constexpr const char* user_config_file_kind = "settings";
 
 class LarkUiVisualHoldersManager;
 class ResourceManager;
@@ -149,8 +155,9 @@ public:
     // The configuration files as init computes them.
     const std::string& app_config_file() const { return app_config_file_; }
     const std::string& user_config_file() const { return user_config_file_; }
-    // Saves the user configuration to its file (also done at destruction);
-    // false (logged) when it cannot be written or there is no file to write.
+    // Saves the user configuration to its file when it changed (also done
+    // at destruction); false when it cannot be written (told to the player)
+    // or there is no file to write.
     bool write_user_config() const;
 
 protected:
@@ -166,6 +173,7 @@ protected:
 
 private:
     void toggle_holders();
+    tovre::KeptFile user_config_kept_file() const;
 
     tovre::larkui::ResourceManager* resources_ = nullptr;
     LarkUiPropertyManager common_;

@@ -7,6 +7,7 @@
 #include "tovre/text/text_utils.h"
 #include "tovre/atomic_save.h"
 #include "tovre/file.h"
+#include "tovre/kept_files.h"
 #include "larkui/path_manager.h"
 #include "tovre/xml/xml_node_reader.h"
 #include "tovre/zero_padded_number.h"
@@ -142,6 +143,9 @@ std::string LarkUiPropertyManager::to_text() const {
 void LarkUiPropertyManager::save(const std::string& file_name) {
     const std::string target = property_file_write_path(file_name);
     if (target.empty()) return;
+    const std::string text = to_text();
+    // Unchanged: neither the file nor its ".bak" is written.
+    if (file_holds(target, text)) return;
     // The previous file is kept as ".bak" (copied, so that the file itself
     // stays in place until the new one replaces it).
     if (file_exists(target)) {
@@ -157,7 +161,8 @@ void LarkUiPropertyManager::save(const std::string& file_name) {
                 property_log().entry() << "Cannot keep the previous property file " << target << std::endl;
         }
     }
-    if (!save_file_atomically(target, to_text()))
+    // A failure is told to the player once (the game's layout values).
+    if (!KeptFile(layout_file_kind, target).save(text))
         property_log().entry() << "Cannot save property file " << target << std::endl;
 }
 

@@ -20,9 +20,11 @@
 // Where the files live: a relative file name is read from the user's copy
 // (the product folder of PathManager, or the user folder while no product
 // folder is set) when one exists, else from the name itself; it is always
-// written to the user's copy, never into the program's data folder. The
-// previous copy is kept as "<name>.bak". Every save goes through a temporary
-// file and a rename, so a failure leaves the previous file intact.
+// written to the user's copy, never into the program's data folder, and
+// only when its text changed. The previous copy is kept as "<name>.bak".
+// The file goes the way of every kept file (tovre/kept_files.h, kind
+// "layout"): through a temporary file and a rename, so a failure leaves the
+// previous file intact, and a failure is told to the player once.
 //
 // Value texts: an integer pair is "x; y", a colour "r; g; b; a".
 #pragma once
@@ -40,6 +42,9 @@
 
 namespace tovre::larkui {
 
+// What the layout files are among the kept files.
+inline constexpr const char* layout_file_kind = "layout";
+
 class LarkUiPropertyManager : public properties::PropertyManager {
 public:
     LarkUiPropertyManager();
@@ -50,8 +55,9 @@ public:
     // missing or unparsable file leaves the manager empty; nothing is
     // reported. Reading does not make the manager dirty.
     void load(const std::string& file_name) override;
-    // Writes every group to the user's copy of the file, keeping the
-    // previous file as ".bak". Failures are logged and go no further.
+    // Writes every group to the user's copy of the file when the text
+    // differs, keeping the previous file as ".bak". Failures are logged and
+    // told to the player.
     void save(const std::string& file_name) override;
 
     // The file text as save writes it.

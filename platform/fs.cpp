@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
@@ -219,7 +220,7 @@ struct Fault {
 };
 std::atomic<bool> faults_armed{false};
 std::mutex fault_mutex;
-Fault faults[5];
+Fault faults[6];
 
 // True (errno set) when this call of the operation is to fail.
 bool injected(FaultOp op) {
@@ -697,13 +698,22 @@ bool remove_tree(std::string_view path) {
     return ok;
 }
 
+namespace {
+
+// Both paths resolved; false (ENOENT) when either is empty.
+bool resolve_move_paths(std::string_view from, std::string_view to, std::string& real_from, std::string& real_to) {
+    real_from = resolve_path(from);
+    real_to = resolve_path(to);
+    if (!real_from.empty() && !real_to.empty()) return true;
+    errno = ENOENT;
+    return false;
+}
+
+}  // namespace
+
 bool rename_path(std::string_view from, std::string_view to) {
-    const std::string real_from = resolve_path(from);
-    const std::string real_to = resolve_path(to);
-    if (real_from.empty() || real_to.empty()) {
-        errno = ENOENT;
-        return false;
-    }
+    std::string real_from, real_to;
+    if (!resolve_move_paths(from, to, real_from, real_to)) return false;
     if (injected(FaultOp::rename)) return false;
     if (rename(real_from.c_str(), real_to.c_str()) != 0) return false;
     forget_tree(real_from);
@@ -711,16 +721,23 @@ bool rename_path(std::string_view from, std::string_view to) {
     return true;
 }
 
-bool copy_file(std::string_view from, std::string_view to) {
+namespace {
+
+// Copies a regular file's bytes into `to`, opened as `creation` says, and
+// flushes them to the device. `opened` tells whether `to` was opened (and,
+// with create_new, made by this call).
+bool copy_file_bytes(std::string_view from, std::string_view to, Creation creation, bool& opened) {
+    opened = false;
     const Handle in = open_file(from, Access::read, Creation::must_exist);
     if (in == invalid_handle) return false;
-    const Handle out = open_file(to, Access::write, Creation::truncate);
+    const Handle out = open_file(to, Access::write, creation);
     if (out == invalid_handle) {
         const int err = errno;
         close(in);
         errno = err;
         return false;
     }
+    opened = true;
     std::vector<char> buf(65536);
     bool ok = true;
     for (;;) {
@@ -753,6 +770,42 @@ bool copy_file(std::string_view from, std::string_view to) {
     }
     if (!ok) errno = err;
     return ok;
+}
+
+}  // namespace
+
+bool copy_file(std::string_view from, std::string_view to) {
+    bool opened = false;
+    return copy_file_bytes(from, to, Creation::truncate, opened);
+}
+
+bool move_without_replacing(std::string_view from, std::string_view to) {
+    std::string real_from, real_to;
+    if (!resolve_move_paths(from, to, real_from, real_to)) return false;
+    int err = 0;
+    if (injected(FaultOp::move) || injected(FaultOp::rename)) err = errno;
+    else if (renameat2(AT_FDCWD, real_from.c_str(), AT_FDCWD, real_to.c_str(), RENAME_NOREPLACE) != 0) err = errno;
+    if (err == EINVAL || err == ENOSYS) {
+        // A file system that cannot refuse in a rename: a new link is never
+        // made over an existing name either.
+        err = link(real_from.c_str(), real_to.c_str()) == 0 ? 0 : errno;
+        if (err == 0 && unlink(real_from.c_str()) != 0) {
+            err = errno;
+            unlink(real_to.c_str());
+        }
+        if (err == EPERM || err == EOPNOTSUPP) err = EXDEV;  // no hard links there: copy
+    }
+    if (err == EXDEV) {
+        bool made = false;
+        err = copy_file_bytes(real_from, real_to, Creation::create_new, made) ? 0 : errno;
+        if (err == 0 && unlink(real_from.c_str()) != 0) err = errno;
+        // Only a copy this call made goes.
+        if (err != 0 && made) unlink(real_to.c_str());
+    }
+    forget_tree(real_from);
+    forget_folder_of(real_to);
+    errno = err;
+    return err == 0;
 }
 
 bool make_writable(std::string_view path) {

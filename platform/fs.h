@@ -158,6 +158,15 @@ bool remove_empty_folder(std::string_view path);
 bool remove_tree(std::string_view path);
 // Renames `from` to `to`, replacing an existing file `to` (atomically).
 bool rename_path(std::string_view from, std::string_view to);
+// Moves the file `from` to `to` only when nothing is there: it never
+// replaces anything, and two processes moving to the same name cannot both
+// take it (false with last_error() EEXIST for the second). A rename that
+// refuses to replace (renameat2 RENAME_NOREPLACE), or a hard link and the
+// removal of the old name where the file system lacks that; across file
+// systems the bytes go to a file created exclusively, flushed, and the
+// original is removed (on a failure the copy goes and the original stays).
+// An injected rename or move failure stops it at its first step.
+bool move_without_replacing(std::string_view from, std::string_view to);
 // Copies a regular file's bytes (for moves across file systems).
 bool copy_file(std::string_view from, std::string_view to);
 // Gives the owner write permission (clears the read-only attribute).
@@ -213,9 +222,11 @@ bool sync_folder(std::string_view folder);
 // does. `create` is the making of something new: create_folder, a folder
 // that create_folders has to make, create_unique_file, and open_file of a
 // file that does not exist yet with a creating mode (an existing file opens
-// as usual, as in a read-only folder). Process-wide; clear_faults() ends
-// them all.
-enum class FaultOp { write, sync, close, rename, create };
+// as usual, as in a read-only folder). `move` fails move_without_replacing
+// alone (a damaged file that cannot be moved aside while saves still go
+// through); `rename` fails it too. Process-wide; clear_faults() ends them
+// all.
+enum class FaultOp { write, sync, close, rename, create, move };
 void inject_fault(FaultOp op, int error, int count = 1, int skip = 0);
 void clear_faults();
 

@@ -2,6 +2,7 @@
 #include "tovre/atomic_save.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 #include "platform/fs.h"
@@ -20,25 +21,40 @@ constexpr std::string_view temp_marker = ".tmp-";
 constexpr std::size_t temp_random_length = 10;
 
 std::string describe(int code) {
-    const SystemErrorInfo info(static_cast<std::uint32_t>(code ? code : 5 /* EIO */));
+    const SystemErrorInfo info(static_cast<std::uint32_t>(code ? code : EIO));
     char buffer[1024];
     info.text(buffer, sizeof buffer);
     return buffer;
 }
 
-thread_local SaveFailure last_failure;
-
-void log_failure(const std::string& target, const char* step, int code) {
-    last_failure = SaveFailure{fs::resolve_path(target), step, code ? code : 5 /* EIO */};
+void log_save_failure(const std::string& target, const char* step, int code) {
     detail::log_io(detail::IoLog::error, -1,
                    "'" + fs::normalize_separators(target) + "' save failed (" + step + "): " + describe(code));
 }
 
 }  // namespace
 
-SaveFailure last_save_failure() { return last_failure; }
+const char* SaveResult::step_name() const {
+    switch (step) {
+    case Step::none: return "";
+    case Step::refused: return "refused";
+    case Step::folder: return "folder";
+    case Step::create: return "create";
+    case Step::write: return "write";
+    case Step::flush: return "flush";
+    case Step::close: return "close";
+    case Step::rename: return "rename";
+    }
+    return "";
+}
 
-void clear_last_save_failure() { last_failure = SaveFailure{}; }
+SaveResult SaveResult::failed(Step step, int error) {
+    SaveResult r;
+    r.step = step;
+    // A failure that left no code behind is an input/output error.
+    r.error = error ? error : EIO;
+    return r;
+}
 
 bool can_create_files_in(std::string_view folder, int& error) {
     error = 0;
@@ -62,19 +78,26 @@ AtomicSaveFile::AtomicSaveFile() = default;
 
 AtomicSaveFile::~AtomicSaveFile() { discard(); }
 
+void AtomicSaveFile::fail(SaveResult::Step step, int error, const std::string& name) {
+    if (result_.ok()) result_ = SaveResult::failed(step, error);
+    log_save_failure(name, result_.step_name(), result_.error);
+}
+
 bool AtomicSaveFile::open(const char* name, std::int32_t mode) {
     if (is_open() || handle() != invalid_file_handle) return false;
+    result_ = SaveResult{};
     if (!name || !*name || !(mode & open_mode::output)) {
-        fs::set_last_error(22);
+        fs::set_last_error(EINVAL);
         set_error(0);
+        result_ = SaveResult::failed(SaveResult::Step::create, EINVAL);
         return false;
     }
     target_ = fs::resolve_path(name);
     const PathParts parts = split_path(target_);
     if (parts.name.empty() || !create_file_folders(target_)) {
-        const int err = fs::last_error();
-        set_error(static_cast<std::uint32_t>(err ? err : 2));
-        log_failure(name, "folder", err);
+        const int err = parts.name.empty() ? EISDIR : fs::last_error();
+        set_error(static_cast<std::uint32_t>(err ? err : ENOENT));
+        fail(SaveResult::Step::folder, err, name);
         return false;
     }
     const std::string folder = parts.folder.empty() ? (target_[0] == '/' ? "/" : ".") : std::string(parts.folder);
@@ -83,7 +106,7 @@ bool AtomicSaveFile::open(const char* name, std::int32_t mode) {
     if (h == fs::invalid_handle) {
         const int err = fs::last_error();
         set_error(0);
-        log_failure(name, "create", err);
+        fail(SaveResult::Step::create, err, name);
         return false;
     }
     // Reading back what was written needs read access: reopen that way.
@@ -95,13 +118,12 @@ bool AtomicSaveFile::open(const char* name, std::int32_t mode) {
             const int err = fs::last_error();
             set_error(0);
             fs::remove_file(temp);
-            log_failure(name, "create", err);
+            fail(SaveResult::Step::create, err, name);
             return false;
         }
     }
     temp_ = temp;
     committed_ = false;
-    failed_ = false;
     adopt(use, mode & ~(open_mode::truncate | open_mode::append), name);
     return true;
 }
@@ -109,7 +131,7 @@ bool AtomicSaveFile::open(const char* name, std::int32_t mode) {
 std::int32_t AtomicSaveFile::write(const void* buffer, std::int32_t count) {
     const std::int32_t done = File::write(buffer, count);
     if (count > 0 && done < count && handle() != invalid_file_handle && !temp_.empty())
-        log_failure(target_, "write", static_cast<int>(last_error().code()));
+        fail(SaveResult::Step::write, static_cast<int>(last_error().code()), target_);
     return done;
 }
 
@@ -128,29 +150,30 @@ void AtomicSaveFile::discard() {
 
 bool AtomicSaveFile::commit() {
     if (handle() == invalid_file_handle || temp_.empty()) {
-        log_failure(target_, "not open", 9 /* EBADF */);
+        fail(SaveResult::Step::create, EBADF, target_);
         return false;
     }
-    const char* step = nullptr;
-    int err = 0;
-    if (!fs::sync_file(handle())) {
-        step = "flush";
+    // A write that stopped short already failed the save.
+    SaveResult::Step step = result_.ok() ? SaveResult::Step::none : result_.step;
+    int err = result_.error;
+    if (step == SaveResult::Step::none && !fs::sync_file(handle())) {
+        step = SaveResult::Step::flush;
         err = fs::last_error();
     }
-    if (!File::close() && !step) {
-        step = "close";
+    if (!File::close() && step == SaveResult::Step::none) {
+        step = SaveResult::Step::close;
         err = fs::last_error();
     }
     mode_ = 0;
-    if (!step && !fs::rename_path(temp_, target_)) {
-        step = "rename";
+    if (step == SaveResult::Step::none && !fs::rename_path(temp_, target_)) {
+        step = SaveResult::Step::rename;
         err = fs::last_error();
     }
-    if (step) {
+    if (step != SaveResult::Step::none) {
         set_error(static_cast<std::uint32_t>(err));
         fs::remove_file(temp_);
         temp_.clear();
-        log_failure(target_, step, err);
+        if (result_.ok()) fail(step, err, target_);
         return false;
     }
     // Make the rename itself durable; the data is in place already, so a
@@ -159,48 +182,57 @@ bool AtomicSaveFile::commit() {
     if (!fs::sync_folder(parts.folder.empty() ? std::string_view(".") : parts.folder))
         detail::log_io(detail::IoLog::warning, 1, "'" + fs::normalize_separators(target_) + "' folder flush failed");
     committed_ = true;
+    result_.written = true;
     temp_.clear();
     return true;
 }
 
-bool save_file_atomically(std::string_view path, const void* data, std::size_t size) {
+SaveResult write_file_atomically(std::string_view path, std::string_view data) {
     AtomicSaveFile file;
     const std::string name(path);
-    if (!file.open(name.c_str(), open_mode::output | open_mode::truncate | open_mode::binary)) return false;
-    const char* bytes = static_cast<const char*>(data);
+    if (!file.open(name.c_str(), open_mode::output | open_mode::truncate | open_mode::binary)) return file.result();
     std::size_t done = 0;
-    while (done < size) {
-        const std::size_t chunk = std::min<std::size_t>(size - done, 1u << 30);
-        const std::int32_t w = file.write(bytes + done, static_cast<std::int32_t>(chunk));
+    while (done < data.size()) {
+        const std::size_t chunk = std::min<std::size_t>(data.size() - done, 1u << 30);
+        const std::int32_t w = file.write(data.data() + done, static_cast<std::int32_t>(chunk));
         if (w <= 0) {
+            // (A write that moved nothing is told by the file itself.)
+            SaveResult result = file.result();
+            if (result.ok()) result = SaveResult::failed(SaveResult::Step::write, EIO);
             file.discard();
-            detail::log_io(detail::IoLog::error, -1, "'" + fs::normalize_separators(name) + "' save failed (write)");
-            return false;
+            return result;
         }
         done += static_cast<std::size_t>(w);
     }
-    return file.commit();
+    file.commit();
+    return file.result();
+}
+
+bool save_file_atomically(std::string_view path, const void* data, std::size_t size) {
+    return write_file_atomically(path, std::string_view(static_cast<const char*>(data), size)).ok();
 }
 
 bool save_file_atomically(std::string_view path, std::string_view data) {
-    return save_file_atomically(path, data.data(), data.size());
+    return write_file_atomically(path, data).ok();
+}
+
+bool file_holds(std::string_view path, std::string_view data) {
+    const fs::Handle h = fs::open_file(path, fs::Access::read, fs::Creation::must_exist);
+    if (h == fs::invalid_handle) return false;
+    bool same = fs::file_size(h) == static_cast<std::int64_t>(data.size());
+    char buffer[16384];
+    std::size_t done = 0;
+    while (same && done < data.size()) {
+        const std::int64_t n = fs::read_file(h, buffer, std::min(sizeof buffer, data.size() - done));
+        same = n > 0 && std::equal(buffer, buffer + n, data.data() + done);
+        if (same) done += static_cast<std::size_t>(n);
+    }
+    fs::close_file(h);
+    return same;
 }
 
 bool save_file_if_changed(std::string_view path, std::string_view data) {
-    const fs::Handle h = fs::open_file(path, fs::Access::read, fs::Creation::must_exist);
-    if (h != fs::invalid_handle) {
-        bool same = fs::file_size(h) == static_cast<std::int64_t>(data.size());
-        char buffer[16384];
-        std::size_t done = 0;
-        while (same && done < data.size()) {
-            const std::int64_t n = fs::read_file(h, buffer, std::min(sizeof buffer, data.size() - done));
-            same = n > 0 && std::equal(buffer, buffer + n, data.data() + done);
-            if (same) done += static_cast<std::size_t>(n);
-        }
-        fs::close_file(h);
-        if (same) return true;
-    }
-    return save_file_atomically(path, data);
+    return file_holds(path, data) || save_file_atomically(path, data);
 }
 
 namespace {

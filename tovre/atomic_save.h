@@ -2,13 +2,16 @@
 //
 // Every subsystem that saves (profiles, results, statistics, autosaves,
 // configuration, properties, settings, level .dat files, mask data) writes
-// through this: the data goes to a new temporary file in the target's folder
-// ("." + name + ".tmp-" + random characters), which is flushed to the device
-// and then renamed over the target. Each step is checked. On any failure the
+// through this, the one place of the temporary file and the rename: the
+// data goes to a new temporary file in the target's folder ("." + name +
+// ".tmp-" + random characters), which is flushed to the device and then
+// renamed over the target. Each step is checked. On any failure the
 // temporary file is removed, the previous target is left exactly as it was,
-// the failure is logged on the "tovre.io" error channel and reported to the
-// caller (false). The target's name goes through the path resolver, so an
-// existing "Profiles.dat" is replaced when "profiles.dat" is saved.
+// the failure is logged on the "tovre.io" error channel and returned to the
+// caller with its step and the system's error code (SaveResult). The
+// target's name goes through the path resolver, so an existing
+// "Profiles.dat" is replaced when "profiles.dat" is saved. The files the
+// game keeps for the player go through it by way of tovre/kept_files.h.
 //
 // Whole data at once:
 //
@@ -29,6 +32,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -36,27 +40,40 @@
 
 namespace tovre {
 
+// How a save ended: the step that failed and the system's error code. The
+// steps: "refused" (a damaged file lies at the target that could not be set
+// aside: see tovre/kept_files.h), "folder" (the target's folders could not
+// be made), "create" (the temporary file), "write", "flush", "close" and
+// "rename".
+struct SaveResult {
+    enum class Step : std::uint8_t { none, refused, folder, create, write, flush, close, rename };
+    Step step = Step::none;
+    int error = 0;         // the system's code (an errno value); 0 when saved
+    bool written = false;  // the target was replaced (false: it held the data already, or a failure)
+
+    bool ok() const { return step == Step::none; }
+    explicit operator bool() const { return ok(); }
+    // The failed step's name ("write"), "" when none failed.
+    const char* step_name() const;
+
+    static SaveResult failed(Step step, int error);
+};
+
 // Writes `data` to `path` through a temporary file (see above). Missing
-// folders of path are created. True when the target now holds exactly data.
+// folders of path are created. ok() when the target now holds exactly data.
+SaveResult write_file_atomically(std::string_view path, std::string_view data);
+// The same as a yes or no (the failure is logged either way).
 bool save_file_atomically(std::string_view path, std::string_view data);
 bool save_file_atomically(std::string_view path, const void* data, std::size_t size);
+
+// Whether the file at `path` holds exactly `data` (a missing or unreadable
+// file does not).
+bool file_holds(std::string_view path, std::string_view data);
 
 // As save_file_atomically, but a target that already holds exactly `data`
 // is left alone (true, nothing written, nothing flushed): settings saved
 // back unchanged at every start cost a read, not a flush to the device.
 bool save_file_if_changed(std::string_view path, std::string_view data);
-
-// The last save of the calling thread that failed: its target (as the path
-// resolver gave it), the step that failed ("folder", "create", "write",
-// "flush", "close" or "rename") and the system's error code. The callers that
-// tell the player about a failed save read the reason here.
-struct SaveFailure {
-    std::string target;
-    std::string step;
-    int error = 0;
-};
-SaveFailure last_save_failure();
-void clear_last_save_failure();
 
 // Whether something new can be made in `folder`: its missing folders are
 // made, then a file is created there and removed at once (a name the
@@ -82,8 +99,12 @@ public:
 
     // Flushes the data to the device, closes the temporary file and renames
     // it over the target. On failure the temporary file is removed, the
-    // target is untouched, the failure is logged, and false is returned.
+    // target is untouched, the failure is logged, and false is returned;
+    // result() tells which step failed and why.
     bool commit();
+    // How the save went so far: the first step that failed (opening, a
+    // write, or the commit), else none.
+    const SaveResult& result() const { return result_; }
     // Drops what was written; the target stays as it was.
     void discard();
 
@@ -95,7 +116,9 @@ private:
     std::string target_;
     std::string temp_;
     bool committed_ = false;
-    bool failed_ = false;
+    SaveResult result_;
+
+    void fail(SaveResult::Step step, int error, const std::string& name);
 };
 
 // Whether `name` (a file name without folder) is one the save above gives

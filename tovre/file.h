@@ -267,10 +267,6 @@ void set_search_folders(const SearchFolders* folders);
 // The path names something (a file or a folder).
 bool file_exists(std::string_view path);
 bool delete_file(std::string_view path);
-// Creates the missing folders of `to`, then moves `from` there, replacing an
-// existing file `to`; across file systems the file is copied and the
-// original deleted.
-bool relocate_file(std::string_view from, std::string_view to);
 // Every missing folder of the path's folder part exists afterwards (the part
 // after the last separator is a file name and is not created).
 bool create_file_folders(const char* path);

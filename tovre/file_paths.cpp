@@ -1,6 +1,7 @@
 // Path texts, special folders, the folder search, folder tools and listings.
 #include <algorithm>
 #include <cstring>
+#include <cstdlib>
 #include <mutex>
 
 #include "platform/fs.h"
@@ -205,21 +206,42 @@ SearchFolders current_search_folders() {
     return f;
 }
 
+bool private_temp_gone = false;  // removed at the process's end
+
+// At the process's end: the private temporary folder goes with what it
+// holds (a log written there because the user's folder took none), so that
+// a run leaves nothing in the system's temporary folder. A file still open
+// there is written to the end all the same; nothing new is made there.
+void remove_private_temp_folder() {
+    std::string folder;
+    {
+        std::lock_guard<std::mutex> lock(search_mutex);
+        folder.swap(private_temp);
+        private_temp_gone = true;
+    }
+    if (!folder.empty()) fs::remove_tree(folder);
+}
+
 // The private temporary folder of this process: created with an
 // unpredictable name and mode 0700 on first use, so that nobody else can
-// plant a file or a link there.
+// plant a file or a link there; removed when the process ends.
 std::string private_temp_folder() {
     {
         std::lock_guard<std::mutex> lock(search_mutex);
         if (search_override_set) return search_override.temp_folder;
-        if (!private_temp.empty()) return private_temp;
+        if (!private_temp.empty() || private_temp_gone) return private_temp;
     }
     std::string prefix = platform::program_name();
     if (prefix.empty()) prefix = "_tovre";
     prefix += "-";
     const std::string made = fs::create_private_folder("", prefix);
     std::lock_guard<std::mutex> lock(search_mutex);
-    if (private_temp.empty()) private_temp = made;
+    if (private_temp.empty() && !made.empty()) {
+        private_temp = made;
+        std::atexit(remove_private_temp_folder);
+    } else if (!made.empty() && made != private_temp) {
+        fs::remove_empty_folder(made);  // another thread made one first
+    }
     return private_temp;
 }
 
@@ -328,28 +350,6 @@ bool create_file_folders(const std::string& path) {
 }
 
 bool create_file_folders(const char* path) { return create_file_folders(std::string(path ? path : "")); }
-
-bool relocate_file(std::string_view from, std::string_view to) {
-    if (from.empty() || to.empty()) return false;
-    if (!create_file_folders(std::string(to))) return false;
-    if (fs::rename_path(from, to)) return true;
-    if (fs::last_error() != 18 /* EXDEV: another file system */) return false;
-    // Copy into a new file beside the target, then rename it over the
-    // target: the target is never left half-written.
-    const PathParts parts = split_path(to);
-    std::string temp;
-    const fs::Handle h = fs::create_unique_file(parts.folder.empty() ? std::string_view(".") : parts.folder,
-                                                std::string(".") + std::string(parts.name) + ".tmp-", temp);
-    if (h == fs::invalid_handle) return false;
-    fs::close_file(h);
-    if (!fs::copy_file(from, temp) || !fs::rename_path(temp, to)) {
-        const int err = fs::last_error();
-        fs::remove_file(temp);
-        fs::set_last_error(err);
-        return false;
-    }
-    return fs::remove_file(from);
-}
 
 bool remove_folder(std::string_view folder) {
     if (folder.empty()) return false;

@@ -1,7 +1,7 @@
-// The queue of notices for the player and the one way damaged files are set
-// aside.
+// The queue of notices for the player.
 #include "tovre/player_notices.h"
 
+#include <cerrno>
 #include <deque>
 #include <mutex>
 #include <set>
@@ -9,7 +9,7 @@
 #include "platform/fs.h"
 #include "platform/system.h"
 #include "tovre/atomic_save.h"
-#include "tovre/file.h"
+#include "tovre/kept_files.h"
 #include "tovre/log.h"
 
 namespace tovre {
@@ -23,10 +23,6 @@ const LogChannel& notices_log() {
     return channel;
 }
 
-// More copies of one damaged file than this and the next one stays where
-// it is (and is not saved over).
-constexpr int max_damaged_copies = 999;
-
 struct Queue {
     std::mutex mutex;
     std::deque<PlayerNotice> waiting;
@@ -39,12 +35,6 @@ Queue& queue() {
     return q;
 }
 
-// The path as the resolver finds it on disk, for comparing.
-std::string real_path(std::string_view path) {
-    std::string real = fs::normalize_separators(fs::resolve_path(path));
-    return real.empty() ? fs::normalize_separators(path) : real;
-}
-
 bool inside(const std::string& path, const std::string& folder) {
     if (folder.empty() || path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0) return false;
     return folder.back() == '/' || path[folder.size()] == '/';
@@ -52,9 +42,10 @@ bool inside(const std::string& path, const std::string& folder) {
 
 void log_notice(const PlayerNotice& n, bool posted) {
     auto entry = notices_log().entry();
+    const std::string what = n.title.empty() ? std::string() : " (" + n.title + ")";
     switch (n.kind) {
     case PlayerNotice::Kind::save_failed:
-        entry << "The " << saved_thing_name(n.thing) << " could not be saved to " << n.path;
+        entry << "The " << n.file_kind << " file " << n.path << what << " could not be saved";
         if (!n.step.empty()) entry << " (" << n.step << ")";
         entry << ": " << n.reason;
         break;
@@ -62,12 +53,21 @@ void log_notice(const PlayerNotice& n, bool posted) {
         entry << "Nothing can be saved in " << n.path << ": " << n.reason;
         break;
     case PlayerNotice::Kind::damaged_file:
-        entry << "The damaged " << saved_thing_name(n.thing) << " file " << n.path;
+        entry << "The damaged " << n.file_kind << " file " << n.path << what;
         if (!n.copy.empty()) entry << " was set aside as " << n.copy;
         else entry << " could not be set aside (" << n.reason << "); it is left as it is and not saved over";
         break;
     }
     entry << (posted ? "" : " (the player was told already)") << std::endl;
+}
+
+PlayerNotice notice_about(PlayerNotice::Kind kind, const KeptFile& file) {
+    PlayerNotice n;
+    n.kind = kind;
+    n.file_kind = file.kind();
+    n.path = shown_path(file.path());
+    n.title = file.title();
+    return n;
 }
 
 bool post(PlayerNotice notice, const std::string& told_file, const std::string& told_folder) {
@@ -93,19 +93,12 @@ bool post(PlayerNotice notice, const std::string& told_file, const std::string& 
 
 }  // namespace
 
-const char* saved_thing_name(SavedThing thing) {
-    switch (thing) {
-    case SavedThing::players: return "players";
-    case SavedThing::settings: return "settings";
-    case SavedThing::best_results: return "best results";
-    case SavedThing::statistics: return "statistics";
-    case SavedThing::level_autosave: return "level autosave";
-    case SavedThing::program_settings: return "program settings";
-    }
-    return "files";
-}
-
 std::string shown_path(std::string_view path) { return fs::normalize_separators(path); }
+
+std::string compared_path(std::string_view path) {
+    std::string real = fs::normalize_separators(fs::resolve_path(path));
+    return real.empty() ? fs::normalize_separators(path) : real;
+}
 
 std::string reason_text(int error) {
     if (error == 0) return {};
@@ -118,57 +111,28 @@ std::string reason_text(int error) {
     return text;
 }
 
-std::string save_failure_reason(std::string_view path) {
-    const SaveFailure last = last_save_failure();
-    if (last.target.empty() || real_path(last.target) != real_path(path)) return {};
-    return reason_text(last.error);
-}
-
-bool post_save_failure(SavedThing thing, std::string_view path, int error) {
-    PlayerNotice n;
-    n.kind = PlayerNotice::Kind::save_failed;
-    n.thing = thing;
-    n.path = shown_path(path);
-    const std::string real = real_path(path);
-    const SaveFailure last = last_save_failure();
-    if (!last.target.empty() && real_path(last.target) == real) {
-        n.step = last.step;
-        n.error = last.error;
-    } else {
-        n.error = error;
-    }
-    if (n.error == 0) n.error = 5;  // EIO: the failure left no code behind
+bool post_save_failure(const KeptFile& file, const SaveResult& result) {
+    PlayerNotice n = notice_about(PlayerNotice::Kind::save_failed, file);
+    n.step = result.step_name();
+    n.error = result.error ? result.error : EIO;
     n.reason = reason_text(n.error);
-    return post(std::move(n), real, {});
+    return post(std::move(n), compared_path(file.path()), {});
 }
 
-bool post_save_failure_because(SavedThing thing, std::string_view path, std::string_view reason) {
-    PlayerNotice n;
-    n.kind = PlayerNotice::Kind::save_failed;
-    n.thing = thing;
-    n.path = shown_path(path);
-    n.reason = std::string(reason);
-    return post(std::move(n), real_path(path), {});
-}
-
-bool post_folder_unwritable(SavedThing thing, std::string_view folder, int error) {
+bool post_folder_unwritable(std::string_view folder, int error) {
     PlayerNotice n;
     n.kind = PlayerNotice::Kind::folder_unwritable;
-    n.thing = thing;
     n.path = shown_path(folder);
-    n.error = error ? error : 5;
+    n.error = error ? error : EIO;
     n.reason = reason_text(n.error);
-    return post(std::move(n), {}, real_path(folder));
+    return post(std::move(n), {}, compared_path(folder));
 }
 
-bool post_damaged_file(SavedThing thing, std::string_view path, std::string_view copy, int error) {
-    PlayerNotice n;
-    n.kind = PlayerNotice::Kind::damaged_file;
-    n.thing = thing;
-    n.path = shown_path(path);
+bool post_damaged_file(const KeptFile& file, std::string_view copy, int error) {
+    PlayerNotice n = notice_about(PlayerNotice::Kind::damaged_file, file);
     n.copy = copy.empty() ? std::string() : shown_path(copy);
     if (copy.empty()) {
-        n.error = error ? error : 5;
+        n.error = error ? error : EIO;
         n.reason = reason_text(n.error);
     }
     return post(std::move(n), {}, {});
@@ -195,22 +159,6 @@ void reset_player_notices() {
     q.waiting.clear();
     q.told_files.clear();
     q.told_folders.clear();
-}
-
-std::string set_aside_damaged_file(SavedThing thing, std::string_view path) {
-    const std::string file(path);
-    std::string copy;
-    int error = 17;  // EEXIST: every name was taken
-    for (int n = 1; n <= max_damaged_copies; ++n) {
-        std::string candidate = file + ".bad";
-        if (n > 1) candidate += "-" + std::to_string(n);
-        if (fs::file_info(candidate, false).exists) continue;
-        if (relocate_file(file, candidate)) copy = candidate;
-        else error = fs::last_error();
-        break;
-    }
-    post_damaged_file(thing, file, copy, error);
-    return copy;
 }
 
 }  // namespace tovre

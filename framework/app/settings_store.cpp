@@ -6,8 +6,8 @@
 #include <sstream>
 #include <system_error>
 
-#include "tovre/atomic_save.h"
 #include "tovre/file.h"
+#include "tovre/kept_files.h"
 #include "tovre/log.h"
 #include "tovre/player_notices.h"
 
@@ -139,7 +139,6 @@ bool SettingsStore::parse(const std::string& text, std::map<std::string, Setting
 bool SettingsStore::open(const std::string& path) {
     path_ = path;
     values_.clear();
-    save_blocked_ = false;
     std::error_code error;
     if (!std::filesystem::exists(path, error)) return true;
     std::ifstream file(path, std::ios::binary);
@@ -149,8 +148,8 @@ bool SettingsStore::open(const std::string& path) {
     if (!file || !parse(text.str(), parsed)) {
         file.close();
         // Kept aside under a name no earlier copy has; the player is told.
-        const std::string bad = tovre::set_aside_damaged_file(tovre::SavedThing::program_settings, path);
-        save_blocked_ = bad.empty();
+        // One that cannot be moved is never saved over.
+        const std::string bad = kept_file().set_aside_damaged();
         settings_log.entry() << "Settings file \"" << tovre::shown_path(path) << "\" is damaged; "
                              << (bad.empty() ? "it could not be moved aside" : "moved aside as \"" + tovre::shown_path(bad) + "\"")
                              << "; the defaults are used" << std::endl;
@@ -198,11 +197,12 @@ std::string SettingsStore::to_text() const {
     return format(values);
 }
 
+tovre::KeptFile SettingsStore::kept_file() const { return tovre::KeptFile(settings_file_kind, path_); }
+
 bool SettingsStore::save() const {
-    if (path_.empty() || save_blocked_) return false;
-    if (tovre::save_file_if_changed(path_, to_text())) return true;
-    settings_log.entry() << "Settings could not be saved to \"" << path_ << "\"" << std::endl;
-    return false;
+    if (path_.empty()) return false;
+    // Written when it changed; a failure is told to the player once.
+    return kept_file().save(to_text()).ok();
 }
 
 std::string settings_file_path(const std::string& data_folder, const std::string& registry_key) {

@@ -14,15 +14,22 @@
 // "settings.reg.bad" ("settings.reg.bad-2" and on when earlier copies lie
 // there), logged and told to the player, and the store starts empty; one
 // that cannot be moved is never saved over. Every change is saved at once
-// through an atomic save; a failed save is logged and the values stay in
-// memory.
+// the way of every kept file (tovre/kept_files.h, kind "program-settings");
+// a failed save is told to the player once and the values stay in memory.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <string>
 
+namespace tovre {
+class KeptFile;
+}
+
 namespace Lark {
+
+// What the settings file is among the kept files.
+inline constexpr const char* settings_file_kind = "program-settings";
 
 constexpr std::uint32_t reg_sz = 1;
 constexpr std::uint32_t reg_binary = 3;
@@ -57,11 +64,11 @@ public:
 private:
     static std::string fold(const std::string& name);
     bool save() const;
+    tovre::KeptFile kept_file() const;
 
     std::string path_;
     // Keyed by the case-folded name; the value keeps the name as written.
     std::map<std::string, std::pair<std::string, SettingsValue>> values_;
-    bool save_blocked_ = false;  // a damaged file could not be moved aside
 };
 
 // The settings file of an application registry key under a user data folder;

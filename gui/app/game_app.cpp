@@ -35,6 +35,7 @@
 #include "larkui/skin.h"
 #include "larkui/sound_helpers.h"
 #include "tovre/atomic_save.h"
+#include "tovre/kept_files.h"
 #include "tovre/log.h"
 #include "tovre/player_notices.h"
 #include "tovre/profiler.h"
@@ -100,11 +101,11 @@ void check_user_folder() {
     if (root.empty()) return;
     int error = 0;
     if (!can_create_files_in(root, error)) {
-        post_folder_unwritable(SavedThing::players, root, error);
+        post_folder_unwritable(root, error);
         return;
     }
     for (const char* folder : {"saves", "config"})
-        if (!can_create_files_in(root + folder, error)) post_folder_unwritable(SavedThing::players, root + folder, error);
+        if (!can_create_files_in(root + folder, error)) post_folder_unwritable(root + folder, error);
 }
 
 // The live property files under the resource root: the language's and the
@@ -133,14 +134,18 @@ struct GameApp::Impl_ {
     // The close confirmation queued by request_close, until it was popped.
     gui::BasicScreen* close_dialog = nullptr;
     bool display_checked = false;
+    // The end's saves were made (see can_quit).
+    bool saved_at_end = false;
     gui::GameServices* previous_services = nullptr;
     // The last frame's pixels, read for its hash in the log.
     std::vector<std::uint32_t> frame_pixels;
 };
 
 GameApp::GameApp() : impl_(std::make_unique<Impl_>(this)) {
-    // A new run: nothing told yet (the profiles below may post the first).
+    // A new run: nothing told yet (the profiles below may post the first),
+    // no damaged file guarded yet.
     reset_player_notices();
+    forget_guarded_files();
     const std::string publisher = publisher_folder();
     // (Appended piece by piece: GCC's release builds warn of an overlapping
     // copy in a string put in front of another.)
@@ -167,11 +172,7 @@ GameApp::GameApp() : impl_(std::make_unique<Impl_>(this)) {
 GameApp::~GameApp() {
     shutdown();
     main_log.entry() << "fixed steps run: " << steps_run() << std::endl;
-    try {
-        save_stats();
-    } catch (const std::exception& e) {
-        app_log().entry() << "The statistics were not saved: " << e.what() << std::endl;
-    }
+    save_stats();
     destroy_screen_system();
     impl_->screens = nullptr;
     larkui::Skin::destroy_primary();
@@ -312,7 +313,7 @@ bool GameApp::request_close() {
     auto* top = dynamic_cast<gui::BasicScreen*>(screens->top_screen());
     using CloseRequest = gui::BasicScreen::CloseRequest;
     const CloseRequest request = top ? top->close_request() : CloseRequest::ask;
-    if (request == CloseRequest::close_at_once) return true;
+    if (request == CloseRequest::close_at_once || impl_->saved_at_end) return true;
     if (request == CloseRequest::ignore) return false;
     auto& controller = screens->session_controller();
     if (!controller) return true;
@@ -351,9 +352,27 @@ bool GameApp::quit_confirmed() const { return impl_->quit_confirmed; }
 void GameApp::save_user_config() { write_user_config(); }
 
 bool GameApp::can_quit() {
-    if (impl_->quit_confirmed) return true;
-    const gui::ScreenSystem* screens = impl_->screens;
-    return screens && screens->started() && screens->is_empty() && screens->no_pending_actions();
+    gui::ScreenSystem* screens = impl_->screens;
+    const bool ending = impl_->quit_confirmed ||
+                        (screens && screens->started() && screens->is_empty() && screens->no_pending_actions());
+    if (!ending) return false;
+    if (!impl_->saved_at_end) {
+        impl_->saved_at_end = true;
+        save_at_end();
+        if (screens) screens->show_player_notices_at_end();
+    }
+    // A save that failed is told before the window closes.
+    return !screens || !screens->player_notices_busy();
+}
+
+void GameApp::save_at_end() {
+    // What the end would write anyway, written now while the player can
+    // still be told; the end then finds nothing changed.
+    if (!impl_->profiles.save()) app_log().entry() << "The players were not saved at the end" << std::endl;
+    save_stats();
+    write_user_config();
+    common_properties().flush();
+    language_properties().flush();
 }
 
 // ------------------------------------------------------------------ services
@@ -388,6 +407,7 @@ void GameApp::start_playlist(const std::string& file_name, bool random) {
 
 void GameApp::save_stats() {
     if (!impl_->screens || !impl_->screens->session_controller()) return;
+    // A failure is told to the player by the file's own way.
     if (!core::save_stats_file(impl_->screens->session_controller()->session(), stats_file_path(), 0))
         app_log().entry() << "The statistics were not saved to " << shown_path(stats_file_path()) << std::endl;
 }

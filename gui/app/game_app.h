@@ -48,10 +48,15 @@ public:
     // Draws the game's cursor over the finished frame, then presents it.
     void present_frame() override;
     bool run_until_update() override;
+    // Once the game ends (the close confirmed, or every screen gone): the
+    // players, statistics, settings and layout files are saved first, and a
+    // failure is told before the window closes; then true once no notice
+    // is on screen or waits.
     bool can_quit() override;
     std::unique_ptr<screens::ScreenSystem> create_screen_system() override;
-    // True closes at once (no screen system, or the loading screen on top);
-    // otherwise the close confirmation is shown (unless it already is).
+    // True closes at once (no screen system, the loading screen on top, or
+    // the game ending already); otherwise the close confirmation is shown
+    // (unless it already is).
     bool request_close() override;
     void deliver_message(std::uint32_t message, std::uint64_t wparam, std::int64_t lparam) override;
     // 3D as "screen/@acceleration_3d" asks, with the 3D test.
@@ -83,6 +88,8 @@ public:
     Lark::WidgetManager& widget_manager();
 
 private:
+    void save_at_end();
+
     struct Impl_;
     std::unique_ptr<Impl_> impl_;
 };

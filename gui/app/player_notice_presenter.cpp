@@ -24,14 +24,22 @@ PlayerNoticePresenter::PlayerNoticePresenter(ScreenSystem& system) : system_(sys
 PlayerNoticePresenter::~PlayerNoticePresenter() = default;
 
 bool PlayerNoticePresenter::top_takes_notice(BasicScreen*& top, bool& pauses) const {
+    pauses = false;
     if (!system_.started() || !system_.no_pending_actions()) return false;
     top = dynamic_cast<BasicScreen*>(system_.top_screen());
+    // The game ends: over whatever is left, or over nothing.
+    if (ending_) return !top || !top->running_effect();
     if (!top || top->running_effect()) return false;
+    // Not over a dialog that waits for the player's answer: the keys meant
+    // for it would close the notice unseen, and its answer pops the top.
+    if (top->is_modal()) return false;
     using CloseRequest = BasicScreen::CloseRequest;
     const CloseRequest request = top->close_request();
     pauses = request == CloseRequest::ask_paused;
     return request == CloseRequest::ask || pauses;
 }
+
+bool PlayerNoticePresenter::busy() const { return dialog_ != nullptr || has_player_notices(); }
 
 void PlayerNoticePresenter::step() {
     if (dialog_) {
@@ -60,7 +68,9 @@ void PlayerNoticePresenter::step() {
         top->pause_play();
         paused_ = top;
     }
-    controller->push_modal_screen(dialog_);
+    // Pushed at once, before any screen steps: nothing a screen queues in
+    // this step can come between.
+    system_.push_notice_now(dialog_);
 }
 
 }  // namespace tovre::varnok::gui

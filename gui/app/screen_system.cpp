@@ -128,6 +128,17 @@ BasicScreen* ScreenSystem::shown_player_notice() const {
     return impl_->notices ? impl_->notices->shown() : nullptr;
 }
 
+bool ScreenSystem::player_notices_busy() const { return impl_->notices && impl_->notices->busy(); }
+
+void ScreenSystem::show_player_notices_at_end() {
+    if (impl_->notices) impl_->notices->set_ending();
+}
+
+void ScreenSystem::push_notice_now(const std::shared_ptr<BasicScreen>& dialog) {
+    if (impl_->current) impl_->current->held_screens().push_back(dialog);
+    push_modal_screen(dialog.get());
+}
+
 void ScreenSystem::on_calculating() {
     ProfileScope scope("varnok::ScreenSystem::on_calculating()");
     larkui::ScreenSystem::on_calculating();

@@ -69,6 +69,15 @@ public:
     void show_player_notices(bool on);
     // The notice dialog on screen now, or null.
     BasicScreen* shown_player_notice() const;
+    // A notice is on screen or waits to be shown.
+    bool player_notices_busy() const;
+    // The game ends: the notices go over whatever screen is left, or over
+    // none (gui/app/player_notice_presenter.h).
+    void show_player_notices_at_end();
+    // A notice's dialog pushed modally at once, held by the controller: the
+    // presenter calls it at the step's start, so that nothing a screen
+    // queues in the step comes between.
+    void push_notice_now(const std::shared_ptr<BasicScreen>& dialog);
 
     void on_calculating() override;
 

@@ -2,10 +2,18 @@
 
 #include <utility>
 
+#include "Core/profiles.h"
+#include "Core/results.h"
+#include "Core/save_paths.h"
+#include "Core/stats_file.h"
+#include "framework/app/settings_store.h"
+#include "framework/font/font.h"
 #include "gui/app/screen_system.h"
 #include "gui/app/session_controller.h"
 #include "gui/app/transitions.h"
+#include "larkui/app.h"
 #include "larkui/buttons.h"
+#include "larkui/property_files.h"
 #include "larkui/skin.h"
 #include "larkui/spots.h"
 #include "tovre/player_notices.h"
@@ -238,16 +246,30 @@ void GamePauseScreen::on_deactivated() {
 
 namespace {
 
-const char* notice_thing_key(tovre::SavedThing thing) {
-    switch (thing) {
-    case tovre::SavedThing::players: return "players";
-    case tovre::SavedThing::settings: return "settings";
-    case tovre::SavedThing::best_results: return "best-results";
-    case tovre::SavedThing::statistics: return "statistics";
-    case tovre::SavedThing::level_autosave: return "level-autosave";
-    case tovre::SavedThing::program_settings: return "program-settings";
-    }
-    return "players";
+// The files the game keeps for the player (tovre/kept_files.h), by the kind
+// their savers give them, and the texts that tell the player about each:
+// "menu/player-notice/" + the node. A new kept file gets a row here and its
+// texts in the data.
+struct KeptFileTexts {
+    const char* kind;
+    const char* not_saved;  // a save failed
+    const char* damaged;    // it could not be read (null: it is never set aside)
+};
+
+constexpr KeptFileTexts kept_file_texts[] = {
+    {core::players_file_kind, "not-saved-players", "damaged-players"},
+    {larkui::user_config_file_kind, "not-saved-settings", "damaged-settings"},
+    {core::best_results_file_kind, "not-saved-best-results", "damaged-best-results"},
+    {core::statistics_file_kind, "not-saved-statistics", "damaged-statistics"},
+    {core::level_autosave_file_kind, "not-saved-level-autosave", "damaged-level-autosave"},
+    {Lark::settings_file_kind, "not-saved-program-settings", "damaged-program-settings"},
+    {larkui::layout_file_kind, "not-saved-layout", nullptr},
+};
+
+const KeptFileTexts* kept_file_texts_of(const std::string& kind) {
+    for (const KeptFileTexts& row : kept_file_texts)
+        if (kind == row.kind) return &row;
+    return nullptr;
 }
 
 void replace_all(std::string& text, const std::string& what, const std::string& with) {
@@ -258,16 +280,105 @@ void replace_all(std::string& text, const std::string& what, const std::string& 
 // The body's margin inside the frame, left and right.
 constexpr int notice_margin = 36;
 
+// The file's name without its folder.
+std::string notice_file_name(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The pieces a word may be broken into: after each "/" of a path.
+std::vector<std::string> notice_word_pieces(const std::string& word) {
+    std::vector<std::string> pieces;
+    std::size_t from = 0;
+    for (std::size_t slash = word.find('/'); slash != std::string::npos; slash = word.find('/', slash + 1)) {
+        if (slash + 1 < word.size()) {
+            pieces.push_back(word.substr(from, slash + 1 - from));
+            from = slash + 1;
+        }
+    }
+    pieces.push_back(word.substr(from));
+    return pieces;
+}
+
 }  // namespace
+
+std::vector<std::string> PlayerNoticeScreen::break_lines(const std::string& text,
+                                                         const std::function<int(const std::string&)>& width,
+                                                         int limit) {
+    std::vector<std::string> lines;
+    std::string line;
+    auto fits = [&](const std::string& candidate) { return width(candidate) <= limit; };
+    auto end_line = [&] {
+        lines.push_back(line);
+        line.clear();
+    };
+    // Paragraphs end at line breaks (written as the two characters \ and n).
+    std::string plain = text;
+    replace_all(plain, "\\n", "\n");
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t end = plain.find('\n', at);
+        const std::string paragraph = plain.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        std::size_t word_at = 0;
+        while (word_at <= paragraph.size()) {
+            std::size_t blank = paragraph.find(' ', word_at);
+            if (blank == std::string::npos) blank = paragraph.size();
+            const std::string word = paragraph.substr(word_at, blank - word_at);
+            word_at = blank + 1;
+            if (word.empty()) continue;
+            const std::string joined = line.empty() ? word : line + " " + word;
+            if (fits(joined)) {
+                line = joined;
+                continue;
+            }
+            if (fits(word)) {
+                end_line();
+                line = word;
+                continue;
+            }
+            // Wider than a line (a path): broken after its separators, each
+            // line as full as it goes; a piece wider than a line on its own
+            // is all that is ever broken elsewhere.
+            bool first = true;
+            for (const std::string& piece : notice_word_pieces(word)) {
+                const std::string next = line.empty() ? piece : line + (first ? " " : "") + piece;
+                first = false;
+                if (fits(next)) {
+                    line = next;
+                    continue;
+                }
+                if (!line.empty()) end_line();
+                line = piece;
+                while (!fits(line) && line.size() > 1) {
+                    std::size_t keep = line.size() - 1;
+                    while (keep > 1 && !fits(line.substr(0, keep))) --keep;
+                    lines.push_back(line.substr(0, keep));
+                    line = line.substr(keep);
+                }
+            }
+        }
+        end_line();
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return lines;
+}
 
 std::string PlayerNoticeScreen::text_node(const tovre::PlayerNotice& notice) {
     const std::string base = std::string(gui::dialog_node(DialogKind::player_notice)) + "/";
-    switch (notice.kind) {
-    case tovre::PlayerNotice::Kind::save_failed: return base + "not-saved-" + notice_thing_key(notice.thing);
-    case tovre::PlayerNotice::Kind::folder_unwritable: return base + "unwritable";
-    case tovre::PlayerNotice::Kind::damaged_file: return base + "damaged-" + notice_thing_key(notice.thing);
-    }
-    return base + "unwritable";
+    if (notice.kind == tovre::PlayerNotice::Kind::folder_unwritable) return base + "unwritable";
+    const KeptFileTexts* texts = kept_file_texts_of(notice.file_kind);
+    const char* node = nullptr;
+    if (texts) node = notice.kind == tovre::PlayerNotice::Kind::save_failed ? texts->not_saved : texts->damaged;
+    // (A kind without texts shows its node, which the log names too.)
+    return base + (node ? node : (notice.kind == tovre::PlayerNotice::Kind::save_failed ? "not-saved-" : "damaged-") +
+                                     notice.file_kind);
+}
+
+std::vector<std::string> PlayerNoticeScreen::kept_file_kinds() {
+    std::vector<std::string> kinds;
+    for (const KeptFileTexts& row : kept_file_texts) kinds.emplace_back(row.kind);
+    return kinds;
 }
 
 PlayerNoticeScreen::PlayerNoticeScreen(ScreenSystem& system, const tovre::PlayerNotice& notice)
@@ -276,18 +387,32 @@ PlayerNoticeScreen::PlayerNoticeScreen(ScreenSystem& system, const tovre::Player
     set_texts_from(text_node(notice));
     larkui::Skin* skin = larkui::Skin::primary();
     std::string body = skin ? skin->text(text_node(notice) + "/@text") : text_node(notice);
-    // A damaged file: where its copy lies, or why it stays where it was.
+    // A damaged file: where its copy lies (beside it), or why it stays.
     if (notice.kind == tovre::PlayerNotice::Kind::damaged_file) {
         const std::string second = node() + (notice.copy.empty() ? "/no-copy" : "/copy") + "/@text";
         body += "\\n\\n" + (skin ? skin->text(second) : second);
     }
     replace_all(body, "%path%", notice.path);
-    replace_all(body, "%copy%", notice.copy);
+    replace_all(body, "%title%", notice.title.empty() ? notice.path : notice.title);
+    replace_all(body, "%copy%", notice_file_name(notice.copy));
     replace_all(body, "%reason%", notice.reason.empty() ? std::string("unknown error") : notice.reason);
     message_ = body;
-    text().set_text(body);
     text().set_position({notice_margin, text().position().y});
     text().set_size({size().width - 2 * notice_margin, size().height - text().position().y});
+    // Laid out here: a path is broken after its separators, never inside a
+    // name nor before the text that follows it.
+    Lark::Font* font = skin ? skin->node_font(dialog_node() + "/text/font") : nullptr;
+    if (!font) {
+        text().set_text(body);
+        return;
+    }
+    std::string laid;
+    for (const std::string& line : break_lines(body, [font](const std::string& t) { return font->string_width(t); },
+                                               text().width())) {
+        if (!laid.empty()) laid += '\n';
+        laid += line;
+    }
+    text().set_text(laid);
 }
 
 PlayerNoticeScreen::~PlayerNoticeScreen() = default;

@@ -212,19 +212,30 @@ private:
 // What the player must know about the files kept for them (a save that
 // failed, a folder where nothing can be saved, a damaged file set aside):
 // one notice of tovre/player_notices.h in the large frame, its title and
-// body from the text node of its kind and thing, "%path%", "%copy%" and
-// "%reason%" put in; OK, Enter and Escape close it.
+// body from the text node of its kind and the table of the game's kept
+// files, "%path%", "%title%" (the file's title, else its path), "%copy%"
+// (the copy's name) and "%reason%" put in, the body laid out in lines that
+// break a path only after a separator; OK, Enter and Escape close it.
 class PlayerNoticeScreen : public AcceptDialog {
 public:
     PlayerNoticeScreen(ScreenSystem& system, const tovre::PlayerNotice& notice);
     ~PlayerNoticeScreen() override;
 
-    // "menu/player-notice/" + "not-saved-", "damaged-" and the thing
-    // ("players", "settings", "best-results", "statistics",
-    // "level-autosave", "program-settings"), or "unwritable".
+    // "menu/player-notice/" + the node of the table's row for the notice's
+    // file and kind ("not-saved-players", "damaged-level-autosave", ...),
+    // or "unwritable".
     static std::string text_node(const tovre::PlayerNotice& notice);
+    // The kinds of kept file the table has texts for.
+    static std::vector<std::string> kept_file_kinds();
     // The body as shown (before it is laid out in lines).
     const std::string& message() const { return message_; }
+
+    // The lines of `text` at most `limit` wide (as `width` measures them):
+    // broken at blanks, and a word wider than a line after its "/" (never
+    // elsewhere unless one name alone is wider than a line). Line breaks
+    // (also written as backslash and n) start a new line.
+    static std::vector<std::string> break_lines(const std::string& text,
+                                                const std::function<int(const std::string&)>& width, int limit);
 
 private:
     std::string message_;

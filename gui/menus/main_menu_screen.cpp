@@ -157,6 +157,10 @@ void MainMenuScreen::ensure_player() {
     SessionControllerBase& controller = *session_controller();
     core::SingleSession& session = controller.session();
     if (session.has_profile()) return;
+    // A notice for the player comes first (a folder where nothing can be
+    // saved, a damaged file of players): the dialog that asks for a player
+    // would take the keys meant for it. The menu asks once it is closed.
+    if (screen_system().player_notices_busy()) return;
     core::Profiles& profiles = *session.profiles();
     if (profiles.is_empty()) {
         menu_log().entry() << "no player yet: the new-player dialog opens" << std::endl;
@@ -269,6 +273,10 @@ void MainMenuScreen::on_calculate() {
     ProfileScope scope("MainMenuScreen::on_calculate()");
     BasicScreen::on_calculate();
     step_menu_scenery(*this, impl_->scenery, images());
+    // A player not asked for while a notice was waiting.
+    if (is_top() && system().no_pending_actions() && !session_controller()->session().has_profile() &&
+        !screen_system().player_notices_busy())
+        ensure_player();
 }
 
 void MainMenuScreen::on_screen_control_draw(Lark::Graphics& g) {

@@ -213,12 +213,13 @@ void GameDesktop::Impl_::prepare_game() {
     const core::LevelID* id = level_info.level_id.get();
     if (id && session.has_level_autosave(id->level())) {
         game.reset_state();
+        // The file stays: a program ended the wrong way from here resumes
+        // it again. A newer save replaces it; the level's end removes it.
         if (!load_autosave()) {
             game.reset_state();
             renderers.clear();
             creator.start_new_game();
         }
-        if (!autosave_kept) session.remove_level_autosave(id->level());
     } else {
         creator.start_new_game();
     }
@@ -473,13 +474,11 @@ void GameDesktop::Impl_::check_mission(int state) {
         handled = true;
     }
     if (handled) {
-        if (core::Profiles* profiles = session.profiles()) {
-            try {
-                profiles->save();
-            } catch (const std::exception& e) {
-                play_log().entry() << "The players were not saved: " << e.what() << std::endl;
-            }
-        }
+        // The level ended: it starts anew next time.
+        remove_autosave();
+        // A failed save is told to the player by the file's own way.
+        if (core::Profiles* profiles = session.profiles(); profiles && !profiles->save())
+            play_log().entry() << "The players were not saved" << std::endl;
         // The statistics too: a program killed later keeps this level's.
         if (GameServices* services = game_services()) services->save_stats();
     }

@@ -19,6 +19,10 @@
 #include "gui/play/simple_game_creator.h"
 #include "logic/game.h"
 
+namespace tovre {
+class KeptFile;
+}
+
 namespace tovre::larkui {
 class TextTooltip;
 }
@@ -118,11 +122,17 @@ struct GameDesktop::Impl_ {
     void draw(Lark::Graphics& g);
 
     // ---- level autosave (game_desktop_autosave.cpp) ----
-    // Writes the autosave now (no running check); logs a failure.
+    // The level's autosave as a kept file; false for a level without an id
+    // (or whose player has no save key).
+    bool autosave_file(tovre::KeptFile& file);
+    // Writes the autosave now (no running check); a failure is told.
     void save_game_to_autosave();
     void autosave_if_running();
-    // Reads the level's autosave into the game; false when it cannot.
+    // Reads the level's autosave into the game; false when it cannot. The
+    // file stays.
     bool load_autosave();
+    // The level ended: its autosave goes (not another level's file).
+    void remove_autosave();
 
     GameDesktop& control;
     ScreenSystem& system;
@@ -163,7 +173,8 @@ struct GameDesktop::Impl_ {
     float fairy_next = std::numeric_limits<float>::infinity();
     float last_draw_time = 0.0f;
     bool shut = false;
-    // The last read found another level's autosave, which stays.
+    // The last read found another level's autosave, which stays (until a
+    // save of this level replaces it).
     bool autosave_kept = false;
     std::unique_ptr<PlayEditor> editor;
 };

@@ -112,6 +112,12 @@ void GameScreen::on_calculate() {
     desktop.request_redraw();
 }
 
+void GameScreen::on_quit_confirmed() {
+    // (A level still loading is saved as the screen goes, once the loading
+    // has stopped.)
+    if (impl_->started && impl_->desktop.is_enabled()) impl_->desktop.autosave_if_running();
+}
+
 void GameScreen::open_pause_screen() {
     GameDesktop& desktop = impl_->desktop;
     if (desktop.is_paused()) return;

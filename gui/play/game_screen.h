@@ -53,6 +53,9 @@ public:
     CloseRequest close_request() const override { return CloseRequest::ask_paused; }
     void pause_play() override;
     void resume_play() override;
+    // The program ends: a running level is saved now, while a failed save
+    // can still be told.
+    void on_quit_confirmed() override;
 
     void open_pause_screen();
     void open_game_break_screen();

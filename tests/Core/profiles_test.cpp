@@ -232,7 +232,7 @@ public:
     void read(tovre::io::IStream&) override {}
 };
 
-TEST(Profiles, FailedSaveRaisesAndKeepsThePreviousFile) {
+TEST(Profiles, AFailedSaveIsReturnedAndKeepsThePreviousFile) {
     varnok_test::TempDir dir;
     const std::string path = dir.path("saves/profiles.dat");
     Profiles list;
@@ -243,7 +243,9 @@ TEST(Profiles, FailedSaveRaisesAndKeepsThePreviousFile) {
     auto bob = boost::make_shared<Profile>("Bob");
     bob->properties()["odd"] = boost::make_shared<UnstorableProperty>();
     list.add(bob);
-    EXPECT_THROW(list.save(), tovre::io::Failure);
+    const tovre::SaveResult saved = list.save();
+    EXPECT_FALSE(saved);
+    EXPECT_STREQ(saved.step_name(), "write");
     EXPECT_EQ(read_file(path), before);
     int files = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir.path("saves"))) {

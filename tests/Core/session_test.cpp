@@ -23,6 +23,7 @@
 #include "core_test_support.h"
 #include "tests/common/temp_dir.h"
 #include "tovre/config/config_document.h"
+#include "tovre/file.h"
 
 namespace {
 
@@ -108,13 +109,17 @@ TEST_F(SessionTest, DefaultBestTimesFromTheSkin) {
     EXPECT_EQ(lines[0].name, "menu/best-results/default/player2");
     EXPECT_EQ(dynamic_cast<const PlayResult&>(*lines[0].result).value(), 200);
     EXPECT_EQ(lines[1].name, "Arthur");
-    // Kept in the results file under the best-times key.
+    // Not written for themselves (they come back whenever the table is
+    // empty); with a player's line, kept in the results file under the
+    // best-times key.
+    EXPECT_FALSE(ResultsManager(results_file_path(), 10).load());
+    session.add_best_time(ResultEntry("Vera", boost::make_shared<PlayResult>(150)));
     ResultsManager file(results_file_path(), 10);
-    EXPECT_EQ(file.entries(best_times_key, 10).size(), 2u);
+    EXPECT_EQ(file.entries(best_times_key, 10).size(), 3u);
     EXPECT_EQ(std::string(best_times_key), "A7CCE641-3829-4cbb-B7FA-0FEA98260907");
 
     // A full table: a line behind the tenth is not kept.
-    for (int t = 1; t <= 8; ++t) session.add_best_time(ResultEntry("p", boost::make_shared<PlayResult>(t)));
+    for (int t = 1; t <= 7; ++t) session.add_best_time(ResultEntry("p", boost::make_shared<PlayResult>(t)));
     EXPECT_EQ(session.add_best_time(ResultEntry("late", boost::make_shared<PlayResult>(1000))), 0);
     EXPECT_EQ(session.best_times(10).size(), 10u);
     EXPECT_EQ(session.best_times(3).size(), 3u);
@@ -169,9 +174,6 @@ TEST_F(SessionTest, AutosaveLocations) {
     write_file(dir.path("saves/autosave/" + key + "/temp"), "y");
     EXPECT_TRUE(session.has_level_autosave(3));
     EXPECT_FALSE(session.has_level_autosave(4));
-    session.remove_level_autosave(3);
-    EXPECT_FALSE(session.has_level_autosave(3));
-    session.remove_level_autosave(3);
 
     // A link inside the folder is removed as a link; what it points to stays.
     write_file(dir.path("outside/keep.txt"), "keep");
@@ -244,7 +246,7 @@ bool walk(SingleSession& session, Profiles& profiles, std::vector<std::string>& 
                 p.set_saved_position(SavedPosition{id.level(), 1});
                 p.set_has_saved_position(true);
                 profiles.save();
-                session.remove_level_autosave(id.level());
+                tovre::delete_file(session.level_autosave_path(id.level()));
                 break;
             }
             default:

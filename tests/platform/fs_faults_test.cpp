@@ -2,8 +2,11 @@
 // and that a failing close still gives the handle back.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/fs.h"
 #include "tests/common/temp_dir.h"
@@ -90,6 +93,81 @@ TEST(FsFaults, ACreateFaultStopsEveryNewFileAndFolderButLeavesExistingFilesOpen)
     ASSERT_NE(h, fs::invalid_handle);
     EXPECT_TRUE(fs::close_file(h));
     EXPECT_TRUE(fs::create_folders(dir.path("a/b")));
+}
+
+// The move that sets damaged files aside: it never replaces a file, two
+// movers to one name cannot both take it, and across file systems the copy
+// that stands in for the rename is made as exclusively.
+TEST(FsMoveWithoutReplacing, TakesAFreeNameOnlyAndLeavesBothFilesWhenTaken) {
+    varnok_test::TempDir dir;
+    FaultsCleared cleared;
+    struct Case {
+        const char* name;
+        int cross_error;  // 0: a plain move; EXDEV: the rename crosses file systems
+    };
+    for (const Case c : {Case{"same file system", 0}, Case{"across file systems", EXDEV}}) {
+        SCOPED_TRACE(c.name);
+        dir.write("saves/stats.dat", "damaged bytes");
+        dir.write("saves/stats.dat.bad", "an older copy");
+        if (c.cross_error) fs::inject_fault(fs::FaultOp::rename, c.cross_error, 2);
+        EXPECT_FALSE(fs::move_without_replacing(dir.path("saves/stats.dat"), dir.path("saves/stats.dat.bad")));
+        EXPECT_EQ(fs::last_error(), EEXIST);
+        EXPECT_EQ(dir.read("saves/stats.dat"), "damaged bytes");
+        EXPECT_EQ(dir.read("saves/stats.dat.bad"), "an older copy");
+        ASSERT_TRUE(fs::move_without_replacing(dir.path("saves/stats.dat"), dir.path("saves/stats.dat.bad-2")));
+        EXPECT_EQ(dir.read("saves/stats.dat.bad-2"), "damaged bytes");
+        EXPECT_FALSE(dir.exists("saves/stats.dat"));
+        fs::clear_faults();
+        fs::remove_file(dir.path("saves/stats.dat.bad-2"));
+    }
+}
+
+TEST(FsMoveWithoutReplacing, AFailedCopyAcrossFileSystemsKeepsTheFileAndLeavesNoCopy) {
+    varnok_test::TempDir dir;
+    FaultsCleared cleared;
+    dir.write("stats.dat", "damaged bytes");
+    fs::inject_fault(fs::FaultOp::rename, EXDEV, 1);
+    fs::inject_fault(fs::FaultOp::write, ENOSPC, 1);
+    EXPECT_FALSE(fs::move_without_replacing(dir.path("stats.dat"), dir.path("stats.dat.bad")));
+    EXPECT_EQ(fs::last_error(), ENOSPC);
+    EXPECT_EQ(dir.read("stats.dat"), "damaged bytes");
+    EXPECT_FALSE(dir.exists("stats.dat.bad"));
+    // A refused rename (not a crossing) moves nothing and copies nothing.
+    fs::inject_fault(fs::FaultOp::rename, EACCES, 1);
+    EXPECT_FALSE(fs::move_without_replacing(dir.path("stats.dat"), dir.path("stats.dat.bad")));
+    EXPECT_EQ(fs::last_error(), EACCES);
+    EXPECT_EQ(dir.read("stats.dat"), "damaged bytes");
+    EXPECT_FALSE(dir.exists("stats.dat.bad"));
+}
+
+TEST(FsMoveWithoutReplacing, OfManyMoversToOneNameOneTakesItAndTheOthersKeepTheirFiles) {
+    varnok_test::TempDir dir;
+    constexpr int movers = 8;
+    for (int round = 0; round < 20; ++round) {
+        for (int i = 0; i < movers; ++i) dir.write("from" + std::to_string(i), "file " + std::to_string(i));
+        std::atomic<bool> go{false};
+        std::atomic<int> taken{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < movers; ++i) {
+            threads.emplace_back([&, i] {
+                while (!go.load()) {
+                }
+                if (fs::move_without_replacing(dir.path("from" + std::to_string(i)), dir.path("copy.bad")))
+                    ++taken;
+            });
+        }
+        go = true;
+        for (std::thread& t : threads) t.join();
+        ASSERT_EQ(taken.load(), 1) << "round " << round;
+        int left = 0;
+        for (int i = 0; i < movers; ++i) left += dir.exists("from" + std::to_string(i)) ? 1 : 0;
+        EXPECT_EQ(left, movers - 1);
+        const std::string copy = dir.read("copy.bad");
+        EXPECT_EQ(copy.rfind("file ", 0), 0u);
+        EXPECT_FALSE(dir.exists("from" + copy.substr(5))) << "the copy is the mover's own file";
+        for (int i = 0; i < movers; ++i) fs::remove_file(dir.path("from" + std::to_string(i)));
+        fs::remove_file(dir.path("copy.bad"));
+    }
 }
 
 }  // namespace

@@ -509,6 +509,25 @@ TEST(FolderSearchDefaults, TheLogNeverGoesToASharedTemporaryFolder) {
     });
 }
 
+TEST(FolderSearchDefaults, ThePrivateTemporaryFolderGoesWhenTheProcessEnds) {
+    // A start in a home that takes no file leaves nothing in the system's
+    // temporary folder: the log written there goes with the process.
+    TempDir dir;
+    dir.write("not_a_folder", "file");
+    stdfs::create_directories(dir.path("tmp"));
+    const std::string temp = dir.path("tmp");
+    varnok_test::expect_passes_in_fresh_process([&] {
+        setenv("XDG_DATA_HOME", dir.path("not_a_folder").c_str(), 1);
+        setenv("TMPDIR", temp.c_str(), 1);
+        tovre::set_search_folders(nullptr);
+        File f;
+        ASSERT_TRUE(tovre::open_file_in_folders(f, "varnok.log", om::output | om::truncate));
+        EXPECT_EQ(f.opened_name().rfind(temp + "/", 0), 0u) << f.opened_name();
+        EXPECT_EQ(f.write("kept to the end", 15), 15);
+    });
+    EXPECT_TRUE(stdfs::is_empty(temp));
+}
+
 // ---------------------------------------------------------------- folder tools
 
 TEST(FolderTools, CreateFileFoldersMakesOnlyTheFolders) {
@@ -524,22 +543,13 @@ TEST(FolderTools, CreateFileFoldersMakesOnlyTheFolders) {
     EXPECT_FALSE(tovre::create_file_folders("f/g/h.txt"));
 }
 
-TEST(FolderTools, ExistsDeleteRelocate) {
+TEST(FolderTools, ExistsAndDelete) {
     TempDir dir;
-    dir.write("from.dat", "payload");
     dir.write("saves/results.bin", "old");
-    EXPECT_TRUE(tovre::file_exists(dir.path("FROM.dat")));
+    EXPECT_TRUE(tovre::file_exists(dir.path("SAVES/results.bin")));
     EXPECT_TRUE(tovre::file_exists(dir.path("saves")));
     EXPECT_FALSE(tovre::file_exists(dir.path("nothing")));
     EXPECT_FALSE(tovre::file_exists(""));
-
-    ASSERT_TRUE(tovre::relocate_file(dir.path("from.dat"), dir.path("new/folder/moved.dat")));
-    EXPECT_EQ(dir.read("new/folder/moved.dat"), "payload");
-    EXPECT_FALSE(dir.exists("from.dat"));
-    // An existing target is replaced.
-    ASSERT_TRUE(tovre::relocate_file(dir.path("new/folder/moved.dat"), dir.path("saves/results.bin")));
-    EXPECT_EQ(dir.read("saves/results.bin"), "payload");
-    EXPECT_FALSE(tovre::relocate_file(dir.path("missing"), dir.path("x")));
 
     EXPECT_TRUE(tovre::delete_file(dir.path("SAVES/results.bin")));
     EXPECT_FALSE(dir.exists("saves/results.bin"));

@@ -1,7 +1,9 @@
-// The notices for the player: a failed save told once with the system's
-// reason, a folder where nothing can be made hiding the failures inside it,
-// damaged files set aside without ever replacing an earlier copy. Faults
-// come from the platform layer's injection (root ignores read-only bits).
+// The kept files and the notices for the player: a failed save returned
+// with its step and reason and told once, an unchanged file not written, a
+// folder where nothing can be made hiding the failures inside it, damaged
+// files set aside without ever replacing an earlier copy, and one that
+// cannot be set aside neither saved over nor removed. Faults come from the
+// platform layer's injection (root ignores read-only bits).
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -11,14 +13,16 @@
 #include "platform/fs.h"
 #include "tests/common/temp_dir.h"
 #include "tovre/atomic_save.h"
+#include "tovre/kept_files.h"
 #include "tovre/log.h"
 #include "tovre/player_notices.h"
 
 namespace {
 
 namespace fs = platform::fs;
+using tovre::KeptFile;
 using tovre::PlayerNotice;
-using tovre::SavedThing;
+using tovre::SaveResult;
 using varnok_test::TempDir;
 
 // No fault and no notice left behind for the next test. The process log
@@ -32,6 +36,7 @@ struct NoticesCleared {
     ~NoticesCleared() {
         fs::clear_faults();
         tovre::reset_player_notices();
+        tovre::forget_guarded_files();
     }
 };
 
@@ -52,32 +57,32 @@ struct FailureCase {
 
 class SaveFailureNotice : public ::testing::TestWithParam<FailureCase> {};
 
-TEST_P(SaveFailureNotice, IsToldOnceWithTheStepAndTheSystemsReason) {
+TEST_P(SaveFailureNotice, IsReturnedAndToldOnceWithTheStepAndTheSystemsReason) {
     const FailureCase& c = GetParam();
     TempDir dir;
     NoticesCleared cleared;
     dir.write("saves/profiles.dat", "previous");
     // The game's paths mix separators and double them; a notice does not.
-    const std::string path = dir.path() + "//saves\\profiles.dat";
+    const KeptFile players("players", dir.path() + "//saves\\profiles.dat");
     fs::inject_fault(c.op, c.error, 100);
     for (int attempt = 0; attempt < 3; ++attempt) {
-        ASSERT_FALSE(tovre::save_file_atomically(path, "new bytes"));
-        EXPECT_EQ(tovre::post_save_failure(SavedThing::players, path), attempt == 0) << attempt;
+        const SaveResult saved = players.save("new bytes " + std::to_string(attempt));
+        ASSERT_FALSE(saved);
+        EXPECT_STREQ(saved.step_name(), c.step);
+        EXPECT_EQ(saved.error, c.error);
     }
     EXPECT_EQ(dir.read("saves/profiles.dat"), "previous");
     const std::vector<PlayerNotice> notices = take_all();
     ASSERT_EQ(notices.size(), 1u);
     const PlayerNotice& n = notices[0];
     EXPECT_EQ(n.kind, PlayerNotice::Kind::save_failed);
-    EXPECT_EQ(n.thing, SavedThing::players);
+    EXPECT_EQ(n.file_kind, "players");
     EXPECT_EQ(n.path, dir.path() + "/saves/profiles.dat");
     EXPECT_EQ(n.step, c.step);
     EXPECT_EQ(n.error, c.error);
     EXPECT_EQ(n.reason, c.reason);
-    EXPECT_EQ(tovre::save_failure_reason(path), c.reason);
     // Another file is told on its own.
-    ASSERT_FALSE(tovre::save_file_atomically(dir.path("saves/results.bin"), "x"));
-    EXPECT_TRUE(tovre::post_save_failure(SavedThing::best_results, dir.path("saves/results.bin")));
+    EXPECT_FALSE(KeptFile("best-results", dir.path("saves/results.bin")).save("x"));
     EXPECT_EQ(take_all().size(), 1u);
 }
 
@@ -90,6 +95,25 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"IoErrorAtClose", fs::FaultOp::close, EIO, "close", "input/output error"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(KeptFiles, AFileIsWrittenOnlyWhenWhatItHoldsChanged) {
+    TempDir dir;
+    NoticesCleared cleared;
+    const KeptFile stats("statistics", dir.path("saves/stats.dat"));
+    SaveResult saved = stats.save("one");
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved.written);
+    // The same bytes again: nothing is written, so no failure can come of it.
+    fs::inject_fault(fs::FaultOp::create, EROFS, 100);
+    saved = stats.save("one");
+    EXPECT_TRUE(saved);
+    EXPECT_FALSE(saved.written);
+    EXPECT_FALSE(stats.save("two"));
+    fs::clear_faults();
+    EXPECT_EQ(dir.read("saves/stats.dat"), "one");
+    EXPECT_TRUE(stats.save("two").written);
+    EXPECT_EQ(dir.read("saves/stats.dat"), "two");
+}
+
 TEST(PlayerNotices, AnUnwritableFolderHidesTheFailedSavesInsideItOnly) {
     TempDir dir;
     NoticesCleared cleared;
@@ -97,19 +121,19 @@ TEST(PlayerNotices, AnUnwritableFolderHidesTheFailedSavesInsideItOnly) {
     fs::inject_fault(fs::FaultOp::create, EROFS, 100);
     EXPECT_FALSE(tovre::can_create_files_in(dir.path("home/Varnok"), error));
     EXPECT_EQ(error, EROFS);
-    EXPECT_TRUE(tovre::post_folder_unwritable(SavedThing::players, dir.path("home/Varnok") + "/", error));
-    EXPECT_FALSE(tovre::post_folder_unwritable(SavedThing::players, dir.path("home/Varnok"), error));
+    EXPECT_TRUE(tovre::post_folder_unwritable(dir.path("home/Varnok") + "/", error));
+    EXPECT_FALSE(tovre::post_folder_unwritable(dir.path("home/Varnok"), error));
     // Inside it (however the path is written): already told.
-    EXPECT_FALSE(tovre::post_save_failure(SavedThing::players, dir.path("home/Varnok//saves\\profiles.dat"), EROFS));
-    EXPECT_FALSE(tovre::post_folder_unwritable(SavedThing::players, dir.path("home/Varnok/saves"), EROFS));
+    EXPECT_FALSE(KeptFile("players", dir.path("home/Varnok//saves\\profiles.dat")).save("x"));
+    EXPECT_FALSE(tovre::post_folder_unwritable(dir.path("home/Varnok/saves"), EROFS));
     // Beside it, or a folder whose name only starts the same way: told.
-    EXPECT_TRUE(tovre::post_save_failure(SavedThing::settings, dir.path("home/Varnok2/config.xml"), EROFS));
+    EXPECT_FALSE(KeptFile("settings", dir.path("home/Varnok2/config.xml")).save("x"));
     const std::vector<PlayerNotice> notices = take_all();
     ASSERT_EQ(notices.size(), 2u);
     EXPECT_EQ(notices[0].kind, PlayerNotice::Kind::folder_unwritable);
     EXPECT_EQ(notices[0].path, dir.path("home/Varnok"));
     EXPECT_EQ(notices[0].reason, "read-only file system");
-    EXPECT_EQ(notices[1].thing, SavedThing::settings);
+    EXPECT_EQ(notices[1].file_kind, "settings");
 }
 
 TEST(PlayerNotices, TheFolderTestLeavesNothingBehind) {
@@ -128,36 +152,55 @@ TEST(DamagedFiles, EachDamageIsSetAsideWithoutReplacingAnEarlierCopy) {
     TempDir dir;
     NoticesCleared cleared;
     const std::string path = dir.path("saves/profiles.dat");
-    const std::vector<std::string> copies = {path + ".bad", path + ".bad-2", path + ".bad-3"};
+    const KeptFile players("players", path, "");
+    // A copy left by an earlier run whose name is not the first free one.
+    dir.write("saves/profiles.dat.bad-2", "older");
+    const std::vector<std::string> copies = {path + ".bad", path + ".bad-3", path + ".bad-4"};
     for (std::size_t i = 0; i < copies.size(); ++i) {
         dir.write("saves/profiles.dat", "damage " + std::to_string(i));
-        EXPECT_EQ(tovre::set_aside_damaged_file(SavedThing::players, path), copies[i]);
+        EXPECT_EQ(players.set_aside_damaged(), copies[i]);
         EXPECT_FALSE(dir.exists("saves/profiles.dat"));
     }
     for (std::size_t i = 0; i < copies.size(); ++i)
         EXPECT_EQ(dir.read("saves/profiles.dat" + copies[i].substr(path.size())), "damage " + std::to_string(i));
+    EXPECT_EQ(dir.read("saves/profiles.dat.bad-2"), "older");
     const std::vector<PlayerNotice> notices = take_all();
     ASSERT_EQ(notices.size(), copies.size());
     for (std::size_t i = 0; i < copies.size(); ++i) {
         EXPECT_EQ(notices[i].kind, PlayerNotice::Kind::damaged_file);
+        EXPECT_EQ(notices[i].file_kind, "players");
         EXPECT_EQ(notices[i].path, path);
         EXPECT_EQ(notices[i].copy, copies[i]);
     }
+    EXPECT_TRUE(players.save("new"));
 }
 
-TEST(DamagedFiles, OneThatCannotBeMovedStaysAndTheNoticeSaysWhy) {
+TEST(DamagedFiles, OneThatCannotBeMovedStaysAndIsNeitherSavedOverNorRemoved) {
     TempDir dir;
     NoticesCleared cleared;
     dir.write("saves/stats.dat", "damaged");
+    const KeptFile stats("statistics", dir.path("saves\\stats.dat"));
     fs::inject_fault(fs::FaultOp::rename, EACCES, 1);
-    EXPECT_EQ(tovre::set_aside_damaged_file(SavedThing::statistics, dir.path("saves\\stats.dat")), "");
-    EXPECT_EQ(dir.read("saves/stats.dat"), "damaged");
-    EXPECT_FALSE(dir.exists("saves/stats.dat.bad"));
+    EXPECT_EQ(stats.set_aside_damaged(), "");
+    EXPECT_TRUE(stats.guarded());
     const std::vector<PlayerNotice> notices = take_all();
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].copy, "");
     EXPECT_EQ(notices[0].path, dir.path("saves/stats.dat"));
     EXPECT_EQ(notices[0].reason, "permission denied");
+    // Whoever saves or removes it, by whatever spelling of the path.
+    const KeptFile same("statistics", dir.path("SAVES/stats.dat"));
+    const SaveResult saved = same.save("new statistics");
+    EXPECT_FALSE(saved);
+    EXPECT_STREQ(saved.step_name(), "refused");
+    EXPECT_FALSE(same.remove());
+    EXPECT_EQ(dir.read("saves/stats.dat"), "damaged");
+    EXPECT_FALSE(tovre::has_player_notices()) << "the player was told when it was found";
+    // Set aside once it can be: saving works again.
+    EXPECT_EQ(stats.set_aside_damaged(), dir.path("saves\\stats.dat") + ".bad");
+    EXPECT_TRUE(same.save("new statistics"));
+    EXPECT_EQ(dir.read("saves/stats.dat.bad"), "damaged");
+    EXPECT_EQ(dir.read("saves/stats.dat"), "new statistics");
 }
 
 TEST(PlayerNotices, PathsAreShownWithOneKindOfSeparator) {

@@ -1,7 +1,6 @@
-// Saves and moves under failures injected through the platform layer: the
-// atomic save helper at each step (write, flush, close, rename) and the file
-// move that keeps damaged files aside, including its copy fallback when the
-// rename crosses file systems.
+// Saves under failures injected through the platform layer: the atomic
+// save helper at each step (write, flush, close, rename), each reported with
+// its step and the system's error.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -39,6 +38,7 @@ struct StepCase {
     fs::FaultOp op;
     int error;
     int skip;  // successful calls of the operation before the failing one
+    const char* step;
 };
 
 class AtomicSaveFaults : public ::testing::TestWithParam<StepCase> {};
@@ -50,7 +50,10 @@ TEST_P(AtomicSaveFaults, AFailingStepKeepsThePreviousFileAndLeavesNothing) {
     dir.write("saves/profiles.dat", "previous");
     const std::string data(70000, 'n');
     fs::inject_fault(c.op, c.error, 1, c.skip);
-    EXPECT_FALSE(tovre::save_file_atomically(dir.path("saves/profiles.dat"), data));
+    const tovre::SaveResult saved = tovre::write_file_atomically(dir.path("saves/profiles.dat"), data);
+    EXPECT_FALSE(saved);
+    EXPECT_STREQ(saved.step_name(), c.step);
+    EXPECT_EQ(saved.error, c.error);
     EXPECT_EQ(dir.read("saves/profiles.dat"), "previous");
     EXPECT_EQ(names_in(dir.path("saves")), std::vector<std::string>{"profiles.dat"});
     // The fault is used up: the next save goes through.
@@ -61,11 +64,12 @@ TEST_P(AtomicSaveFaults, AFailingStepKeepsThePreviousFileAndLeavesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, AtomicSaveFaults,
-    ::testing::Values(StepCase{"FirstWrite", fs::FaultOp::write, ENOSPC, 0},
-                      StepCase{"Flush", fs::FaultOp::sync, EIO, 0},
-                      StepCase{"Close", fs::FaultOp::close, EIO, 0},
-                      StepCase{"Rename", fs::FaultOp::rename, EACCES, 0},
-                      StepCase{"RenameAcrossFileSystems", fs::FaultOp::rename, EXDEV, 0}),
+    ::testing::Values(StepCase{"Create", fs::FaultOp::create, EROFS, 0, "create"},
+                      StepCase{"FirstWrite", fs::FaultOp::write, ENOSPC, 0, "write"},
+                      StepCase{"Flush", fs::FaultOp::sync, EIO, 0, "flush"},
+                      StepCase{"Close", fs::FaultOp::close, EIO, 0, "close"},
+                      StepCase{"Rename", fs::FaultOp::rename, EACCES, 0, "rename"},
+                      StepCase{"RenameAcrossFileSystems", fs::FaultOp::rename, EXDEV, 0, "rename"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // save_file_if_changed writes only when the target's bytes differ: with
@@ -150,50 +154,6 @@ TEST(AtomicSaveFaultsStreaming, TheSaveStreamRefusesToCommitAfterAFailure) {
         EXPECT_EQ(dir.read("saves/results.bin"), "previous") << c.name;
         EXPECT_EQ(names_in(dir.path("saves")), std::vector<std::string>{"results.bin"}) << c.name;
     }
-}
-
-TEST(RelocateFaults, AcrossFileSystemsTheFileIsCopiedThenRemoved) {
-    TempDir dir;
-    FaultsCleared cleared;
-    dir.write("saves/results.bin", "damaged bytes");
-    dir.write("saves/results.bin.bad", "an older damaged file");
-    fs::inject_fault(fs::FaultOp::rename, EXDEV, 1);  // only the direct rename
-    ASSERT_TRUE(tovre::relocate_file(dir.path("saves/results.bin"), dir.path("saves/results.bin.bad")));
-    EXPECT_EQ(dir.read("saves/results.bin.bad"), "damaged bytes");
-    EXPECT_EQ(names_in(dir.path("saves")), std::vector<std::string>{"results.bin.bad"});
-}
-
-TEST(RelocateFaults, AFailedFallbackKeepsBothFilesAsTheyWere) {
-    struct Case {
-        const char* name;
-        fs::FaultOp op;
-        int error;
-        int count;
-    };
-    // The direct rename is refused; or it crosses file systems and the
-    // fallback fails at its rename into place (here) or at the copy's
-    // writes (below).
-    const Case cases[] = {{"rename of the copy", fs::FaultOp::rename, EXDEV, 2},
-                          {"rename refused", fs::FaultOp::rename, EACCES, 1}};
-    for (const Case& c : cases) {
-        TempDir dir;
-        FaultsCleared cleared;
-        dir.write("saves/stats.dat", "damaged bytes");
-        dir.write("saves/stats.dat.bad", "older");
-        fs::inject_fault(c.op, c.error, c.count);
-        EXPECT_FALSE(tovre::relocate_file(dir.path("saves/stats.dat"), dir.path("saves/stats.dat.bad"))) << c.name;
-        EXPECT_EQ(dir.read("saves/stats.dat"), "damaged bytes") << c.name;
-        EXPECT_EQ(dir.read("saves/stats.dat.bad"), "older") << c.name;
-        EXPECT_EQ(names_in(dir.path("saves")), (std::vector<std::string>{"stats.dat", "stats.dat.bad"})) << c.name;
-    }
-    TempDir dir;
-    FaultsCleared cleared;
-    dir.write("stats.dat", "damaged bytes");
-    fs::inject_fault(fs::FaultOp::rename, EXDEV, 1);
-    fs::inject_fault(fs::FaultOp::write, ENOSPC, 1);
-    EXPECT_FALSE(tovre::relocate_file(dir.path("stats.dat"), dir.path("stats.dat.bad")));
-    EXPECT_EQ(dir.read("stats.dat"), "damaged bytes");
-    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"stats.dat"});
 }
 
 }  // namespace

@@ -190,8 +190,9 @@ void add_dialog_skin(SkinParts& skin) {
 
     // What the player must know about the files kept for them: the large
     // frame, the body in lines below the title, OK at the bottom. The texts
-    // by kind and thing; "%path%", "%copy%" and "%reason%" are put in by the
-    // game. A damaged file's body goes on with "copy" or "no-copy".
+    // by kind and kept file; "%path%", "%title%" (a level's), "%copy%" (the
+    // copy's name) and "%reason%" are put in by the game. A damaged file's
+    // body goes on with "copy" or "no-copy".
     const int large = 560;
     dialog(skin, "player-notice", "large", 78).children.push_back(dialog_button("ok", centred(large), 392, "ok"));
     texts(skin, "player-notice", "Your saved game", "");
@@ -215,11 +216,14 @@ void add_dialog_skin(SkinParts& skin) {
          "The play statistics could not be saved to %path%: %reason%.\\n\\n"
          "The game goes on, but they will not be kept."},
         {"not-saved-level-autosave", not_saved,
-         "The level you left could not be saved to %path%: %reason%.\\n\\n"
+         "The level you left, %title%, could not be saved: %reason%.\\n\\n"
          "The game goes on, but the level will start again from the beginning."},
         {"not-saved-program-settings", not_saved,
          "The game's own settings could not be saved to %path%: %reason%.\\n\\n"
          "The game goes on, but they will not be kept."},
+        {"not-saved-layout", not_saved,
+         "The layout of the game's screens could not be saved to %path%: %reason%.\\n\\n"
+         "The game goes on, but the changes to it will not be kept."},
         {"unwritable", "Nothing can be saved",
          "Nothing can be saved in %path%: %reason%.\\n\\n"
          "You can play, but nothing you do will be kept when the game ends."},
@@ -233,10 +237,10 @@ void add_dialog_skin(SkinParts& skin) {
         {"damaged-statistics", damaged,
          "The statistics file %path% is damaged, so the statistics that could not be read start again."},
         {"damaged-level-autosave", damaged,
-         "The saved level %path% is damaged, so the level starts from the beginning."},
+         "The saved game of the level %title% is damaged, so the level starts from the beginning."},
         {"damaged-program-settings", damaged,
          "The game's own settings file %path% is damaged, so its defaults are used."},
-        {"copy", "", "The damaged file was kept as %copy%."},
+        {"copy", "", "The damaged file was kept beside it as %copy%."},
         {"no-copy", "",
          "It could not be moved aside (%reason%), so it stays where it is and the game will not save over it."},
     };

@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -50,6 +52,7 @@
 #include "logic/game.h"
 #include "logic/mission.h"
 #include "tovre/exception.h"
+#include "tovre/kept_files.h"
 #include "tovre/player_notices.h"
 
 namespace {
@@ -512,32 +515,55 @@ TEST(GameAppNotices, AReadOnlyPlayerFolderIsToldOnceAndTheNewPlayerStillPlays) {
     });
 }
 
-TEST(GameAppNotices, AFullDiskIsToldOncePerFileAndTheEarlierFileStays) {
+TEST(GameAppNotices, ANoticeWaitsForTheDialogTheKeysAreMeantForAndThenStaysUntilClosed) {
     varnok_test::expect_passes_in_fresh_process([] {
         GameFolders folders;
         folders.ship_config({{"debug/@skip_logo", "true"}});
-        const std::string earlier = write_earlier_players(folders);
-        FaultsOff faults_off;
-        platform::fs::inject_fault(platform::fs::FaultOp::write, ENOSPC, 1 << 30);
         TestGameApp app(folders.program());
-        app.init();  // the settings are written at the start
-        const std::string user = tovre::shown_path(folders.user_folder());
-        read_and_close_notice(app, "Not saved",
-                              "Your settings could not be saved to " + user +
-                                  "/config/config_user.cfg.xml: no space left on device.\\n\\nThe game goes on, "
-                                  "but your settings will be lost when it ends.");
-        name_new_player(app, "Carol");
-        read_and_close_notice(app, "Not saved",
-                              "Your players and their progress could not be saved to " + user +
-                                  "/saves/profiles.dat: no space left on device.\\n\\nThe game goes on, but "
-                                  "what you do now will not be kept.");
-        ASSERT_TRUE(step_until(app, [&] { return top_is<MainMenuScreen>(app); }));
-        plays_on_without_notice(app);
-        EXPECT_EQ(app.game_screen_system()->session_controller()->session().profile()->name(), "Carol");
-        // Saved again (the players at the menu's choice): still the one notice.
-        EXPECT_THROW(app.profiles().save(), tovre::io::Failure);
-        plays_on_without_notice(app);
-        EXPECT_EQ(folders.dir().read("home/Tovrenna54/Varnok/saves/profiles.dat"), earlier);
+        app.init();
+        // A first start: the name dialog asks for the player, who types.
+        ASSERT_TRUE(step_until(app, [&] { return top_is<NewPlayerScreen>(app); }));
+        auto* dialog = static_cast<NewPlayerScreen*>(app.game_screen_system()->top_screen());
+        for (int i = 0; i < 40; ++i) step(app);
+        // A save fails meanwhile: the notice waits while the dialog does.
+        EXPECT_TRUE(tovre::post_save_failure(tovre::KeptFile("statistics", folders.user_folder() + "saves/stats.dat"),
+                                             tovre::SaveResult::failed(tovre::SaveResult::Step::write, ENOSPC)));
+        for (int i = 0; i < 100; ++i) {
+            step(app);
+            ASSERT_EQ(app.game_screen_system()->top_screen(), dialog) << "step " << i;
+        }
+        // The Enter the player meant for the name reaches the dialog, not a
+        // notice that came in between.
+        dialog->edit().set_text("Ann");
+        step(app);
+        press(app, key_enter);
+        ASSERT_TRUE(step_until(app, [&] { return shown_notice(app) != nullptr; }, 200));
+        EXPECT_EQ(app.game_screen_system()->session_controller()->session().profile()->name(), "Ann");
+        EXPECT_EQ(shown_notice(app)->title().text(), "Not saved");
+        // It stays until the player closes it.
+        PlayerNoticeScreen* notice = shown_notice(app);
+        for (int i = 0; i < 300; ++i) {
+            step(app);
+            ASSERT_EQ(shown_notice(app), notice) << "step " << i;
+        }
+        press(app, key_enter);
+        ASSERT_TRUE(step_until(app, [&] { return top_is<MainMenuScreen>(app); }, 20));
+    });
+}
+
+TEST(GameAppNotices, AtAFirstStartTheNoticesComeBeforeTheNameDialog) {
+    varnok_test::expect_passes_in_fresh_process([] {
+        GameFolders folders;
+        folders.ship_config({{"debug/@skip_logo", "true"}});
+        fs::create_directories(folders.user_folder() + "saves");
+        std::ofstream(folders.user_folder() + "saves/profiles.dat", std::ios::binary) << std::string(300, '\x5a');
+        TestGameApp app(folders.program());
+        app.init();
+        ASSERT_TRUE(step_until(app, [&] { return shown_notice(app) || top_is<NewPlayerScreen>(app); }));
+        ASSERT_NE(shown_notice(app), nullptr) << "the name dialog came first";
+        EXPECT_EQ(shown_notice(app)->title().text(), "Damaged file");
+        press(app, key_enter);
+        ASSERT_TRUE(step_until(app, [&] { return top_is<NewPlayerScreen>(app); }, 200));
     });
 }
 
@@ -552,9 +578,9 @@ TEST(GameAppNotices, OverARunningLevelThePlayWaitsUntilTheNoticeIsClosed) {
         ASSERT_NO_FATAL_FAILURE(run_level(
             app, std::make_shared<tovre::varnok::gui::LevelInfo>("data/logic/levels/demo_by_title"), screen));
         ASSERT_FALSE(screen->desktop().is_paused());
-        // A save of the level fails while it runs.
-        EXPECT_TRUE(tovre::post_save_failure(tovre::SavedThing::level_autosave,
-                                             folders.user_folder() + "saves\\autosave/K/level0", ENOSPC));
+        // A save fails while the level runs.
+        EXPECT_TRUE(tovre::post_save_failure(tovre::KeptFile("statistics", folders.user_folder() + "saves\\stats.dat"),
+                                             tovre::SaveResult::failed(tovre::SaveResult::Step::write, ENOSPC)));
         ASSERT_TRUE(step_until(app, [&] { return shown_notice(app) != nullptr; }, 3));
         EXPECT_TRUE(screen->desktop().is_paused()) << "the level waits under the notice";
         const float elapsed = screen->desktop().game().elapsed_time();
@@ -600,6 +626,226 @@ TEST(GameAppStats, TheStatisticsAreSavedWhenALevelEnds) {
             EXPECT_EQ(folders.dir().read(stats_file), folders.dir().read("expected_stats.dat"));
             EXPECT_NE(folders.dir().read(stats_file), "");
         });
+    }
+}
+
+// ------------------------------------------------------------------ kept files
+//
+// The seven files the game keeps, each through the one kept-file path, as a
+// player meets them in a run of the program: the start, a player named or
+// chosen, the best results cleared, a campaign level played and the window
+// closed while it runs (the level, the statistics and the layout are saved
+// as the game ends). A save that fails is told once for each file, before
+// the window closes; a damaged file is set aside and told, and one that
+// cannot be set aside keeps its bytes through the whole run.
+
+struct KeptFileRow {
+    const char* kind;
+    const char* file;       // below the user folder; "autosave" for the level's
+    const char* not_saved;  // how the notice of a failed save begins
+    const char* damaged;    // how the notice of a damaged file begins; null: never read as damaged
+    int files = 1;          // files of the kind (the layout: common and the language's)
+};
+
+const KeptFileRow kept_file_rows[] = {
+    {"players", "saves/profiles.dat", "Your players and their progress could not be saved to ",
+     "The file of your players, "},
+    {"settings", "config/config_user.cfg.xml", "Your settings could not be saved to ", "Your settings file "},
+    {"best-results", "saves/results.bin", "The best results could not be saved to ", "The best results file "},
+    {"statistics", "saves/stats.dat", "The play statistics could not be saved to ", "The statistics file "},
+    {"level-autosave", "autosave", "The level you left, The Sleeping Cottage, could not be saved: ",
+     "The saved game of the level The Sleeping Cottage is damaged"},
+    {"program-settings", "settings.reg", "The game's own settings could not be saved to ",
+     "The game's own settings file "},
+    {"layout", "data/properties.xml", "The layout of the game's screens could not be saved to ", nullptr, 2},
+};
+
+// A notice as the player read it.
+struct ToldNotice {
+    std::string title;
+    std::string body;
+};
+
+// Steps until `done` (at most `limit` steps); every notice that comes on
+// top meanwhile is read, kept in `told` and closed with Enter, as a player
+// does.
+bool step_reading_notices(GameApp& app, std::vector<ToldNotice>& told, const std::function<bool()>& done,
+                          int limit = 4000) {
+    for (int i = 0; i < limit; ++i) {
+        if (done()) return true;
+        if (PlayerNoticeScreen* notice = shown_notice(app)) {
+            told.push_back({notice->title().text(), notice->message()});
+            press(app, key_enter);
+            for (int j = 0; j < 20 && shown_notice(app) == notice; ++j) step(app);
+            if (shown_notice(app) == notice) return false;  // it did not close
+            continue;
+        }
+        step(app);
+    }
+    return done();
+}
+
+// The run: to the main menu with a player (named on a first start, else the
+// first of the list), the best results cleared, the first campaign level
+// played, and the window closed while it runs, every notice read on the way
+// until the program may end.
+void play_a_run(GameApp& app, std::vector<ToldNotice>& told) {
+    auto& controller = app.game_screen_system()->session_controller();
+    ASSERT_TRUE(step_reading_notices(app, told, [&] {
+        if (auto* named = dynamic_cast<NewPlayerScreen*>(app.game_screen_system()->top_screen());
+            named && !named->running_effect()) {
+            named->edit().set_text("Ann");
+            named->on_accept_key();
+        }
+        if (auto* list = dynamic_cast<SelectPlayerScreen*>(app.game_screen_system()->top_screen());
+            list && !list->running_effect())
+            list->choose(0);
+        return top_is<MainMenuScreen>(app) && controller->session().has_profile() &&
+               app.game_screen_system()->no_pending_actions();
+    }));
+    controller->session().profile()->campaign_player()->progress[0].lives = 3;
+    controller->session().clear_results();
+    auto screen = controller->create_game_screen(std::make_shared<tovre::varnok::gui::LevelInfo>(
+        tovre::varnok::core::LevelID(0, 0, 0), "data/logic/levels/demo_by_title"));
+    app.game_screen_system()->queue_push_screen(screen.get());
+    ASSERT_TRUE(step_reading_notices(app, told, [&] {
+        return top_is<tovre::varnok::gui::GameScreen>(app) && screen->started() && screen->desktop().is_enabled() &&
+               !screen->desktop().is_paused();
+    }));
+    for (int i = 0; i < 20; ++i) step(app);
+    EXPECT_FALSE(app.request_close());
+    ASSERT_TRUE(step_reading_notices(app, told, [&] { return top_is<ConfirmCloseGameScreen>(app); }));
+    press(app, key_enter);
+    ASSERT_TRUE(step_reading_notices(app, told, [&] { return app.can_quit(); }));
+}
+
+// The path of a row's file for the player of the run.
+std::string kept_file_path(const GameFolders& folders, const KeptFileRow& row, const std::string& save_key) {
+    if (std::string(row.file) == "autosave") return folders.user_folder() + "saves/autosave/" + save_key + "/level0";
+    return folders.user_folder() + row.file;
+}
+
+// The bodies of the notices that begin with `start`.
+int count_told(const std::vector<ToldNotice>& told, const std::string& start) {
+    int n = 0;
+    for (const ToldNotice& notice : told) n += notice.body.rfind(start, 0) == 0 ? 1 : 0;
+    return n;
+}
+
+std::string kept_file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string all_told(const std::vector<ToldNotice>& told) {
+    std::string out;
+    for (const ToldNotice& notice : told) out += notice.title + ": " + notice.body + "\n";
+    return out;
+}
+
+TEST(KeptFiles, AFailedSaveOfEachOfTheSevenFilesIsToldOnceBeforeTheWindowCloses) {
+    struct Failure {
+        const char* name;
+        platform::fs::FaultOp op;
+        int error;
+        const char* reason;
+    };
+    // A read-only file system (as the rename finds it: the start's test of
+    // the folder passes) and a full disk, on a first start.
+    const Failure failures[] = {{"read-only", platform::fs::FaultOp::rename, EROFS, "read-only file system"},
+                                {"full", platform::fs::FaultOp::write, ENOSPC, "no space left on device"}};
+    for (const Failure& f : failures) {
+        SCOPED_TRACE(f.name);
+        varnok_test::expect_passes_in_fresh_process([&] {
+            GameFolders folders;
+            folders.ship_config({{"debug/@skip_logo", "true"}});
+            FaultsOff faults_off;
+            platform::fs::inject_fault(f.op, f.error, 1 << 30);
+            std::vector<ToldNotice> told;
+            {
+                TestGameApp app(folders.program());
+                app.init();
+                ASSERT_NO_FATAL_FAILURE(play_a_run(app, told));
+            }
+            std::size_t files = 0;
+            for (const KeptFileRow& row : kept_file_rows) {
+                SCOPED_TRACE(row.kind);
+                EXPECT_EQ(count_told(told, row.not_saved), row.files) << all_told(told);
+                files += std::size_t(row.files);
+            }
+            for (const ToldNotice& notice : told) {
+                EXPECT_EQ(notice.title, "Not saved");
+                EXPECT_NE(notice.body.find(std::string(": ") + f.reason + "."), std::string::npos) << notice.body;
+            }
+            EXPECT_EQ(told.size(), files) << all_told(told);
+            // Nothing was written, and no temporary file is left behind.
+            platform::fs::clear_faults();
+            for (const auto& entry : fs::recursive_directory_iterator(folders.user_folder()))
+                EXPECT_FALSE(entry.is_regular_file()) << entry.path();
+        });
+    }
+}
+
+TEST(KeptFiles, EachDamagedFileIsSetAsideAndToldAndOneThatCannotBeStaysUntouchedThroughTheRun) {
+    for (const bool movable : {true, false}) {
+        // The players' file on its own (without it there is no player whose
+        // level could be resumed), then every other file at once.
+        for (const bool players : {true, false}) {
+            SCOPED_TRACE(std::string(movable ? "set aside" : "cannot be set aside") + (players ? ", players" : ", the rest"));
+            varnok_test::expect_passes_in_fresh_process([&] {
+                GameFolders folders;
+                folders.ship_config({{"debug/@skip_logo", "true"}});
+                std::string key;
+                if (!players) {
+                    write_earlier_players(folders);
+                    tovre::varnok::core::Profiles earlier;
+                    earlier.open(folders.user_folder() + "saves/profiles.dat");
+                    boost::shared_ptr<tovre::varnok::core::Profile> ann = earlier.find("Ann");
+                    ann->set_campaign_player(boost::make_shared<tovre::varnok::core::CampaignPlayer>());
+                    ann->campaign_player()->init_new_player();
+                    key = ann->campaign_player()->save_key();
+                }
+                std::map<std::string, std::string> damaged;
+                for (const KeptFileRow& row : kept_file_rows) {
+                    if (!row.damaged || (std::string(row.kind) == "players") != players) continue;
+                    const std::string path = kept_file_path(folders, row, key);
+                    fs::create_directories(fs::path(path).parent_path());
+                    std::ofstream(path, std::ios::binary) << "damaged " << row.kind << std::string(40, '\x7f');
+                    damaged[row.kind] = path;
+                }
+                FaultsOff faults_off;
+                // The set-aside's move fails, the saves' renames do not: only the
+                // guard keeps the saves off the damaged files.
+                if (!movable) platform::fs::inject_fault(platform::fs::FaultOp::move, EACCES, 1 << 30);
+                std::vector<ToldNotice> told;
+                {
+                    TestGameApp app(folders.program());
+                    app.init();
+                    ASSERT_NO_FATAL_FAILURE(play_a_run(app, told));
+                }
+                platform::fs::clear_faults();
+                for (const KeptFileRow& row : kept_file_rows) {
+                    if (!damaged.count(row.kind)) continue;
+                    SCOPED_TRACE(row.kind);
+                    const std::string& path = damaged[row.kind];
+                    const std::string bytes = "damaged " + std::string(row.kind) + std::string(40, '\x7f');
+                    EXPECT_EQ(count_told(told, row.damaged), 1) << all_told(told);
+                    if (movable) {
+                        EXPECT_EQ(kept_file_bytes(path + ".bad"), bytes);
+                    } else {
+                        // Through the start, the level and the end.
+                        EXPECT_EQ(kept_file_bytes(path), bytes);
+                        EXPECT_FALSE(fs::exists(path + ".bad"));
+                    }
+                }
+                const std::string ending = movable ? "The damaged file was kept beside it as " : "It could not be moved aside (permission denied), so it stays where it is and the game will not save over it.";
+                for (const ToldNotice& notice : told) {
+                    if (notice.title == "Damaged file") {
+                        EXPECT_NE(notice.body.find(ending), std::string::npos) << notice.body;
+                    }
+                }
+            });
+        }
     }
 }
 

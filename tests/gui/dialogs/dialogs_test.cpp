@@ -473,20 +473,43 @@ TEST_F(Dialogs, TheGlideNoticeIsHeldUntilItsPopAndThenReleased) {
     EXPECT_TRUE(watch.expired());
 }
 
+// Where the laid-out lines of `text` break it other than at a blank or a
+// line break and not right after a "/": the line that ends there and the
+// next ("" when there is none).
+std::string broken_inside_a_word(std::string text, const std::vector<std::string>& lines) {
+    for (std::size_t at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at))
+        text.replace(at, 2, "\n");
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string line = lines[i];
+        line.erase(std::remove(line.begin(), line.end(), '\n'), line.end());
+        if (text.compare(at, line.size(), line) != 0) return "not the text: " + line;
+        at += line.size();
+        if (at >= text.size() || i + 1 == lines.size()) break;
+        if (text[at] == ' ' || text[at] == '\n') {
+            ++at;
+        } else if (line.empty() || line.back() != '/') {
+            return line + " | " + lines[i + 1];
+        }
+    }
+    return "";
+}
+
 TEST_F(Dialogs, APlayerNoticeSaysWhatWhereAndWhyAndClosesByOkEnterOrEscape) {
     using tovre::PlayerNotice;
-    using tovre::SavedThing;
-    auto notice = [](PlayerNotice::Kind kind, SavedThing thing, std::string path, std::string copy,
-                     std::string reason) {
+    auto notice = [](PlayerNotice::Kind kind, std::string file_kind, std::string path, std::string copy,
+                     std::string reason, std::string title = {}) {
         PlayerNotice n;
         n.kind = kind;
-        n.thing = thing;
+        n.file_kind = std::move(file_kind);
         n.path = std::move(path);
         n.copy = std::move(copy);
         n.reason = std::move(reason);
+        n.title = std::move(title);
         return n;
     };
     const std::string saves = "/home/ann/.local/share/Tovrenna54/Varnok/saves/";
+    const std::string save_key = "0123456789abcdef0123456789ABCDEF";
     const struct {
         PlayerNotice notice;
         const char* node;
@@ -494,38 +517,41 @@ TEST_F(Dialogs, APlayerNoticeSaysWhatWhereAndWhyAndClosesByOkEnterOrEscape) {
         std::string body;
         const char* input;
     } cases[] = {
-        {notice(PlayerNotice::Kind::save_failed, SavedThing::players, saves + "profiles.dat", "",
-                "read-only file system"),
+        {notice(PlayerNotice::Kind::save_failed, "players", saves + "profiles.dat", "", "read-only file system"),
          "menu/player-notice/not-saved-players", "Not saved",
          "Your players and their progress could not be saved to " + saves +
              "profiles.dat: read-only file system.\\n\\nThe game goes on, but what you do now will not be kept.",
          "ok"},
-        {notice(PlayerNotice::Kind::save_failed, SavedThing::level_autosave, saves + "autosave/K/level3", "",
-                "no space left on device"),
+        // A level's autosave by the level's title, never by its key.
+        {notice(PlayerNotice::Kind::save_failed, "level-autosave", saves + "autosave/" + save_key + "/level3", "",
+                "no space left on device", "The Lantern Hall"),
          "menu/player-notice/not-saved-level-autosave", "Not saved",
-         "The level you left could not be saved to " + saves +
-             "autosave/K/level3: no space left on device.\\n\\nThe game goes on, but the level will start again "
-             "from the beginning.",
+         "The level you left, The Lantern Hall, could not be saved: no space left on device.\\n\\nThe game "
+         "goes on, but the level will start again from the beginning.",
          "enter"},
-        {notice(PlayerNotice::Kind::folder_unwritable, SavedThing::players, "/home/ann/.local/share", "",
-                "read-only file system"),
+        {notice(PlayerNotice::Kind::folder_unwritable, "", "/home/ann/.local/share", "", "read-only file system"),
          "menu/player-notice/unwritable", "Nothing can be saved",
          "Nothing can be saved in /home/ann/.local/share: read-only file system.\\n\\nYou can play, but nothing "
          "you do will be kept when the game ends.",
          "escape"},
-        {notice(PlayerNotice::Kind::damaged_file, SavedThing::players, saves + "profiles.dat",
-                saves + "profiles.dat.bad-2", ""),
+        {notice(PlayerNotice::Kind::damaged_file, "players", saves + "profiles.dat", saves + "profiles.dat.bad-2",
+                ""),
          "menu/player-notice/damaged-players", "Damaged file",
          "The file of your players, " + saves +
-             "profiles.dat, is damaged. Only the players that could be read from it are listed.\\n\\nThe damaged file "
-             "was kept as " +
-             saves + "profiles.dat.bad-2.",
+             "profiles.dat, is damaged. Only the players that could be read from it are listed.\\n\\nThe damaged "
+             "file was kept beside it as profiles.dat.bad-2.",
          "ok"},
-        {notice(PlayerNotice::Kind::damaged_file, SavedThing::statistics, saves + "stats.dat", "", "permission denied"),
+        {notice(PlayerNotice::Kind::damaged_file, "level-autosave", saves + "autosave/" + save_key + "/level3",
+                saves + "autosave/" + save_key + "/level3.bad", "", "The Lantern Hall"),
+         "menu/player-notice/damaged-level-autosave", "Damaged file",
+         "The saved game of the level The Lantern Hall is damaged, so the level starts from the beginning.\\n\\n"
+         "The damaged file was kept beside it as level3.bad.",
+         "enter"},
+        {notice(PlayerNotice::Kind::damaged_file, "statistics", saves + "stats.dat", "", "permission denied"),
          "menu/player-notice/damaged-statistics", "Damaged file",
          "The statistics file " + saves +
-             "stats.dat is damaged, so the statistics that could not be read start again.\\n\\nIt could not be moved "
-             "aside (permission denied), so it stays where it is and the game will not save over it.",
+             "stats.dat is damaged, so the statistics that could not be read start again.\\n\\nIt could not be "
+             "moved aside (permission denied), so it stays where it is and the game will not save over it.",
          "enter"},
     };
     for (const auto& c : cases) {
@@ -543,9 +569,14 @@ TEST_F(Dialogs, APlayerNoticeSaysWhatWhereAndWhyAndClosesByOkEnterOrEscape) {
         EXPECT_EQ(dialog->node(), "menu/player-notice");
         EXPECT_EQ(dialog->title().text(), c.title);
         EXPECT_EQ(dialog->message(), c.body);
+        EXPECT_EQ(dialog->message().find(save_key), std::string::npos);
         open(*dialog);
-        // The body is laid out in lines inside the frame, clear of its edges.
-        EXPECT_GE(dialog->text().lines().size(), 4u);
+        // The body is laid out in lines inside the frame, clear of its
+        // edges; a path is broken only after a separator, and no line
+        // starts with what follows it.
+        const std::vector<std::string>& lines = dialog->text().lines();
+        EXPECT_GE(lines.size(), 4u);
+        EXPECT_EQ(broken_inside_a_word(c.body, lines), "");
         EXPECT_GT(dialog->text().position().x, 0);
         EXPECT_LE(dialog->text().position().x + dialog->text().width(), dialog->size().width - 20);
         const std::string input = c.input;
@@ -556,6 +587,61 @@ TEST_F(Dialogs, APlayerNoticeSaysWhatWhereAndWhyAndClosesByOkEnterOrEscape) {
         step(2);
         EXPECT_EQ(top(), base());
         EXPECT_TRUE(watch.expired()) << "released once popped";
+    }
+}
+
+TEST(PlayerNoticeLines, APathIsBrokenOnlyAfterItsSeparators) {
+    // One unit a character: the lines' widths are their lengths.
+    const auto width = [](const std::string& text) { return static_cast<int>(text.size()); };
+    const struct {
+        const char* text;
+        int limit;
+        std::vector<std::string> lines;
+    } cases[] = {
+        // Words fill the line; a path that fits on a line of its own goes there.
+        {"Nothing can be saved in /home/ann/data: read-only.", 24,
+         {"Nothing can be saved in", "/home/ann/data:", "read-only."}},
+        // A path wider than a line: broken after a "/", never inside a name,
+        // and the colon stays with the name it follows.
+        {"Saved to /tmp/kp/ro/Tovrenna54/Varnok/saves/profiles.dat: read-only file system.", 30,
+         {"Saved to /tmp/kp/ro/", "Tovrenna54/Varnok/saves/", "profiles.dat: read-only file", "system."}},
+        // Line breaks, as the text table writes them, start new lines.
+        {"One.\\n\\nTwo.", 30, {"One.", "", "Two."}},
+        // Only one name wider than a line is broken elsewhere.
+        {"at /abcdefghijkl/x", 8, {"at /", "abcdefgh", "ijkl/x"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(PlayerNoticeScreen::break_lines(c.text, width, c.limit), c.lines);
+    }
+}
+
+TEST_F(Dialogs, EveryKeptFileOfTheTableHasItsTextsInTheData) {
+    using tovre::PlayerNotice;
+    // The seven files the game keeps; all but the layout files are set
+    // aside when damaged.
+    const std::pair<const char*, bool> kept[] = {
+        {"players", true},         {"settings", true},         {"best-results", true}, {"statistics", true},
+        {"level-autosave", true},  {"program-settings", true}, {"layout", false},
+    };
+    std::vector<std::string> kinds = PlayerNoticeScreen::kept_file_kinds();
+    ASSERT_EQ(kinds.size(), std::size(kept));
+    for (const auto& [kind, damaged] : kept) {
+        SCOPED_TRACE(kind);
+        EXPECT_NE(std::find(kinds.begin(), kinds.end(), kind), kinds.end());
+        for (const PlayerNotice::Kind notice_kind : {PlayerNotice::Kind::save_failed, PlayerNotice::Kind::damaged_file}) {
+            if (notice_kind == PlayerNotice::Kind::damaged_file && !damaged) continue;
+            PlayerNotice n;
+            n.kind = notice_kind;
+            n.file_kind = kind;
+            n.path = "/home/ann/saves/file";
+            n.title = "The Lantern Hall";
+            n.reason = "read-only file system";
+            PlayerNoticeScreen dialog(screens(), n);
+            // A text the data lacks shows as its node's name.
+            EXPECT_EQ(dialog.message().find("menu/"), std::string::npos) << dialog.message();
+            EXPECT_NE(dialog.title().text().find_first_not_of(' '), std::string::npos);
+        }
     }
 }
 

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+#include <cerrno>
+
+#include "Core/save_paths.h"
 #include "Core/session.h"
 #include "Core/skin_values.h"
 #include "gui/menus/best_results_screen.h"
@@ -11,6 +14,8 @@
 #include "tests/gui/menus/menu_screen_fixture.h"
 #include "larkui/buttons.h"
 #include "larkui/spots.h"
+#include "platform/fs.h"
+#include "tovre/player_notices.h"
 
 namespace {
 
@@ -98,10 +103,20 @@ TEST_F(BestResults, TheTenBestTimesAreShownBestFirstOneRowBelowTheOther) {
     }
 }
 
-TEST_F(BestResults, AnEmptyTableShowsTheSkinsDefaults) {
+TEST_F(BestResults, AnEmptyTableShowsTheSkinsDefaultsWithoutWritingTheFile) {
+    // On a full disk: opening the table tries no save, so nothing is told.
+    const std::string file = tovre::varnok::core::results_file_path();
+    const std::int64_t size_before = platform::fs::file_info(file).size;
+    const std::int64_t written_before = platform::fs::file_info(file).modified_ns;
+    tovre::reset_player_notices();
+    platform::fs::inject_fault(platform::fs::FaultOp::write, ENOSPC, 1 << 30);
     BestResultsScreen* results = open_results();
+    platform::fs::clear_faults();
     EXPECT_EQ(rows(*results), demo_defaults);
     EXPECT_EQ(session().best_times(10).size(), demo_defaults.size()) << "the defaults went into the table";
+    EXPECT_EQ(platform::fs::file_info(file).size, size_before);
+    EXPECT_EQ(platform::fs::file_info(file).modified_ns, written_before);
+    EXPECT_FALSE(tovre::has_player_notices());
 }
 
 TEST_F(BestResults, ClearingAskedAndAcceptedShowsTheDefaultsRightAway) {

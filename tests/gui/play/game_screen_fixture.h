@@ -18,6 +18,7 @@
 #include "logic/data/objs_data_reader.h"
 #include "logic/game.h"
 #include "logic/mission.h"
+#include "platform/messages.h"
 #include "tests/gui/menus/menu_screen_fixture.h"
 #include "tovre/random.h"
 
@@ -66,6 +67,19 @@ protected:
     }
 
     tovre::varnok::gui::GameDesktop& desktop() { return screen->desktop(); }
+    // The pause dialog over a resumed level goes with a key, as the player
+    // makes it go (pressed again until it takes keys); false when the level
+    // stays paused.
+    bool go_on_from_pause() {
+        for (int i = 0; i < 400 && desktop().is_paused(); ++i) {
+            if (i % 20 == 10) {
+                screens().process_message(platform::msg::key_down, 32, 0);
+                screens().process_message(platform::msg::key_up, 32, 0);
+            }
+            step();
+        }
+        return !desktop().is_paused();
+    }
     tovre::varnok::gui::GameDesktop::Impl_& impl() { return desktop().impl(); }
     tovre::varnok::logic::Game& game() { return desktop().game(); }
 

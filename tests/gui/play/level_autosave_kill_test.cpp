@@ -5,7 +5,9 @@
 // every kill the file reads as one whole state or the other, and the
 // temporary files a killed write leaves beside it are never what is read.
 // And a program killed right after a level's "exit" wrote its autosave: a
-// new run resumes the level where it was, its found objects still found.
+// new run resumes the level where it was, its found objects still found; a
+// run killed while the resumed level plays leaves the file as it was, so
+// the next one resumes it again; the level's end removes it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +20,9 @@
 #include <sstream>
 #include <string>
 
+#include "Core/campaign_player.h"
+#include "Core/profiles.h"
+#include "Core/save_paths.h"
 #include "gui/dialogs/dialogs.h"
 #include "gui/play/level_autosave.h"
 #include "larkui/buttons.h"
@@ -157,6 +162,8 @@ struct LeftState {
 TEST_F(LevelExitKill, ChildPlaysLeavesByExitAndIsKilled) {
     const char* facts = std::getenv("VARNOK_LEVEL_EXIT_KILL");
     if (!facts) GTEST_SKIP() << "the child of LevelExitKill only";
+    // The players kept in the user folder, as the game keeps them.
+    profiles.open(core::profiles_file_path());
     open_level("demo_by_title", true);
     step(20);
     const std::string found = find_an_object();
@@ -183,11 +190,50 @@ TEST_F(LevelExitKill, ChildPlaysLeavesByExitAndIsKilled) {
         step();
     }
     ASSERT_TRUE(std::filesystem::exists(autosave_path()));
+    // The players' file on disk says a game was played, so that the next
+    // start offers "Load game".
+    {
+        core::Profiles saved;
+        saved.open(core::profiles_file_path());
+        ASSERT_EQ(saved.count(), 1u);
+        EXPECT_GT(saved.at(0)->campaign_player()->progress[0].play_time, 0.0f);
+    }
     // Killed before anything else is written or shut down.
     std::raise(SIGKILL);
 }
 
-TEST_F(LevelExitKill, ANewRunResumesTheLevelWithItsFoundObjectsUnderThePauseDialog) {
+// Runs only in the child: VARNOK_LEVEL_RESUME_KILL="<autosave> <facts>"
+// names the autosave a killed run left and the file this run writes its own
+// autosave's path to; the child resumes the level from it ("Load game") and
+// is killed while the level runs.
+TEST_F(LevelExitKill, ChildResumesTheLevelAndIsKilled) {
+    const char* spec = std::getenv("VARNOK_LEVEL_RESUME_KILL");
+    if (!spec) GTEST_SKIP() << "the child of LevelExitKill only";
+    std::string left, facts;
+    {
+        std::istringstream in(spec);
+        in >> left >> facts;
+    }
+    fs::create_directories(fs::path(autosave_path()).parent_path());
+    fs::copy_file(left, autosave_path());
+    screen = controller().create_game_screen(
+        std::make_shared<LevelInfo>(core::LevelID(0, 0, 0), level_path("demo_by_title")));
+    screens().queue_push_screen(screen.get());
+    for (int i = 0; i < 400 && game().pause_count() == 0; ++i) step();
+    ASSERT_GE(game().pause_count(), 1);
+    {
+        std::ofstream out(facts);
+        out << autosave_path() << '\n';
+    }
+    std::raise(SIGKILL);
+}
+
+std::string autosave_kill_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(LevelExitKill, AResumedLevelKilledResumesAgainUntilItEnds) {
     const fs::path self = fs::read_symlink("/proc/self/exe");
     varnok_test::TempDir dir;
     const std::string facts = dir.path("left.txt");
@@ -207,21 +253,44 @@ TEST_F(LevelExitKill, ANewRunResumesTheLevelWithItsFoundObjectsUnderThePauseDial
     }
     ASSERT_TRUE(fs::exists(left.autosave)) << dir.read("child.txt");
     ASSERT_FALSE(left.done.empty());
+    const std::string saved = autosave_kill_bytes(left.autosave);
 
-    // This run's player gets the file the killed run left for its level.
+    // A second run loads the game and is killed while the resumed level
+    // runs: its autosave is still there, as it was.
+    const std::string resumed_facts = dir.path("resumed.txt");
+    const std::string resume = kChildEnv + "VARNOK_LEVEL_RESUME_KILL='" + left.autosave + " " + resumed_facts +
+                               "' '" + self.string() +
+                               "' --gtest_filter=LevelExitKill.ChildResumesTheLevelAndIsKilled > '" +
+                               dir.path("resumed_child.txt") + "' 2>&1";
+    ASSERT_NE(std::system(resume.c_str()), 0) << "the child ends only by its kill:\n" << dir.read("resumed_child.txt");
+    ASSERT_EQ(dir.read("resumed_child.txt").find("Failure"), std::string::npos) << dir.read("resumed_child.txt");
+    std::string kept;
+    {
+        std::ifstream in(resumed_facts);
+        std::getline(in, kept);
+    }
+    ASSERT_FALSE(kept.empty()) << dir.read("resumed_child.txt");
+    EXPECT_EQ(autosave_kill_bytes(kept), saved) << "kept while the resumed level ran";
+
+    // The next run resumes it once more, the found object still found.
     fs::create_directories(fs::path(autosave_path()).parent_path());
-    fs::copy_file(left.autosave, autosave_path());
+    fs::copy_file(kept, autosave_path());
     screen = controller().create_game_screen(
         std::make_shared<LevelInfo>(core::LevelID(0, 0, 0), level_path("demo_by_title")));
     screens().queue_push_screen(screen.get());
     for (int i = 0; i < 400 && !screen->started(); ++i) step();
     for (int i = 0; i < 400 && game().pause_count() == 0; ++i) step();
     EXPECT_GE(game().pause_count(), 1) << "the pause dialog holds the resumed level";
-    EXPECT_FALSE(fs::exists(autosave_path())) << "read once, then removed";
     EXPECT_FALSE(has_object(left.found)) << "the found object stays found";
     EXPECT_EQ(game().tasks_list()->done(), left.done);
     EXPECT_EQ(game().objects().size(), left.objects);
     EXPECT_FLOAT_EQ(game().elapsed_time(), left.played);
+    EXPECT_EQ(autosave_kill_bytes(autosave_path()), saved) << "kept while the level runs";
+    // The level's end removes it: the next time the level starts anew.
+    ASSERT_TRUE(go_on_from_pause());
+    game().mission()->complete();
+    for (int i = 0; i < 400 && fs::exists(autosave_path()); ++i) step();
+    EXPECT_FALSE(fs::exists(autosave_path()));
 }
 
 }  // namespace

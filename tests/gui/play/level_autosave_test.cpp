@@ -13,6 +13,7 @@
 #include "Core/session.h"
 #include "gui/play/level_autosave.h"
 #include "logic/mission.h"
+#include "tovre/player_notices.h"
 #include "tests/gui/play/game_screen_fixture.h"
 #include "tovre/file.h"
 #include "tovre/io/stream.h"
@@ -91,7 +92,7 @@ TEST_F(LevelAutosaveTest, NoIdOrAWonLevelWritesNoAutosave) {
     EXPECT_FALSE(session().has_level_autosave(0));
 }
 
-TEST_F(LevelAutosaveTest, ALevelLeftRunningGoesOnUnderThePauseDialogAndTheFileIsGone) {
+TEST_F(LevelAutosaveTest, ALevelLeftRunningGoesOnUnderThePauseDialogAndItsFileStaysUntilTheLevelEnds) {
     open_level("demo_by_title", true);
     step(20);
     const float played = game().elapsed_time();
@@ -106,11 +107,17 @@ TEST_F(LevelAutosaveTest, ALevelLeftRunningGoesOnUnderThePauseDialogAndTheFileIs
     screens().queue_push_screen(screen.get());
     for (int i = 0; i < 400 && !screen->started(); ++i) step();
     for (int i = 0; i < 400 && game().pause_count() == 0; ++i) step();
-    EXPECT_FALSE(session().has_level_autosave(0)) << "read once, then removed";
     EXPECT_GE(game().pause_count(), 1) << "the pause dialog holds the resumed level";
     EXPECT_FLOAT_EQ(game().elapsed_time(), played);
     EXPECT_EQ(game().objects().size(), objects);
     EXPECT_EQ(game().tasks_list()->shown_tasks(), shown);
+    // Kept while the resumed level runs (a program ended the wrong way
+    // resumes it again); the level's end removes it.
+    EXPECT_TRUE(session().has_level_autosave(0));
+    ASSERT_TRUE(go_on_from_pause());
+    game().mission()->fail();
+    for (int i = 0; i < 50 && session().has_level_autosave(0); ++i) step();
+    EXPECT_FALSE(session().has_level_autosave(0));
 }
 
 TEST_F(LevelAutosaveTest, ADamagedFileIsKeptAsideAndTheLevelStartsNew) {
@@ -119,6 +126,7 @@ TEST_F(LevelAutosaveTest, ADamagedFileIsKeptAsideAndTheLevelStartsNew) {
     impl().save_game_to_autosave();
     const std::string good = read_all(path());
     leave_level();
+    tovre::reset_player_notices();
     const struct {
         const char* what;
         std::string bytes;
@@ -132,6 +140,11 @@ TEST_F(LevelAutosaveTest, ADamagedFileIsKeptAsideAndTheLevelStartsNew) {
         open_level("demo_by_title", true);
         EXPECT_FALSE(session().has_level_autosave(0)) << c.what;
         EXPECT_EQ(read_all(path() + ".bad"), c.bytes) << c.what;
+        // Told by the level's title, not by the file's key.
+        tovre::PlayerNotice told;
+        ASSERT_TRUE(tovre::take_player_notice(told)) << c.what;
+        EXPECT_EQ(told.title, "The Sleeping Cottage") << c.what;
+        EXPECT_FALSE(tovre::take_player_notice(told)) << c.what;
         EXPECT_EQ(game().pause_count(), 0) << c.what << ": a new level, no pause";
         EXPECT_LT(game().elapsed_time(), 1.0f) << c.what;
         desktop().restart();
