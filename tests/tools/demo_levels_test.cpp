@@ -511,6 +511,45 @@ TEST(DemoLevelRunner, ALevelWithAnObjectPictureMissingOrDamagedIsStillWonAndTheL
     }
 }
 
+// A data tree whose closed door's picture was removed, or replaced by a
+// file that is no picture: the door is named by the level's places, so the
+// level could never be won in the game (a door drawn as nothing takes no
+// click). The runner refuses it as the game does, naming the file, instead
+// of clicking the logic's shape to a win.
+TEST(DemoLevelRunner, ALevelWhosePlacedObjectCannotBeDrawnIsRefused) {
+    struct Case {
+        const char* name;
+        bool damaged;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"missing", false,
+         "level_runner: the level cannot be played: The picture data/gui/objects/door_closed (.tga, .jpg, .gif, "
+         ".png, .j2k or .jp2) is missing.\n"},
+        {"damaged", true,
+         "level_runner: the level cannot be played: The picture data/gui/objects/door_closed.png cannot be read.\n"},
+    };
+    namespace fs = std::filesystem;
+    const fs::path source = VARNOK_SOURCE_DIR;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        varnok_test::TempDir dir;
+        fs::create_directories(dir.path("tree/data/gui"));
+        fs::copy(source / "data/logic", dir.path("tree/data/logic"), fs::copy_options::recursive);
+        fs::copy(source / "data/gui/objects", dir.path("tree/data/gui/objects"), fs::copy_options::recursive);
+        if (c.damaged)
+            dir.write("tree/data/gui/objects/door_closed.png", "\x89PNG\r\n\x1a\n cut short by a full disk");
+        else
+            ASSERT_TRUE(fs::remove(dir.path("tree/data/gui/objects/door_closed.png")));
+        dir.write("script.txt", "click_obj #door\n");
+        const std::string out =
+            run_level_in(dir.path("tree"), dir.path("home"), "demo_by_title", dir.path("script.txt"), 5);
+        EXPECT_EQ(out.rfind("runner failed:\n", 0), 0u) << out;
+        EXPECT_NE(out.find(c.said), std::string::npos) << out;
+        EXPECT_EQ(out.find("mission"), std::string::npos) << "nothing played:\n" << out;
+    }
+}
+
 TEST(DemoLevelRunner, ThreeQuickMissesCostALife) {
     const std::string out = run_level("demo_by_title", "miss\nmiss\nmiss\n", 1);
     EXPECT_NE(out.find("action 6 life_lost"), std::string::npos) << out;
