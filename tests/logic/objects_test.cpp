@@ -646,6 +646,6 @@ TEST_F(Objects, SecondCloseUpSwitchesTheFirstAway) {
     game->close_separate_window(first.get());  // not the one shown: logged, kept
     EXPECT_EQ(game->dyn_obj_in_separate_window().lock(), second);
     ASSERT_EQ(g_log.size(), 1u);
-    EXPECT_EQ(g_log[0], "|1|EXPECT: m_dyn_obj_in_separate_window.lock().get() == obj");
+    EXPECT_EQ(g_log[0], "Logic.Expect|1|EXPECT: m_dyn_obj_in_separate_window.lock().get() == obj");
     EXPECT_EQ(game->window(5).w, 0.0f);  // an index outside the list
 }
