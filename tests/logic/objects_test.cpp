@@ -672,7 +672,8 @@ TEST_F(Objects, ACloseUpInTheDifferencesModeIsLoggedAndOpens) {
         EXPECT_EQ(game->dyn_obj_in_separate_window().lock(), box) << mode;
         const std::vector<std::string> expected =
             std::string(mode) == "search_differences"
-                ? std::vector<std::string>{"Logic.Expect|1|EXPECT: level_marking().play_params().play_mode() != search_differences"}
+                ? std::vector<std::string>{"Logic.Expect|1|EXPECT: level_marking().play_params().play_mode() != "
+                                           "search_differences"}
                 : std::vector<std::string>{};
         EXPECT_EQ(g_log, expected) << mode;
         box->switch_to_next_state();
