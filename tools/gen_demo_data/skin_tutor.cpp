@@ -51,8 +51,12 @@ Canvas pointer_frame() {
     const Rgba ink = rgb(60, 40, 24);
     c.polygon({{42, 63}, {56, 63}, {59, 74}}, solid(ink));
     c.round_rect(0.5f, 0.5f, 63.5f, 63.5f, 9, solid(ink));
-    c.round_rect(3, 3, 61, 61, 7, linear({0, 0}, rgb(252, 240, 208), {0, 64}, rgb(228, 208, 168)));
-    c.polygon({{45.5f, 60}, {53.5f, 60}, {56, 69}}, solid(rgb(228, 208, 168)));
+    // One flat parchment colour: the frame is cut in nine and stretched (and
+    // mirrored for a box that points up), so a shading would show each
+    // piece's edge as a seam across the box.
+    const Rgba parchment = rgb(246, 232, 196);
+    c.round_rect(3, 3, 61, 61, 7, solid(parchment));
+    c.polygon({{45.5f, 60}, {53.5f, 60}, {56, 69}}, solid(parchment));
     return c;
 }
 
