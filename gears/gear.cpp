@@ -65,7 +65,11 @@ Gear::Gear(Gears* owner_, unsigned type_) : owner(owner_), type(type_) {
                                "Неверный тип шестеренки: " + std::to_string(type));
     const std::string path = settings.gears_images_dir + "/" + settings.gear_types[type].image;
     image = load_uncached(path);
-    shadow_image = load_uncached(path + "_shadow");
+    // The shadow picture is optional (a type without one gets the round
+    // shadow below): it is looked for first, so that its absence is not
+    // reported as a missing picture.
+    if (larkui::Skin* skin = larkui::Skin::primary(); skin && skin->has_image_file(path + "_shadow"))
+        shadow_image = load_uncached(path + "_shadow");
     if (!shadow_image) {
         // A round shadow: black at alpha 150 inside the outer circle. Gears of
         // one type share it.

@@ -18,6 +18,12 @@ const char* const state_words[4] = {"normal", "active", "selected", "disabled"};
 
 Lark::IntRect whole(Lark::Image* image) { return Lark::IntRect{0, 0, image->get_width(), image->get_height()}; }
 
+// A button's skin node that names no font.
+const LogChannel& buttons_warning_log() {
+    static const LogChannel channel("LarkUi.Buttons", log_warning);
+    return channel;
+}
+
 // The middle of content of that size with its corner at `at`; clamped at
 // the integer limits (a skin position may lie anywhere).
 IntPoint button_centre(IntPoint at, IntSize content) {
@@ -176,8 +182,7 @@ ImageTextPushButton::ImageTextPushButton(Control* parent, const std::string& nod
         looks_[s].font = base_font;
         if (Lark::Font* f = skin->find_font(state_node + "/font")) looks_[s].font = f;
         if (!looks_[s].font)
-            tovre::root_warning_log().entry()
-                << "No " << state_words[s] << ".font for " << node << std::endl;
+            buttons_warning_log().entry() << "No " << state_words[s] << ".font for " << node << std::endl;
     }
     tunable_ = !skin->bool_value(node, "multi_instances");
     const std::string text_path = skin->string_value(node, "text_path");
@@ -235,7 +240,7 @@ void ImageTextPushButton::draw(Lark::Graphics& g) {
     if (text_.empty()) return;
     Lark::Font* font = looks_[current_].font;
     if (!font) {
-        tovre::root_warning_log().entry() << "!m->current->font, base = " << skin_path() << std::endl;
+        buttons_warning_log().entry() << "!m->current->font, base = " << skin_path() << std::endl;
         return;
     }
     g.set_font(font);

@@ -5,6 +5,7 @@
 #include "larkui/sound_helpers.h"
 #include "tovre/log.h"
 #include "tovre/random.h"
+#include "platform/fs.h"
 
 namespace tovre::larkui {
 
@@ -94,8 +95,8 @@ void MusicPlaylist::update() {
         return;
     }
     if (!current_seen_playing_ && ++failed_in_a_row_ >= tracks_.size()) {
-        playlist_log().entry() << "no track of the playlist \"" << file_name_
-                                     << "\" could be played; the music stops" << std::endl;
+        playlist_log().entry() << "no track of the playlist \"" << platform::fs::normalize_separators(file_name_)
+                               << "\" could be played; the music stops" << std::endl;
         unload_music(current_music_);
         current_music_ = -1;
         active_ = false;

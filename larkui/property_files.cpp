@@ -12,6 +12,7 @@
 #include "tovre/xml/xml_node_reader.h"
 #include "tovre/zero_padded_number.h"
 #include "tovre/log.h"
+#include "platform/fs.h"
 
 namespace tovre::larkui {
 
@@ -158,12 +159,14 @@ void LarkUiPropertyManager::save(const std::string& file_name) {
             previous.resize(size_t(got > 0 ? got : 0));
             in.close();
             if (!save_file_atomically(target + ".bak", previous))
-                property_log().entry() << "Cannot keep the previous property file " << target << std::endl;
+                property_log().entry() << "Cannot keep the previous property file "
+                                       << platform::fs::normalize_separators(target) << std::endl;
         }
     }
     // A failure is told to the player once (the game's layout values).
     if (!KeptFile(layout_file_kind, target).save(text))
-        property_log().entry() << "Cannot save property file " << target << std::endl;
+        property_log().entry() << "Cannot save property file " << platform::fs::normalize_separators(target)
+                               << std::endl;
 }
 
 void LarkUiPropertyManager::load(const std::string& file_name) {

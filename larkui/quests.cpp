@@ -5,6 +5,7 @@
 
 #include "tovre/xml/xml_node_reader.h"
 #include "tovre/log.h"
+#include "platform/fs.h"
 
 namespace tovre::larkui::quests {
 
@@ -46,7 +47,8 @@ struct Reader {
     std::shared_ptr<QuestDialog> dialog(const Node& node, SubQuest& sub, int depth) {
         if (depth > max_dialog_depth) {
             if (!deep_logged)
-                quest_log().entry() << "Quest file " << path << ": dialogs nested deeper than " << max_dialog_depth
+                quest_log().entry() << "Quest file " << platform::fs::normalize_separators(path)
+                                    << ": dialogs nested deeper than " << max_dialog_depth
                                     << " are left out (sub-quest '" << sub.name << "')" << std::endl;
             deep_logged = true;
             return nullptr;
@@ -271,12 +273,13 @@ bool load_quests(Quests& quests, const std::string& path) {
     quests.clear();
     xml::XmlNodeReader reader;
     if (!reader.load(path)) {
-        quest_log().entry() << "Cannot read the quest file " << path << std::endl;
+        quest_log().entry() << "Cannot read the quest file " << platform::fs::normalize_separators(path) << std::endl;
         return false;
     }
     NodePtr root = reader.find("quests");
     if (!root) {
-        quest_log().entry() << "The quest file " << path << " has no 'quests' element" << std::endl;
+        quest_log().entry() << "The quest file " << platform::fs::normalize_separators(path)
+                            << " has no 'quests' element" << std::endl;
         return false;
     }
     Reader read{path};

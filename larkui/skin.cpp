@@ -19,6 +19,7 @@
 #include "larkui/path_manager.h"
 #include "larkui/property_files.h"
 #include "larkui/resource_manager.h"
+#include "platform/fs.h"
 #include "tovre/log.h"
 #include "tovre/math/float_to_int.h"
 
@@ -39,6 +40,12 @@ struct Settings {
 Settings& settings() {
     static Settings s;
     return s;
+}
+
+// The skin's own errors (values, groups, pictures that cannot be loaded).
+const LogChannel& skin_error_log() {
+    static const LogChannel channel("LarkUi.Skin", log_error);
+    return channel;
 }
 
 std::unique_ptr<Skin>& primary_slot() {
@@ -124,7 +131,7 @@ std::optional<math::Dimensions2<int>> skin_picture_size(const std::string& node,
     std::ostringstream text;
     text << "Skin: the picture of " << node << " would measure " << width << " x " << height
          << " pixels (each side at most " << skin_picture_side_limit << "); it is left out";
-    log_message_string(root_error_log(), text.str()) << std::endl;
+    log_message_string(skin_error_log(), text.str()) << std::endl;
     return std::nullopt;
 }
 
@@ -244,7 +251,7 @@ void Skin::load_resources(const std::string& group) {
     if (!resources_) throw_runtime_error_at(here, "No resource manager to load the group " + group);
     if (resources_->is_group_loaded(group)) return;
     if (resources_->load_group(group)) return;
-    log_message_string(root_error_log(), resources_->get_error_text()) << std::endl;
+    log_message_string(skin_error_log(), resources_->get_error_text()) << std::endl;
     throw_runtime_error_at(here, describe_load_failure(*resources_));
 }
 
@@ -406,11 +413,14 @@ void Skin::report_unloadable_picture(const std::string& path) {
         std::lock_guard<std::mutex> guard(lock);
         if (!reported.insert(path).second) return;
     }
+    // The files as the disk names them (the program names pictures with
+    // either separator, doubled at times).
     const std::string found = ImageLib::FindImageFile(path);
     const std::string text =
-        found.empty() ? "The picture " + ImageLib::ImageFileCandidates(path) + " is missing: nothing is drawn for it"
-                      : "The picture " + found + " cannot be read: nothing is drawn for it";
-    log_message_string(root_error_log(), text) << std::endl;
+        found.empty() ? "The picture " + platform::fs::resolve_path(ImageLib::ImageFileCandidates(path)) +
+                            " is missing: nothing is drawn for it"
+                      : "The picture " + platform::fs::resolve_path(found) + " cannot be read: nothing is drawn for it";
+    log_message_string(skin_error_log(), text) << std::endl;
 }
 
 bool Skin::has_image_file(const std::string& path) const {

@@ -42,7 +42,7 @@ void log_info(const char* channel, const std::string& text) { write_entry(channe
 void log_warning(const char* channel, const std::string& text) { write_entry(channel, tovre::log_warning, text); }
 void log_error(const char* channel, const std::string& text) { write_entry(channel, tovre::log_error, text); }
 
-void log_expect_failed(const char* condition) { log_error("", std::string("EXPECT: ") + condition); }
+void log_expect_failed(const char* condition) { log_error("Logic.Expect", std::string("EXPECT: ") + condition); }
 
 void raise_runtime_error(const char* file, int line, const char* function, const std::string& text) {
     throw_runtime_error_at(SourceLocation{file, line, function}, text);

@@ -6,7 +6,8 @@
 
 namespace tovre::varnok::logic {
 
-// One entry on the named channel ("" is the unnamed channel).
+// One entry on the named channel ("" is the unnamed root channel of its
+// category; the game logic names a channel for every entry).
 void log_info(const char* channel, const std::string& text);
 void log_warning(const char* channel, const std::string& text);
 void log_error(const char* channel, const std::string& text);

@@ -28,11 +28,11 @@ bool StaticObjData::contain_keys(const ObjsDataManager& manager, const KeysHolde
 }
 
 bool DynamicObjData::contain_keys(const ObjsDataManager&, const KeysHolder& keys) const {
-    log_info("", "DynamicObjData::contain_keys");
-    log_info("", name());
-    log_info("", group);
-    log_info("", item ? "1" : "0");
-    log_info("", randomable ? "1" : "0");
+    log_info("Logic.ObjsData", "DynamicObjData::contain_keys");
+    log_info("Logic.ObjsData", name());
+    log_info("Logic.ObjsData", group);
+    log_info("Logic.ObjsData", item ? "1" : "0");
+    log_info("Logic.ObjsData", randomable ? "1" : "0");
     keys.dump();
     return false;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "logic/data/headless_creator.h"
+#include "logic/data/level_check.h"
 #include "logic/data/level_report.h"
 #include "logic/dynamic_obj.h"
 #include "logic/game.h"
@@ -70,8 +71,10 @@ the mission state are printed.
   objects             print the objects
 
 Unlock effects end at the next game step; after an object is taken the task
-list is refilled at the next step (as the play view's task panel asks). The exit status is 0 when the
-level loaded and the script ran, 1 on an error, 2 on bad arguments.
+list is refilled at the next step (as the play view's task panel asks). A
+level that places an object whose picture is missing or cannot be read is
+refused, as the game refuses it. The exit status is 0 when the level loaded
+and the script ran, 1 on an error (a refused level too), 2 on bad arguments.
 )";
 
 struct Options {
@@ -96,6 +99,11 @@ public:
         tovre::srand(opt_.seed);
         game_->reset_state();
         game_->start(*creator_);
+        // A level the game would refuse (a placed object it cannot draw)
+        // is refused here too: no click could win it in the game.
+        const std::vector<core::UndrawablePicture> undrawable = core::undrawable_level_pictures(*game_, reader_);
+        if (!undrawable.empty())
+            throw std::runtime_error("the level cannot be played: " + core::describe_undrawable_pictures(undrawable));
         const auto& params = game_->level_marking().play_params();
         std::cout << "level " << opt_.level << "  mode " << lg::play_mode_name(params.play_mode()) << "  seed "
                   << opt_.seed << "\n";

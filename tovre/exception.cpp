@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "platform/fs.h"
 #include "platform/system.h"
 
 namespace tovre {
@@ -34,7 +35,9 @@ std::size_t copy_cut(char* buffer, std::size_t size, const char* text) noexcept 
 std::string location_text(const SourceLocation& location) {
     std::string text;
     if (location.file && location.file[0] != '\0') {
-        text += location.file;
+        // The labels name their files in both styles ("larkui\\ResourceManager",
+        // a compiler's "/.../skin.cpp"): the log reads one separator.
+        text += platform::fs::normalize_separators(location.file);
         text += '(';
         text += std::to_string(location.line);
         text += ") : ";

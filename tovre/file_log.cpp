@@ -28,8 +28,4 @@ void log_io(IoLog category, std::int32_t level, const std::string& text) {
     entry << text << std::endl;
 }
 
-void log_root_information(const std::string& text) {
-    root_info_log().entry() << text << std::endl;
-}
-
 }  // namespace tovre::detail

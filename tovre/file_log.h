@@ -1,6 +1,5 @@
-// Log entries of the file layer: the "tovre.io" channel and the root
-// information channel (used by the folder search). Internal to the files,
-// file buffers and atomic saves.
+// Log entries of the file layer, on the "tovre.io" channel. Internal to the
+// files, file buffers, the folder search and atomic saves.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +12,5 @@ enum class IoLog { error, warning, information };
 // One entry "text" + end of line on "tovre.io" in the given category; level
 // -1 is the channel's own level.
 void log_io(IoLog category, std::int32_t level, const std::string& text);
-
-// One entry on the root information channel.
-void log_root_information(const std::string& text);
 
 }  // namespace tovre::detail

@@ -288,7 +288,7 @@ bool open_unique_file(AbstractFile& file, std::string_view folder, std::string_v
                       std::string_view extension, std::int32_t mode) {
     if (file.is_open()) return false;
     for (int n = 1; n <= 101; ++n) {
-        if (n > 1) detail::log_root_information("can't create unique file, trying again");
+        if (n > 1) detail::log_io(detail::IoLog::information, -1, "can't create unique file, trying again");
         PathBuffer path;
         bool ok = path.assign(folder);
         if (ok && !folder.empty() && folder.back() != '\\' && folder.back() != '/') ok = path.append("/");

@@ -240,8 +240,9 @@ void load_log_settings(const char* file_name) {
     // A damaged settings file never stops the program: what was applied
     // before the fault stays, and the fault is noted once.
     if (!problem.empty()) {
-        root_warning_log().entry() << "log settings '" << (file_name ? file_name : "")
-                                   << "' not fully read: " << problem << std::endl;
+        static const LogChannel settings_log("tovre.log", log_warning);
+        settings_log.entry() << "log settings '" << (file_name ? file_name : "") << "' not fully read: " << problem
+                             << std::endl;
     }
 }
 

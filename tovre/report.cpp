@@ -198,14 +198,14 @@ std::int32_t report_error(const char* text, const char* caption, std::int32_t mo
         return answer_code(platform::show_message_box(request));
     } catch (const std::exception& failure) {
         try {
-            root_error_log().entry() << "tvx::report_error() failed with std::exception: "
-                                     << failure.what() << std::endl;
+            exception_log().entry() << "tvx::report_error() failed with std::exception: " << failure.what()
+                                    << std::endl;
         } catch (...) {
         }
         return 1;
     } catch (...) {
         try {
-            root_error_log().entry() << "tvx::report_error() failed" << std::endl;
+            exception_log().entry() << "tvx::report_error() failed" << std::endl;
         } catch (...) {
         }
         return 1;

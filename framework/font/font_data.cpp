@@ -12,6 +12,7 @@
 #include "platform/system.h"
 #include "tovre/log.h"
 #include "tovre/math/float_to_int.h"
+#include "platform/fs.h"
 
 namespace Lark {
 namespace {
@@ -508,7 +509,8 @@ bool FontData::load_from_image(std::shared_ptr<MemoryImage> image, const std::st
     std::unique_ptr<ReadStream> stream = file_source().open(metrics_path);
     std::vector<uint8_t> text;
     if (!stream || !read_all(*stream, text, kMaxMetricsBytes)) {
-        font_log.entry() << "Cannot read the font metrics file " << platform::to_display_utf8(metrics_path)
+        font_log.entry() << "Cannot read the font metrics file "
+                         << platform::to_display_utf8(platform::fs::normalize_separators(metrics_path))
                          << std::endl;
         return false;
     }

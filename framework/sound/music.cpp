@@ -11,6 +11,7 @@
 #include "framework/sound/sound_files.h"
 #include "framework/util/read_source.h"
 #include "platform/audio.h"
+#include "platform/fs.h"
 #include "tovre/log.h"
 
 namespace Lark {
@@ -176,7 +177,7 @@ bool MixerMusicInterface::load_music(int id, const std::string& path) {
     std::vector<std::uint8_t> bytes;
     std::unique_ptr<ReadStream> stream = file_source().open(path);
     if (!stream || !read_all(*stream, bytes, max_music_file_bytes)) {
-        music_log().entry() << "music \"" << path << "\" cannot be read" << std::endl;
+        music_log().entry() << "music \"" << platform::fs::normalize_separators(path) << "\" cannot be read" << std::endl;
         return false;
     }
     // Decoders are made outside the lock: the songs play on meanwhile.
@@ -195,7 +196,8 @@ bool MixerMusicInterface::load_music(int id, const std::string& path) {
         if (module->open(bytes)) source = std::move(module);
     }
     if (!source) {
-        music_log().entry() << "music \"" << path << "\" is damaged or of an unsupported kind" << std::endl;
+        music_log().entry() << "music \"" << platform::fs::normalize_separators(path)
+                            << "\" is damaged or of an unsupported kind" << std::endl;
         return false;
     }
     std::lock_guard<std::mutex> lock(mutex_);
@@ -203,7 +205,8 @@ bool MixerMusicInterface::load_music(int id, const std::string& path) {
     auto song = std::make_unique<Song>();
     song->voice = mixer_.create_stream(source->channels(), source->rate(), static_cast<std::size_t>(source->rate()));
     if (song->voice < 0) {
-        music_log().entry() << "no mixer voice for music \"" << path << "\"" << std::endl;
+        music_log().entry() << "no mixer voice for music \"" << platform::fs::normalize_separators(path) << "\""
+                            << std::endl;
         return false;
     }
     song->source = std::move(source);

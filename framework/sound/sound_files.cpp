@@ -30,7 +30,8 @@ bool read_file_bytes(const std::string& path, std::vector<std::uint8_t>& out) {
     std::unique_ptr<ReadStream> stream = file_source().open(path);
     if (!stream) return false;
     if (!read_all(*stream, out, max_sound_file_bytes)) {
-        sound_log().entry() << "sound file too large or unreadable: " << path << std::endl;
+        sound_log().entry() << "sound file too large or unreadable: " << platform::fs::normalize_separators(path)
+                            << std::endl;
         return false;
     }
     return true;

@@ -7,6 +7,7 @@
 #include "tovre/paths.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
+#include "platform/fs.h"
 #include "tovre/log.h"
 #include "tovre/math/float_to_int.h"
 
@@ -155,7 +156,7 @@ bool DSoundManager::load_sound(int id, const std::string& name) {
     const auto slot = static_cast<std::size_t>(id);
     names_[slot] = name;
     if (!is_valid_sound_name(name)) {
-        error_log().entry() << "sound name refused: \"" << name << "\"" << std::endl;
+        error_log().entry() << "sound name refused: \"" << platform::fs::normalize_separators(name) << "\"" << std::endl;
         return false;
     }
     const std::string cache = sound_cache_path(name);
@@ -183,7 +184,8 @@ bool DSoundManager::load_sound(int id, const std::string& name) {
             return true;
         }
     }
-    warning_log().entry() << "sound \"" << name << "\" is missing or cannot be read; it plays nothing" << std::endl;
+    warning_log().entry() << "sound \"" << platform::fs::normalize_separators(name)
+                          << "\" is missing or cannot be read; it plays nothing" << std::endl;
     return false;
 }
 

@@ -34,6 +34,7 @@
 #include "tovre/log.h"
 #include "tovre/profiler.h"
 #include "tovre/math/float_to_int.h"
+#include "platform/fs.h"
 
 namespace tovre::varnok::gui {
 
@@ -88,8 +89,9 @@ void load_campaign_quests() {
     state.loaded = true;
     state.quest = quests::model().find("q");
     if (!state.quest)
-        campaign_error_log().entry() << "The quest file " << core::levels_folder()
-                                     << "/dialogs.xml has no quest \"q\": dialog and scenario actions are passed over"
+        campaign_error_log().entry() << "The quest file "
+                                     << platform::fs::normalize_separators(core::levels_folder() + "/dialogs.xml")
+                                     << " has no quest \"q\": dialog and scenario actions are passed over"
                                      << std::endl;
     quests::load_quest_texts(larkui::Skin::text_table_file_name(), "menu/dialogs", quests::model());
 }

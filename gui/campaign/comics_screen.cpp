@@ -93,7 +93,12 @@ ComicsScreen::ComicsScreen(ScreenSystem& system, const std::string& images_folde
     for (int i = 0;; ++i) {
         const std::string number = std::to_string(i);
         Fragment f;
-        f.image = skin->image_ptr(images_folder + "/image" + number, true);
+        // The story ends at the first number without a picture: that one is
+        // looked for quietly (a missing file there is no fault). A picture
+        // that is there but cannot be read is logged by the skin.
+        const std::string picture = images_folder + "/image" + number;
+        if (!skin->has_image_file(picture)) break;
+        f.image = skin->image_ptr(picture, true);
         if (!f.image) break;
         const std::string panel = fragments_skin_path + "/fragment" + number;
         if (common) {

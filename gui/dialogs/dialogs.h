@@ -16,6 +16,7 @@
 //                                or another node (a mini-game's)
 //   GamePauseScreen              "menu/game-pause"              controller getter
 //   PlayerNoticeScreen           "menu/player-notice"           controller (create_notice_screen)
+//   UnplayableLevelScreen        "menu/unplayable-level"        constructor (unplayable_level_screen.h)
 //
 // The opener sets the result callbacks before it pushes the dialog modally.
 // Confirmations queue their own pop and then call back; the dialogs with a

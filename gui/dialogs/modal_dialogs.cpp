@@ -31,6 +31,7 @@ constexpr DialogRow dialog_rows[] = {
     {DialogKind::level_complete, "menu/LevelCompleteScreen", nothing, nothing},
     {DialogKind::game_pause, "menu/game-pause", nothing, nothing},
     {DialogKind::player_notice, "menu/player-notice", {true, Call::accept}, {true, Call::accept}},
+    {DialogKind::unplayable_level, "menu/unplayable-level", {true, Call::accept}, {true, Call::accept}},
 };
 
 const DialogRow& row_of(DialogKind kind) {

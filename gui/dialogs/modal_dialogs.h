@@ -26,6 +26,7 @@ enum class DialogKind {
     level_complete,
     game_pause,
     player_notice,
+    unplayable_level,
 };
 
 // What a key does on a dialog.

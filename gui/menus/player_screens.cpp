@@ -41,7 +41,8 @@ void make_current(core::SingleSession& session, const boost::shared_ptr<core::Pr
     try {
         session.set_profile(profile);
     } catch (const std::exception& e) {
-        root_error_log().entry() << "The player list could not be saved: " << e.what() << std::endl;
+        static const LogChannel players_error_log("Varnok.Players", log_error);
+        players_error_log.entry() << "The player list could not be saved: " << e.what() << std::endl;
     }
     // The last player is remembered in the user configuration at once.
     if (GameServices* services = game_services()) services->save_user_config();

@@ -14,6 +14,7 @@
 #include "gui/app/screen_system.h"
 #include "gui/app/session_controller.h"
 #include "gui/dialogs/dialogs.h"
+#include "gui/dialogs/unplayable_level_screen.h"
 #include "gui/play/fairy_renderer.h"
 #include "gui/play/game_desktop_impl.h"
 #include "gui/play/ghost_renderer.h"
@@ -23,6 +24,7 @@
 #include "larkui/skin.h"
 #include "larkui/sound_helpers.h"
 #include "larkui/tooltip.h"
+#include "logic/data/level_check.h"
 #include "tovre/xml/xml_attribute_document.h"
 #include "logic/inventory.h"
 #include "logic/mission.h"
@@ -225,6 +227,7 @@ void GameDesktop::Impl_::prepare_game() {
     }
     prepared = true;
     last_draw_time = game.elapsed_time();
+    if (id && refuse_unplayable_level()) return;
     if (id) {
         control.disable();
         interface.hide_buttons();
@@ -235,6 +238,26 @@ void GameDesktop::Impl_::prepare_game() {
     } else {
         on_level_loading_complete();
     }
+}
+
+bool GameDesktop::Impl_::refuse_unplayable_level() {
+    const std::vector<core::UndrawablePicture> undrawable =
+        core::undrawable_level_pictures(game, session.objs_data_reader());
+    if (undrawable.empty()) return false;
+    play_log().entry() << "The level \"" << level_info.name
+                       << "\" cannot be played: " << core::describe_undrawable_pictures(undrawable) << std::endl;
+    // Nothing of the level counts: no mission runs (so no autosave is
+    // written when the screen goes), no clock, no renderers.
+    game.reset_state();
+    renderers.clear();
+    control.disable();
+    interface.hide_buttons();
+    std::vector<UnplayableLevelScreen::Picture> pictures;
+    for (const core::UndrawablePicture& p : undrawable) pictures.push_back({p.file, p.missing});
+    auto notice = std::make_shared<UnplayableLevelScreen>(system, pictures);
+    notice->set_dialog_result_callback([this] { interface.leave_level(); });
+    system.session_controller()->push_modal_screen(notice);
+    return true;
 }
 
 void GameDesktop::Impl_::on_level_loading_complete() {

@@ -90,6 +90,11 @@ struct GameDesktop::Impl_ {
 
     // ---- set-up and step (game_desktop.cpp) ----
     void prepare_game();
+    // A started campaign level that places an object it cannot draw is not
+    // played: the player is told which pictures are missing, the game is
+    // reset (no autosave, no time counted) and the level is left as by the
+    // campaign button once the notice is closed. True when refused.
+    bool refuse_unplayable_level();
     void on_level_loading_complete();
     void calculate();
     void update_camera(float dt);

@@ -260,6 +260,11 @@ void Interface::set_on_menu(std::function<void()> callback) { impl_->menu_callba
 void Interface::set_on_level_end(std::function<void()> callback) {
     impl_->level_end_callback = std::move(callback);
 }
+bool Interface::leave_level() {
+    if (!impl_->level_end_callback) return false;
+    impl_->level_end_callback();
+    return true;
+}
 void Interface::hide_buttons() { impl_->set_buttons_shown(false); }
 larkui::Control& Interface::tip_button() { return impl_->tip_button; }
 std::shared_ptr<Ghost> Interface::pop_ghost() { return impl_->fouls.pop(); }

@@ -57,6 +57,9 @@ public:
     void set_on_menu(std::function<void()> callback);
     // Fired by the campaign button, after the level autosave.
     void set_on_level_end(std::function<void()> callback);
+    // The level is left without an autosave (one that cannot be played):
+    // the same callback as the campaign button's; false when none is set.
+    bool leave_level();
     void hide_buttons();
     larkui::Control& tip_button();
     // The last small ghost of the lives display, or empty.

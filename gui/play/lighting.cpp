@@ -14,6 +14,7 @@
 #include "logic/obj.h"
 #include "logic/objs_data.h"
 #include "logic/services.h"
+#include "platform/fs.h"
 #include "tovre/file.h"
 #include "tovre/log.h"
 #include "tovre/profiler.h"
@@ -150,8 +151,10 @@ bool Lighting::light_of(const lg::MaterialObj& obj, const lg::PresentationData& 
     const std::string path = "gui//" + source.lighting_image;
     light = image(path);
     if (!light) {
-        root_error_log().entry() << "Could not load light_source for presentation name: " << obj.presentation_name()
-                                 << " image_fname = " << data_path(path) << std::endl;
+        static const LogChannel lighting_error_log("Varnok.Lighting", log_error);
+        lighting_error_log.entry() << "Could not load light_source for presentation name: " << obj.presentation_name()
+                                   << " image_fname = " << platform::fs::normalize_separators(data_path(path))
+                                   << std::endl;
         at = {0, 0};
         return false;
     }

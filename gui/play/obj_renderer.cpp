@@ -196,8 +196,10 @@ void ObjRenderer::draw_shadow(Lark::Graphics& g) {
 
 void ObjRenderer::create_image_cache() {
     if (is_expired()) {
-        root_error_log().entry() << "ObjRenderer::create_image_cache() expired()" << std::endl;
-        if (m_obj.expired()) root_error_log().entry() << "ObjRenderer::create_image_cache() m_obj.expired()" << std::endl;
+        static const LogChannel renderer_error_log("Varnok.ObjRenderer", log_error);
+        renderer_error_log.entry() << "ObjRenderer::create_image_cache() expired()" << std::endl;
+        if (m_obj.expired())
+            renderer_error_log.entry() << "ObjRenderer::create_image_cache() m_obj.expired()" << std::endl;
         return;
     }
     const auto obj = m_obj.lock();

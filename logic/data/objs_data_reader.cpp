@@ -269,17 +269,20 @@ ObjsDataReader::ImagePtr ObjsDataReader::load_object_image(const std::string& na
     return image;
 }
 
+PictureFileState picture_file_state(const std::string& path) {
+    const std::string found = ImageLib::FindImageFile(path);
+    if (found.empty()) return {platform::fs::resolve_path(ImageLib::ImageFileCandidates(path)), true};
+    return {platform::fs::resolve_path(found), false};
+}
+
 void ObjsDataReader::report_unloadable_picture(const std::string& path, const std::string& consequence) {
     {
         std::lock_guard<std::mutex> guard(pictures_lock_);
         if (!pictures_reported_.insert(path).second) return;
     }
-    const std::string found = ImageLib::FindImageFile(path);
-    const std::string what = found.empty()
-                                 ? "The picture " + platform::fs::resolve_path(ImageLib::ImageFileCandidates(path)) +
-                                       " is missing"
-                                 : "The picture " + platform::fs::resolve_path(found) + " cannot be read";
-    logic::log_error("Core.ObjsDataReader", what + ": " + consequence);
+    const PictureFileState state = picture_file_state(path);
+    logic::log_error("Core.ObjsDataReader", "The picture " + state.file +
+                                                (state.missing ? " is missing: " : " cannot be read: ") + consequence);
 }
 
 bool ObjsDataReader::has_object_image(const std::string& name) {
@@ -299,18 +302,25 @@ bool ObjsDataReader::has_object_image(const std::string& name) {
     return present;
 }
 
+std::vector<std::string> ObjsDataReader::undrawable_pictures(const logic::ObjData& data,
+                                                             const logic::ObjsDataManager& manager) {
+    std::vector<std::string> paths;
+    for (const std::string& presentation : data.presentation_names()) {
+        const auto p = manager.find_presentation(presentation);
+        if (p && !has_object_image(p->file_name))
+            paths.push_back(logic::config::objects_images_folder() + "/" + p->file_name);
+    }
+    return paths;
+}
+
 logic::ObjsDataManager ObjsDataReader::playable_manager() {
     logic::ObjsDataManager manager(data_);
     for (const auto& [name, data] : data_->objects) {
         if (!data) continue;
-        for (const std::string& presentation : data->presentation_names()) {
-            const auto p = manager.find_presentation(presentation);
-            if (!p || has_object_image(p->file_name)) continue;
-            manager.leave_out(name);
-            report_unloadable_picture(logic::config::objects_images_folder() + "/" + p->file_name,
-                                      "the object \"" + name + "\" is left out of the levels");
-            break;
-        }
+        const std::vector<std::string> undrawable = undrawable_pictures(*data, manager);
+        if (undrawable.empty()) continue;
+        manager.leave_out(name);
+        report_unloadable_picture(undrawable.front(), "the object \"" + name + "\" is left out of the levels");
     }
     return manager;
 }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "logic/data/mask_data.h"
 #include "logic/objs_data.h"
@@ -23,6 +24,16 @@ class MemoryImage;
 }
 
 namespace tovre::varnok::core {
+
+// How a picture that cannot be loaded stands on disk, for a message: the
+// files looked for when none is there ("data/logo/a (.tga, .jpg, .gif, .png,
+// .j2k or .jp2)", folders as the disk names them), else the file that is
+// there but cannot be read.
+struct PictureFileState {
+    std::string file;
+    bool missing = true;
+};
+PictureFileState picture_file_state(const std::string& path);
 
 class ObjsDataReader {
 public:
@@ -62,6 +73,10 @@ public:
     // name, or a main picture file for the image provider that decodes.
     // Without an image provider every picture counts as there.
     bool has_object_image(const std::string& name);
+    // The object pictures of the data's presentations that cannot be drawn
+    // (see has_object_image), as paths below the data without extension, in
+    // the order of the presentations; empty when all of them can.
+    std::vector<std::string> undrawable_pictures(const logic::ObjData& data, const logic::ObjsDataManager& manager);
     // The catalogue as a level may choose from it: an object whose picture
     // (any of its presentations') is missing or damaged is left out (see
     // ObjsDataManager::leave_out), with an error entry naming the file the

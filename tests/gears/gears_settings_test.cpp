@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "tests/common/log_capture.h"
 #include "tests/gears/gears_test_support.h"
 
 namespace {
@@ -201,6 +202,32 @@ TEST_F(GearsSettingsTest, MissingAxisPicturesFailTheFreeOneFirst) {
     NodeSpec spec;
     spec.border = "gears/no_border";
     EXPECT_NO_THROW(game(spec));
+}
+
+// A gear type's own shadow picture is optional: a type without one gets the
+// made round shadow, and its absence is looked for, not reported as a
+// missing picture (the demo's small gear has none).
+TEST_F(GearsSettingsTest, AGearWithoutAShadowPictureGetsTheRoundOneAndNoError) {
+    tga("shadowless/lone.tga", 20, 20, kAxisColour);
+    tga("shadowless/shaded.tga", 20, 20, kAxisColour);
+    tga("shadowless/shaded_shadow.tga", 20, 20, kBusyColour);
+    tga("shadowless/axis.tga", 8, 8, kAxisColour);
+    tga("shadowless/axis_busy.tga", 8, 8, kBusyColour);
+    NodeSpec spec;
+    spec.images_dir = "shadowless";
+    spec.types = {{"lone", "10", "1"}, {"shaded", "10", "1"}};
+    varnok_test::LogCapture log;
+    const auto g = game(spec);
+    bool types[2] = {false, false};
+    for (const auto& gear : g->impl().gears) {
+        ASSERT_TRUE(gear->shadow_image);
+        ASSERT_LT(gear->type, 2u);
+        types[gear->type] = true;
+        const bool made = gear->shadow_image->get_width() != 20;
+        EXPECT_EQ(made, gear->type == 0) << gear->type;
+    }
+    EXPECT_TRUE(types[0] && types[1]);
+    EXPECT_EQ(log.text().find("missing"), std::string::npos) << log.text();
 }
 
 }  // namespace

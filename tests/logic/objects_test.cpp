@@ -647,7 +647,7 @@ TEST_F(Objects, SecondCloseUpSwitchesTheFirstAway) {
     game->close_separate_window(first.get());  // not the one shown: logged, kept
     EXPECT_EQ(game->dyn_obj_in_separate_window().lock(), second);
     ASSERT_EQ(g_log.size(), 1u);
-    EXPECT_EQ(g_log[0], "|1|EXPECT: m_dyn_obj_in_separate_window.lock().get() == obj");
+    EXPECT_EQ(g_log[0], "Logic.Expect|1|EXPECT: m_dyn_obj_in_separate_window.lock().get() == obj");
     EXPECT_EQ(game->window(5).w, 0.0f);  // an index outside the list
 }
 
@@ -672,7 +672,8 @@ TEST_F(Objects, ACloseUpInTheDifferencesModeIsLoggedAndOpens) {
         EXPECT_EQ(game->dyn_obj_in_separate_window().lock(), box) << mode;
         const std::vector<std::string> expected =
             std::string(mode) == "search_differences"
-                ? std::vector<std::string>{"|1|EXPECT: level_marking().play_params().play_mode() != search_differences"}
+                ? std::vector<std::string>{"Logic.Expect|1|EXPECT: level_marking().play_params().play_mode() != "
+                                           "search_differences"}
                 : std::vector<std::string>{};
         EXPECT_EQ(g_log, expected) << mode;
         box->switch_to_next_state();

@@ -452,6 +452,20 @@ std::string run_level_in(const std::string& root, const std::string& data_home, 
     return status == 0 ? text : "runner failed:\n" + text;
 }
 
+// A copy of the demo's levels and object pictures below dir/tree in which
+// the object picture `file` is removed or, damaged, replaced by a file that
+// is no picture (a PNG cut short); false when it could not be removed.
+bool tree_without_picture(const varnok_test::TempDir& dir, const std::string& file, bool damaged) {
+    namespace fs = std::filesystem;
+    const fs::path source = VARNOK_SOURCE_DIR;
+    fs::create_directories(dir.path("tree/data/gui"));
+    fs::copy(source / "data/logic", dir.path("tree/data/logic"), fs::copy_options::recursive);
+    fs::copy(source / "data/gui/objects", dir.path("tree/data/gui/objects"), fs::copy_options::recursive);
+    if (!damaged) return fs::remove(dir.path("tree/data/gui/objects/" + file));
+    dir.write("tree/data/gui/objects/" + file, "\x89PNG\r\n\x1a\n cut short by a full disk");
+    return true;
+}
+
 }  // namespace
 
 // A data tree whose hat picture was removed, or replaced by a file that is
@@ -476,18 +490,10 @@ TEST(DemoLevelRunner, ALevelWithAnObjectPictureMissingOrDamagedIsStillWonAndTheL
     std::string script;
     for (int i = 0; i < 12; ++i) script += "click_task\n";
     script += "click_obj key\nclick_obj #chest\nwait 0.5\nclick_obj #door\n";
-    namespace fs = std::filesystem;
-    const fs::path source = VARNOK_SOURCE_DIR;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         varnok_test::TempDir dir;
-        fs::create_directories(dir.path("tree/data/gui"));
-        fs::copy(source / "data/logic", dir.path("tree/data/logic"), fs::copy_options::recursive);
-        fs::copy(source / "data/gui/objects", dir.path("tree/data/gui/objects"), fs::copy_options::recursive);
-        if (c.damaged)
-            dir.write("tree/data/gui/objects/hat.png", "\x89PNG\r\n\x1a\n cut short by a full disk");
-        else
-            ASSERT_TRUE(fs::remove(dir.path("tree/data/gui/objects/hat.png")));
+        ASSERT_TRUE(tree_without_picture(dir, "hat.png", c.damaged));
         dir.write("script.txt", script);
 
         for (uint32_t seed : {1u, 5u}) {
@@ -508,6 +514,37 @@ TEST(DemoLevelRunner, ALevelWithAnObjectPictureMissingOrDamagedIsStillWonAndTheL
             const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             EXPECT_NE(log.find(c.logged), std::string::npos) << log;
         }
+    }
+}
+
+// A data tree whose closed door's picture was removed, or replaced by a
+// file that is no picture: the door is named by the level's places, so the
+// level could never be won in the game (a door drawn as nothing takes no
+// click). The runner refuses it as the game does, naming the file, instead
+// of clicking the logic's shape to a win.
+TEST(DemoLevelRunner, ALevelWhosePlacedObjectCannotBeDrawnIsRefused) {
+    struct Case {
+        const char* name;
+        bool damaged;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"missing", false,
+         "level_runner: the level cannot be played: The picture data/gui/objects/door_closed (.tga, .jpg, .gif, "
+         ".png, .j2k or .jp2) is missing.\n"},
+        {"damaged", true,
+         "level_runner: the level cannot be played: The picture data/gui/objects/door_closed.png cannot be read.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        varnok_test::TempDir dir;
+        ASSERT_TRUE(tree_without_picture(dir, "door_closed.png", c.damaged));
+        dir.write("script.txt", "click_obj #door\n");
+        const std::string out =
+            run_level_in(dir.path("tree"), dir.path("home"), "demo_by_title", dir.path("script.txt"), 5);
+        EXPECT_EQ(out.rfind("runner failed:\n", 0), 0u) << out;
+        EXPECT_NE(out.find(c.said), std::string::npos) << out;
+        EXPECT_EQ(out.find("mission"), std::string::npos) << "nothing played:\n" << out;
     }
 }
 

@@ -124,6 +124,10 @@ TEST(SourceLocation, LocationText) {
     const std::vector<Case> cases = {
         {{"Allocator", 25, "tovre::Allocator::allocate"}, "Allocator(25) : tovre::Allocator::allocate : "},
         {{"a.cpp", 0, nullptr}, "a.cpp(0) : "},
+        // Either separator, in the log always "/".
+        {{"larkui\\ResourceManager", 45, nullptr}, "larkui/ResourceManager(45) : "},
+        {{".\\Core\\ObjsDataReader", 9, nullptr}, "Core/ObjsDataReader(9) : "},
+        {{"/src//larkui/skin.cpp", 243, nullptr}, "/src/larkui/skin.cpp(243) : "},
         {{"", 7, "f"}, "f : "},
         {{nullptr, 7, ""}, ""},
         {{"", 0, nullptr}, ""},
@@ -282,8 +286,8 @@ TEST(ReportError, FailureInsideIsLoggedAndAnswersCancel) {
     EXPECT_EQ(tovre::report_error("t", "c", 0), 1);
     platform::set_message_box_handler(previous);
     EXPECT_EQ(log.text(),
-              "[] error: tvx::report_error() failed with std::exception: no display\n"
-              "[] error: tvx::report_error() failed\n");
+              "[exception] error: tvx::report_error() failed with std::exception: no display\n"
+              "[exception] error: tvx::report_error() failed\n");
 }
 
 TEST(ReportException, CaptionIsTheTypeName) {

@@ -146,7 +146,7 @@ TEST_F(LogIni, ReservedFormInAFileStaysInside) {
     EXPECT_EQ(s->level(2), 9) << "values before the fault stay";
     EXPECT_EQ(s->level(1), 7) << "values after the fault are not read";
     EXPECT_EQ(tovre::global_log_settings().suppress.load(), 0);
-    EXPECT_EQ(log.text(), "[] warning: log settings '" + path + "' not fully read: NOT IMPLEMENTED\n");
+    EXPECT_EQ(log.text(), "[tovre.log] warning: log settings '" + path + "' not fully read: NOT IMPLEMENTED\n");
 }
 
 TEST_F(LogIni, MissingFileChangesNothing) {

@@ -348,7 +348,7 @@ TEST(ObjectStream, BodyReadingLessOrMoreThanItsLengthFails) {
             IStream in(&buf);
             in.read_header();
             EXPECT_THROW(in.read_object(), tovre::io::Failure);
-            EXPECT_NE(log.text().find(message), std::string::npos) << log.text();
+            EXPECT_NE(log.text().find("[tovre.io] error: " + message), std::string::npos) << log.text();
         }
         rewind(buf);
         IStream in(&buf);

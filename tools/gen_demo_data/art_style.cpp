@@ -84,6 +84,17 @@ void panel(Canvas& c, float x0, float y0, float x1, float y1, float radius, floa
     }
 }
 
+void screen_border(Canvas& c) {
+    const float w = float(c.width()), h = float(c.height());
+    const auto outside = [w, h](float x, float y) {
+        const float inset = 12.0f, r = 18.0f;
+        const float cx = std::clamp(x, inset + r, w - inset - r);
+        const float cy = std::clamp(y, inset + r, h - inset - r);
+        return std::hypot(x - cx, y - cy) > r;
+    };
+    c.fill(outside, linear({0, 0}, kGold, {0, 600}, kGoldDark), 0, 0, w, h);
+}
+
 Paint gold(float y0, float y1) {
     return [=](float, float y) {
         const float t = (y - y0) / (y1 - y0);

@@ -30,6 +30,10 @@ void hills(Canvas& c, float base_y, float amplitude, float scale, int seed, Rgba
 void glow(Canvas& c, float cx, float cy, float r, Rgba colour);
 // A framed panel: violet body, gold double border and small corner studs.
 void panel(Canvas& c, float x0, float y0, float x1, float y1, float radius, float alpha = 1.0f);
+// The gold border round a screen or window of the picture's size: 12 pixels
+// with rounded inner corners, a gradient from kGold at the top to kGoldDark
+// at the bottom of a 600-pixel screen; the inside is left as it is.
+void screen_border(Canvas& c);
 // A vertical gold gradient for titles between y0 and y1.
 Paint gold(float y0, float y1);
 // A garden lamp post standing on the ground at (x, ground), head at the top;

@@ -150,6 +150,7 @@ Canvas background() {
     TextPainter(TextPainter::Face::serif_bold, 17)
         .draw_shadowed(c, 400, 577, "Drag a row or a column; line up three alike across it.", solid(style::kInk),
                        rgb(0, 0, 0, 255));
+    style::screen_border(c);
     return c;
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/gen_demo_data/art_style.h"
 #include "tools/gen_demo_data/demo_data.h"
 #include "tools/gen_demo_data/sound_synth.h"
 
@@ -251,6 +252,8 @@ Canvas background_picture(const std::vector<Pt>& points) {
             canvas.circle(p.x + (plate - 6.0f) * std::cos(a), p.y + (plate - 6.0f) * std::sin(a), 2.5f,
                           solid(rgb(210, 210, 200)));
         }
+    // The screen's border, under the game (see the separate window's frame).
+    style::screen_border(canvas);
     return canvas;
 }
 

@@ -224,8 +224,11 @@ void pipe_settings(XmlNode& root) {
 
 constexpr int kPictureW = 320, kPictureH = 240;
 constexpr int kPuzzleX = 240, kPuzzleY = 170;
-// Where the pieces are dealt: the screen above the hint line.
-constexpr int kPuzzlePlayW = 798, kPuzzlePlayH = 546;
+// Where the pieces are dealt: the screen above the hint line and left of
+// the close button (which stands at x 744 to 780), so that every piece
+// starts in full view (a piece dealt at the left or top edge lies on the
+// screen's border, which the background carries under the game).
+constexpr int kPuzzlePlayW = 740, kPuzzlePlayH = 546;
 constexpr int kPieceColumns = 4, kPieceRows = 3;
 const char* const kPuzzleFolder = "gui/minigames/puzzle";
 
@@ -330,7 +333,7 @@ void puzzle_settings(XmlNode& root) {
 // ------------------------------------------------------------------ screens
 
 // A background: the night garden's sky and hills, a framed panel (left,
-// top, right, bottom) and the hint line at the bottom.
+// top, right, bottom), the hint line at the bottom and the screen's border.
 Canvas background_with_panel(int left, int top, int right, int bottom, const std::string& hint) {
     Canvas c(800, 600);
     style::night_sky(c, 420, 44);
@@ -338,6 +341,7 @@ Canvas background_with_panel(int left, int top, int right, int bottom, const std
     style::panel(c, float(left), float(top), float(right), float(bottom), 14);
     TextPainter(TextPainter::Face::serif_bold, 18)
         .draw_shadowed(c, 400, 572, hint, solid(style::kInk), rgb(0, 0, 0, 255));
+    style::screen_border(c);
     return c;
 }
 
@@ -346,17 +350,15 @@ Canvas background(int board_x, int board_y, int board_w, int board_h, const std:
     return background_with_panel(board_x - 16, board_y - 16, board_x + board_w + 16, board_y + board_h + 16, hint);
 }
 
-// The frame around a mini-game screen: a gold border of 12 pixels with
-// rounded inner corners, transparent inside.
+// The frame of a dynamic object's separate window (drawn fitted round the
+// object's box): the gold border, transparent inside. It is a little
+// narrower and lower than the screen, so that the mini-game screens, which
+// fit it to the whole screen, draw none over their games: their
+// backgrounds carry the same border under the game instead (a puzzle piece
+// dealt at the screen's edge would otherwise start under it).
 Canvas frame() {
-    Canvas c(800, 600);
-    const auto outside = [](float x, float y) {
-        const float inset = 12.0f, r = 18.0f;
-        const float cx = std::clamp(x, inset + r, 800.0f - inset - r);
-        const float cy = std::clamp(y, inset + r, 600.0f - inset - r);
-        return std::hypot(x - cx, y - cy) > r;
-    };
-    c.fill(outside, linear({0, 0}, style::kGold, {0, 600}, style::kGoldDark), 0, 0, 800, 600);
+    Canvas c(798, 598);
+    style::screen_border(c);
     return c;
 }
 

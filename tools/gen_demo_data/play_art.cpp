@@ -133,8 +133,11 @@ void add_play_skin(SkinParts& skin) {
     skin.texts.at("menu/groups/groups/round").text = "Round things";
     skin.texts.at("menu/groups/groups/containers").text = "Containers";
     skin.texts.at("menu/actions/open_door").text = "Open the door";
-    skin.texts.at("menu/game/interface/tasks_list/pairs/left").text = "Pairs left: ";
-    skin.texts.at("menu/game/interface/tasks_list/differences/left").text = "Differences left: ";
+    // The counts follow these texts directly, and the text table's reader
+    // drops blanks at the end of a text: a no-break space (windows-1251
+    // 0xA0) keeps the count apart from the colon.
+    skin.texts.at("menu/game/interface/tasks_list/pairs/left").text = "Pairs left:\xA0";
+    skin.texts.at("menu/game/interface/tasks_list/differences/left").text = "Differences left:\xA0";
 }
 
 }  // namespace demo

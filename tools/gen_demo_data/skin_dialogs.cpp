@@ -250,6 +250,16 @@ void add_dialog_skin(SkinParts& skin) {
         t.attrs.emplace_back("text", n.text);
     }
 
+    // A level that cannot be played (a picture of an object it places is
+    // missing or damaged): the large frame, one line per picture put in for
+    // "%pictures%", OK at the bottom.
+    dialog(skin, "unplayable-level", "large", 78).children.push_back(dialog_button("ok", centred(large), 392, "ok"));
+    texts(skin, "unplayable-level", "This level cannot be played",
+          "%pictures%\\n\\nThe level needs every one of its pictures, so it could never be finished. Please "
+          "install the game again.\\n\\nNothing of the level has counted: OK takes you back to the map.");
+    skin.texts.at("menu/unplayable-level/missing").attrs.emplace_back("text", "The picture %path% is missing.");
+    skin.texts.at("menu/unplayable-level/damaged").attrs.emplace_back("text", "The picture %path% cannot be read.");
+
     const std::pair<const char*, const char*> labels[] = {
         {"menu/buttons/load-saved-game", "Load game"},
         {"menu/buttons/start-new-game", "New game"},

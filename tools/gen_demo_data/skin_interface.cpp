@@ -181,11 +181,14 @@ void add_interface_skin(SkinParts& skin) {
         b.child("disabled").attr("color", "170; 170; 170");
         return b;
     };
-    button("menu", "582; 31", "100; 28", "game_menu");
-    button("campaign", "690; 31", "100; 28", "game_campaign");
+    // The menu and map buttons along the band's top, the clock below them
+    // (its text centred on its x): a lesson about the clock, whose box hangs
+    // below the clock, then covers neither button.
+    button("menu", "582; 4", "100; 28", "game_menu");
+    button("campaign", "690; 4", "100; 28", "game_campaign");
     button("tip", std::to_string(kTipX) + "; " + std::to_string(kTipY), "52; 52", "game_tip")
         .attr("animation_rows", std::to_string(kTipRows));
-    ui.child("time").attr("position", "686; 4").attr("color", "92; 54; 24").child("font").attr(
+    ui.child("time").attr("position", "686; 34").attr("color", "92; 54; 24").child("font").attr(
         "id", "menu/game/interface/time/font");
     XmlNode& fouls = ui.child("fouls");
     fouls.attr("position", std::to_string(kFoulsX) + "; " + std::to_string(kFoulsY))

@@ -15,37 +15,56 @@ namespace demo {
 
 namespace {
 
-// The panel's parts the lessons point at (see skin_interface.cpp).
+// The panel's parts the lessons light (see skin_interface.cpp): the task
+// list's tab, the glass over the ghost lives and the clock's digits, whose
+// text is centred on x 686 from y 34.
 constexpr int kListX = 240, kListY = 6, kListW = 320, kListH = 120;
 constexpr int kTutorFoulsX = 10, kTutorFoulsY = 4, kTutorFoulsW = 160, kTutorFoulsH = 56;
-constexpr int kTimeX = 680, kTimeY = 0, kTimeW = 112, kTimeH = 30;
+constexpr int kTimeX = 616, kTimeY = 33, kTimeW = 140, kTimeH = 26;
 
-// The pointer tooltip's frame: a parchment box with a dark border and a
-// clear band kTail pixels high below it. The tooltip is placed with a
-// corner 20 pixels beside the point it explains (and mirrored towards the
-// screen's inside), so the box keeps kTail pixels away from the point: it
-// stands beside what it explains instead of over it. A short notch on the
-// box, 20 pixels in from the frame's right edge, points the way (a tail
-// all the way would cross the words of the task list it explains). The
-// notch lies in the bottom-right piece (kTailBorder wide, the bottom border
-// kTail + 10 high), which is never stretched.
-constexpr int kTail = 60, kTailBorder = 36, kNotch = 10;
+// The pointer tooltip's frame: a parchment box with a dark border and
+// clear bands beside it, kSide pixels wide on the right and kBelow pixels
+// high below. The tooltip is placed with that corner 20 pixels right of
+// the point it explains, level with it (mirrored towards the screen's
+// inside), so the box keeps clear of what it explains:
+//   - beside it: the box ends kSide - 20 pixels left of the point (or right
+//     of it, mirrored), which clears a scene object up to twice that wide
+//     however tall it is (the door and the chest are 96 pixels wide);
+//   - below the panel: a lesson about a part of the panel hangs kBelow
+//     pixels under the part's middle, under the band of the ghosts and the
+//     tip (the band ends at y 64).
+// The layout puts the bottom padding both between the text and the OK
+// button and under the button, and a frame mirrored top to bottom swaps
+// the paddings: the band below costs that much room above the button in a
+// box that points down, so it is kept as low as the panel allows. The OK
+// button is centred on the whole tooltip, bands included: it stands kSide
+// / 2 off the box's middle, away from the point (a box must be kSide + 76
+// wide to hold it).
+// A short notch on the box's bottom edge, next to the corner, points the
+// way (a tail all the way would lie over the object it explains). It lies
+// in the corner piece (kSide + 26 wide, kBelow + 10 high), which is never
+// stretched.
+constexpr int kSide = 72, kBelow = 32, kRim = 8;
 
 Canvas pointer_frame() {
-    Canvas c(64, 64 + kTail);
+    Canvas c(64 + kSide, 64 + kBelow);
     const Rgba ink = rgb(60, 40, 24);
-    c.polygon({{34, 56}, {56, 56}, {44.5f, 63.5f + kNotch}}, solid(ink));
+    c.polygon({{42, 63}, {56, 63}, {59, 74}}, solid(ink));
     c.round_rect(0.5f, 0.5f, 63.5f, 63.5f, 9, solid(ink));
-    c.round_rect(3, 3, 61, 61, 7, linear({0, 0}, rgb(252, 240, 208), {0, 64}, rgb(228, 208, 168)));
-    c.polygon({{37.5f, 60}, {52.5f, 60}, {44.5f, 59.0f + kNotch}}, solid(rgb(228, 208, 168)));
+    // One flat parchment colour: the frame is cut in nine and stretched (and
+    // mirrored for a box that points up), so a shading would show each
+    // piece's edge as a seam across the box.
+    const Rgba parchment = rgb(246, 232, 196);
+    c.round_rect(3, 3, 61, 61, 7, solid(parchment));
+    c.polygon({{45.5f, 60}, {53.5f, 60}, {56, 69}}, solid(parchment));
     return c;
 }
 
 // The OK button's plate in one of its states.
 Canvas ok_plate(Rgba top, Rgba bottom) {
-    Canvas c(72, 26);
-    c.round_rect(0.5f, 0.5f, 71.5f, 25.5f, 6, solid(rgb(60, 40, 24)));
-    c.round_rect(2, 2, 70, 24, 5, linear({0, 0}, top, {0, 26}, bottom));
+    Canvas c(60, 26);
+    c.round_rect(0.5f, 0.5f, 59.5f, 25.5f, 6, solid(rgb(60, 40, 24)));
+    c.round_rect(2, 2, 58, 24, 5, linear({0, 0}, top, {0, 26}, bottom));
     return c;
 }
 
@@ -92,15 +111,15 @@ void add_tutor_skin(SkinParts& skin) {
     XmlNode& tutor = child_of(skin.primary, "tutor");
     child_of(tutor, "tooltip");
     XmlNode& pointer = child_of(tutor, "tooltip_with_pointer");
-    pointer.child("border").attr("left", "10").attr("top", "10").attr("right", std::to_string(kTailBorder)).attr(
-        "bottom", std::to_string(10 + kTail));
-    // The box's bottom padding holds the clear band (the OK button is laid
-    // out that far below the text too).
-    pointer.child("padding").attr("left", "14").attr("top", "12").attr("right", "14").attr(
-        "bottom", std::to_string(12 + kTail));
+    pointer.child("border").attr("left", "10").attr("top", "10").attr("right", std::to_string(26 + kSide)).attr(
+        "bottom", std::to_string(10 + kBelow));
+    // The paddings hold the clear bands, with a rim of kRim inside the box
+    // under the OK button (or, mirrored, over the text).
+    pointer.child("padding").attr("left", "14").attr("top", "12").attr("right", std::to_string(14 + kSide)).attr(
+        "bottom", std::to_string(kBelow + kRim));
     pointer.child("text").attr("color", "60; 40; 24");
     XmlNode& ok = child_of(tutor, "tooltip").child("ok");
-    ok.attr("position", "0; 0").attr("dimensions", "72; 26").attr("text_path", "tutor_ok").attr(
+    ok.attr("position", "0; 0").attr("dimensions", "60; 26").attr("text_path", "tutor_ok").attr(
         "sound_path", "data/sounds/button_%state%");
     ok.child("font").attr("id", "menu/tutor/tooltip/ok/font");
     ok.child("normal").attr("color", "255; 240; 210");
@@ -138,9 +157,14 @@ void add_tutor_skin(SkinParts& skin) {
         // what a ghost costs.
         {"menu/tutor/bad_clicks", "Careful! Clicking about at random angers the ghosts. Another wrong click or two and a ghost comes out: it takes one of your lives, the little ghosts at the top left. Click only on what you are looking for."},
         {"menu/tutor/ghost", "A ghost is loose, and it took one of your lives! While it roams your clock runs faster. Click on it a few times: each hit shortens its red bar, and when the bar is empty the ghost is gone."},
-        {"menu/tutor/ghosts", "These little ghosts are your lives: too many wrong clicks, and one comes out to haunt you."},
-        {"menu/tutor/tip", "Stuck? The tip shows you one of the things you are looking for. It fills up again with time."},
-        {"menu/tutor/time", "This clock shows how long you have been playing the level."},
+        // The lessons about the panel's parts hang below it; their lines are
+        // broken so that the boxes stay clear of the task list's words: the
+        // ghosts' box reaches right from under the ghosts, the tip's must
+        // stay left of the list (wider, it would turn to the right, over
+        // the list), the clock's reaches left from under the clock.
+        {"menu/tutor/ghosts", "These little\\nghosts are your\\nlives: too many\\nwrong clicks, and\\none comes out to\\nhaunt you."},
+        {"menu/tutor/tip", "Stuck? Then\\nuse the tip:\\nit points out\\none thing on\\nyour list. It\\nfills up again\\nwith time."},
+        {"menu/tutor/time", "This clock shows how\\nlong you have been\\nplaying the level."},
         {"menu/tutor/fairy", "A fairy! Catch her with a click and she fills up your tip."},
         {"menu/tutor/dyn_obj", "Some things can be opened. Click here to look inside."},
         {"menu/tutor/candle", "A candle! Take it: it belongs in the candlestick."},

@@ -35,7 +35,6 @@ const LogChannel& io_warning_log() {
 
 void log_io_error(std::string_view text) { io_error_log().entry() << text << std::endl; }
 void log_io_warning(std::string_view text) { io_warning_log().entry() << text << std::endl; }
-void log_root_error(std::string_view text) { root_error_log().entry() << text << std::endl; }
 
 }  // namespace detail
 
@@ -469,8 +468,8 @@ void IStream::read_body_(ObjectHolder& holder, std::uint32_t identity, const Typ
     std::string name = factory->name();
     if (name.empty())
         if (const std::string* stored = reg.factory_name(holder.name_id)) name = *stored;
-    detail::log_root_error("Object: " + name + " - " +
-                           (end > start + length ? "loaded more than must" : "loaded less than must"));
+    detail::log_io_error("Object: " + name + " - " +
+                         (end > start + length ? "loaded more than must" : "loaded less than must"));
     add_state_(badbit | failbit);
     if (state_ & mask_) {
         // Nobody receives the object: do not leave it behind.

@@ -14,7 +14,5 @@ const LogChannel& io_warning_log();
 // One entry with the text on the "tovre.io" error / warning channel.
 void log_io_error(std::string_view text);
 void log_io_warning(std::string_view text);
-// One entry on the root error channel.
-void log_root_error(std::string_view text);
 
 }  // namespace tovre::io::detail

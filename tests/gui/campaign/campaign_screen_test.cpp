@@ -21,6 +21,7 @@
 #include "gui/campaign/level_button.h"
 #include "gui/campaign/quest_dialog_screen.h"
 #include "gui/dialogs/dialogs.h"
+#include "gui/dialogs/unplayable_level_screen.h"
 #include "gui/menus/best_results_screen.h"
 #include "gui/minigames/minigame_screen.h"
 #include "gui/play/game_desktop.h"
@@ -376,6 +377,40 @@ TEST_F(CampaignScreenTest, ACampaignLevelIsPreparedUnderTheLevelLoadingScreen) {
     ASSERT_NE(game, nullptr);
     settle();
     EXPECT_EQ(top(), game) << "the level plays once its pictures are prepared";
+}
+
+// A level whose placed door has no picture (the objects' pictures are read
+// from a copy without it) could never be won: the player is told which
+// file is missing, and OK leads back to the map with nothing counted (the
+// level neither completed nor failed, nothing autosaved, no time kept).
+TEST_F(CampaignScreenTest, ALevelThatCannotBeDrawnIsToldAndLeftWithNothingCounted) {
+    namespace fs = std::filesystem;
+    fs::copy(std::string(VARNOK_SOURCE_DIR) + "/data/gui/objects", levels.path("objects"), fs::copy_options::recursive);
+    ASSERT_TRUE(fs::remove(levels.path("objects/door_closed.png")));
+    set_app_config("data/@objects_images_folder", "levels/objects");
+    write_campaign(chapter(group(3, 3, level("lvl_demo_0_0_0", game("a")) + level("lvl_demo_0_0_1", game("b")))));
+    CampaignScreen& campaign = open_campaign();
+    campaign.choose_level(0);
+    UnplayableLevelScreen* notice = nullptr;
+    for (int i = 0; i < 50 && !(notice = top_as<UnplayableLevelScreen>()); ++i) step();
+    ASSERT_NE(notice, nullptr) << "told instead of played";
+    EXPECT_EQ(notice->message().find("The picture levels/objects/door_closed (.tga, .jpg, .gif, .png, .j2k or .jp2) "
+                                     "is missing."),
+              0u)
+        << notice->message();
+    auto* game = dynamic_cast<GameScreen*>(screens().stack()[1]);
+    ASSERT_NE(game, nullptr);
+    EXPECT_FALSE(game->desktop().game().mission()) << "no mission runs";
+    EXPECT_FALSE(game->desktop().is_enabled());
+
+    for (int i = 0; i < 100 && notice->running_effect(); ++i) step();
+    click_at(centre_of(*notice->button("ok")));
+    step(3);
+    EXPECT_EQ(top(), &campaign) << "back on the map";
+    EXPECT_FALSE(campaign.current_level());
+    EXPECT_FALSE(player().is_level_completed({0, 0, 0}));
+    EXPECT_EQ(player().level_time({0, 0, 0}), 0.0f);
+    EXPECT_FALSE(session().has_level_autosave(0));
 }
 
 TEST_F(CampaignScreenTest, ADialogWaitsForTheLevelsItNeedsAndTheSwitchSkipsDialogs) {

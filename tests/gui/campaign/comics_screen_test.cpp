@@ -9,6 +9,7 @@
 #include "gui/campaign/comics_screen.h"
 #include "larkui/spots.h"
 #include "larkui/statics.h"
+#include "tests/common/log_capture.h"
 #include "tests/gui/campaign/campaign_fixture.h"
 
 namespace {
@@ -74,6 +75,17 @@ TEST_F(ComicsScreenTest, AFolderWithoutItsFirstPictureEndsTheStoryAsSoonAsItIsPu
     EXPECT_EQ(ends, 1);
     step();
     EXPECT_EQ(top(), below.get()) << "the screen popped itself";
+}
+
+// The story ends where the pictures end: the number after the last one is
+// looked for, not reported as a missing picture.
+TEST_F(ComicsScreenTest, TheLookForThePictureAfterTheLastLogsNothing) {
+    varnok_test::LogCapture log;
+    auto story = push("data/gui/comics/demo_end");
+    EXPECT_FALSE(story->fragments().empty());
+    EXPECT_EQ(log.text().find("error"), std::string::npos) << log.text();
+    EXPECT_EQ(log.text().find("missing"), std::string::npos) << log.text();
+    EXPECT_NE(log.text().find("[Varnok.Comics] comics data/gui/comics/demo_end: "), std::string::npos) << log.text();
 }
 
 TEST_F(ComicsScreenTest, ThePictureFadesInWhileItsCaptionTypes) {

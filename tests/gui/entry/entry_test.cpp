@@ -349,7 +349,8 @@ TEST_F(ProgramEntry, TheReadmesLogSettingsWriteTheLog) {
     EXPECT_EQ(recipes[0], "[!]\n=*\n[*]\n=*\n");
     ASSERT_TRUE(fs::remove(dir_.path("bin/data/gui/backgrounds/main_menu.png")));
     const std::string error =
-        "[] error: The picture data/gui/backgrounds/main_menu (.tga, .jpg, .gif, .png, .j2k or .jp2) is missing: "
+        "[LarkUi.Skin] error: The picture data/gui/backgrounds/main_menu (.tga, .jpg, .gif, .png, .j2k or .jp2) is "
+        "missing: "
         "nothing is drawn for it\n";
     for (std::size_t i = 0; i < recipes.size(); ++i) {
         SCOPED_TRACE(recipes[i]);

@@ -237,7 +237,7 @@ TEST_F(InterfaceTest, SkinNumbersAtTheIntLimitsGiveEdgesAtTheLimitsNotWrappedOne
          R"(<tasks_list position="240; 6" dimensions="2147483647; 120")",
          [](Interface& p) { return IntBox{p.tasks_list_box().left, 0, p.tasks_list_box().right, 0}; },
          {240, 0, 240, 0}},
-        {"clock at the largest int", R"(<time position="686; 4")", R"(<time position="2147483647; 4")",
+        {"clock at the largest int", R"(<time position="686; 34")", R"(<time position="2147483647; 34")",
          [](Interface& p) { return IntBox{p.clock_box().left, 0, p.clock_box().right, 0}; },
          {kHigh, 0, kHigh, 0}},
     };
@@ -416,6 +416,34 @@ TEST_F(TasksListTest, AfterTheLastTaskTheActionStandsAloneWithoutTitle) {
     EXPECT_EQ(tasks->elements().front().text, tovre::larkui::Skin::primary()->text("menu/actions/actions/open_door"));
     EXPECT_EQ(tasks->y(), skin_y) << "the title's room is given back";
     EXPECT_EQ(tasks->elements().front().y, static_cast<float>(skin_y));
+}
+
+// The counters of the pairs and differences modes: the count follows the
+// text directly, and the text table's reader drops blanks at a text's end,
+// so the demo's texts end in a no-break space; the player reads
+// "Differences left: 3", a blank's width between the colon and the count.
+TEST_F(TasksListTest, TheCountersShowABlankBetweenTheColonAndTheCount) {
+    open_level("demo_differences", true);
+    TasksListPanel panel(&desktop(), g_interface_node + "/tasks_list");
+    Lark::Font* font = tovre::larkui::Skin::primary()->font("menu/game/interface/tasks_list/elements_font");
+    const int blank = font->string_width(" ");
+    ASSERT_GT(blank, 0);
+    for (const char* key : {"menu/game/interface/tasks_list/differences/left",
+                            "menu/game/interface/tasks_list/pairs/left"}) {
+        SCOPED_TRACE(key);
+        const std::string text = tovre::larkui::Skin::primary()->text(key);
+        ASSERT_GE(text.size(), 2u);
+        EXPECT_EQ(text[text.size() - 2], ':');
+        const std::string shown = text + "3", glued = text.substr(0, text.size() - 1) + "3";
+        EXPECT_EQ(font->string_width(shown) - font->string_width(glued), blank) << shown;
+    }
+    const auto* differences = dynamic_cast<const lg::TasksListDifferences*>(game().tasks_list().get());
+    ASSERT_NE(differences, nullptr);
+    ASSERT_GT(differences->differences_left(), 0);
+    const std::string counter = panel.element_text(0);
+    EXPECT_EQ(counter, tovre::larkui::Skin::primary()->text("menu/game/interface/tasks_list/differences/left") +
+                           std::to_string(differences->differences_left()));
+    EXPECT_EQ(counter.rfind("Differences left:\xA0", 0), 0u) << counter;
 }
 
 // Element texts break at blanks only: a word longer than the list stays

@@ -62,8 +62,9 @@ TEST(LevelWindowUnderXvfb, TheBusiestDemoLevelShowsItsWholeScene) {
     std::vector<uint32_t> pixels(size_t(800 * 600));
     for (int y = 0; y < 600; ++y)
         for (int x = 0; x < 800; ++x) pixels[size_t(y) * 800 + size_t(x)] = shot->at(x, y) | 0xFF000000u;
-    // The panel's small ghosts roam their box and its clock counts.
-    const varnok_test::GoldenTolerance tolerance{40, 0.02, {{0, 0, 180, 66}, {600, 0, 200, 32}}, 0, 1.0};
+    // The panel's small ghosts roam their box and its clock (below the menu
+    // and map buttons) counts.
+    const varnok_test::GoldenTolerance tolerance{40, 0.02, {{0, 0, 180, 66}, {580, 0, 220, 62}}, 0, 1.0};
     varnok_test::expect_golden_png_near(source + "/tests/fixtures/gui/level_demo_by_title.png", 800, 600, pixels,
                                         tolerance);
 }

@@ -39,8 +39,12 @@ using namespace tovre::varnok;
 using namespace tovre::varnok::gui;
 namespace lg = tovre::varnok::logic;
 
+// A lesson's text as its tooltip shows it: a backslash and an n in the skin
+// break the line.
 std::string lesson_text(const std::string& name) {
-    return tovre::larkui::Skin::primary()->text("menu/tutor/" + name);
+    std::string text = tovre::larkui::Skin::primary()->text("menu/tutor/" + name);
+    for (size_t at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at + 1)) text.replace(at, 2, "\n");
+    return text;
 }
 
 class TutorTest : public gui_test::GameScreenFixture {
