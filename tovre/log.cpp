@@ -27,7 +27,23 @@ struct SettingsRegistry {
     LogSettings global;
     LogSettings defaults;
     std::unordered_map<std::string, LogSettings> named{100};
+    // The program entry switches logging off once every channel exists
+    // (the system's channels are meant to be static objects, made before
+    // it). A channel made on its first use after that is given the record
+    // it would have had then: while the defaults stand as the switch-off
+    // left them (`switched_off_defaults`), a new record copies the defaults
+    // from before it (`before_switch_off`); once anything else changed the
+    // defaults (the settings file's "*"), the defaults themselves.
+    bool switched_off = false;
+    LogSettings before_switch_off;
+    LogSettings switched_off_defaults;
 };
+
+bool log_records_same_levels(const LogSettings& a, const LogSettings& b) {
+    for (std::int32_t c = 0; c < 3; ++c)
+        if (a.level(c) != b.level(c)) return false;
+    return true;
+}
 
 SettingsRegistry& registry() {
     // Lives for the whole process, also through the destructors of static
@@ -146,7 +162,9 @@ LogSettings& log_settings_for(const std::string& name) {
     auto& named = registry().named;
     auto it = named.find(name);
     if (it == named.end()) {
-        it = named.emplace(name, registry().defaults).first;
+        const SettingsRegistry& r = registry();
+        const bool as_switched_off = r.switched_off && log_records_same_levels(r.defaults, r.switched_off_defaults);
+        it = named.emplace(name, as_switched_off ? r.before_switch_off : r.defaults).first;
         it->second.inherited.store(true, std::memory_order_relaxed);
     }
     return it->second;
@@ -164,8 +182,15 @@ std::recursive_mutex& log_lock() {
 
 void set_log_levels(std::int32_t mask, std::int32_t level) {
     std::lock_guard<std::recursive_mutex> lock(log_lock());
-    registry().global.lower(mask, level);
-    registry().defaults.lower(mask, level);
+    SettingsRegistry& r = registry();
+    // A second switch-off while the first still holds keeps the defaults
+    // from before the first.
+    if (!r.switched_off || !log_records_same_levels(r.defaults, r.switched_off_defaults))
+        r.before_switch_off = r.defaults;
+    r.global.lower(mask, level);
+    r.defaults.lower(mask, level);
+    r.switched_off = true;
+    r.switched_off_defaults = r.defaults;
 }
 
 // ---------------------------------------------------------------- channels

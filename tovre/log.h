@@ -59,7 +59,9 @@ LogSettings& default_log_settings();  // "*"
 // "!" and "*" give the two special records, any other name its record or
 // null.
 LogSettings* find_log_settings(const std::string& name);
-// Like find_log_settings, but an absent name gets a copy of the defaults.
+// Like find_log_settings, but an absent name gets a copy of the defaults
+// (after set_log_levels, while the defaults stand as it left them: of the
+// defaults from before it, as a channel made before it has).
 LogSettings& log_settings_for(const std::string& name);
 // Copies the default record over every per-name record.
 void copy_default_log_settings_to_all();
@@ -69,7 +71,9 @@ std::recursive_mutex& log_lock();
 
 // Under the log lock: lower(mask, level) on the global and default records.
 // The program entry calls set_log_levels(7, -2147483647) to switch all
-// logging off before anything else.
+// logging off before anything else. Records that exist keep their levels,
+// and so do those of channels made later, on their first use: the settings
+// file's "!" alone switches every named channel on.
 void set_log_levels(std::int32_t mask, std::int32_t level);
 
 class LogStream;

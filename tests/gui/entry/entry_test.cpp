@@ -122,15 +122,20 @@ TEST_F(ProgramEntry, LoggingOffWithoutSettingsFileWritesNothing) {
 }
 
 TEST_F(ProgramEntry, SettingsFileNextToTheProgramSwitchesTheLogOn) {
+    // A channel made on its first use, after the entry switched logging
+    // off, follows the settings as one made before it does.
+    const std::string first_use = "[LarkUiWrapper.PathManager] Postfix: Tovrenna54/Varnok/\n";
     struct Case {
         const char* ini;
         bool logged;
+        bool first_use_logged;
     };
     const Case cases[] = {
-        {"[!]\n=*\n[*]\n=*\n", true},
-        {"[!]\n=*\n", true},                      // the entry's channel was built before logging went off
-        {"[Varnok.Main]\ni=*\n", false},          // the global switch stays off
-        {"[!]\n=*\n[Varnok.Main]\ni=-*\n", false},  // other channels may write; the entry's does not
+        {"[!]\n=*\n[*]\n=*\n", true, true},
+        {"[!]\n=*\n", true, true},                      // every named channel is on
+        {"[Varnok.Main]\ni=*\n", false, false},          // the global switch stays off
+        {"[!]\n=*\n[Varnok.Main]\ni=-*\n", false, true},  // other channels may write; the entry's does not
+        {"[!]\n=*\n[*]\n-*\n[Varnok.Main]\ni=*\n", true, false},  // only the entry's
     };
     for (const auto& c : cases) {
         dir_.write("bin/varnok.log.ini", c.ini);
@@ -147,6 +152,7 @@ TEST_F(ProgramEntry, SettingsFileNextToTheProgramSwitchesTheLogOn) {
             EXPECT_EQ(log.find("[Varnok.Main]"), std::string::npos) << c.ini << log;
             EXPECT_EQ(written_files(), std::set<std::string>{"data/varnok/varnok.log"}) << c.ini;
         }
+        EXPECT_EQ(log.find(first_use) != std::string::npos, c.first_use_logged) << c.ini << log;
     }
 }
 
