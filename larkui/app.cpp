@@ -76,18 +76,6 @@ const tovre::LogChannel& app_log() {
 constexpr int key_f9 = 120;
 constexpr int key_h = 72;
 
-// A configuration file that exists and is no well-formed XML document (a
-// parse error, or no element at all).
-bool is_damaged_xml_file(const std::string& file_name) {
-    if (!tovre::file_exists(file_name)) return false;
-    Lark::XMLParser parser;
-    if (!parser.open(file_name)) return false;
-    Lark::XmlElementRecord record;
-    bool any_element = false;
-    while (parser.read_element(record)) any_element = any_element || record.kind == Lark::XmlElementKind::start;
-    return parser.has_error() || !any_element;
-}
-
 bool is_queued_message(std::uint32_t m) {
     return (m >= 0x200 && m <= 0x20A) || (m >= 0x100 && m <= 0x108) || m == 0xA0 || m >= 0x8000;
 }
@@ -208,45 +196,14 @@ void App::init() {
     if (user_name.empty()) user_name = Lark::get_file_name(platform::executable_path(), true);
     if (user_name.empty()) user_name = "config";
     user_config_file_ = user_config_path(user_name);
-    // The application file is read only: missing keys take their defaults
-    // in memory and the program's folder is never written.
-    ConfigDocument& app = app_config();
-    if (!app.load(app_config_file_)) app_log().entry() << "Cannot load application configuration file" << std::endl;
-    app.load_values();
-    // The user file: the user's own, else the shipped defaults; always saved
-    // to the user's folder (a first run copies the defaults there).
-    ConfigDocument& user = user_config();
-    // A damaged user file is kept aside (never over an earlier copy) and the
-    // player told; the shipped defaults take its place. One that cannot be
-    // kept aside is never written over.
-    bool damaged_in_place = false;
-    if (is_damaged_xml_file(user_config_file_)) {
-        const std::string aside = tovre::set_aside_damaged_file(tovre::SavedThing::settings, user_config_file_);
-        damaged_in_place = aside.empty();
-        if (damaged_in_place)
-            app_log().entry() << "The damaged user configuration file " << tovre::shown_path(user_config_file_)
-                              << " could not be kept aside; it is not used" << std::endl;
-        else
-            app_log().entry() << "The damaged user configuration file was kept as " << tovre::shown_path(aside)
-                              << std::endl;
-    }
-    const bool own_file = !damaged_in_place && user.load(user_config_file_);
-    if (!own_file && !user.load(shipped_user_file)) {
-        app_log().entry() << "Cannot load user configuration file" << std::endl;
-    } else if (own_file) {
-        // A key the player's file lacks (a file cut short, one of an older
-        // version) takes the shipped value, not the program's default.
-        ConfigDocument shipped;
-        if (shipped.load(shipped_user_file)) {
-            const int added = user.add_missing(shipped);
-            if (added > 0)
-                app_log().entry() << added << " settings missing from " << tovre::shown_path(user_config_file_)
-                                  << " were taken from the shipped file" << std::endl;
-        }
-    }
-    user.load_values();
-    if (damaged_in_place) user_config_file_.clear();
-    else write_user_config();
+    // The application file is only read; the user file is the user's own,
+    // else the shipped defaults, and is always saved to the user's folder
+    // (a first run copies the defaults there) unless it is damaged and could
+    // not be kept aside.
+    if (load_configuration_files(app_config_file_, user_config_file_, shipped_user_file))
+        write_user_config();
+    else
+        user_config_file_.clear();
 
     step_ = step_from_seconds(config_dt.value());
     developer_keys_ = config_debug_keys.value();

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "tovre/paths.h"
+#include "framework/app/window_placement.h"
 #include "framework/widgets/widget_manager.h"
+#include "platform/fs.h"
 #include "platform/messages.h"
 #include "platform/window.h"
 #include "tests/common/fake_clock.h"
@@ -247,6 +249,30 @@ TEST_F(UiAppTest, ADamagedUserFileIsKeptAsideAndTheShippedDefaultsTakeItsPlace) 
     auto app = make_app();
     app->init();
     EXPECT_EQ(tovre::larkui::user_config().get_int("sound/@volume", 0), 5);
+    EXPECT_FALSE(dir.exists("user/config/config_user.cfg.xml.bad"));
+}
+
+// A damaged user file that cannot be kept aside (the folder refuses the
+// rename) is never written over: the run takes the shipped settings and
+// keeps nothing of its own.
+TEST_F(UiAppTest, ADamagedUserFileThatCannotBeKeptAsideIsNeverWrittenOver) {
+    write_config("prog/config/config_user.cfg.xml",
+                 [](tovre::larkui::ConfigDocument& d) { d.set_int("sound/@volume", 77); });
+    const std::string damaged = "<root><sound volume=\"12\"/><screen full_screen=\"true\"";
+    dir.write("user/config/config_user.cfg.xml", damaged);
+    tovre::larkui::user_config().clear();
+    varnok_test::LogCapture log;
+    auto app = make_app();
+    platform::fs::inject_fault(platform::fs::FaultOp::rename, 13 /* EACCES */);
+    app->init();
+    platform::fs::clear_faults();
+    EXPECT_EQ(tovre::larkui::user_config().get_int("sound/@volume", 0), 77);
+    EXPECT_TRUE(app->user_config_file().empty());
+    EXPECT_NE(log.text().find("could not be kept aside; it is not used"), std::string::npos) << log.text();
+    tovre::larkui::user_config().set_int("sound/@volume", 5);
+    EXPECT_FALSE(app->write_user_config());
+    app.reset();
+    EXPECT_EQ(dir.read("user/config/config_user.cfg.xml"), damaged);
     EXPECT_FALSE(dir.exists("user/config/config_user.cfg.xml.bad"));
 }
 
