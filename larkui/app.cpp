@@ -9,10 +9,7 @@
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/system.h"
-#include "platform/window.h"
 #include "tovre/paths.h"
-#include "tovre/xml/xml_parser.h"
-#include "tovre/file.h"
 #include "tovre/config/config_document.h"
 #include "tovre/config/config_value.h"
 #include "larkui/path_manager.h"
@@ -88,17 +85,6 @@ std::uint64_t step_from_seconds(float dt) {
     return static_cast<std::uint64_t>(std::min(ms, 1e9)) + 1;
 }
 
-platform::ScreenRect centred_on_desktop(const platform::ScreenRect& desktop, const platform::ScreenRect& frame) {
-    const std::int64_t desktop_right = std::int64_t(desktop.x) + desktop.width;
-    const std::int64_t desktop_bottom = std::int64_t(desktop.y) + desktop.height;
-    const std::int64_t right = std::int64_t(frame.x) + frame.width;
-    const std::int64_t bottom = std::int64_t(frame.y) + frame.height;
-    platform::ScreenRect centred = frame;
-    centred.x = static_cast<int>((frame.x + desktop_right - right) / 2);
-    centred.y = static_cast<int>((frame.y + desktop_bottom - bottom) / 2);
-    return centred;
-}
-
 void switch_screen_mode(bool windowed, bool use_3d) {
     if (Lark::LarkAppBase* app = Lark::the_app()) app->switch_screen_mode(windowed, use_3d, false);
 }
@@ -148,6 +134,8 @@ App::App() : holders_(std::make_unique<LarkUiVisualHoldersManager>()) {
     auto resources = std::make_unique<tovre::larkui::ResourceManager>(this);
     resources_ = resources.get();
     set_resource_manager(std::move(resources));
+    // In a window, the window's frame is centred on the desktop it is on.
+    window_placement().set_centred(true);
     tick_watch_.restart(0);
     register_common_property_manager(&common_);
     register_language_property_manager(&language_);
@@ -215,15 +203,6 @@ void App::init() {
     set_visual_holders_manager(holders_registered_ ? holders_.get() : nullptr);
     common_.load_file(property_file_);
     language_.load_file(language_property_file_);
-}
-
-void App::window_frame_place(int outer_width, int outer_height, int& x, int& y) {
-    LarkAppBase::window_frame_place(outer_width, outer_height, x, y);
-    platform::ScreenRect desktop;
-    if (!platform::desktop_bounds(desktop)) return;
-    const platform::ScreenRect centred = centred_on_desktop(desktop, {x, y, outer_width, outer_height});
-    x = centred.x;
-    y = centred.y;
 }
 
 void App::window_procedure(const platform::WindowMessage& message) {

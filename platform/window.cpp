@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include <SDL.h>
 
@@ -14,6 +16,12 @@ namespace platform {
 namespace {
 
 SDL_Window* sdl(void* window) { return static_cast<SDL_Window*>(window); }
+
+// The displays a test set in place of the system's (empty: none).
+std::vector<DesktopArea>& window_test_desktop_areas() {
+    static std::vector<DesktopArea> areas;
+    return areas;
+}
 
 }  // namespace
 
@@ -35,6 +43,10 @@ void quit_video() {
 
 bool usable_desktop_area(ScreenRect& out) {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+    if (!window_test_desktop_areas().empty()) {
+        out = window_test_desktop_areas().front().usable;
+        return true;
+    }
     SDL_Rect rect;
     if (SDL_GetDisplayUsableBounds(0, &rect) != 0 && SDL_GetDisplayBounds(0, &rect) != 0) return false;
     out = {rect.x, rect.y, rect.w, rect.h};
@@ -43,11 +55,31 @@ bool usable_desktop_area(ScreenRect& out) {
 
 bool desktop_bounds(ScreenRect& out) {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+    if (!window_test_desktop_areas().empty()) {
+        out = window_test_desktop_areas().front().bounds;
+        return true;
+    }
     SDL_Rect rect;
     if (SDL_GetDisplayBounds(0, &rect) != 0) return false;
     out = {rect.x, rect.y, rect.w, rect.h};
     return true;
 }
+
+std::vector<DesktopArea> desktop_areas() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return {};
+    if (!window_test_desktop_areas().empty()) return window_test_desktop_areas();
+    std::vector<DesktopArea> areas;
+    const int count = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < count; ++i) {
+        SDL_Rect bounds, usable;
+        if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
+        if (SDL_GetDisplayUsableBounds(i, &usable) != 0) usable = bounds;
+        areas.push_back({{bounds.x, bounds.y, bounds.w, bounds.h}, {usable.x, usable.y, usable.w, usable.h}});
+    }
+    return areas;
+}
+
+void set_desktop_areas_for_tests(std::vector<DesktopArea> areas) { window_test_desktop_areas() = std::move(areas); }
 
 Window::~Window() { destroy(); }
 

@@ -39,6 +39,19 @@ bool usable_desktop_area(ScreenRect& out);
 // The whole primary display (the desktop); false without video.
 bool desktop_bounds(ScreenRect& out);
 
+// One display of the desktop: its whole area, and the part of it not
+// covered by panels.
+struct DesktopArea {
+    ScreenRect bounds;
+    ScreenRect usable;
+};
+// Every display, the primary one first; empty without video.
+std::vector<DesktopArea> desktop_areas();
+// For tests: the displays that desktop_areas (and the primary display's
+// queries above) report from now on, while video runs, instead of the
+// system's; an empty list gives the system's back.
+void set_desktop_areas_for_tests(std::vector<DesktopArea> areas);
+
 class Window {
 public:
     Window() = default;
