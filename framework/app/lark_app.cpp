@@ -167,12 +167,14 @@ void LarkAppBase::init() {
             app_errors.entry() << "Cannot make \"" << working_directory << "\" the current folder" << std::endl;
     }
 
-    // Single instance: a lock named after the product.
+    // Single instance: a lock named after the product, on the user's data
+    // folder, so that every run that would save there sees it (a run with
+    // a runtime folder of its own too).
     notify_name_ = "Notify" + product_name;
     mutex_name_ = product_name + "Mutex";
     if (single_instance_check_) {
         instance_lock_ = std::make_unique<platform::InstanceLock>();
-        auto result = instance_lock_->acquire(mutex_name_);
+        auto result = instance_lock_->acquire_in_folder(data_folder_setting(), mutex_name_);
         if (result == platform::InstanceLock::Result::held_elsewhere) {
             // The running copy writes the log: this one's entries are dropped.
             tovre::release_process_log(false);

@@ -57,9 +57,9 @@ protected:
 
     // The copied program with its own user (below `data`), temporary and
     // runtime folders (a shell command's start).
-    std::string program(const std::string& data = "data") const {
-        return "XDG_DATA_HOME='" + dir_.path(data) + "' HOME='" + dir_.path("home") + "' TMPDIR='" + dir_.path("tmp") +
-               "' XDG_RUNTIME_DIR='" + dir_.path("tmp") + "' SDL_VIDEODRIVER=" + video_driver_ +
+    std::string program(const std::string& data = "data", const std::string& runtime = "tmp") const {
+        return "XDG_DATA_HOME='" + dir_.path(data) + "' HOME='" + dir_.path("home") + "' TMPDIR='" +
+               dir_.path(runtime) + "' XDG_RUNTIME_DIR='" + dir_.path(runtime) + "' SDL_VIDEODRIVER=" + video_driver_ +
                " SDL_AUDIODRIVER=dummy '" + dir_.path("bin/varnok") + "'";
     }
 
@@ -98,14 +98,15 @@ protected:
             if (relative.rfind("bin/config/", 0) == 0 || relative.rfind("bin/data/", 0) == 0) continue;
             // The game's own files: its settings, the user configuration,
             // the players and their statistics, the live property files,
-            // the sounds decoded for the menus and the single-instance lock.
+            // the sounds decoded for the menus and the single-instance lock
+            // on the user's data folder.
             if (relative == "data/Tovrenna54/Varnok/settings.reg" ||
                 relative == "data/Tovrenna54/Varnok/config/config_user.cfg.xml" ||
                 relative == "data/Tovrenna54/Varnok/saves/profiles.dat" ||
                 relative == "data/Tovrenna54/Varnok/saves/stats.dat" ||
                 relative.rfind("data/Tovrenna54/Varnok/data/properties", 0) == 0 ||
                 relative.rfind("data/Tovrenna54/Varnok/cached/", 0) == 0 ||
-                relative.rfind("tmp/VarnokMutex-", 0) == 0)
+                relative == "data/Tovrenna54/Varnok/VarnokMutex.lock")
                 continue;
             files.insert(relative);
         }
@@ -370,15 +371,18 @@ TEST_F(ProgramEntry, TheReadmesLogSettingsWriteTheLog) {
     }
 }
 
-// A second start while the game runs ends at once (exit code 0: the running
-// game is asked to come to the front) and says why on its standard error,
-// naming the running process; the running game goes on and ends as usual,
-// its log (the same file) neither begun anew nor written by the second.
+// A second start while the game runs on the same home, even with a runtime
+// folder of its own, ends at once (exit code 0: the running game is asked to
+// come to the front) and says why on its standard error, naming the running
+// process; the running game goes on and ends as usual, its log (the same
+// file) neither begun anew nor written by the second.
 TEST_F(ProgramEntry, ASecondStartSaysOnItsStandardErrorThatTheGameRunsAlready) {
     dir_.write("bin/varnok.log.ini", "[!]\n=*\n[*]\n=*\n[Varnok.Frames]\n-*\n");
+    fs::create_directories(dir_.path("run2"));
     const std::string command = "cd '" + dir_.path("cwd") + "' || exit 1; " + program() + " >'" + dir_.path("out.txt") +
                                 "' 2>&1 & pid=$!; echo $pid >'" + dir_.path("pid.txt") + "'; " + wait_for_signal_handler +
-                                wait_for_log("main menu shown") + program() + " >'" + dir_.path("second_out.txt") +
+                                wait_for_log("main menu shown") + program("data", "run2") + " >'" +
+                                dir_.path("second_out.txt") +
                                 "' 2>'" + dir_.path("second_err.txt") + "'; echo $? >'" + dir_.path("second_rc.txt") +
                                 "'; kill -0 $pid && echo running >'" + dir_.path("first_state.txt") +
                                 "'; kill -TERM $pid 2>/dev/null; wait $pid; echo $? >'" + dir_.path("rc.txt") + "'";
