@@ -602,6 +602,18 @@ void release_process_log(bool keep) {
     if (LogFileBuf* buffer = stream->buffer()) buffer->release(keep);
 }
 
+void release_process_log_at_fault() {
+    std::unique_lock<std::recursive_mutex> lock(log_lock(), std::try_to_lock);
+    if (!lock.owns_lock() || !process_log().stream) return;
+    LogStream* stream = process_log().stream;
+    LogFileBuf* buffer = stream->buffer();
+    if (!buffer) return;
+    std::unique_lock<std::recursive_mutex> entry(buffer->lock(), std::try_to_lock);
+    if (!entry.owns_lock()) return;
+    stream->flush();
+    buffer->release(true);
+}
+
 LogStream* existing_process_log_stream() {
     std::lock_guard<std::recursive_mutex> lock(log_lock());
     return process_log().stream;

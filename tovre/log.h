@@ -266,10 +266,15 @@ LogStream* existing_process_log_stream();
 // A program that may find a copy of itself running holds its log from its
 // first entry until it knows: another copy writes that file. Released
 // with keep, the held entries go to the file as usual; without, they and
-// every later entry are dropped and the file is left as it is. A log
-// still held at exit is kept.
+// every later entry are dropped and the file is left as it is. However the
+// program ends, a log still held is kept: the program's ends release it
+// (exit_program, the entry's return, the crash handler), and the end of the
+// process does what they missed.
 void hold_process_log();
 void release_process_log(bool keep);
+// release_process_log(true) from a fault's handler: when another thread
+// holds the log at that moment, nothing is done rather than waiting for it.
+void release_process_log_at_fault();
 
 // The unnamed root channels of the process log stream.
 const LogChannel& root_error_log();

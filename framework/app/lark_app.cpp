@@ -229,6 +229,10 @@ void LarkAppBase::shutdown() {
 
 void LarkAppBase::exit_program(int code) {
     app_log.entry() << "Exiting with code " << code << std::endl;
+    // A log still held (a fatal error before the start knew it is the only
+    // one) is written while everything it needs is alive; a second start's
+    // was dropped already.
+    tovre::release_process_log(true);
     std::fflush(nullptr);
     std::exit(code);
 }

@@ -2,6 +2,7 @@
 #include "gui/app/game_app.h"
 
 #include <exception>
+#include <typeinfo>
 #include <ostream>
 #include <vector>
 
@@ -435,15 +436,20 @@ int run_application(int argc, char** argv, const std::function<std::unique_ptr<G
         app->set_command_line(argc, argv);
         app->init();
         if (!Lark::get_app_data_folder().empty()) Lark::set_crash_report_folder(Lark::get_app_data_folder());
+        set_game_window_icon();
         app->make_window();
         if (platform::Window* window = app->main_window())
             window->set_title(larkui::Skin::primary()->text("menu/window_name"));
         app->run();
         app.reset();
         main_log.entry() << "varnok ended" << std::endl;
+        release_process_log(true);
         return 0;
     } catch (const std::exception& failure) {
-        main_log.entry() << "varnok stopped: " << failure.what() << std::endl;
+        main_log.entry() << "varnok stopped: " << type_name(typeid(failure)) << ": " << failure.what() << std::endl;
+        // A failure before the start knew it is the only one: its log is
+        // written all the same, before the box waits for the player.
+        release_process_log(true);
         // The box is the program's own, titled with its name; the failure's
         // class is in the log.
         report_error(failure.what(), product, report_mode_ok);
@@ -451,7 +457,8 @@ int run_application(int argc, char** argv, const std::function<std::unique_ptr<G
     try {
         app.reset();
     } catch (const std::exception& failure) {
-        main_log.entry() << "varnok could not end in order: " << failure.what() << std::endl;
+        main_log.entry() << "varnok could not end in order: " << type_name(typeid(failure)) << ": "
+                         << failure.what() << std::endl;
     }
     return -1;
 }

@@ -254,9 +254,35 @@ TEST_F(ProgramEntry, AStartAfterAKillRemovesTheLeftoversOfSavesInItsFoldersAndTo
     EXPECT_EQ(dir_.read(own + "/saves/autosave/0123456789abcdef0123456789abcdef/level1"), "autosave");
 }
 
+// The log is held in memory until the start knows it is the only one; a
+// start that ends before that (an unknown switch, a configuration that
+// stops it) writes it all the same.
 TEST_F(ProgramEntry, AnUnknownSwitchEndsWithAFatalErrorAndANonZeroCode) {
+    dir_.write("bin/varnok.log.ini", "[!]\n=*\n[*]\n=*\n");
     EXPECT_EQ(run("", "-play -bogus"), 1);
     EXPECT_NE(output().find("Invalid command line parameter: -bogus"), std::string::npos) << output();
+    const std::string log = dir_.read("data/varnok/varnok.log");
+    EXPECT_EQ(log.rfind("[Varnok.Main] varnok started\n", 0), 0u) << log;
+    EXPECT_NE(log.find("[Lark.App] error: Fatal error: Invalid command line parameter: -bogus\n"), std::string::npos)
+        << log;
+}
+
+// A failure that escapes the start-up is named in the log with its class;
+// the run ends with -1.
+TEST_F(ProgramEntry, AFailureEarlyInTheStartIsLoggedWithItsClass) {
+    dir_.write("bin/varnok.log.ini", "[!]\n=*\n");
+    std::string config = dir_.read("bin/config/config.cfg.xml");
+    const std::size_t at = config.find("lx=\"800\"");
+    ASSERT_NE(at, std::string::npos) << config;
+    config.replace(at, 8, "lx=\"wide\"");
+    dir_.write("bin/config/config.cfg.xml", config);
+    EXPECT_EQ(run(), 255);
+    const std::string log = dir_.read("data/varnok/varnok.log");
+    EXPECT_EQ(log.rfind("[Varnok.Main] varnok started\n", 0), 0u) << log;
+    EXPECT_NE(log.find("[Varnok.Main] varnok stopped: std::domain_error: Cannot convert value to Int\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(output().find("Cannot convert value to Int"), std::string::npos) << output();
 }
 
 // "-crash" takes the crash-report path as a real fault would: the report in
