@@ -52,6 +52,11 @@ std::vector<DesktopArea> desktop_areas();
 // system's; an empty list gives the system's back.
 void set_desktop_areas_for_tests(std::vector<DesktopArea> areas);
 
+// The icon of the program's windows, as a window class's: every window
+// made from now on shows it on the desktop (title bar, task list). width x
+// height pixels of 0xAARRGGBB, rows top to bottom (copied); none: no icon.
+void set_window_class_icon(const std::uint32_t* pixels, int width, int height);
+
 class Window {
 public:
     Window() = default;
@@ -75,6 +80,10 @@ public:
     void hide();
     void raise();
     void set_title(const std::string& title);
+    // The picture the desktop shows for the window (title bar, task list):
+    // width x height pixels of 0xAARRGGBB, rows top to bottom. False when
+    // the window does not take it.
+    bool set_icon(const std::uint32_t* pixels, int width, int height);
     bool full_screen() const { return full_screen_; }
     // Position of the client area on the desktop.
     void position(int& x, int& y) const;

@@ -15,6 +15,7 @@
 #include "framework/crash/crash_report.h"
 #include "framework/d3d/d3d_tester.h"
 #include "framework/graphics/graphics.h"
+#include "framework/imagefile/image_files.h"
 #include "tovre/paths.h"
 #include "framework/raster/raster.h"
 #include "framework/widgets/widget_manager.h"
@@ -85,6 +86,23 @@ const LogChannel& app_log() {
 const LogChannel& app_warning_log() {
     static const LogChannel channel("Varnok.GameApp", log_warning);
     return channel;
+}
+
+// The picture the desktop shows for the game's windows (below the data
+// folder, any picture format).
+constexpr const char* window_icon_picture = "gui/icon";
+
+// Every window of the game shows the icon, from the first one on (a window
+// made anew for another screen mode too).
+void set_game_window_icon() {
+    const std::string path = data_path(window_icon_picture);
+    const ImageLib::ImagePtr icon = ImageLib::ImageByName(path, false);
+    if (!icon || icon->width <= 0 || icon->height <= 0) {
+        app_warning_log().entry() << "The window's icon " << path
+                                  << " is missing or cannot be read: the windows have none" << std::endl;
+        return;
+    }
+    platform::set_window_class_icon(icon->pixels.data(), icon->width, icon->height);
 }
 
 constexpr const char* company = "Tovrenna54";
