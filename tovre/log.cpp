@@ -33,7 +33,8 @@ struct SettingsRegistry {
     // it would have had then: while the defaults stand as the switch-off
     // left them (`switched_off_defaults`), a new record copies the defaults
     // from before it (`before_switch_off`); once anything else changed the
-    // defaults (the settings file's "*"), the defaults themselves.
+    // defaults or the settings file's "*" gave them to every record, the
+    // defaults themselves.
     bool switched_off = false;
     LogSettings before_switch_off;
     LogSettings switched_off_defaults;
@@ -173,6 +174,9 @@ LogSettings& log_settings_for(const std::string& name) {
 void copy_default_log_settings_to_all() {
     std::lock_guard<std::recursive_mutex> lock(log_lock());
     for (auto& [name, record] : registry().named) record = registry().defaults;
+    // Every channel takes the defaults from now on, also one made later
+    // (a "*" value that leaves them as the switch-off did, "-*", counts).
+    registry().switched_off = false;
 }
 
 std::recursive_mutex& log_lock() {

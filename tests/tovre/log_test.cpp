@@ -294,6 +294,19 @@ TEST(LogSwitchedOff, TheGlobalSwitchAloneOpensChannelsMadeBeforeAndAfterTheSwitc
     EXPECT_TRUE(later.entry_at(4).empty());
 }
 
+// "[*]" and "-*" leave the switched-off defaults as they are, yet give them
+// to every channel: one made afterwards is off too.
+TEST(LogSwitchedOff, TheDefaultsGivenToEveryChannelReachTheOnesMadeLater) {
+    varnok_test::expect_passes_in_fresh_process([] {
+        LogCapture log;
+        tovre::set_log_levels(7, lowest);
+        std::istringstream settings("[!]\n=*\n[*]\n-*\n");
+        tovre::load_log_ini(settings);
+        tovre::LogChannel later("test.off.given", tovre::log_information);
+        EXPECT_TRUE(later.entry_at(0).empty());
+    });
+}
+
 TEST(LogSwitchedOff, SwitchingOffInATestLeavesLaterFileLayerEntriesOn) {
     // In a fresh process the switched-off test is the first to ask for an
     // entry: the settings read and the file layer's records it makes must not
