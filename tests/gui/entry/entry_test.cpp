@@ -407,9 +407,11 @@ TEST_F(ProgramEntry, ASecondStartSaysOnItsStandardErrorThatTheGameRunsAlready) {
     fs::create_directories(dir_.path("run2"));
     const std::string command = "cd '" + dir_.path("cwd") + "' || exit 1; " + program() + " >'" + dir_.path("out.txt") +
                                 "' 2>&1 & pid=$!; echo $pid >'" + dir_.path("pid.txt") + "'; " + wait_for_signal_handler +
-                                wait_for_log("main menu shown") + program("data", "run2") + " >'" +
-                                dir_.path("second_out.txt") +
-                                "' 2>'" + dir_.path("second_err.txt") + "'; echo $? >'" + dir_.path("second_rc.txt") +
+                                wait_for_log("main menu shown") +
+                                // (ended after two minutes when it is not refused)
+                                "timeout -s TERM 120 env " + program("data", "run2") + " >'" +
+                                dir_.path("second_out.txt") + "' 2>'" + dir_.path("second_err.txt") + "'; echo $? >'" +
+                                dir_.path("second_rc.txt") +
                                 "'; kill -0 $pid && echo running >'" + dir_.path("first_state.txt") +
                                 "'; kill -TERM $pid 2>/dev/null; wait $pid; echo $? >'" + dir_.path("rc.txt") + "'";
     ASSERT_EQ(std::system(("bash -c \"" + escape(command) + "\"").c_str()), 0) << command;
