@@ -1,15 +1,16 @@
 // The desktop window of the program and the input that reaches it: an SDL
-// window (windowed, or desktop full screen), the usable desktop area, and a
-// message source that turns SDL events into the framework's window messages
-// (messages.h): keys with virtual-key codes, characters as windows-1251
-// bytes, mouse moves, buttons with synthesised double clicks, the wheel in
-// units of 120, activation, minimise/restore/maximise, move, paint and close,
-// the pointer leaving the window (coming back in is a mouse move, as SDL
-// reports the pointer's place on entry),
-// and a 10 ms timer message telling whether the cursor is inside. Lacks
-// window classes, an invisible second window and non-client messages; the
-// double-click time (500 ms) and distance (4 pixels) are the usual desktop
-// defaults, as the desktop's own are not available here.
+// window (windowed, or desktop full screen) with the program's icon, the
+// desktop's displays and their usable areas, and a message source that
+// turns SDL events into the framework's window messages (messages.h): keys
+// with virtual-key codes, characters as windows-1251 bytes, mouse moves,
+// buttons with synthesised double clicks, the wheel in units of 120,
+// activation, minimise/restore/maximise, move, paint and close, the pointer
+// leaving the window (coming back in is a mouse move, as SDL reports the
+// pointer's place on entry), and a 10 ms timer message telling whether the
+// cursor is inside. Lacks window classes (one icon stands for the class's),
+// an invisible second window and non-client messages; the double-click time
+// (500 ms) and distance (4 pixels) are the usual desktop defaults, as the
+// desktop's own are not available here.
 #pragma once
 
 #include <cstdint>
