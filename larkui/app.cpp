@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/system.h"
+#include "platform/window.h"
 #include "tovre/paths.h"
 #include "tovre/config/config_document.h"
 #include "tovre/config/config_value.h"
