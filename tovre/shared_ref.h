@@ -29,6 +29,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -36,6 +37,7 @@
 #include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>
 
+#include "tovre/allocator.h"
 #include "tovre/factory.h"
 #include "tovre/io/stream.h"
 #include "tovre/ptr_refs.h"
@@ -142,16 +144,17 @@ SharedRef<T> make_shared_ref(Args&&... args) {
 }
 
 // Creates, while a stream reads a shared pointer, the count block of the
-// object just read (counts 0). Never registered.
-template <class T>
+// object just read (counts 0), which disposes of the object with D. Never
+// registered.
+template <class T, class D = CheckedDeleter<T>>
 class RefsIoFactory final : public AbstractFactory {
 public:
     explicit RefsIoFactory(T* object) noexcept : object_(object) {}
 
-    void* allocate() override { return ::operator new(sizeof(PtrRefsImpl<T*, CheckedDeleter<T>>)); }
+    void* allocate() override { return ::operator new(sizeof(PtrRefsImpl<T*, D>)); }
     // Destroys a count block that was never handed out (the object stays).
     void destroy(void* block) noexcept override { static_cast<PtrRefs*>(block)->destroy(); }
-    void* create() override { return static_cast<PtrRefs*>(new PtrRefsImpl<T*, CheckedDeleter<T>>(object_, 0, 0)); }
+    void* create() override { return static_cast<PtrRefs*>(new PtrRefsImpl<T*, D>(object_, 0, 0)); }
     void uninitialized_copy(void*, const void*) override {
         throw_factory_exception("tvx::Factory::uninitialized_copy(): The factory does not support this method.");
     }
@@ -204,13 +207,23 @@ std::shared_ptr<void> find_std_owner(IStream& in, const SharedRead& state);
 void store_boost_owner(IStream& in, const SharedRead& state, boost::shared_ptr<void> owner);
 void store_std_owner(IStream& in, const SharedRead& state, std::shared_ptr<void> owner);
 
-// Plain-data blocks: default-constructed T, destroyed with delete.
+// Disposes of a plain-data block that came from the library's allocator.
+template <class T>
+struct AllocatorDeleter {
+    void operator()(T* object) const noexcept {
+        object->~T();
+        Allocator::deallocate(object);
+    }
+};
+
+// Plain-data blocks: default-constructed T in memory from the library's
+// allocator (the current tovre::Allocator), given back to it.
 template <class T>
 class PlainDataFactory final : public AbstractFactory {
 public:
-    void* allocate() override { return ::operator new(sizeof(T)); }
-    void destroy(void* block) noexcept override { delete static_cast<T*>(block); }
-    void* create() override { return new T(); }
+    void* allocate() override { return Allocator::allocate(sizeof(T)); }
+    void destroy(void* block) noexcept override { AllocatorDeleter<T>()(static_cast<T*>(block)); }
+    void* create() override { return ::new (Allocator::allocate(sizeof(T))) T(); }
     void uninitialized_copy(void* place, const void* source) override { ::new (place) T(*static_cast<const T*>(source)); }
     std::size_t object_size() const noexcept override { return sizeof(T); }
 };
@@ -266,7 +279,7 @@ bool read_shared_data_ref(IStream& in, SharedRef<T>& ref, std::string_view type_
     detail::PlainDataFactory<T> data_factory;
     detail::read_shared_data(in, data_factory, type_name, state);
     T* object = static_cast<T*>(state.object);
-    RefsIoFactory<T> factory(object);
+    RefsIoFactory<T, detail::AllocatorDeleter<T>> factory(object);
     PtrRefs* refs = detail::read_shared_count(in, factory, SharedOwner::library, state);
     if (refs && state.fresh_refs) ref.adopt_unshared(object, refs);
     else if (refs) ref.assign(object, refs);

@@ -13,6 +13,7 @@
 #include "framework/app/app_crash_hooks.h"
 #include "framework/app/app_display.h"
 #include "framework/display/display.h"
+#include "framework/font/font_data.h"
 #include "tovre/paths.h"
 #include "framework/resource/resource_manager.h"
 #include "framework/sound/audio_output.h"
@@ -68,6 +69,11 @@ LarkAppBase::LarkAppBase() : demo_(std::make_unique<DemoRecorder>(update_count))
     };
     // Every memory image registers with the application's image services.
     set_image_host(&images_);
+    // A font script's error is shown like any fatal error, while an
+    // application runs.
+    FontData::set_error_display([](const std::string& message) {
+        if (LarkAppBase* app = the_app()) app->show_fatal_error(message);
+    });
     resource_manager_ = std::make_unique<ResourceManager>(this);
     crash_hooks_ = std::make_unique<AppCrashHooks>(*this);
     set_application_hooks(crash_hooks_.get());

@@ -131,8 +131,12 @@ class D3DInterface::Sink : public GeometrySink {
 public:
     Sink(D3DInterface& d3d, ImageTexturePieces* record, const char* text)
         : d3d_(d3d), record_(record), text_(text) {}
-    void draw(Primitive primitive, int32_t piece, const TLVertex* vertices, int32_t count) override {
-        d3d_.send(primitive, record_, piece, vertices, count, text_);
+    void draw(Primitive primitive, int32_t piece, const TLVertex* vertices, int32_t count,
+              PrimitiveOrigin origin) override {
+        const char* text = origin == PrimitiveOrigin::clipped     ? "DrawPrimitive (Tri) 2"
+                           : origin == PrimitiveOrigin::piece_cut ? "DrawPrimitive (Tri) 4"
+                                                                  : text_;
+        d3d_.send(primitive, record_, piece, vertices, count, text);
     }
 
 private:

@@ -186,7 +186,7 @@ public:
     TestImageSink(platform::Renderer& r, platform::RenderTexture* t, const D3DTestImage& image,
                   bool argb8888)
         : renderer_(r), texture_(t), image_(image), argb8888_(argb8888) {}
-    void draw(Primitive, int32_t piece, const TLVertex* v, int32_t count) override {
+    void draw(Primitive, int32_t piece, const TLVertex* v, int32_t count, PrimitiveOrigin) override {
         if (!error.empty() || count != 4)
             return;
         const int32_t across = (image_.width() + kTestPieceSize - 1) / kTestPieceSize;

@@ -50,8 +50,8 @@ void clip_in_place(PolygonVertices& polygon, PolygonVertices& scratch, ClipValue
     for (int32_t i = 0; i < scratch.size(); ++i) polygon.push_back(scratch[i]);
 }
 
-void send_fan(GeometrySink& sink, const PolygonVertices& polygon, int32_t piece) {
-    if (polygon.size() > 2) sink.draw(Primitive::TriangleFan, piece, polygon.data(), polygon.size());
+void send_fan(GeometrySink& sink, const PolygonVertices& polygon, int32_t piece, PrimitiveOrigin origin) {
+    if (polygon.size() > 2) sink.draw(Primitive::TriangleFan, piece, polygon.data(), polygon.size(), origin);
 }
 
 // Walks the pieces covering a source rect: band by band, piece by piece,
@@ -125,14 +125,14 @@ void clip_polygon_to_rect(PolygonVertices& polygon, const IntRect& clip) {
 
 void clip_and_fan(GeometrySink& sink, PolygonVertices& polygon, const IntRect& clip, int32_t piece) {
     clip_polygon_to_rect(polygon, clip);
-    send_fan(sink, polygon, piece);
+    send_fan(sink, polygon, piece, PrimitiveOrigin::clipped);
 }
 
 void emit_line(GeometrySink& sink, double x1, double y1, double x2, double y2, const Color& colour) {
     const uint32_t c = colour.to_argb();
     const TLVertex v[3] = {screen_vertex(float(x1), float(y1), c), screen_vertex(float(x2), float(y2), c),
                          screen_vertex(float(x2 + 0.5), float(y2 + 0.5), c)};
-    sink.draw(Primitive::LineStrip, kNoTexture, v, 3);
+    sink.draw(Primitive::LineStrip, kNoTexture, v, 3, PrimitiveOrigin::call);
 }
 
 void emit_rect(GeometrySink& sink, const IntRect& rect, const Color& colour) {
@@ -140,7 +140,7 @@ void emit_rect(GeometrySink& sink, const IntRect& rect, const Color& colour) {
     const float l = float(rect.x) - 0.5f, t = float(rect.y) - 0.5f;
     const float r = float(rect.x + rect.width) - 0.5f, b = float(rect.y + rect.height) - 0.5f;
     const TLVertex v[4] = {screen_vertex(l, t, c), screen_vertex(l, b, c), screen_vertex(r, t, c), screen_vertex(r, b, c)};
-    sink.draw(Primitive::TriangleStrip, kNoTexture, v, 4);
+    sink.draw(Primitive::TriangleStrip, kNoTexture, v, 4, PrimitiveOrigin::call);
 }
 
 void emit_polygon(GeometrySink& sink, const PolygonPoint* points, int32_t count, const IntRect* clip,
@@ -151,7 +151,7 @@ void emit_polygon(GeometrySink& sink, const PolygonPoint* points, int32_t count,
     for (int32_t i = 0; i < count; ++i)
         polygon.push_back(screen_vertex(float(points[i].x + tx), float(points[i].y + ty), c));
     if (clip) clip_and_fan(sink, polygon, *clip, kNoTexture);
-    else send_fan(sink, polygon, kNoTexture);
+    else send_fan(sink, polygon, kNoTexture, PrimitiveOrigin::call);
 }
 
 void emit_image_pieces(GeometrySink& sink, const PieceLayout& layout, float x, float y,
@@ -164,7 +164,7 @@ void emit_image_pieces(GeometrySink& sink, const PieceLayout& layout, float x, f
                              screen_vertex(dx, dy + h, c, hit.u_left, hit.v_bottom),
                              screen_vertex(dx + w, dy, c, hit.u_right, hit.v_top),
                              screen_vertex(dx + w, dy + h, c, hit.u_right, hit.v_bottom)};
-        sink.draw(Primitive::TriangleStrip, hit.index, v, 4);
+        sink.draw(Primitive::TriangleStrip, hit.index, v, 4, PrimitiveOrigin::call);
     });
 }
 
@@ -196,7 +196,7 @@ void emit_image_transformed(GeometrySink& sink, const PieceLayout& layout, const
             for (int i : {0, 1, 3, 2}) polygon.push_back(v[i]);
             clip_and_fan(sink, polygon, *clip, hit.index);
         } else {
-            sink.draw(Primitive::TriangleStrip, hit.index, v, 4);
+            sink.draw(Primitive::TriangleStrip, hit.index, v, 4, PrimitiveOrigin::call);
         }
     });
 }
@@ -216,7 +216,7 @@ void emit_triangle_list(GeometrySink& sink, const PieceLayout& layout, const Tri
             const int32_t n = std::min(kTriangleBatch, count - first);
             for (int32_t i = 0; i < n; ++i)
                 for (int k = 0; k < 3; ++k) batch[i * 3 + k] = corner(triangles[first + i][k]);
-            sink.draw(Primitive::TriangleList, 0, batch, n * 3);
+            sink.draw(Primitive::TriangleList, 0, batch, n * 3, PrimitiveOrigin::call);
         }
         return;
     }
@@ -252,7 +252,7 @@ void emit_triangle_list(GeometrySink& sink, const PieceLayout& layout, const Tri
                 clip_in_place(polygon, scratch, ClipValue::V, 0.0f, true);
                 clip_in_place(polygon, scratch, ClipValue::U, 1.0f, false);
                 clip_in_place(polygon, scratch, ClipValue::V, 1.0f, false);
-                send_fan(sink, polygon, row * layout.across + col);
+                send_fan(sink, polygon, row * layout.across + col, PrimitiveOrigin::piece_cut);
             }
         }
     }
@@ -270,7 +270,7 @@ void emit_test_image(GeometrySink& sink, int32_t width, int32_t height, int32_t 
             const TLVertex v[4] = {screen_vertex(X, Y, c, 0.0f, 0.0f), screen_vertex(X, Y + piece, c, 0.0f, extent),
                                  screen_vertex(X + piece, Y, c, extent, 0.0f),
                                  screen_vertex(X + piece, Y + piece, c, extent, extent)};
-            sink.draw(Primitive::TriangleStrip, index++, v, 4);
+            sink.draw(Primitive::TriangleStrip, index++, v, 4, PrimitiveOrigin::call);
         }
     }
 }

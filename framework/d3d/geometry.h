@@ -82,13 +82,19 @@ void clip_polygon_to_rect(PolygonVertices& polygon, const IntRect& clip);
 
 enum class Primitive { LineStrip, TriangleStrip, TriangleFan, TriangleList };
 
+// What a primitive is of the drawing call that made it, for the device's
+// error texts: the call's own primitive, a polygon cut to the clip rect
+// (clip_and_fan), or a triangle of a list cut to one texture piece.
+enum class PrimitiveOrigin { call, clipped, piece_cut };
+
 // Receives the primitives; piece is the index of the texture piece to draw
 // with (row by row), or kNoTexture.
 constexpr int32_t kNoTexture = -1;
 class GeometrySink {
 public:
     virtual ~GeometrySink() = default;
-    virtual void draw(Primitive primitive, int32_t piece, const TLVertex* vertices, int32_t count) = 0;
+    virtual void draw(Primitive primitive, int32_t piece, const TLVertex* vertices, int32_t count,
+                      PrimitiveOrigin origin) = 0;
 };
 
 struct PolygonPoint {

@@ -745,6 +745,12 @@ void DDImage::draw_image(Image* src, int32_t x, int32_t y, const IntRect& src_re
     src->set_drawn_from(true);
     commit_bits();
     if (D3DInterface* d3d = screen_d3d()) {
+        auto* src_dd = dynamic_cast<DDImage*>(src);
+        if (src_dd && src_dd->has_surface() && draw_mode == DRAWMODE_NORMAL && color == opaque_white &&
+            !src_dd->has_alpha()) {
+            blit_onto_3d_screen(*d3d, *src_dd, x, y, sr);
+            return;
+        }
         d3d->draw_image(dynamic_cast<MemoryImage*>(src), float(x), float(y), sr, color, draw_mode,
                         false);
         return;
@@ -763,6 +769,21 @@ void DDImage::draw_image(Image* src, int32_t x, int32_t y, const IntRect& src_re
         return;
     if (surface_)
         drop_memory_buffers();
+}
+
+void DDImage::blit_onto_3d_screen(D3DInterface& d3d, DDImage& src, int32_t x, int32_t y, const IntRect& sr) {
+    // The renderer draws into this surface's memory: what it queued lands
+    // first, so the copy keeps its place among the frame's draws. (The 3D
+    // screen refuses locks, so it is never locked around the copy.)
+    d3d.flush_drawing();
+    const platform::SurfaceRect to = edges(IntRect(x, y, sr.width, sr.height));
+    const platform::SurfaceRect part = edges(sr);
+    const uint32_t r = surface_->blt(&to, src.peek_surface(), &part,
+                                     src.has_transparency() ? platform::BLT_KEYSRC : 0);
+    if (r == platform::SURFACE_ERR_SURFACELOST)
+        log_lost("a blit", blit_lost_logged_);
+    else
+        blit_lost_logged_ = false;
 }
 
 void DDImage::draw_image_mirrored(Image* src, int32_t x, int32_t y, const IntRect& src_rect,

@@ -167,6 +167,8 @@ private:
                      InMemory in_memory);
     // The renderer when this is the 3D screen image, else null.
     D3DInterface* screen_d3d() const;
+    // An opaque picture's surface copied straight onto the 3D screen.
+    void blit_onto_3d_screen(D3DInterface& d3d, DDImage& src, int32_t x, int32_t y, const IntRect& sr);
     // The memo's part of a line or picture draw whose arguments are put:
     // true when it is held back.
     void hold_line(FrameOp op, double x1, double y1, double x2, double y2, const Color& color,

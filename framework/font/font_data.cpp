@@ -160,7 +160,11 @@ bool FontData::load(const std::string& path) {
     error_prefix_ = "Font Descriptor Error in " + path + "\r\n";
     command_.clear();
     loaded_ = load_descriptor(path);
-    if (!loaded_ && messages_.empty()) set_error(u"Cannot read the font descriptor");
+    // A file that cannot be read is no error of the script: it is only
+    // logged (the caller tells what is missing).
+    if (!loaded_ && messages_.empty())
+        font_log.entry() << "The font descriptor " << platform::to_display_utf8(path) << " cannot be read"
+                         << std::endl;
     return true;
 }
 
@@ -256,9 +260,14 @@ bool FontData::run_command(int index, ListDataElement& command) {
         if (!find_layer(a1, layer)) return type_error();
     }
 
-    // Paired lists: characters and their values. Bad pairs are remembered
-    // and reported when the command ends; the good ones apply.
+    // Paired lists: characters and their values. Bad pairs (a text of
+    // another length than one character, a value of the wrong shape) are
+    // remembered and reported when the command ends; the good ones apply.
+    // Lists of different lengths apply nothing: a bad item among them is
+    // still the error reported, else the mismatch. apply returns false to
+    // end the command (its error reported).
     const auto char_pairs = [&](const DataElement& values_arg, bool nested,
+                                const std::function<bool(const DataElement&)>& valid,
                                 const std::function<bool(uint16_t, const DataElement&)>& apply) -> bool {
         std::vector<std::u16string> chars;
         if (!data_to_string_list(*args[2], chars)) return type_error();
@@ -267,17 +276,27 @@ bool FontData::run_command(int index, ListDataElement& command) {
         if (!nested)
             for (const auto& v : values.elements)
                 if (v->is_list) return type_error();
-        if (chars.size() != values.elements.size()) return set_error(u"List Size Mismatch");
+        if (chars.size() != values.elements.size()) {
+            for (const auto& c : chars)
+                if (c.size() != 1) return type_error();
+            for (const auto& v : values.elements)
+                if (!valid(*v)) return type_error();
+            return set_error(u"List Size Mismatch");
+        }
         bool bad = false;
         for (size_t i = 0; i < chars.size(); ++i) {
-            if (chars[i].size() != 1) {
+            if (chars[i].size() != 1 || !valid(*values.elements[i])) {
                 bad = true;
                 continue;
             }
             if (!can_write(*layer, chars[i][0])) return set_error(u"Too Many Characters");
-            if (!apply(chars[i][0], *values.elements[i])) bad = true;
+            if (!apply(chars[i][0], *values.elements[i])) return false;
         }
         return bad ? type_error() : true;
+    };
+    const auto is_int = [&](const DataElement& value) {
+        int32_t v = 0;
+        return read_int(value, v);
     };
 
     if (int32_t FontLayer::*field = layer_int_field(index))
@@ -323,15 +342,12 @@ bool FontData::run_command(int index, ListDataElement& command) {
     case kSetCharMap: {
         std::vector<std::u16string> from, to;
         if (!data_to_string_list(a1, from) || !data_to_string_list(*args[2], to)) return type_error();
-        if (from.size() != to.size()) return set_error(u"List Size Mismatch");
         bool bad = false;
-        for (size_t i = 0; i < from.size(); ++i) {
-            if (from[i].size() != 1 || to[i].size() != 1) {
-                bad = true;
-                continue;
-            }
-            char_map_[from[i][0] & 0xFF] = uint8_t(to[i][0] & 0xFF);
-        }
+        for (const auto* list : {&from, &to})
+            for (const auto& text : *list) bad = bad || text.size() != 1;
+        if (from.size() != to.size()) return bad ? type_error() : set_error(u"List Size Mismatch");
+        for (size_t i = 0; i < from.size(); ++i)
+            if (from[i].size() == 1 && to[i].size() == 1) char_map_[from[i][0] & 0xFF] = uint8_t(to[i][0] & 0xFF);
         return bad ? type_error() : true;
     }
     case kCreateLayer:
@@ -407,37 +423,41 @@ bool FontData::run_command(int index, ListDataElement& command) {
     }
     case kLayerSetCharWidths:
     case kLayerSetCharOrders:
-        return char_pairs(*args[3], false, [&](uint16_t c, const DataElement& value) {
+        return char_pairs(*args[3], false, is_int, [&](uint16_t c, const DataElement& value) {
             int32_t v = 0;
-            if (!read_int(value, v)) return false;
+            read_int(value, v);
             (index == kLayerSetCharWidths ? layer->char_data(c).width : layer->char_data(c).order) = v;
             return true;
         });
-    case kLayerSetCharOffsets:
-        return char_pairs(*args[3], true, [&](uint16_t c, const DataElement& value) {
+    case kLayerSetCharOffsets: {
+        const auto is_offset = [](const DataElement& value) {
             int32_t v[2];
-            if (!int_tuple(value, 2, v)) return false;
+            return int_tuple(value, 2, v);
+        };
+        return char_pairs(*args[3], true, is_offset, [&](uint16_t c, const DataElement& value) {
+            int32_t v[2];
+            int_tuple(value, 2, v);
             CharData& record = layer->char_data(c);
             record.offset_x = v[0];
             record.offset_y = v[1];
             return true;
         });
+    }
     case kLayerSetImageMap: {
         if (!layer->image) return set_error(u"Layer image not set");
         const int64_t image_w = layer->image->get_width(), image_h = layer->image->get_height();
-        bool out_of_bounds = false;
-        const bool ok = char_pairs(*args[3], true, [&](uint16_t c, const DataElement& value) {
-            if (out_of_bounds) return true;
+        const auto is_rect = [](const DataElement& value) {
             int32_t r[4];
-            if (!int_tuple(value, 4, r)) return false;
-            if (r[0] < 0 || r[1] < 0 || int64_t(r[0]) + r[2] > image_w || int64_t(r[1]) + r[3] > image_h) {
-                out_of_bounds = true;
-                return true;
-            }
+            return int_tuple(value, 4, r);
+        };
+        const bool ok = char_pairs(*args[3], true, is_rect, [&](uint16_t c, const DataElement& value) {
+            int32_t r[4];
+            int_tuple(value, 4, r);
+            if (r[0] < 0 || r[1] < 0 || int64_t(r[0]) + r[2] > image_w || int64_t(r[1]) + r[3] > image_h)
+                return set_error(u"Image rectangle out of bounds");
             layer->char_data(c).image_rect = IntRect(r[0], r[1], r[2], r[3]);
             return true;
         });
-        if (out_of_bounds) return set_error(u"Image rectangle out of bounds");
         if (!ok) return false;
         int64_t tallest = 0;
         for (const auto& block : layer->blocks)
@@ -451,7 +471,11 @@ bool FontData::run_command(int index, ListDataElement& command) {
         std::vector<std::u16string> pairs;
         std::vector<int32_t> values;
         if (!data_to_string_list(*args[2], pairs) || !data_to_int_list(*args[3], values)) return type_error();
-        if (pairs.size() != values.size()) return set_error(u"List Size Mismatch");
+        if (pairs.size() != values.size()) {
+            for (const auto& pair : pairs)
+                if (pair.size() != 2) return type_error();
+            return set_error(u"List Size Mismatch");
+        }
         bool bad = false;
         for (size_t i = 0; i < pairs.size(); ++i) {
             if (pairs[i].size() != 2) {
@@ -459,8 +483,8 @@ bool FontData::run_command(int index, ListDataElement& command) {
                 continue;
             }
             // A first character without a record block ends the command
-            // here, successfully.
-            if (!layer->has_block(pairs[i][0] >> 8)) return bad ? type_error() : true;
+            // here, successfully (a bad pair before it is not reported).
+            if (!layer->has_block(pairs[i][0] >> 8)) return true;
             layer->char_data(pairs[i][0]).kerning[pairs[i][1]] = int8_t(uint8_t(values[i] & 0xFF));
         }
         return bad ? type_error() : true;

@@ -2,6 +2,14 @@
 // (regular, bold, oblique, bold oblique) stands in for every face name the
 // data asks for; the 8-bit text is windows-1251 whatever character set is
 // asked for, as everywhere in the program.
+//
+// Text is drawn into any image, not only into surface images: each glyph's
+// coverage goes through the destination's masked span fill, so a plain
+// memory image gets the text blended over its pixels, alpha included, as a
+// translucent fill of the coverage would (a surface image takes it on its
+// surface, the 3D screen through the renderer). The screens rely on this: the system fonts
+// of the demo data draw the task list's words, the spots' text pictures and
+// the pictures of whole screens into memory images with alpha.
 #pragma once
 
 #include <memory>

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "framework/display/dd_image.h"
 #include "framework/graphics/pixel_math.h"
 #include "framework/util/matrix.h"
 
@@ -20,7 +21,9 @@ Image& empty_image() {
 Graphics::Graphics(Image* dest) {
     destination = dest ? dest : &empty_image();
     clip_rect = IntRect(0, 0, destination->get_width(), destination->get_height());
-    is_3d_screen = false;
+    // The screen image while the accelerated renderer draws it.
+    const auto* surface = dynamic_cast<const DDImage*>(dest);
+    is_3d_screen = surface && surface->is_3d_screen();
 }
 
 Graphics::Graphics(const Graphics& other) : GraphicsState(other) {}

@@ -34,6 +34,8 @@ struct GraphicsState {
     bool quick_stretch = false;
     bool color_codes = true;
     bool smooth_transform = false;
+    // The destination is the 3D screen image (the surface image that the
+    // accelerated renderer draws); set when the context is made.
     bool is_3d_screen = false;
 };
 
@@ -75,9 +77,6 @@ public:
     void set_color_codes(bool on) { color_codes = on; }
     void set_scale(float sx, float sy) { scale_x = sx; scale_y = sy; }
     void set_scale_origin(float x, float y) { scale_origin_x = x; scale_origin_y = y; }
-    // Marks the destination as the 3D screen image (the surface image that the
-    // accelerated renderer draws).
-    void set_3d_screen(bool on) { is_3d_screen = on; }
 
     Image* get_destination() const { return destination; }
     const IntRect& get_clip_rect() const { return clip_rect; }

@@ -147,10 +147,13 @@ uint32_t* MemoryImage::get_bits() {
         native_data_ = nullptr;
     } else if (native_data_ && !color_table_) {
         const NativeFormat& f = native_format_;
+        // The premultiplication undone in the channel's own place, so the
+        // bits below the channel's lowest one are lost: 565 red 31 at full
+        // alpha comes back as 248.
         auto expand = [](uint32_t v, uint32_t mask, int32_t shift, int32_t bits, uint32_t a) {
-            uint32_t c = bits > 0 ? ((v & mask) >> shift) << (8 - std::min(bits, 8)) : 0;
-            c = c * 256 / (a + 1);
-            return std::min<uint32_t>(c, 255);
+            if (bits <= 0) return 0u;
+            const uint64_t unmultiplied = uint64_t(mask & v) * 256 / (a + 1);
+            return uint32_t(((mask & unmultiplied) * 256) >> (shift + bits)) & 0xFF;
         };
         for (size_t i = 0; i < n; ++i) {
             uint32_t v = native_data_[i];

@@ -84,6 +84,9 @@ public:
     bool is_volatile() const { return volatile_; }
     bool is_bits_changed() const { return bits_changed_; }
     bool is_purge_requested() const { return purge_requested_; }
+    // Whether the next purge_if_requested drops the pixels (a resource's
+    // no-bits flag sets it as the resource is loaded).
+    void set_purge_requested(bool v) { purge_requested_ = v; }
     bool is_keep_palettized() const { return keep_palettized_; }
     void set_keep_palettized(bool v) { keep_palettized_ = v; }
     int32_t get_change_count() const { return change_count_; }
@@ -141,7 +144,6 @@ protected:
     uint32_t* alloc_pixels();
     // Takes a buffer made by alloc_pixels as the pixels (freeing any old one).
     void adopt_pixels(uint32_t* pixels) { free_pixels(); pixels_ = pixels; }
-    void set_purge_requested(bool v) { purge_requested_ = v; }
 
 private:
     // Row y of the source as ARGB pixels: straight from the pixels or expanded

@@ -185,7 +185,9 @@ bool ResourceManager::load_image_resource(ImageRes* res) {
 
     image->commit_bits();
     res->image = handle;
-    bool purge = res->no_bits;
+    // The record decides, also for a picture that another record loaded
+    // first with another choice.
+    image->set_purge_requested(res->no_bits);
     auto* surface_image = dynamic_cast<DDImage*>(image);
     if (res->dd_surface) {
         image->commit_bits();
@@ -193,7 +195,7 @@ bool ResourceManager::load_image_resource(ImageRes* res) {
             // Kept on its surface only: the pixels go when it is purged.
             if (surface_image)
                 surface_image->generate_surface();
-            purge = true;
+            image->set_purge_requested(true);
         }
     }
     if (res->palettize) {
@@ -206,7 +208,7 @@ bool ResourceManager::load_image_resource(ImageRes* res) {
     if (res->animation.anim_type != 0)
         image->set_cel_animation(new CelAnimation(res->animation));
     image->set_cel_layout(res->rows, res->cols);
-    if (purge)
+    if (image->is_purge_requested())
         image->purge_bits();
     on_resource_loaded(res);
     return true;
@@ -262,8 +264,12 @@ bool ResourceManager::load_font_resource(FontRes* res) {
         const auto& data = image_font->get_font_data();
         if (!data || !data->is_loaded()) {
             res->image.reset();
+            // A script that was read reported its own error (shown to the
+            // player through the font error display).
+            const bool script_error = data && !data->messages().empty();
             return fail_file(format_text("Failed to load font: %s", res->path.c_str()),
-                             "the font " + res->path + " or a picture it names is missing or cannot be read");
+                             "the font " + res->path +
+                                 (script_error ? " has an error" : " is missing or cannot be read"));
         }
         if (!res->tags.empty()) {
             // The tag text is split in a string of its own: no length limit.

@@ -134,6 +134,10 @@ bool ResourceManager::parse_resource_file(const std::string& path) {
             break;
         }
     }
+    // A reader that fails before the first element tells why (its error is
+    // the first one recorded).
+    if (!found && xml_->has_error())
+        fail(xml_->error_text());
     if (!found || e.value != "ResourceManifest")
         fail("Expecting ResourceManifest tag");
     else

@@ -12,6 +12,7 @@
 #include <boost/weak_ptr.hpp>
 
 #include "tests/common/stream_test_support.h"
+#include "tovre/allocator.h"
 #include "tovre/exception.h"
 #include "tovre/factory.h"
 #include "tovre/io/filebuf.h"
@@ -248,7 +249,25 @@ TEST(SharedRef, StdPointersKeepTheirSharingAndDieOnce) {
     EXPECT_EQ(Item::alive, 0);
 }
 
+// Counts what the library's allocator hands out and takes back while it
+// is installed.
+struct CountingAllocator : tovre::Allocator {
+    CountingAllocator() { tovre::Allocator::set_current(this); }
+    ~CountingAllocator() override { tovre::Allocator::set_current(nullptr); }
+    void* do_allocate(std::size_t size) override {
+        sizes.push_back(size);
+        return tovre::Allocator::do_allocate(size);
+    }
+    void do_deallocate(void* memory) override {
+        ++returned;
+        tovre::Allocator::do_deallocate(memory);
+    }
+    std::vector<std::size_t> sizes;
+    int returned = 0;
+};
+
 TEST(SharedRef, PlainDataBlocks) {
+    CountingAllocator allocator;
     Out w;
     SharedRef<Zone> zone(new Zone{3, 4});
     SharedRef<Zone> again = zone;
@@ -268,6 +287,13 @@ TEST(SharedRef, PlainDataBlocks) {
     EXPECT_EQ(x.get(), y.get());
     EXPECT_EQ(x->b, 4);
     EXPECT_EQ(x.use_count(), 2);
+    // The block came from the library's allocator and goes back to it with
+    // its last owner.
+    EXPECT_EQ(allocator.sizes, std::vector<std::size_t>{sizeof(Zone)});
+    x.reset();
+    EXPECT_EQ(allocator.returned, 0);
+    y.reset();
+    EXPECT_EQ(allocator.returned, 1);
 
     // A stored block larger than the type, or of another type name, is refused.
     for (const char* name : {zone_name, "struct tovre::puzzle::Other"}) {

@@ -8,6 +8,7 @@
 #include <streambuf>
 #include <string>
 
+#include "tovre/allocator.h"
 #include "tovre/exception.h"
 #include "tovre/factory.h"
 #include "tovre/io/filebuf.h"
@@ -548,7 +549,7 @@ BlockRead IStream::read_shared_block_checked(AbstractFactory* factory, std::stri
             }
         }
     } else if (left >= 0) {
-        auto* bytes = new std::uint8_t[static_cast<std::size_t>(size) + 1];
+        auto* bytes = static_cast<std::uint8_t*>(Allocator::allocate(static_cast<std::size_t>(size) + 1));
         block = bytes;
         ok = read_bytes(bytes, static_cast<std::size_t>(size));
     } else {
@@ -564,7 +565,7 @@ BlockRead IStream::read_shared_block_checked(AbstractFactory* factory, std::stri
             rest -= n;
         }
         if (ok) {
-            auto* copy = new std::uint8_t[bytes.size() + 1];
+            auto* copy = static_cast<std::uint8_t*>(Allocator::allocate(bytes.size() + 1));
             std::memcpy(copy, bytes.data(), bytes.size());
             block = copy;
         }
@@ -582,7 +583,7 @@ BlockRead IStream::read_shared_block_checked(AbstractFactory* factory, std::stri
     return result;
 }
 
-void IStream::free_block(void* block) noexcept { delete[] static_cast<std::uint8_t*>(block); }
+void IStream::free_block(void* block) noexcept { Allocator::deallocate(block); }
 
 bool IStream::skip_object() {
     std::int32_t n = 0;

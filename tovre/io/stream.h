@@ -247,8 +247,8 @@ public:
 
     // Reads a shared block record. `expected_name` (when not empty) must be
     // the stored type name. A new block comes from the factory (or, without
-    // one, from operator new[] of the stored size: free it with
-    // free_block); `created` tells whether it is new.
+    // one, from the current tovre::Allocator, of the stored size: free it
+    // with free_block); `created` tells whether it is new.
     void* read_shared_block(AbstractFactory* factory = nullptr);
     BlockRead read_shared_block_checked(AbstractFactory* factory, std::string_view expected_name);
     static void free_block(void* block) noexcept;

@@ -8,6 +8,9 @@
 #include "framework/d3d/d3d_interface.h"
 #include "framework/d3d/d3d_tester.h"
 #include "framework/display/display.h"
+#include "framework/graphics/graphics.h"
+#include "framework/widgets/widget.h"
+#include "framework/widgets/widget_manager.h"
 #include "tests/common/temp_dir.h"
 #include "tests/framework/app/app_test_support.h"
 
@@ -61,6 +64,53 @@ TEST_F(App3DSwitch, StoredOnRunsTheTestAndDrawsAccelerated) {
     std::uint32_t type = 0, version = 0, size = 4;
     ASSERT_TRUE(app.read_registry_value("Test3D\\Version", type, &version, size));
     EXPECT_EQ(version, 2u);
+}
+
+// Keeps what the drawing contexts of its painting and of its overlay say.
+class ContextProbe : public Lark::Widget {
+public:
+    void paint(Lark::Graphics& g) override {
+        three_d_screen = g.is_3d_screen;
+        smooth = g.smooth_transform;
+        quick = g.get_quick_stretch();
+        manager->pending_overlays.push_back({this, 1});
+        manager->lowest_overlay_priority = 1;
+    }
+    void draw_overlay_at_priority(Lark::Graphics& g, int32_t) override {
+        overlay_drawn = true;
+        overlay_three_d_screen = g.is_3d_screen;
+        overlay_smooth = g.smooth_transform;
+        overlay_quick = g.get_quick_stretch();
+    }
+
+    bool three_d_screen = false, smooth = false, quick = true;
+    bool overlay_drawn = false, overlay_three_d_screen = false, overlay_smooth = false, overlay_quick = true;
+};
+
+// The widgets paint the 3D screen through contexts that know it (smooth
+// transforms then take the transform's matrix), overlays too.
+TEST_F(App3DSwitch, WidgetsPaintTheThreeDScreenThroughContextsThatKnowIt) {
+    dir_.write("vhw.dat", "software\n");
+    App app(clock_);
+    store_is3d(app, 1);
+    ASSERT_EQ(app.init_display_on(nullptr), 0);
+    ASSERT_TRUE(app.display()->is_3d());
+
+    Lark::WidgetManager manager(&app);
+    ContextProbe widget;
+    widget.width = 100;
+    widget.height = 80;
+    manager.attach_child(&widget);
+    manager.mark_all_dirty();
+    ASSERT_TRUE(manager.paint_widgets());
+    EXPECT_TRUE(widget.three_d_screen);
+    EXPECT_TRUE(widget.smooth);
+    EXPECT_FALSE(widget.quick);
+    ASSERT_TRUE(widget.overlay_drawn);
+    EXPECT_TRUE(widget.overlay_three_d_screen);
+    EXPECT_TRUE(widget.overlay_smooth);
+    EXPECT_FALSE(widget.overlay_quick);
+    manager.detach_all_children(false, true);
 }
 
 TEST_F(App3DSwitch, NothingStoredLeavesThreeDOff) {

@@ -449,6 +449,49 @@ TEST_F(AppServices, StartUpStopsWithTheErrorTextOfAGroupThatFailsToLoad) {
         ::testing::ExitedWithCode(Lark::exit_fatal), "Failed to load image: images/not_there.png");
 }
 
+// A font script that fails shows its error the way fatal errors are shown,
+// before the group's load fails; the failed file then says what is wrong
+// with the font.
+TEST_F(AppServices, AFontScriptErrorIsShownAsAFatalError) {
+    struct RecordingApp : DisplayApp {
+        using DisplayApp::DisplayApp;
+        void show_fatal_error(const std::string& text) override { shown.push_back(text); }
+        std::vector<std::string> shown;
+    };
+    struct Case {
+        const char* script;  // null: no file
+        std::vector<std::string> shown;
+        const char* failed_file;
+    };
+    const Case cases[] = {
+        {"CreateLayer A;\n# the next command is no command\nMakeItBold A;\n",
+         {"Font Descriptor Error in fonts/bad.txt\r\nUnknown Command on Line 3:\r\n\r\nMakeItBold A"},
+         "the font fonts/bad.txt has an error"},
+        {nullptr, {}, "the font fonts/bad.txt is missing or cannot be read"},
+    };
+    const std::string folder = dir_.path("res");
+    std::filesystem::create_directories(folder + "/fonts");
+    {
+        std::ofstream manifest(folder + "/resources.xml");
+        manifest << "<ResourceManifest>\n<Resources id=\"Init\">\n"
+                    "<Font id=\"BadFont\" path=\"fonts/bad.txt\"/>\n"
+                    "</Resources>\n</ResourceManifest>\n";
+    }
+    varnok_test::ScopedCurrentFolder in_folder(folder);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failed_file);
+        std::filesystem::remove(folder + "/fonts/bad.txt");
+        if (c.script) std::ofstream(folder + "/fonts/bad.txt") << c.script;
+        RecordingApp app(clock_);
+        app.no_sound = true;
+        ASSERT_TRUE(app.resource_manager()->parse_resource_file("resources.xml"));
+        EXPECT_FALSE(app.resource_manager()->load_group("Init"));
+        EXPECT_EQ(app.shown, c.shown);
+        EXPECT_EQ(app.resource_manager()->failed_file(), c.failed_file);
+        EXPECT_EQ(app.resource_manager()->get_error_text(), "Failed to load font: fonts/bad.txt");
+    }
+}
+
 TEST_F(AppServices, CrashReporterHooksAnswerFromTheApplication) {
     {
         DisplayApp app(clock_);

@@ -361,6 +361,52 @@ TEST_F(D3DScreen, MemoryDrawingMatchesTheDevice) {
         ASSERT_EQ(pictures[1][i], pictures[0][i]) << "at " << i % kW << "," << i / kW;
 }
 
+// An opaque surface image drawn plainly onto the 3D screen is copied from
+// its surface, colours and key as they are (the renderer would round an
+// opaque picture to a 565 texture), in its place among the renderer's
+// draws; tinted, it goes to the renderer.
+TEST_F(D3DScreen, AnOpaqueSurfaceImageIsBlittedOntoTheScreen) {
+    accel_ = make_screen(true);
+    ASSERT_TRUE(accel_);
+    DDInterface* d = accel_.get();
+    services_.set_display(d);
+    std::vector<uint32_t> px(size_t(20 * 10));
+    for (size_t i = 0; i < px.size(); ++i)
+        px[i] = 0xFF000000u | uint32_t(0x0B + i % 20) << 16 | uint32_t(0x25 + i / 20) << 8 | 0x43u;
+    Lark::DDImage opaque(d), keyed(d);
+    opaque.set_bits(px.data(), 20, 10);
+    std::vector<uint32_t> holed = px;
+    holed[0] = 0x00000000u;  // the one see-through pixel: keyed on the surface
+    keyed.set_bits(holed.data(), 20, 10);
+    ASSERT_FALSE(opaque.has_transparency());
+    ASSERT_TRUE(keyed.has_transparency());
+    ASSERT_FALSE(keyed.has_alpha());
+    ASSERT_TRUE(opaque.generate_surface());
+    ASSERT_TRUE(keyed.generate_surface());
+
+    Lark::DDImage& screen = *d->get_screen_image();
+    screen.fill_rect(IntRect(0, 0, kW, kH), Color(0x203040u), 0);
+    screen.draw_image(&opaque, 30, 40, IntRect(0, 0, 20, 10), Color(0xFFFFFFFFu), 0);
+    screen.draw_image(&keyed, 60, 40, IntRect(0, 0, 20, 10), Color(0xFFFFFFFFu), 0);
+    screen.draw_image(&opaque, 30, 60, IntRect(0, 0, 20, 10), Color(0xFFFFFF, 254), 0);
+    ASSERT_TRUE(d->present());
+    const std::vector<uint32_t> shown = draw_surface_pixels(*d);
+    ASSERT_EQ(shown.size(), size_t(kW * kH));
+    auto at = [&](int x, int y) { return shown[size_t(y * kW + x)]; };
+    EXPECT_EQ(at(30, 39), 0xFF203040u);
+    EXPECT_EQ(at(60, 40), 0xFF203040u);  // the key lets the fill through
+    int tinted_differ = 0;
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_EQ(at(30 + i % 20, 40 + i / 20), px[size_t(i)]) << i;
+        if (i > 0) {
+            ASSERT_EQ(at(60 + i % 20, 40 + i / 20), px[size_t(i)]) << i;
+        }
+        tinted_differ += at(30 + i % 20, 60 + i / 20) != px[size_t(i)];
+    }
+    EXPECT_GT(tinted_differ, 0);  // through the renderer's texture
+    EXPECT_TRUE(D3DInterface::runtime_error().empty()) << D3DInterface::runtime_error();
+}
+
 // A failed accelerated call turns 3D off at the next presentation; the
 // screen then draws in software.
 TEST_F(D3DScreen, RuntimeErrorTurnsThreeDOff) {

@@ -16,12 +16,14 @@ struct Call {
     Primitive primitive;
     int32_t piece;
     std::vector<TLVertex> vertices;
+    PrimitiveOrigin origin;
 };
 
 struct RecordingSink : GeometrySink {
     std::vector<Call> calls;
-    void draw(Primitive primitive, int32_t piece, const TLVertex* vertices, int32_t count) override {
-        calls.push_back({primitive, piece, std::vector<TLVertex>(vertices, vertices + count)});
+    void draw(Primitive primitive, int32_t piece, const TLVertex* vertices, int32_t count,
+              PrimitiveOrigin origin) override {
+        calls.push_back({primitive, piece, std::vector<TLVertex>(vertices, vertices + count), origin});
     }
 };
 
@@ -92,6 +94,7 @@ TEST(ClipAndFan, CutsToTheRectOrDropsThePolygon) {
     ASSERT_EQ(sink.calls.size(), 1u);
     EXPECT_EQ(sink.calls[0].primitive, Primitive::TriangleFan);
     EXPECT_EQ(sink.calls[0].piece, 7);
+    EXPECT_EQ(sink.calls[0].origin, PrimitiveOrigin::clipped);
     EXPECT_GT(sink.calls[0].vertices.size(), 3u);
     for (const TLVertex& v : sink.calls[0].vertices) {
         EXPECT_GE(v.x, 0.0f);
@@ -140,9 +143,11 @@ TEST(UntexturedPrimitives, LineRectAndPolygon) {
     EXPECT_EQ(sink.calls[0].primitive, Primitive::TriangleFan);
     EXPECT_FLOAT_EQ(sink.calls[0].vertices[2].x, 110.0f);
     EXPECT_FLOAT_EQ(sink.calls[0].vertices[2].y, 210.0f);
+    EXPECT_EQ(sink.calls[0].origin, PrimitiveOrigin::call);
     const IntRect clip(105, 0, 100, 300);
     emit_polygon(sink, points, 4, &clip, opaque_white, 100, 200);
     ASSERT_EQ(sink.calls.size(), 2u);
+    EXPECT_EQ(sink.calls[1].origin, PrimitiveOrigin::clipped);
     for (const TLVertex& v : sink.calls[1].vertices) EXPECT_GE(v.x, 105.0f);
 }
 
@@ -189,6 +194,7 @@ TEST(ImageTransformed, ClipsOnlyQuadsThatLeaveTheRect) {
                            0, 0, false);
     ASSERT_EQ(sink.calls.size(), 1u);
     EXPECT_EQ(sink.calls[0].primitive, Primitive::TriangleStrip);
+    EXPECT_EQ(sink.calls[0].origin, PrimitiveOrigin::call);
     EXPECT_FLOAT_EQ(sink.calls[0].vertices[0].x, 99.5f);
     EXPECT_FLOAT_EQ(sink.calls[0].vertices[3].x, 163.5f);
     EXPECT_FLOAT_EQ(sink.calls[0].vertices[3].u, 1.0f);
@@ -200,6 +206,7 @@ TEST(ImageTransformed, ClipsOnlyQuadsThatLeaveTheRect) {
     ASSERT_EQ(sink.calls.size(), 1u);
     EXPECT_EQ(sink.calls[0].primitive, Primitive::TriangleFan);
     EXPECT_EQ(sink.calls[0].piece, 0);
+    EXPECT_EQ(sink.calls[0].origin, PrimitiveOrigin::clipped);
 
     // Half off the left edge: the fan starts at x = 0 with u in the middle.
     sink.calls.clear();
@@ -246,6 +253,7 @@ TEST(TriangleList, SinglePieceGoesOutInBatches) {
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(sink.calls[size_t(i)].primitive, Primitive::TriangleList);
         EXPECT_EQ(sink.calls[size_t(i)].piece, 0);
+        EXPECT_EQ(sink.calls[size_t(i)].origin, PrimitiveOrigin::call);
         EXPECT_EQ(sink.calls[size_t(i)].vertices.size(), counts[i]);
     }
     const auto& last = sink.calls[2].vertices;
@@ -269,6 +277,7 @@ TEST(TriangleList, SplitsOverPieces) {
     EXPECT_EQ(sink.calls[1].piece, 1);
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(sink.calls[size_t(i)].primitive, Primitive::TriangleFan);
+        EXPECT_EQ(sink.calls[size_t(i)].origin, PrimitiveOrigin::piece_cut);
         bool meets = false;
         for (const TLVertex& v : sink.calls[size_t(i)].vertices) {
             EXPECT_GE(v.u, 0.0f);

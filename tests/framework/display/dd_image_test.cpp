@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "framework/graphics/image_host.h"
+#include "framework/resource/image_services.h"
 #include "tests/common/log_capture.h"
 #include "display_fixture.h"
 
@@ -119,6 +121,42 @@ TEST(SurfaceImage, ReadsBackReducedColoursWithFullAlpha) {
         EXPECT_EQ(px[1], c.argb) << c.format;
         EXPECT_EQ(px[0], 0xFF000000u);
         EXPECT_EQ(px[4], Lark::k_pixel_guard);
+    }
+}
+
+// An image with alpha purged on a 16-bit display keeps its picture in the
+// display's format, premultiplied; its pixels come back from that copy with
+// the bits below each channel's lowest one lost.
+TEST(SurfaceImage, PurgedPixelsComeBackFromTheSixteenBitCopy) {
+    struct Case {
+        const char* format;
+        uint32_t pixel, back;
+    } cases[] = {
+        {"565", 0xFFFFFFFFu, 0xFFF8FCF8u},
+        {"565", 0x80C86432u, 0x80B85C28u},
+        {"565", 0xC0C8C8C8u, 0xC0B8C4B8u},
+        {"565", 0x00FFFFFFu, 0x00000000u},
+        {"555", 0x80C86432u, 0x80B85828u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format + (" " + std::to_string(c.pixel)));
+        auto d = display_of(c.format);
+        ASSERT_TRUE(d);
+        Lark::ImageServices services;
+        services.set_display(d.get());
+        Lark::ImageHost* previous = Lark::get_image_host();
+        Lark::set_image_host(&services);
+        {
+            DDImage img(d.get());
+            const std::vector<uint32_t> px(4, c.pixel);
+            img.set_bits(px.data(), 2, 2);
+            img.set_image_mode(true, true);
+            img.purge_bits();
+            ASSERT_EQ(img.peek_bits(), nullptr);
+            ASSERT_NE(img.peek_native_data(), nullptr);
+            EXPECT_EQ(img.get_bits()[3], c.back);
+        }
+        Lark::set_image_host(previous);
     }
 }
 

@@ -58,6 +58,15 @@ TEST_F(FontScript, FailingCommandsReportTheirErrorWithTheLineAndStopTheScript) {
         {"parameter count", "CreateLayer A B;", "Invalid Number of Parameters", 1},
         {"undefined layer", "LayerSetAscent Nowhere 3;", "Undefined Layer", 1},
         {"list sizes differ", "CreateLayer A;\nLayerSetCharWidths A ('a','b') (1);", "List Size Mismatch", 2},
+        // Lists of different lengths with a bad item: the item's error wins.
+        {"widths: sizes differ, a two-character text", "CreateLayer A;\nLayerSetCharWidths A ('a','bc') (1);",
+         "Invalid Paramater Type", 2},
+        {"offsets: sizes differ, an offset of one number", "CreateLayer A;\nLayerSetCharOffsets A ('a','b') ((1));",
+         "Invalid Paramater Type", 2},
+        {"char map: sizes differ, a two-character text", "SetCharMap ('a','bc') ('x');", "Invalid Paramater Type", 1},
+        {"kerning: sizes differ, a three-character pair", "CreateLayer A;\nLayerSetKerningPairs A ('abc') (1, 2);",
+         "Invalid Paramater Type", 2},
+        {"char map sizes differ", "SetCharMap ('a','b') ('x');", "List Size Mismatch", 1},
         {"colour of three numbers", "CreateLayer A;\nLayerSetColorMult A (1,1,1);", "Invalid Paramater Type", 2},
         {"colour beyond the int range", "CreateLayer A;\nLayerSetColorAdd A (1,1,1,1e300);", "Invalid Paramater Type", 2},
         {"missing image file", "CreateLayer A;\nLayerSetImage A 'none.png';", "Failed to Load Image", 2},
@@ -168,9 +177,10 @@ TEST_F(FontScript, KerningPairsAreSignedBytesAndStopAtACharacterWithoutRecords) 
     EXPECT_EQ(l.find_char('A')->kerning.at('b'), 3);
 
     // A wide script: the first character of a pair may lie in a block that
-    // has no records; the command then ends there, successfully.
+    // has no records; the command then ends there, successfully, even after
+    // a bad pair.
     const std::u16string script = u"CreateLayer W;\nLayerSetCharWidths W ('A') (1);\n"
-                                  u"LayerSetKerningPairs W ('\u0410b', 'Ab') (1, 3);\n";
+                                  u"LayerSetKerningPairs W ('x', '\u0410b', 'Ab') (0, 1, 3);\n";
     std::string bytes = "\xFF\xFE";
     for (char16_t c : script) {
         bytes.push_back(char(c & 0xFF));
@@ -178,6 +188,7 @@ TEST_F(FontScript, KerningPairsAreSignedBytesAndStopAtACharacterWithoutRecords) 
     }
     FontData& wide = load(bytes);
     EXPECT_TRUE(wide.is_loaded());
+    EXPECT_TRUE(wide.messages().empty());
     EXPECT_TRUE(wide.layer_named(u"W")->find_char('A')->kerning.empty());
 }
 
@@ -217,11 +228,11 @@ TEST_F(FontScript, LayersNamingOneFileShareItsImageAndCopiesShareToo) {
     EXPECT_EQ(d.layer_named(u"Shadow")->find_char('a')->width, 9);
 }
 
-TEST_F(FontScript, AMissingScriptFailsWithAMessage) {
+TEST_F(FontScript, AMissingScriptFailsWithoutAScriptError) {
     FontData d;
     EXPECT_TRUE(d.load("fonts/none.txt"));
     EXPECT_FALSE(d.is_loaded());
-    EXPECT_EQ(d.messages().size(), 1u);
+    EXPECT_TRUE(d.messages().empty());
     files.text("fonts/none.txt", "CreateLayer A;");
     EXPECT_TRUE(d.load("fonts/none.txt"));  // a failed load may be tried again
     EXPECT_TRUE(d.is_loaded());

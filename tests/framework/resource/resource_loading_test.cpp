@@ -56,6 +56,22 @@ TEST_F(ResourceLoading, PalettizedAndNoBitsImages) {
     EXPECT_EQ(gone->peek_bits(), nullptr);
 }
 
+TEST_F(ResourceLoading, TheLastRecordOfASharedPictureDecidesWhetherItsPixelsGo) {
+    tga("pic.tga", 3, 3, [](int, int) { return 0xFF123456u; });
+    // One picture for both records: the first drops its pixels, the second
+    // keeps them from then on.
+    parse("<Resources id=\"G\"><Image path=\"pic\" nopal=\"1\" nobits=\"1\"/>"
+          "<Image path=\"pic\" id=\"kept\" nopal=\"1\"/></Resources>");
+    ASSERT_TRUE(manager->load_group("G")) << manager->get_error_text();
+    MemoryImage* pic = memory_image(manager->get_image("kept"));
+    ASSERT_EQ(pic, memory_image(manager->get_image("pic")));
+    EXPECT_FALSE(pic->is_purge_requested());
+    ASSERT_NE(pic->get_bits(), nullptr);
+    host.images.purge_all_images();
+    EXPECT_NE(pic->peek_bits(), nullptr);
+    EXPECT_EQ(pic->get_bits()[4], 0xFF123456u);
+}
+
 TEST_F(ResourceLoading, AlphaGridCoversEveryCel) {
     // 2 columns x 4 rows of 32 x 32 cels.
     tga("sheet.tga", 64, 128, [](int, int) { return 0xFF808080u; });

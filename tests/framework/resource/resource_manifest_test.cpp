@@ -215,6 +215,22 @@ TEST_F(ResourceManifest, TheRootMustBeTheManifest) {
     dir.write("e.xml", "");
     EXPECT_FALSE(empty.parse_resource_file("e.xml"));
     EXPECT_EQ(empty.get_error_text().rfind("Expecting ResourceManifest tag", 0), 0u);
+
+    // A reader that fails before the first element gives its own error.
+    const struct {
+        const char* text;
+        const char* error;
+    } broken[] = {
+        {"<?xml version=\"1.0\"?>\n<<ResourceManifest>", "Unexpected '<' on Line 2 in File 'b.xml'"},
+        {"<ResourceMani", "Unexpected End of File on Line 1 in File 'b.xml'"},
+    };
+    for (const auto& c : broken) {
+        SCOPED_TRACE(c.text);
+        dir.write("b.xml", c.text);
+        ResourceManager m(&host);
+        EXPECT_FALSE(m.parse_resource_file("b.xml"));
+        EXPECT_EQ(m.get_error_text(), c.error);
+    }
 }
 
 TEST_F(ResourceManifest, MissingFileAndFirstErrorKept) {

@@ -439,6 +439,7 @@ TEST_F(ProgramEntry, AMissingStartUpResourceStopsTheProgramWithItsMessage) {
         const char* file;     // below bin/data
         const char* damaged;  // its new bytes; null: the file is removed
         const char* message;
+        const char* shown_before = nullptr;  // a box shown first
     };
     const std::string again = ".\nThe game cannot run without it: please install the game again.\n";
     const Case cases[] = {
@@ -448,7 +449,12 @@ TEST_F(ProgramEntry, AMissingStartUpResourceStopsTheProgramWithItsMessage) {
          "The picture data/gui/loading/progress (.tga, .jpg, .gif, .png, .j2k or .jp2) is missing"},
         {"gui/loading/progress.png", "not a picture", "The picture data/gui/loading/progress.png cannot be read"},
         {"gui/fonts/dejavu_sans_12.txt", nullptr,
-         "The font data/gui/fonts/dejavu_sans_12.txt or a picture it names is missing or cannot be read"},
+         "The font data/gui/fonts/dejavu_sans_12.txt is missing or cannot be read"},
+        // A font script's error is shown as it is, then what it means.
+        {"gui/fonts/dejavu_sans_12.txt", "CreateLayer Main;\nMakeItBold Main;\n",
+         "The font data/gui/fonts/dejavu_sans_12.txt has an error",
+         "[message box] FATAL ERROR\nFont Descriptor Error in data/gui/fonts/dejavu_sans_12.txt\r\n"
+         "Unknown Command on Line 2:\r\n\r\nMakeItBold Main\n"},
         {"gui/loading/continue_active.png", nullptr,
          "The picture data/gui/loading/continue_active (.tga, .jpg, .gif, .png, .j2k or .jp2) is missing"},
         {"sounds/click.wav", nullptr, "The sound data/sounds/click (.wav, .ogg or .au) is missing or cannot be read"},
@@ -466,8 +472,9 @@ TEST_F(ProgramEntry, AMissingStartUpResourceStopsTheProgramWithItsMessage) {
         else
             fs::remove(dir_.path(name));
         EXPECT_EQ(run("", "", "[Varnok.Main] varnok stopped: "), 255);
-        EXPECT_NE(output().find(std::string("[message box] Varnok\n") + c.message + again), std::string::npos)
-            << output();
+        const size_t box = output().find(std::string("[message box] Varnok\n") + c.message + again);
+        EXPECT_NE(box, std::string::npos) << output();
+        if (c.shown_before) EXPECT_LT(output().find(c.shown_before), box) << output();
         EXPECT_EQ(output().find("[message box] std::"), std::string::npos) << output();
         dir_.write(name, kept);
     }
