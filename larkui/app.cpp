@@ -11,8 +11,6 @@
 #include "platform/system.h"
 #include "platform/window.h"
 #include "tovre/paths.h"
-#include "tovre/xml/xml_parser.h"
-#include "tovre/file.h"
 #include "tovre/config/config_document.h"
 #include "tovre/config/config_value.h"
 #include "larkui/path_manager.h"
@@ -76,18 +74,6 @@ const tovre::LogChannel& app_log() {
 constexpr int key_f9 = 120;
 constexpr int key_h = 72;
 
-// A configuration file that exists and is no well-formed XML document (a
-// parse error, or no element at all).
-bool is_damaged_xml_file(const std::string& file_name) {
-    if (!tovre::file_exists(file_name)) return false;
-    Lark::XMLParser parser;
-    if (!parser.open(file_name)) return false;
-    Lark::XmlElementRecord record;
-    bool any_element = false;
-    while (parser.read_element(record)) any_element = any_element || record.kind == Lark::XmlElementKind::start;
-    return parser.has_error() || !any_element;
-}
-
 bool is_queued_message(std::uint32_t m) {
     return (m >= 0x200 && m <= 0x20A) || (m >= 0x100 && m <= 0x108) || m == 0xA0 || m >= 0x8000;
 }
@@ -98,17 +84,6 @@ std::uint64_t step_from_seconds(float dt) {
     const double ms = static_cast<double>(dt) * 1000.0;
     if (!(ms > 0)) return 1;  // zero, negative or not a number: the shortest step
     return static_cast<std::uint64_t>(std::min(ms, 1e9)) + 1;
-}
-
-platform::ScreenRect centred_on_desktop(const platform::ScreenRect& desktop, const platform::ScreenRect& frame) {
-    const std::int64_t desktop_right = std::int64_t(desktop.x) + desktop.width;
-    const std::int64_t desktop_bottom = std::int64_t(desktop.y) + desktop.height;
-    const std::int64_t right = std::int64_t(frame.x) + frame.width;
-    const std::int64_t bottom = std::int64_t(frame.y) + frame.height;
-    platform::ScreenRect centred = frame;
-    centred.x = static_cast<int>((frame.x + desktop_right - right) / 2);
-    centred.y = static_cast<int>((frame.y + desktop_bottom - bottom) / 2);
-    return centred;
 }
 
 void switch_screen_mode(bool windowed, bool use_3d) {
@@ -160,6 +135,8 @@ App::App() : holders_(std::make_unique<LarkUiVisualHoldersManager>()) {
     auto resources = std::make_unique<tovre::larkui::ResourceManager>(this);
     resources_ = resources.get();
     set_resource_manager(std::move(resources));
+    // In a window, the window's frame is centred on the desktop it is on.
+    window_placement().set_centred(true);
     tick_watch_.restart(0);
     register_common_property_manager(&common_);
     register_language_property_manager(&language_);
@@ -208,44 +185,11 @@ void App::init() {
     if (user_name.empty()) user_name = Lark::get_file_name(platform::executable_path(), true);
     if (user_name.empty()) user_name = "config";
     user_config_file_ = user_config_path(user_name);
-    // The application file is read only: missing keys take their defaults
-    // in memory and the program's folder is never written.
-    ConfigDocument& app = app_config();
-    if (!app.load(app_config_file_)) app_log().entry() << "Cannot load application configuration file" << std::endl;
-    app.load_values();
-    // The user file: the user's own, else the shipped defaults; always saved
-    // to the user's folder (a first run copies the defaults there).
-    ConfigDocument& user = user_config();
-    // A damaged user file is kept aside (never over an earlier copy) and the
-    // player told; the shipped defaults take its place. One that cannot be
-    // kept aside is never written over.
-    bool damaged_in_place = false;
-    if (is_damaged_xml_file(user_config_file_)) {
-        const std::string aside = user_config_kept_file().set_aside_damaged();
-        damaged_in_place = aside.empty();
-        if (damaged_in_place)
-            app_log().entry() << "The damaged user configuration file " << tovre::shown_path(user_config_file_)
-                              << " could not be kept aside; it is not used" << std::endl;
-        else
-            app_log().entry() << "The damaged user configuration file was kept as " << tovre::shown_path(aside)
-                              << std::endl;
-    }
-    const bool own_file = !damaged_in_place && user.load(user_config_file_);
-    if (!own_file && !user.load(shipped_user_file)) {
-        app_log().entry() << "Cannot load user configuration file" << std::endl;
-    } else if (own_file) {
-        // A key the player's file lacks (a file cut short, one of an older
-        // version) takes the shipped value, not the program's default.
-        ConfigDocument shipped;
-        if (shipped.load(shipped_user_file)) {
-            const int added = user.add_missing(shipped);
-            if (added > 0)
-                app_log().entry() << added << " settings missing from " << tovre::shown_path(user_config_file_)
-                                  << " were taken from the shipped file" << std::endl;
-        }
-    }
-    user.load_values();
-    // (A damaged file left in place is never written over.)
+    // The application file is only read; the user file is the user's own,
+    // else the shipped defaults, and is always saved to the user's folder
+    // (a first run copies the defaults there). A damaged one that could not
+    // be kept aside is guarded by its kept file: never written over.
+    load_configuration_files(app_config_file_, user_config_kept_file(), shipped_user_file);
     write_user_config();
 
     step_ = step_from_seconds(config_dt.value());
@@ -258,15 +202,6 @@ void App::init() {
     set_visual_holders_manager(holders_registered_ ? holders_.get() : nullptr);
     common_.load_file(property_file_);
     language_.load_file(language_property_file_);
-}
-
-void App::window_frame_place(int outer_width, int outer_height, int& x, int& y) {
-    LarkAppBase::window_frame_place(outer_width, outer_height, x, y);
-    platform::ScreenRect desktop;
-    if (!platform::desktop_bounds(desktop)) return;
-    const platform::ScreenRect centred = centred_on_desktop(desktop, {x, y, outer_width, outer_height});
-    x = centred.x;
-    y = centred.y;
 }
 
 void App::make_window() {

@@ -6,7 +6,8 @@
 // step to the screen system and then lets the screens calculate.
 //
 // It also loads the application and user configuration files (a first run
-// copies the shipped user defaults into the user's folder), replaces the
+// copies the shipped user defaults into the user's folder), has a windowed
+// main window centred on the desktop it is on, replaces the
 // framework's resource manager by the localising one, owns the common and
 // language property managers (registered for the whole layer) and the
 // property-holders overlay (Ctrl+H, when "app/@use_visual_property_holders"
@@ -110,9 +111,6 @@ public:
     // after every mouse move and after the pointer left: a hover follows
     // each rest of the pointer).
     void make_window() override;
-    // In a window, the window's frame is centred on the desktop (the
-    // framework's place moved by centred_on_desktop).
-    void window_frame_place(int outer_width, int outer_height, int& x, int& y) override;
     bool run_until_update() override;
     void window_procedure(const platform::WindowMessage& message) override;
 
@@ -206,12 +204,6 @@ private:
 // the value as a 32-bit float and the product not rounded (0.032 gives 33,
 // 0.01 gives 10, 0 gives 1); never below 1.
 std::uint64_t step_from_seconds(float dt);
-
-// The frame of a window (x, y, width, height on the desktop) moved to the
-// middle of the desktop, its size unchanged: left := (left + desktop right -
-// right) / 2, top := (top + desktop bottom - bottom) / 2 (rounded toward
-// zero).
-platform::ScreenRect centred_on_desktop(const platform::ScreenRect& desktop, const platform::ScreenRect& frame);
 
 // The one application's display and cursor settings (nothing, or false,
 // while there is no application).

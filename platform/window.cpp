@@ -1,8 +1,11 @@
 // The desktop window and its input over SDL2 (see window.h).
 #include "platform/window.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include <SDL.h>
 
@@ -15,6 +18,24 @@ namespace platform {
 namespace {
 
 SDL_Window* sdl(void* window) { return static_cast<SDL_Window*>(window); }
+
+// The icon every window is made with (set_window_class_icon).
+struct WindowClassIcon {
+    std::vector<std::uint32_t> pixels;
+    int width = 0;
+    int height = 0;
+};
+
+WindowClassIcon& window_class_icon() {
+    static WindowClassIcon icon;
+    return icon;
+}
+
+// The displays a test set in place of the system's (empty: none).
+std::vector<DesktopArea>& window_test_desktop_areas() {
+    static std::vector<DesktopArea> areas;
+    return areas;
+}
 
 }  // namespace
 
@@ -36,6 +57,10 @@ void quit_video() {
 
 bool usable_desktop_area(ScreenRect& out) {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+    if (!window_test_desktop_areas().empty()) {
+        out = window_test_desktop_areas().front().usable;
+        return true;
+    }
     SDL_Rect rect;
     if (SDL_GetDisplayUsableBounds(0, &rect) != 0 && SDL_GetDisplayBounds(0, &rect) != 0) return false;
     out = {rect.x, rect.y, rect.w, rect.h};
@@ -44,10 +69,41 @@ bool usable_desktop_area(ScreenRect& out) {
 
 bool desktop_bounds(ScreenRect& out) {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+    if (!window_test_desktop_areas().empty()) {
+        out = window_test_desktop_areas().front().bounds;
+        return true;
+    }
     SDL_Rect rect;
     if (SDL_GetDisplayBounds(0, &rect) != 0) return false;
     out = {rect.x, rect.y, rect.w, rect.h};
     return true;
+}
+
+std::vector<DesktopArea> desktop_areas() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return {};
+    if (!window_test_desktop_areas().empty()) return window_test_desktop_areas();
+    std::vector<DesktopArea> areas;
+    const int count = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < count; ++i) {
+        SDL_Rect bounds, usable;
+        if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
+        if (SDL_GetDisplayUsableBounds(i, &usable) != 0) usable = bounds;
+        areas.push_back({{bounds.x, bounds.y, bounds.w, bounds.h}, {usable.x, usable.y, usable.w, usable.h}});
+    }
+    return areas;
+}
+
+void set_desktop_areas_for_tests(std::vector<DesktopArea> areas) { window_test_desktop_areas() = std::move(areas); }
+
+void set_window_class_icon(const std::uint32_t* pixels, int width, int height) {
+    WindowClassIcon& icon = window_class_icon();
+    if (!pixels || width <= 0 || height <= 0) {
+        icon = {};
+        return;
+    }
+    icon.pixels.assign(pixels, pixels + static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    icon.width = width;
+    icon.height = height;
 }
 
 Window::~Window() { destroy(); }
@@ -78,6 +134,8 @@ bool Window::create(const std::string& title, int width, int height, int x, int 
     if (!window) return false;
     window_ = window;
     full_screen_ = full_screen;
+    const WindowClassIcon& icon = window_class_icon();
+    if (!icon.pixels.empty()) set_icon(icon.pixels.data(), icon.width, icon.height);
     return true;
 }
 
@@ -106,6 +164,17 @@ void Window::raise() {
 
 void Window::set_title(const std::string& title) {
     if (window_) SDL_SetWindowTitle(sdl(window_), to_display_utf8(title).c_str());
+}
+
+bool Window::set_icon(const std::uint32_t* pixels, int width, int height) {
+    if (!window_ || !pixels || width <= 0 || height <= 0) return false;
+    // SDL copies the pixels; the surface only borrows them meanwhile.
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(pixels), width, height, 32,
+                                                           width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!icon) return false;
+    SDL_SetWindowIcon(sdl(window_), icon);
+    SDL_FreeSurface(icon);
+    return true;
 }
 
 void Window::position(int& x, int& y) const {

@@ -1,19 +1,20 @@
 // The desktop window of the program and the input that reaches it: an SDL
-// window (windowed, or desktop full screen), the usable desktop area, and a
-// message source that turns SDL events into the framework's window messages
-// (messages.h): keys with virtual-key codes, characters as windows-1251
-// bytes (Ctrl with a letter also makes the control character, letter - 64,
-// as the desktop's key translation does: SDL's text input carries none),
-// mouse moves, buttons with synthesised double clicks, the wheel in
-// units of 120, activation, minimise/restore/maximise, move, paint and close,
-// the pointer leaving the window (coming back in is a mouse move, as SDL
-// reports the pointer's place on entry), the pointer resting (hover, once
-// per request, as the desktop's mouse tracking gives it),
-// and a 10 ms timer message telling whether the cursor is inside. Lacks
-// window classes, an invisible second window and non-client messages; the
-// double-click time (500 ms) and distance (4 pixels) and the hover time
-// (400 ms) and rectangle (4 x 4 pixels) are the usual desktop defaults, as
-// the desktop's own are not available here.
+// window (windowed, or desktop full screen) with the program's icon, the
+// desktop's displays and their usable areas, and a message source that
+// turns SDL events into the framework's window messages (messages.h): keys
+// with virtual-key codes, characters as windows-1251 bytes (Ctrl with a
+// letter also makes the control character, letter - 64, as the desktop's
+// key translation does: SDL's text input carries none), mouse moves,
+// buttons with synthesised double clicks, the wheel in units of 120,
+// activation, minimise/restore/maximise, move, paint and close, the pointer
+// leaving the window (coming back in is a mouse move, as SDL reports the
+// pointer's place on entry), the pointer resting (hover, once per request,
+// as the desktop's mouse tracking gives it), and a 10 ms timer message
+// telling whether the cursor is inside. Lacks window classes (one icon
+// stands for the class's), an invisible second window and non-client
+// messages; the double-click time (500 ms) and distance (4 pixels) and the
+// hover time (400 ms) and rectangle (4 x 4 pixels) are the usual desktop
+// defaults, as the desktop's own are not available here.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +44,24 @@ bool usable_desktop_area(ScreenRect& out);
 // The whole primary display (the desktop); false without video.
 bool desktop_bounds(ScreenRect& out);
 
+// One display of the desktop: its whole area, and the part of it not
+// covered by panels.
+struct DesktopArea {
+    ScreenRect bounds;
+    ScreenRect usable;
+};
+// Every display, the primary one first; empty without video.
+std::vector<DesktopArea> desktop_areas();
+// For tests: the displays that desktop_areas (and the primary display's
+// queries above) report from now on, while video runs, instead of the
+// system's; an empty list gives the system's back.
+void set_desktop_areas_for_tests(std::vector<DesktopArea> areas);
+
+// The icon of the program's windows, as a window class's: every window
+// made from now on shows it on the desktop (title bar, task list). width x
+// height pixels of 0xAARRGGBB, rows top to bottom (copied); none: no icon.
+void set_window_class_icon(const std::uint32_t* pixels, int width, int height);
+
 class Window {
 public:
     Window() = default;
@@ -66,6 +85,10 @@ public:
     void hide();
     void raise();
     void set_title(const std::string& title);
+    // The picture the desktop shows for the window (title bar, task list):
+    // width x height pixels of 0xAARRGGBB, rows top to bottom. False when
+    // the window does not take it.
+    bool set_icon(const std::uint32_t* pixels, int width, int height);
     bool full_screen() const { return full_screen_; }
     // Position of the client area on the desktop.
     void position(int& x, int& y) const;

@@ -27,7 +27,24 @@ struct SettingsRegistry {
     LogSettings global;
     LogSettings defaults;
     std::unordered_map<std::string, LogSettings> named{100};
+    // The program entry switches logging off once every channel exists
+    // (the system's channels are meant to be static objects, made before
+    // it). A channel made on its first use after that is given the record
+    // it would have had then: while the defaults stand as the switch-off
+    // left them (`switched_off_defaults`), a new record copies the defaults
+    // from before it (`before_switch_off`); once anything else changed the
+    // defaults or the settings file's "*" gave them to every record, the
+    // defaults themselves.
+    bool switched_off = false;
+    LogSettings before_switch_off;
+    LogSettings switched_off_defaults;
 };
+
+bool log_records_same_levels(const LogSettings& a, const LogSettings& b) {
+    for (std::int32_t c = 0; c < 3; ++c)
+        if (a.level(c) != b.level(c)) return false;
+    return true;
+}
 
 SettingsRegistry& registry() {
     // Lives for the whole process, also through the destructors of static
@@ -146,7 +163,9 @@ LogSettings& log_settings_for(const std::string& name) {
     auto& named = registry().named;
     auto it = named.find(name);
     if (it == named.end()) {
-        it = named.emplace(name, registry().defaults).first;
+        const SettingsRegistry& r = registry();
+        const bool as_switched_off = r.switched_off && log_records_same_levels(r.defaults, r.switched_off_defaults);
+        it = named.emplace(name, as_switched_off ? r.before_switch_off : r.defaults).first;
         it->second.inherited.store(true, std::memory_order_relaxed);
     }
     return it->second;
@@ -155,6 +174,9 @@ LogSettings& log_settings_for(const std::string& name) {
 void copy_default_log_settings_to_all() {
     std::lock_guard<std::recursive_mutex> lock(log_lock());
     for (auto& [name, record] : registry().named) record = registry().defaults;
+    // Every channel takes the defaults from now on, also one made later
+    // (a "*" value that leaves them as the switch-off did, "-*", counts).
+    registry().switched_off = false;
 }
 
 std::recursive_mutex& log_lock() {
@@ -164,8 +186,15 @@ std::recursive_mutex& log_lock() {
 
 void set_log_levels(std::int32_t mask, std::int32_t level) {
     std::lock_guard<std::recursive_mutex> lock(log_lock());
-    registry().global.lower(mask, level);
-    registry().defaults.lower(mask, level);
+    SettingsRegistry& r = registry();
+    // A second switch-off while the first still holds keeps the defaults
+    // from before the first.
+    if (!r.switched_off || !log_records_same_levels(r.defaults, r.switched_off_defaults))
+        r.before_switch_off = r.defaults;
+    r.global.lower(mask, level);
+    r.defaults.lower(mask, level);
+    r.switched_off = true;
+    r.switched_off_defaults = r.defaults;
 }
 
 // ---------------------------------------------------------------- channels
@@ -575,6 +604,18 @@ void release_process_log(bool keep) {
     if (!stream) return;
     stream->flush();
     if (LogFileBuf* buffer = stream->buffer()) buffer->release(keep);
+}
+
+void release_process_log_at_fault() {
+    std::unique_lock<std::recursive_mutex> lock(log_lock(), std::try_to_lock);
+    if (!lock.owns_lock() || !process_log().stream) return;
+    LogStream* stream = process_log().stream;
+    LogFileBuf* buffer = stream->buffer();
+    if (!buffer) return;
+    std::unique_lock<std::recursive_mutex> entry(buffer->lock(), std::try_to_lock);
+    if (!entry.owns_lock()) return;
+    stream->flush();
+    buffer->release(true);
 }
 
 LogStream* existing_process_log_stream() {

@@ -59,7 +59,9 @@ LogSettings& default_log_settings();  // "*"
 // "!" and "*" give the two special records, any other name its record or
 // null.
 LogSettings* find_log_settings(const std::string& name);
-// Like find_log_settings, but an absent name gets a copy of the defaults.
+// Like find_log_settings, but an absent name gets a copy of the defaults
+// (after set_log_levels, while the defaults stand as it left them: of the
+// defaults from before it, as a channel made before it has).
 LogSettings& log_settings_for(const std::string& name);
 // Copies the default record over every per-name record.
 void copy_default_log_settings_to_all();
@@ -69,7 +71,9 @@ std::recursive_mutex& log_lock();
 
 // Under the log lock: lower(mask, level) on the global and default records.
 // The program entry calls set_log_levels(7, -2147483647) to switch all
-// logging off before anything else.
+// logging off before anything else. Records that exist keep their levels,
+// and so do those of channels made later, on their first use: the settings
+// file's "!" alone switches every named channel on.
 void set_log_levels(std::int32_t mask, std::int32_t level);
 
 class LogStream;
@@ -262,10 +266,15 @@ LogStream* existing_process_log_stream();
 // A program that may find a copy of itself running holds its log from its
 // first entry until it knows: another copy writes that file. Released
 // with keep, the held entries go to the file as usual; without, they and
-// every later entry are dropped and the file is left as it is. A log
-// still held at exit is kept.
+// every later entry are dropped and the file is left as it is. However the
+// program ends, a log still held is kept: the program's ends release it
+// (exit_program, the entry's return, the crash handler), and the end of the
+// process does what they missed.
 void hold_process_log();
 void release_process_log(bool keep);
+// release_process_log(true) from a fault's handler: when another thread
+// holds the log at that moment, nothing is done rather than waiting for it.
+void release_process_log_at_fault();
 
 // The unnamed root channels of the process log stream.
 const LogChannel& root_error_log();

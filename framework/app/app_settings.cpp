@@ -181,8 +181,8 @@ void LarkAppBase::read_settings() {
     if (read_dword(*this, "SfxVolume", v)) sfx_volume_ = v * 0.01;
     if (read_dword(*this, "Muted", v)) mute_count_ = v;
     if (read_dword(*this, "ScreenMode", v)) windowed_ = v == 0;
-    if (read_dword(*this, "PreferredX", v)) preferred_x_ = v;
-    if (read_dword(*this, "PreferredY", v)) preferred_y_ = v;
+    if (read_dword(*this, "PreferredX", v)) placement_.set_preferred_x(v);
+    if (read_dword(*this, "PreferredY", v)) placement_.set_preferred_y(v);
     if (read_dword(*this, "CustomCursors", v)) {
         custom_cursors_ = v != 0;
         apply_cursor();
@@ -198,8 +198,8 @@ void LarkAppBase::write_settings() {
     write_dword(*this, "SfxVolume", tovre::math::saturating_int<std::int32_t>(sfx_volume_ * 100));
     write_dword(*this, "Muted", mute_count_ - automatic_mute_count_ > 0 ? 1 : 0);
     write_dword(*this, "ScreenMode", windowed_ ? 0 : 1);
-    write_dword(*this, "PreferredX", preferred_x_);
-    write_dword(*this, "PreferredY", preferred_y_);
+    write_dword(*this, "PreferredX", placement_.preferred_x());
+    write_dword(*this, "PreferredY", placement_.preferred_y());
     write_dword(*this, "CustomCursors", custom_cursors_ ? 1 : 0);
     write_dword(*this, "InProgress", 0);
     write_dword(*this, "WaitForVSync", wait_for_vsync_ ? 1 : 0);

@@ -1,8 +1,7 @@
 // The main window and its screen modes, cursors, and the hooks around
 // system message boxes.
-#include <algorithm>
-
 #include "framework/app/lark_app.h"
+
 #include "framework/display/display.h"
 #include "platform/clock.h"
 #include "platform/screen_saver.h"
@@ -17,59 +16,10 @@ const tovre::LogChannel window_log("Lark.Window", tovre::log_information);
 
 }  // namespace
 
-void place_window(const platform::ScreenRect& work, int outer_width, int outer_height, int preferred_x,
-                  int preferred_y, int& x, int& y) {
-    if (preferred_x == -1 && preferred_y == -1) {
-        x = work.x + (work.width - outer_width) / 2;
-        y = work.y + static_cast<int>((work.height - outer_height) * 0.382);
-        return;
-    }
-    x = std::max(preferred_x, work.x + 4);
-    y = std::max(preferred_y, work.y + 4);
-    if (x + outer_width >= work.x + work.width - 4) x = work.x + work.width - outer_width - 4;
-    if (y + outer_height >= work.y + work.height - 4) y = work.y + work.height - outer_height - 4;
-}
-
 LarkAppBase::WindowFrame LarkAppBase::main_window_frame() const {
     WindowFrame frame;
     if (window_ && window_->is_open()) window_->border_sizes(frame.top, frame.left, frame.bottom, frame.right);
     return frame;
-}
-
-void LarkAppBase::window_frame_place(int outer_width, int outer_height, int& x, int& y) {
-    platform::ScreenRect work{0, 0, width + 8, height + 8};
-    platform::usable_desktop_area(work);
-    place_window(work, outer_width, outer_height, preferred_x_, preferred_y_, x, y);
-}
-
-void LarkAppBase::place_main_window() {
-    // A window manager frames a new window only once it is shown: until
-    // then the window is placed with the frame the last one got (none
-    // before the first), and as a whole (its frame's corner where the
-    // client area's would go).
-    const WindowFrame own = main_window_frame();
-    const WindowFrame frame = own == WindowFrame{} ? known_frame_ : own;
-    int x = 0, y = 0;
-    window_frame_place(width + frame.left + frame.right, height + frame.top + frame.bottom, x, y);
-    window_->move(x + own.left, y + own.top);
-    place_pending_ = true;
-}
-
-void LarkAppBase::settle_main_window_place() {
-    if (!place_pending_ || !windowed_ || !window_ || !window_->is_open()) return;
-    const WindowFrame frame = main_window_frame();
-    if (frame == WindowFrame{}) return;  // not framed (yet)
-    place_pending_ = false;
-    known_frame_ = frame;
-    int x = 0, y = 0;
-    window_frame_place(width + frame.left + frame.right, height + frame.top + frame.bottom, x, y);
-    int client_x = 0, client_y = 0;
-    window_->position(client_x, client_y);
-    if (client_x != x + frame.left || client_y != y + frame.top) {
-        window_log.entry() << "The window is framed " << frame.left << "," << frame.top << "," << frame.right << ","
-                           << frame.bottom << ": placed again" << std::endl;
-        window_->move(x + frame.left, y + frame.top);
-    }
 }
 
 void LarkAppBase::make_window() {
@@ -96,10 +46,10 @@ void LarkAppBase::make_window() {
     release_display();
     window_->destroy();
     bool made;
-    place_pending_ = false;
+    placement_.forget_pending();
     if (windowed_) {
         made = window_->create(window_title, width, height, 64, 64, false);
-        if (made) place_main_window();
+        if (made) placement_.place_new(*window_, width, height, main_window_frame());
     } else {
         made = window_->create(window_title, width, height, 0, 0, true);
     }

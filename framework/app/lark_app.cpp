@@ -173,12 +173,14 @@ void LarkAppBase::init() {
             app_errors.entry() << "Cannot make \"" << working_directory << "\" the current folder" << std::endl;
     }
 
-    // Single instance: a lock named after the product.
+    // Single instance: a lock named after the product, on the user's data
+    // folder, so that every run that would save there sees it (a run with
+    // a runtime folder of its own too).
     notify_name_ = "Notify" + product_name;
     mutex_name_ = product_name + "Mutex";
     if (single_instance_check_) {
         instance_lock_ = std::make_unique<platform::InstanceLock>();
-        auto result = instance_lock_->acquire(mutex_name_);
+        auto result = instance_lock_->acquire_in_folder(data_folder_setting(), mutex_name_);
         if (result == platform::InstanceLock::Result::held_elsewhere) {
             // The running copy writes the log: this one's entries are dropped.
             tovre::release_process_log(false);
@@ -233,6 +235,10 @@ void LarkAppBase::shutdown() {
 
 void LarkAppBase::exit_program(int code) {
     app_log.entry() << "Exiting with code " << code << std::endl;
+    // A log still held (a fatal error before the start knew it is the only
+    // one) is written while everything it needs is alive; a second start's
+    // was dropped already.
+    tovre::release_process_log(true);
     std::fflush(nullptr);
     std::exit(code);
 }

@@ -34,6 +34,7 @@
 
 #include "framework/app/app_services.h"
 #include "framework/app/settings_store.h"
+#include "framework/app/window_placement.h"
 #include "framework/resource/image_services.h"
 #include "framework/resource/resource_host.h"
 #include "platform/messages.h"
@@ -156,12 +157,12 @@ public:
     // (Re)makes the main window for the wanted mode; a desktop without any
     // usable display is a fatal error.
     virtual void make_window();
-    // Where the frame of a windowed main window of the outer size (the
-    // client area and the window manager's decoration) goes on the desktop:
-    // place_window in the usable area with the preferred position. The
-    // window is placed there when made, and again once a window manager
-    // framed it, when it does not stand where its frame's size puts it.
-    virtual void window_frame_place(int outer_width, int outer_height, int& x, int& y);
+    // Where a windowed main window goes and the position it keeps (the
+    // "PreferredX" and "PreferredY" settings): a new window is placed there
+    // when made, and again once a window manager framed it, when it does
+    // not stand where its frame's size puts it.
+    WindowPlacement& window_placement() { return placement_; }
+    const WindowPlacement& window_placement() const { return placement_; }
     virtual void switch_screen_mode(bool windowed, bool force);
     // The same with the wish for 3D: the display draws accelerated when 3D
     // is wished and supported; a change of that remakes the window too.
@@ -424,8 +425,8 @@ public:
     bool windowed() const { return windowed_; }
     void set_windowed_wanted(bool windowed) { windowed_ = windowed; }
     bool forced_full_screen() const { return forced_full_screen_; }
-    int preferred_x() const { return preferred_x_; }
-    int preferred_y() const { return preferred_y_; }
+    int preferred_x() const { return placement_.preferred_x(); }
+    int preferred_y() const { return placement_.preferred_y(); }
     bool custom_cursors() const { return custom_cursors_; }
     bool wait_for_vsync() const { return wait_for_vsync_; }
     int mute_count() const { return mute_count_; }
@@ -535,10 +536,7 @@ protected:
     // The decoration around the main window's client area, as the window
     // manager reports it (none before it framed the window, and none
     // without a window manager).
-    struct WindowFrame {
-        int top = 0, left = 0, bottom = 0, right = 0;
-        bool operator==(const WindowFrame&) const = default;
-    };
+    using WindowFrame = Lark::WindowFrame;
     virtual WindowFrame main_window_frame() const;
     // Hand a recorded or replayed mouse position, button (the recorder's
     // click code), key, character or wheel to on_demo_input.
@@ -552,8 +550,6 @@ protected:
     bool windowed_ = true;
     bool forced_full_screen_ = false;
     bool windowed_failed_ = false;
-    int preferred_x_ = -1;
-    int preferred_y_ = -1;
     bool custom_cursors_ = false;
     bool wait_for_vsync_ = false;
     bool screen_saver_mode_ = false;
@@ -680,20 +676,10 @@ private:
     std::unique_ptr<MusicInterface> music_;
     std::unique_ptr<AppCrashHooks> crash_hooks_;
 
-    // Places a new windowed main window (make_window), and places it again
-    // when the first move after that shows it framed and not where its
-    // frame's size puts it (a window manager frames a window only once it
-    // is shown).
-    void place_main_window();
-    void settle_main_window_place();
-
     std::unique_ptr<platform::Window> window_;
     std::unique_ptr<platform::WindowMessageSource> window_source_;
     bool window_made_ = false;
-    // The last frame a window manager gave the main window (a new window is
-    // placed with it).
-    WindowFrame known_frame_;
-    bool place_pending_ = false;
+    WindowPlacement placement_;
     int cursor_kind_ = 0;
 
     std::unique_ptr<SettingsStore> settings_;
@@ -701,13 +687,6 @@ private:
     std::unique_ptr<platform::InstanceLock> instance_lock_;
     bool error_file_started_ = false;
 };
-
-// Where a windowed main window of the outer size goes in the work area: the
-// preferred position kept at least 4 pixels inside the area's edges, or,
-// when never placed (-1, -1), centred across and at 0.382 of the free
-// height down.
-void place_window(const platform::ScreenRect& work, int outer_width, int outer_height, int preferred_x,
-                  int preferred_y, int& x, int& y);
 
 // Numbered demo files "<prefix><N>.dmo" in the folder the prefix names (the
 // current folder when it names none): the highest N

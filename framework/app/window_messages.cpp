@@ -148,7 +148,8 @@ void LarkAppBase::window_procedure(const WindowMessage& message) {
         default:
             break;
     }
-    if (m == msg::move && message.window == WindowId::main) settle_main_window_place();
+    if (m == msg::move && message.window == WindowId::main && windowed_ && window_)
+        placement_.settle(*window_, width, height, main_window_frame());
     if (playing_) demo_playback_key(message);
     if (m == msg::activate_app && message.window == WindowId::main && !playing_) window_active_ = message.wparam != 0;
     // Alt+Enter only switches the screen mode: its character and the
@@ -305,9 +306,7 @@ bool LarkAppBase::process_queued_messages(bool one) {
                 int x = point_param_x(message.lparam);
                 int y = point_param_y(message.lparam);
                 if (window_ && window_->is_open()) window_->position(x, y);
-                const WindowFrame frame = main_window_frame();
-                preferred_x_ = x - frame.left;
-                preferred_y_ = y - frame.top;
+                placement_.note_moved(x, y, main_window_frame());
             } else if (m == msg::size && main) {
                 bool was = minimised_;
                 minimised_ = message.wparam == size_minimized;

@@ -13,6 +13,7 @@
 
 #include "framework/crash/app_hooks.h"
 #include "framework/crash/crash_windows.h"
+#include "tovre/log.h"
 #include "tovre/paths.h"
 #include "tovre/text/text_utils.h"
 #include "framework/util/buffer.h"
@@ -416,6 +417,9 @@ void BuildCrashReport(const platform::crash::FaultInfo& fault) {
 }
 
 void CrashFilterProc(const platform::crash::FaultInfo& fault) {
+    // A log still held in memory (a start that had not yet learnt it is the
+    // only one) goes to its file before anything else can fail.
+    tovre::release_process_log_at_fault();
     if (ApplicationHooks* app = application_hooks()) app->on_crash();
     BuildCrashReport(fault);
 }

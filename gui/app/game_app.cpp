@@ -2,6 +2,7 @@
 #include "gui/app/game_app.h"
 
 #include <exception>
+#include <typeinfo>
 #include <ostream>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "framework/crash/crash_report.h"
 #include "framework/d3d/d3d_tester.h"
 #include "framework/graphics/graphics.h"
+#include "framework/imagefile/image_files.h"
 #include "tovre/paths.h"
 #include "framework/raster/raster.h"
 #include "framework/widgets/widget_manager.h"
@@ -85,6 +87,23 @@ const LogChannel& app_log() {
 const LogChannel& app_warning_log() {
     static const LogChannel channel("Varnok.GameApp", log_warning);
     return channel;
+}
+
+// The picture the desktop shows for the game's windows (below the data
+// folder, any picture format).
+constexpr const char* window_icon_picture = "gui/icon";
+
+// Every window of the game shows the icon, from the first one on (a window
+// made anew for another screen mode too).
+void set_game_window_icon() {
+    const std::string path = data_path(window_icon_picture);
+    const ImageLib::ImagePtr icon = ImageLib::ImageByName(path, false);
+    if (!icon || icon->width <= 0 || icon->height <= 0) {
+        app_warning_log().entry() << "The window's icon " << path
+                                  << " is missing or cannot be read: the windows have none" << std::endl;
+        return;
+    }
+    platform::set_window_class_icon(icon->pixels.data(), icon->width, icon->height);
 }
 
 constexpr const char* company = "Tovrenna54";
@@ -455,15 +474,20 @@ int run_application(int argc, char** argv, const std::function<std::unique_ptr<G
         app->set_command_line(argc, argv);
         app->init();
         if (!Lark::get_app_data_folder().empty()) Lark::set_crash_report_folder(Lark::get_app_data_folder());
+        set_game_window_icon();
         app->make_window();
         if (platform::Window* window = app->main_window())
             window->set_title(larkui::Skin::primary()->text("menu/window_name"));
         app->run();
         app.reset();
         main_log.entry() << "varnok ended" << std::endl;
+        release_process_log(true);
         return 0;
     } catch (const std::exception& failure) {
-        main_log.entry() << "varnok stopped: " << failure.what() << std::endl;
+        main_log.entry() << "varnok stopped: " << type_name(typeid(failure)) << ": " << failure.what() << std::endl;
+        // A failure before the start knew it is the only one: its log is
+        // written all the same, before the box waits for the player.
+        release_process_log(true);
         // The box is the program's own, titled with its name; the failure's
         // class is in the log.
         report_error(failure.what(), product, report_mode_ok);
@@ -471,7 +495,8 @@ int run_application(int argc, char** argv, const std::function<std::unique_ptr<G
     try {
         app.reset();
     } catch (const std::exception& failure) {
-        main_log.entry() << "varnok could not end in order: " << failure.what() << std::endl;
+        main_log.entry() << "varnok could not end in order: " << type_name(typeid(failure)) << ": "
+                         << failure.what() << std::endl;
     }
     return -1;
 }

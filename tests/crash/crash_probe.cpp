@@ -1,6 +1,9 @@
 // Faults on request after installing the crash handler. The report goes to
 // the folder given as the second argument; the crash box is answered by
-// the headless message-box path.
+// the headless message-box path. Before the fault the probe holds its log
+// in memory (as a start does until it knows it is the only one) and writes
+// an entry into it: the crash handler writes it to the log file
+// ("crash_probe/crash_probe.log" in the user's data folder).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +11,7 @@
 
 #include "framework/crash/app_hooks.h"
 #include "framework/crash/crash_report.h"
+#include "tovre/log.h"
 
 namespace {
 
@@ -39,6 +43,10 @@ int main(int argc, char** argv) {
     Lark::set_crash_report_folder(argv[2]);
     ProbeApplication app;
     Lark::set_application_hooks(&app);
+    tovre::global_log_settings().raise(tovre::log_all_categories, tovre::log_level_max);
+    tovre::default_log_settings().raise(tovre::log_all_categories, tovre::log_level_max);
+    tovre::hold_process_log();
+    tovre::root_info_log().entry() << "held until the fault: " << argv[1] << std::endl;
     if (std::strcmp(argv[1], "segv") == 0) probe_write_through_null();
     if (std::strcmp(argv[1], "fpe") == 0) std::printf("%d\n", probe_divide_by_zero());
     if (std::strcmp(argv[1], "ill") == 0) __builtin_trap();

@@ -6,6 +6,10 @@ standard library and Xlib (through ctypes) are used.
   window_probe.py close WINDOW
       sends the window a close request (WM_DELETE_WINDOW), as a window
       manager's close button does.
+  window_probe.py icon WINDOW PNG
+      exit code 0 when the window's icon (_NET_WM_ICON, what a window
+      manager shows in the title bar and the window list) is the RGBA PNG
+      picture, pixel for pixel; prints what it holds.
   window_probe.py cut W H PNG PX PY
       decodes the area (PX, PY, W, H) of the PNG picture into the cache
       folder named by WINDOW_PROBE_CACHE, for a later wait-picture. (This
@@ -56,6 +60,10 @@ x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.
 x11.XFree.argtypes = [ctypes.c_void_p]
 x11.XSetErrorHandler.restype = ctypes.c_void_p
 x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p]
+x11.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long,
+                                   ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                   ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
+                                   ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
 
 
 class ClientMessage(ctypes.Structure):
@@ -124,6 +132,27 @@ def window_pixels(display, window, x, y, w, h):
     finally:
         x11.XFree(image.data)
         x11.XFree(pointer)
+
+
+def window_icon(display, window):
+    """(width, height, [0xAARRGGBB, ...]) of the window's first icon, or None
+    when it has none."""
+    kind, form, count, after = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong()
+    data = ctypes.c_void_p()
+    atom = x11.XInternAtom(display, b"_NET_WM_ICON", 0)
+    status = x11.XGetWindowProperty(display, window, atom, 0, 1 << 20, 0, 0, ctypes.byref(kind), ctypes.byref(form),
+                                    ctypes.byref(count), ctypes.byref(after), ctypes.byref(data))
+    if status != 0 or not data.value:
+        return None
+    try:
+        # Format 32 comes as C longs, whatever their size.
+        values = ctypes.cast(data, ctypes.POINTER(ctypes.c_ulong))[:count.value] if form.value == 32 else []
+    finally:
+        x11.XFree(data)
+    if len(values) < 2 or len(values) < 2 + values[0] * values[1]:
+        return None
+    width, height = values[0], values[1]
+    return width, height, [v & 0xFFFFFFFF for v in values[2:2 + width * height]]
 
 
 def window_size(display, window):
@@ -309,6 +338,21 @@ def main(argv):
         close_request(display, int(argv[1], 0))
         x11.XCloseDisplay(display)
         return 0
+    if len(argv) == 3 and argv[0] == "icon":
+        display = open_display()
+        icon = window_icon(display, int(argv[1], 0))
+        x11.XCloseDisplay(display)
+        if not icon:
+            print("no icon")
+            return 1
+        width, height, size, raw = png_data(argv[2])
+        if size != 4:
+            sys.exit(argv[2] + " has no alpha channel")
+        wanted = [line[i * 4 + 3] << 24 | line[i * 4] << 16 | line[i * 4 + 1] << 8 | line[i * 4 + 2]
+                  for line in pixel_rows(raw, width * size, size) for i in range(width)]
+        same = icon[:2] == (width, height) and icon[2] == wanted
+        print("icon %d x %d, %s the picture" % (icon[0], icon[1], "the same as" if same else "not"))
+        return 0 if same else 1
     if len(argv) == 3 and argv[0] == "save":
         display = open_display()
         window = int(argv[1], 0)

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "tovre/paths.h"
+#include "framework/app/window_placement.h"
 #include "framework/widgets/widget_manager.h"
+#include "platform/fs.h"
 #include "platform/messages.h"
 #include "platform/window.h"
 #include "tests/common/fake_clock.h"
@@ -58,6 +60,8 @@ public:
         delivered.push_back({m, w, screens ? screens->steps : -1, l});
     }
     void on_close_request() override { ++framework_closes; }
+    // The frame a window manager put around the window, as the test says.
+    WindowFrame main_window_frame() const override { return frame; }
 
     struct Delivered {
         std::uint32_t message;
@@ -78,6 +82,7 @@ public:
     bool allow_close = true;
     int close_requests = 0;
     int framework_closes = 0;
+    WindowFrame frame;
 
 protected:
     std::string program_folder() const override { return program_; }
@@ -147,45 +152,74 @@ TEST(UiAppStep, TheStepIsTheTruncatedMillisecondsPlusOne) {
 }
 
 // The frame goes to the middle of the desktop whatever its place before;
-// halves round toward zero, also for a frame larger than the desktop.
+// halves round toward zero, also for a frame larger than the desktop. A
+// desktop need not start at the origin (a second display, or a primary
+// one to the right of another).
 TEST(UiAppWindow, AFrameIsCentredOnTheDesktop) {
     struct Case {
+        platform::ScreenRect desktop;
         platform::ScreenRect frame;
         int x, y;
     };
     const platform::ScreenRect desktop{0, 0, 1024, 768};
     const Case cases[] = {
-        {{0, 0, 800, 600}, 112, 84},
-        {{300, -40, 802, 621}, 111, 73},
-        {{112, 84, 801, 621}, 111, 73},
-        {{10, 10, 1224, 869}, -100, -50},
-        {{0, 0, 1225, 869}, -100, -50},
+        {desktop, {0, 0, 800, 600}, 112, 84},
+        {desktop, {300, -40, 802, 621}, 111, 73},
+        {desktop, {112, 84, 801, 621}, 111, 73},
+        {desktop, {10, 10, 1224, 869}, -100, -50},
+        {desktop, {0, 0, 1225, 869}, -100, -50},
+        {{1920, 0, 1920, 1080}, {64, 64, 800, 600}, 2480, 240},
+        {{-1280, -200, 1280, 1024}, {5, 5, 801, 600}, -1280 + 239, -200 + 212},
     };
     for (const Case& c : cases) {
-        const platform::ScreenRect centred = tovre::larkui::centred_on_desktop(desktop, c.frame);
-        EXPECT_EQ(centred.x, c.x) << c.frame.x << "," << c.frame.width;
-        EXPECT_EQ(centred.y, c.y) << c.frame.y << "," << c.frame.height;
+        const platform::ScreenRect centred = Lark::centred_on_desktop(c.desktop, c.frame);
+        EXPECT_EQ(centred.x, c.x) << c.desktop.x << ": " << c.frame.x << "," << c.frame.width;
+        EXPECT_EQ(centred.y, c.y) << c.desktop.y << ": " << c.frame.y << "," << c.frame.height;
         EXPECT_EQ(centred.width, c.frame.width);
         EXPECT_EQ(centred.height, c.frame.height);
     }
 }
 
-// The UI application opens its window centred on the desktop (the
-// framework alone would put it at 0.382 of the free height).
-TEST_F(UiAppTest, TheWindowOpensCentredOnTheDesktop) {
-    auto app = make_app();
-    app->use_desktop_window = true;
-    app->width = 160;
-    app->height = 120;
-    app->make_window();
-    ASSERT_NE(app->main_window(), nullptr);
-    ASSERT_TRUE(app->windowed());
-    platform::ScreenRect desktop;
-    ASSERT_TRUE(platform::desktop_bounds(desktop));
-    int x = 0, y = 0;
-    app->main_window()->position(x, y);
-    EXPECT_EQ(x, desktop.x + (desktop.width - 160) / 2);
-    EXPECT_EQ(y, desktop.y + (desktop.height - 120) / 2);
+// The UI application opens its window centred on the desktop it is on (the
+// framework alone would put it at 0.382 of the free height): the primary
+// one, or the one its stored position lies on; the frame a window manager
+// gives it is counted.
+TEST_F(UiAppTest, TheWindowOpensCentredOnTheDesktopItIsOn) {
+    const platform::DesktopArea left{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}};
+    const platform::DesktopArea right{{1920, 0, 1920, 1080}, {1920, 0, 1920, 1040}};
+    struct Case {
+        const char* what;
+        std::vector<platform::DesktopArea> desktops;
+        int preferred_x, preferred_y;
+        bool framed;
+        int x, y;  // the client area's
+    };
+    const Case cases[] = {
+        {"one desktop at the origin", {{{0, 0, 1024, 768}, {0, 0, 1024, 740}}}, -1, -1, false, 112, 84},
+        {"one desktop right of the origin", {right}, -1, -1, false, 2480, 240},
+        {"framed", {right}, -1, -1, true, 2480, 249},
+        {"the stored position on the second desktop", {left, right}, 2500, 300, false, 2480, 240},
+        {"the stored position on the first desktop", {left, right}, 1000, 300, true, 560, 249},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::set_desktop_areas_for_tests(c.desktops);
+        auto app = make_app();
+        app->use_desktop_window = true;
+        app->width = 800;
+        app->height = 600;
+        app->window_placement().set_preferred_x(c.preferred_x);
+        app->window_placement().set_preferred_y(c.preferred_y);
+        if (c.framed) app->frame = {20, 1, 1, 1};
+        app->make_window();
+        ASSERT_NE(app->main_window(), nullptr);
+        ASSERT_TRUE(app->windowed());
+        int x = 0, y = 0;
+        app->main_window()->position(x, y);
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(y, c.y);
+    }
+    platform::set_desktop_areas_for_tests({});
 }
 
 TEST_F(UiAppTest, AFirstRunCopiesTheShippedUserDefaultsIntoTheUserFolder) {
@@ -249,6 +283,30 @@ TEST_F(UiAppTest, ADamagedUserFileIsKeptAsideAndTheShippedDefaultsTakeItsPlace) 
     auto app = make_app();
     app->init();
     EXPECT_EQ(tovre::larkui::user_config().get_int("sound/@volume", 0), 5);
+    EXPECT_FALSE(dir.exists("user/config/config_user.cfg.xml.bad"));
+}
+
+// A damaged user file that cannot be kept aside (the folder refuses the
+// rename) is never written over: the run takes the shipped settings and
+// keeps nothing of its own.
+TEST_F(UiAppTest, ADamagedUserFileThatCannotBeKeptAsideIsNeverWrittenOver) {
+    write_config("prog/config/config_user.cfg.xml",
+                 [](tovre::larkui::ConfigDocument& d) { d.set_int("sound/@volume", 77); });
+    const std::string damaged = "<root><sound volume=\"12\"/><screen full_screen=\"true\"";
+    dir.write("user/config/config_user.cfg.xml", damaged);
+    tovre::larkui::user_config().clear();
+    varnok_test::LogCapture log;
+    auto app = make_app();
+    platform::fs::inject_fault(platform::fs::FaultOp::rename, 13 /* EACCES */);
+    app->init();
+    platform::fs::clear_faults();
+    EXPECT_EQ(tovre::larkui::user_config().get_int("sound/@volume", 0), 77);
+    EXPECT_TRUE(app->user_config_file().empty());
+    EXPECT_NE(log.text().find("could not be kept aside; it is not used"), std::string::npos) << log.text();
+    tovre::larkui::user_config().set_int("sound/@volume", 5);
+    EXPECT_FALSE(app->write_user_config());
+    app.reset();
+    EXPECT_EQ(dir.read("user/config/config_user.cfg.xml"), damaged);
     EXPECT_FALSE(dir.exists("user/config/config_user.cfg.xml.bad"));
 }
 

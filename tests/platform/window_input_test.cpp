@@ -366,6 +366,29 @@ TEST(InstanceLock, ASecondHolderIsRefusedUntilTheFirstReleases) {
     ::unsetenv("XDG_RUNTIME_DIR");
 }
 
+// The lock on a folder (the user's data folder): made with the folder when
+// missing, a second holder refused whatever its runtime folder; the holder's
+// number is told only to a start on the holder's own host (on another one it
+// names some other process).
+TEST(InstanceLock, ALockInAFolderIsOneForEveryRuntimeFolder) {
+    varnok_test::TempDir dir;
+    platform::InstanceLock first, second;
+    ::setenv("XDG_RUNTIME_DIR", dir.path("run1").c_str(), 1);
+    EXPECT_EQ(first.acquire_in_folder(dir.path("data/Game"), "GameMutex"), platform::InstanceLock::Result::acquired);
+    EXPECT_EQ(first.path(), dir.path("data/Game/GameMutex.lock"));
+    ::setenv("XDG_RUNTIME_DIR", dir.path("run2").c_str(), 1);
+    EXPECT_EQ(second.acquire_in_folder(dir.path("data/Game/"), "GameMutex"),
+              platform::InstanceLock::Result::held_elsewhere);
+    const std::string holder = dir.read("data/Game/GameMutex.lock");
+    EXPECT_GT(second.holder_process_id(), 1);
+    EXPECT_EQ(second.holder_process_id(), std::stol(holder)) << holder;
+    dir.write("data/Game/GameMutex.lock", holder.substr(0, holder.find('\n') + 1) + "another-host\n");
+    EXPECT_EQ(second.holder_process_id(), 0);
+    first.release();
+    EXPECT_EQ(second.acquire_in_folder(dir.path("data/Game"), "GameMutex"), platform::InstanceLock::Result::acquired);
+    ::unsetenv("XDG_RUNTIME_DIR");
+}
+
 // On a real X display without a window manager (the CTest entry
 // present_under_xvfb runs this with SDL's X11 driver): a full-screen window,
 // made for a smaller size, covers the whole screen as the X server holds it

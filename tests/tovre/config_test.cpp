@@ -24,28 +24,24 @@ ConfigValueReadOnly<std::string> g_test_folder("zz_test_data/@folder", "data\\Lo
 UserConfigValueReadOnly<bool> g_test_full("zz_test_options/@full_screen", true);
 UserConfigValue<bool> g_test_cursors("zz_test_options/@custom_cursors", false);
 
-TEST(Config, FreshStartWritesBothFilesInPathOrder) {
+// A first start without files: every value takes its default, the
+// application file (the program's folder) is not written, and the user
+// document, saved as the application saves it, lists every user key in path
+// order.
+TEST(Config, FreshStartTakesTheDefaultsAndWritesNoApplicationFile) {
   varnok_test::TempDir dir;
-  tovre::larkui::load_configuration_files(dir.path("config/config.cfg.xml"), dir.path("user/config/config_user.cfg.xml"),
-                                          dir.path("config/config_user.cfg.xml"));
-  ASSERT_TRUE(dir.exists("config/config.cfg.xml"));
-  ASSERT_TRUE(dir.exists("user/config/config_user.cfg.xml"));
+  tovre::larkui::user_config().clear();
+  EXPECT_TRUE(tovre::larkui::load_configuration_files(dir.path("config/config.cfg.xml"),
+                                                      {"settings", dir.path("user/config/config_user.cfg.xml")},
+                                                      dir.path("config/config_user.cfg.xml")));
+  EXPECT_FALSE(dir.exists("config/config.cfg.xml"));
+  EXPECT_FALSE(dir.exists("user/config/config_user.cfg.xml"));
   EXPECT_EQ(g_test_lx.value(), 800);
   EXPECT_FLOAT_EQ(g_test_dt.value(), 0.032f);
   EXPECT_TRUE(g_test_full.value());
   EXPECT_FALSE(g_test_cursors.get());
 
-  for (const char* file : {"config/config.cfg.xml", "user/config/config_user.cfg.xml"}) {
-    std::string text = dir.read(file);
-    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<root>\r\n", 0), 0u) << file;
-    EXPECT_EQ(text.substr(text.size() - 9), "</root>\r\n") << file;
-    for (size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '\n') {
-        ASSERT_EQ(text[i - 1], '\r') << file << " at " << i;
-      }
-    }
-  }
-  std::string app = dir.read("config/config.cfg.xml");
+  const std::string app = tovre::larkui::app_config().to_text();
   size_t a = app.find("  <zz_test_app\r\n    dt=\"0.032\"/>\r\n");
   size_t d = app.find("  <zz_test_data\r\n    folder=\"data\\Logic\\Objects\"/>\r\n");
   size_t s = app.find("  <zz_test_screen\r\n    lx=\"800\"/>\r\n");
@@ -54,19 +50,29 @@ TEST(Config, FreshStartWritesBothFilesInPathOrder) {
   ASSERT_NE(s, std::string::npos);
   EXPECT_LT(a, d);
   EXPECT_LT(d, s);
+
+  ASSERT_TRUE(tovre::larkui::user_config().save(dir.path("user/config/config_user.cfg.xml")));
   std::string user = dir.read("user/config/config_user.cfg.xml");
+  EXPECT_EQ(user.rfind("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<root>\r\n", 0), 0u);
+  EXPECT_EQ(user.substr(user.size() - 9), "</root>\r\n");
+  for (size_t i = 0; i < user.size(); ++i) {
+    if (user[i] == '\n') {
+      ASSERT_EQ(user[i - 1], '\r') << " at " << i;
+    }
+  }
   EXPECT_NE(user.find("  <zz_test_options\r\n    full_screen=\"true\"\r\n    custom_cursors=\"false\"/>\r\n"),
             std::string::npos)
       << user;
   EXPECT_EQ(user.find("zz_test_app"), std::string::npos);
 
-  // A second start reads the files back and changes nothing.
-  std::string before = dir.read("config/config.cfg.xml");
+  // A second start reads the user's file back.
   g_test_cursors.set(true);
-  tovre::larkui::user_config().save(dir.path("user/config/config_user.cfg.xml"));
-  tovre::larkui::load_configuration_files(dir.path("config/config.cfg.xml"), dir.path("user/config/config_user.cfg.xml"),
-                                          dir.path("config/config_user.cfg.xml"));
-  EXPECT_EQ(dir.read("config/config.cfg.xml"), before);
+  ASSERT_TRUE(tovre::larkui::user_config().save(dir.path("user/config/config_user.cfg.xml")));
+  g_test_cursors.set(false);
+  EXPECT_TRUE(tovre::larkui::load_configuration_files(dir.path("config/config.cfg.xml"),
+                                                      {"settings", dir.path("user/config/config_user.cfg.xml")},
+                                                      dir.path("config/config_user.cfg.xml")));
+  EXPECT_FALSE(dir.exists("config/config.cfg.xml"));
   EXPECT_TRUE(g_test_cursors.get());
 }
 
@@ -85,8 +91,9 @@ TEST(Config, AUserFileMissingKeysTakesThemFromTheShippedFileNotTheDefaults) {
             "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<root>\r\n  <zz_test_options\r\n"
             "    full_screen=\"true\"/>\r\n");
   tovre::larkui::user_config().clear();
-  tovre::larkui::load_configuration_files(dir.path("config/config.cfg.xml"), dir.path("user/config/config_user.cfg.xml"),
-                                          dir.path("config/config_user.cfg.xml"));
+  EXPECT_TRUE(tovre::larkui::load_configuration_files(dir.path("config/config.cfg.xml"),
+                                                      {"settings", dir.path("user/config/config_user.cfg.xml")},
+                                                      dir.path("config/config_user.cfg.xml")));
   EXPECT_TRUE(g_test_full.value());   // the player's own
   EXPECT_TRUE(g_test_cursors.get());  // shipped, not the default (off)
   EXPECT_EQ(tovre::larkui::user_config().get_string("zz_test_extra/@only_shipped", ""), "kept");

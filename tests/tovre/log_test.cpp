@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "tests/common/log_capture.h"
 #include "tests/common/temp_dir.h"
 #include "tovre/file.h"
+#include "tovre/log_settings.h"
 
 namespace {
 
@@ -261,6 +263,48 @@ TEST(LogSwitchedOff, NothingIsWrittenAndNoFileCreated) {
     tovre::root_error_log().entry() << "nothing" << std::endl;
     EXPECT_TRUE(tovre::process_log_stream()->buffer()->opened_path().empty());
     EXPECT_EQ(log.text(), "");
+}
+
+// The program switches logging off first thing, while most of its channels
+// are made later, on their first use: a settings file that raises only the
+// global switch opens every named channel all the same, made before or
+// after, while the unnamed root channels follow the lowered defaults. Once
+// the file changed the defaults, a channel made afterwards takes them.
+TEST(LogSwitchedOff, TheGlobalSwitchAloneOpensChannelsMadeBeforeAndAfterTheSwitchOff) {
+    LogCapture log;
+    const std::string before_name = fresh_name("test.off.before");
+    const std::string after_name = fresh_name("test.off.after");
+    tovre::LogChannel before(before_name.c_str(), tovre::log_information);
+    tovre::set_log_levels(7, lowest);
+    tovre::LogChannel after(after_name.c_str(), tovre::log_information);
+    std::istringstream global_only("[!]\n=*\n");
+    tovre::load_log_ini(global_only);
+    for (int level : {0, 5, 1000}) {
+        EXPECT_FALSE(before.entry_at(level).empty()) << level;
+        EXPECT_FALSE(after.entry_at(level).empty()) << level;
+        EXPECT_TRUE(tovre::root_info_log().entry_at(level).empty()) << level;
+    }
+    after.entry() << "made after" << std::endl;
+    EXPECT_NE(log.text().find("[" + after_name + "] made after\n"), std::string::npos) << log.text();
+
+    tovre::default_log_settings().raise(4, 3);  // as the file's "[*]" and "i=3" would
+    const std::string later_name = fresh_name("test.off.later");
+    tovre::LogChannel later(later_name.c_str(), tovre::log_information);
+    EXPECT_FALSE(later.entry_at(3).empty());
+    EXPECT_TRUE(later.entry_at(4).empty());
+}
+
+// "[*]" and "-*" leave the switched-off defaults as they are, yet give them
+// to every channel: one made afterwards is off too.
+TEST(LogSwitchedOff, TheDefaultsGivenToEveryChannelReachTheOnesMadeLater) {
+    varnok_test::expect_passes_in_fresh_process([] {
+        LogCapture log;
+        tovre::set_log_levels(7, lowest);
+        std::istringstream settings("[!]\n=*\n[*]\n-*\n");
+        tovre::load_log_ini(settings);
+        tovre::LogChannel later("test.off.given", tovre::log_information);
+        EXPECT_TRUE(later.entry_at(0).empty());
+    });
 }
 
 TEST(LogSwitchedOff, SwitchingOffInATestLeavesLaterFileLayerEntriesOn) {

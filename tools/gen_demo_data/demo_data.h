@@ -93,6 +93,8 @@ void write_skins(Output& out);
 
 // Pictures of the logo, loading, dialog and control screens, and the cursors.
 void write_spine_art(Output& out);
+// The icon of the game's windows (gui/icon.png).
+void write_window_icon(Output& out);
 // The main menu background, its scenery pictures, brackets and credits.
 void write_menu_art(Output& out);
 // The demo MP3 and tracker-module songs (music/).

@@ -106,6 +106,7 @@ int main(int argc, char** argv) {
     demo::write_music_songs(out);
     demo::write_minigames(out);
     demo::write_spine_art(out);
+    demo::write_window_icon(out);
     demo::write_menu_art(out);
     demo::write_campaign_art(out);
     demo::write_skins(out);

@@ -6,7 +6,9 @@
 #include "tovre/xml/xml_parser.h"
 #include "tovre/atomic_save.h"
 #include "tovre/config/config_value.h"
+#include "tovre/file.h"
 #include "tovre/log.h"
+#include "tovre/player_notices.h"
 
 namespace tovre::larkui {
 
@@ -15,6 +17,28 @@ namespace {
 LogChannel& config_log() {
   static LogChannel channel("LarkUi.Config", log_error);
   return channel;
+}
+
+LogChannel& config_warning_log() {
+  static LogChannel channel("LarkUi.Config", log_warning);
+  return channel;
+}
+
+LogChannel& config_info_log() {
+  static LogChannel channel("LarkUi.Config", log_information);
+  return channel;
+}
+
+// A configuration file that exists and is no well-formed XML document (a
+// parse error, or no element at all).
+bool is_damaged_config_file(const std::string& file_name) {
+  if (!file_exists(file_name)) return false;
+  Lark::XMLParser parser;
+  if (!parser.open(file_name)) return false;
+  Lark::XmlElementRecord record;
+  bool any_element = false;
+  while (parser.read_element(record)) any_element = any_element || record.kind == Lark::XmlElementKind::start;
+  return parser.has_error() || !any_element;
 }
 
 }  // namespace
@@ -165,21 +189,44 @@ ConfigDocument& user_config() {
   return document;
 }
 
-void load_configuration_files(const std::string& app_file, const std::string& user_file,
+bool load_configuration_files(const std::string& app_file, const KeptFile& user_kept_file,
                               const std::string& shipped_user_file) {
+  const std::string& user_file = user_kept_file.path();
   ConfigDocument& app = app_config();
-  if (!app.load(app_file)) config_log().entry() << "Cannot load application configuration file" << std::endl;
-  if (app.load_values()) app.save(app_file);
+  if (!app.load(app_file)) config_warning_log().entry() << "Cannot load application configuration file" << std::endl;
+  app.load_values();
 
   ConfigDocument& user = user_config();
-  if (user.load(user_file)) {
+  // A damaged user file is kept aside (never over an earlier copy) and the
+  // player told; the shipped defaults take its place. One that cannot be
+  // kept aside is never written over.
+  bool damaged_in_place = false;
+  if (is_damaged_config_file(user_file)) {
+    const std::string aside = user_kept_file.set_aside_damaged();
+    damaged_in_place = aside.empty();
+    if (damaged_in_place)
+      config_warning_log().entry() << "The damaged user configuration file " << shown_path(user_file)
+                                   << " could not be kept aside; it is not used" << std::endl;
+    else
+      config_warning_log().entry() << "The damaged user configuration file was kept as " << shown_path(aside)
+                                   << std::endl;
+  }
+  const bool own_file = !damaged_in_place && user.load(user_file);
+  if (!own_file && !user.load(shipped_user_file)) {
+    config_warning_log().entry() << "Cannot load user configuration file" << std::endl;
+  } else if (own_file) {
+    // A key the player's file lacks (a file cut short, one of an older
+    // version) takes the shipped value, not the program's default.
     ConfigDocument shipped;
-    if (shipped.load(shipped_user_file)) user.add_missing(shipped);
-  } else if (!user.load(shipped_user_file)) {
-    config_log().entry() << "Cannot load user configuration file" << std::endl;
+    if (shipped.load(shipped_user_file)) {
+      const int added = user.add_missing(shipped);
+      if (added > 0)
+        config_info_log().entry() << added << " settings missing from " << shown_path(user_file)
+                                  << " were taken from the shipped file" << std::endl;
+    }
   }
   user.load_values();
-  user.save(user_file);
+  return !damaged_in_place;
 }
 
 // ---------------------------------------------------------------- values

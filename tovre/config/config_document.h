@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tovre/config/config_attribute.h"
+#include "tovre/kept_files.h"
 
 namespace tovre::larkui {
 
@@ -89,17 +90,23 @@ ConfigDocument& user_config();
 // Splits "a/@b" into the element path "a" and the attribute name "b".
 void split_config_key(const std::string& key, std::string& element, std::string& attribute);
 
-// Start-up of the configuration (the application layer calls it):
+// The start-up of the configuration; the application layer calls it
+// (tovre::larkui::App::init), and then saves the user document through
+// user_file:
 // 1. the application document loads app_file ("Cannot load application
-//    configuration file" is logged on failure); its values load; when keys
-//    were added, the document is saved back to app_file;
-// 2. the user document loads user_file (the keys it lacks taken from
-//    shipped_user_file), else shipped_user_file ("Cannot load user
-//    configuration file" is logged when both fail); its values load (a
-//    user text that does not convert is logged and replaced by the default);
-//    the user document is saved to user_file.
-// A text of the application file that does not convert is thrown.
-void load_configuration_files(const std::string& app_file, const std::string& user_file,
+//    configuration file" is logged on failure) and its values load: a key
+//    the file lacks takes its default in memory only, the program's folder
+//    is never written. A text there that does not convert is thrown;
+// 2. a user_file that exists but is no well-formed XML document is set
+//    aside as damaged (the player told); the user document loads user_file
+//    (the keys it lacks taken from shipped_user_file), else
+//    shipped_user_file ("Cannot load user configuration file" is logged
+//    when both fail); its values load (a user text that does not convert
+//    is logged and replaced by the default).
+// False only when user_file is damaged and could not be set aside: the
+// shipped settings are used for the run, and user_file guards the file
+// (nothing saves over it).
+bool load_configuration_files(const std::string& app_file, const KeptFile& user_file,
                               const std::string& shipped_user_file);
 
 }  // namespace tovre::larkui

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <utility>
+#include <vector>
 
+#include "framework/app/window_placement.h"
 #include "framework/util/profiler.h"
 #include "platform/screen_saver.h"
 #include "platform/window.h"
@@ -258,6 +260,49 @@ TEST_F(WindowMessages, ThePreferredPositionIsKeptInsideTheWorkArea) {
         Lark::place_window(work, 806, 628, c.preferred_x, c.preferred_y, x, y);
         EXPECT_EQ(x, c.x) << c.preferred_x;
         EXPECT_EQ(y, c.y) << c.preferred_y;
+    }
+}
+
+// The desktop a window goes on is the one its preferred frame's middle lies
+// on (the primary one when none, or never placed); inside it the framework
+// keeps the preferred position within the usable area, and an application
+// that centres its window centres the frame on that desktop, whatever the
+// desktop's origin.
+TEST(WindowPlacement, AWindowGoesOnTheDesktopItsPreferredPositionLiesOn) {
+    const platform::DesktopArea left{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}};
+    const platform::DesktopArea right{{1920, 0, 1920, 1080}, {1920, 0, 1920, 1040}};
+    struct Case {
+        const char* what;
+        std::vector<platform::DesktopArea> desktops;
+        bool centred;
+        int preferred_x, preferred_y;
+        int x, y;
+    };
+    const Case cases[] = {
+        {"centred on a desktop to the right of the origin", {right}, true, -1, -1, 1920 + (1920 - 806) / 2,
+         (1080 - 628) / 2},
+        {"centred on the second desktop", {left, right}, true, 2100, 200, 1920 + (1920 - 806) / 2, (1080 - 628) / 2},
+        {"centred on the first desktop", {left, right}, true, 100, 100, (1920 - 806) / 2, (1080 - 628) / 2},
+        {"never placed: the primary desktop", {right, left}, true, -1, -1, 1920 + (1920 - 806) / 2,
+         (1080 - 628) / 2},
+        {"on no desktop: the primary one", {left, right}, true, -5000, -5000, (1920 - 806) / 2, (1080 - 628) / 2},
+        {"the frame's middle decides", {left, right}, true, 1700, 100, 1920 + (1920 - 806) / 2, (1080 - 628) / 2},
+        {"kept where it was", {left, right}, false, 2100, 200, 2100, 200},
+        {"kept inside the second desktop", {left, right}, false, 3300, 430, 3840 - 806 - 4, 1040 - 628 - 4},
+        {"never placed, not centred", {right}, false, -1, -1, 1920 + (1920 - 806) / 2,
+         static_cast<int>((1040 - 628) * 0.382)},
+        {"no desktop known", {}, true, -1, -1, 4, 4},
+    };
+    for (const Case& c : cases) {
+        Lark::WindowPlacement placement;
+        placement.set_centred(c.centred);
+        placement.set_preferred_x(c.preferred_x);
+        placement.set_preferred_y(c.preferred_y);
+        const platform::ScreenRect frame = placement.frame_place(c.desktops, 806, 628);
+        EXPECT_EQ(frame.x, c.x) << c.what;
+        EXPECT_EQ(frame.y, c.y) << c.what;
+        EXPECT_EQ(frame.width, 806) << c.what;
+        EXPECT_EQ(frame.height, 628) << c.what;
     }
 }
 

@@ -66,6 +66,9 @@ TEST(CrashReport, ForcedFaultWritesTheReportAndExitsNonZero) {
         std::string shown = dir.read("stderr.txt");
         EXPECT_NE(shown.find("[message box] Fatal Error!"), std::string::npos) << shown;
         EXPECT_NE(shown.find("[message box answered: Close Now]"), std::string::npos) << shown;
+        // The log held in memory at the fault reached its file.
+        const std::string log = dir.read("crash_probe/crash_probe.log");
+        EXPECT_EQ(log.rfind(std::string("[] held until the fault: ") + c.switch_name + "\n", 0), 0u) << log;
     }
 }
 

@@ -3,11 +3,14 @@
 # (openbox), which frames its window: the window must open centred on the
 # screen, frame and all, and each of three round trips to full screen and
 # back (Alt+Enter, typed with xdotool) must bring it back where it opened.
+# Every window the game shows carries its icon (the data's gui/icon.png).
 # Kept in WORK_FOLDER/kept/places.txt, lines of numbers:
 #   screen W H           the X screen
 #   frame L R T B        the window's frame (_NET_FRAME_EXTENTS)
 #   opened X Y           where the window's client area opened
 #   round N X Y          where it came back after round trip N
+#   icon N               1 when the Nth window shown (counting the
+#                        full-screen ones) had the icon, 0 when not
 #
 #   window_manager_under_xvfb.sh PROGRAM_FOLDER WORK_FOLDER
 #
@@ -87,8 +90,20 @@ switch_mode() {
     xdotool windowactivate --sync "$window" key alt+Return || fail "Alt+Enter could not be sent"
 }
 
+# Whether the window shown has the game's icon: a line of places.txt.
+shown=0
+note_icon() {
+    shown=$((shown + 1))
+    if "$python" "$probe" icon "$window" "$program_folder/data/gui/icon.png" >>"$work/icon.txt"; then
+        echo "icon $shown 1" >>"$places"
+    else
+        echo "icon $shown 0" >>"$places"
+    fi
+}
+
 start_program "$program_folder/varnok"
 wait_for_window
+note_icon
 wait_for_place any
 opened=$place
 echo "frame $(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/.*= *//; s/,//g')" >>"$places"
@@ -98,10 +113,12 @@ for round in 1 2 3; do
     switch_mode
     wait_for_log "$full_screen_line" $((switches + 1))
     find_window "$window"
+    note_icon
     switches=$(count_log "$windowed_line")
     switch_mode
     wait_for_log "$windowed_line" $((switches + 1))
     find_window "$window"
+    note_icon
     wait_for_place "$opened"
     echo "round $round $place" >>"$places"
 done

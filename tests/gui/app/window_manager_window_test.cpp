@@ -1,6 +1,7 @@
 // The game's window under a window manager (openbox on a virtual X display),
 // which frames it: it opens centred on the screen, frame and all, and three
-// round trips to full screen and back leave it where it opened. Run by the
+// round trips to full screen and back leave it where it opened. Every window
+// shown carries the game's icon. Run by the
 // CTest entry window_manager_under_xvfb (the X side is
 // tests/gui/app/window_manager_under_xvfb.sh); skipped in the ordinary run of
 // the test program.
@@ -18,7 +19,7 @@
 namespace {
 
 // The lines "NAME numbers..." of the script's places.txt, by NAME (a round
-// trip's name is "round N").
+// trip's name is "round N", a shown window's "icon N").
 std::map<std::string, std::vector<int>> read_places(const std::string& text) {
     std::map<std::string, std::vector<int>> places;
     std::istringstream lines(text);
@@ -27,7 +28,7 @@ std::map<std::string, std::vector<int>> read_places(const std::string& text) {
         std::istringstream words(line);
         std::string name;
         words >> name;
-        if (name == "round") {
+        if (name == "round" || name == "icon") {
             std::string number;
             words >> number;
             name += " " + number;
@@ -65,6 +66,10 @@ TEST(WindowManagerUnderXvfb, TheWindowOpensCentredAndFullScreenRoundTripsLeaveIt
     EXPECT_EQ(opened[1] - top, (screen[1] - outer_height) / 2);
     for (const char* round : {"round 1", "round 2", "round 3"})
         EXPECT_EQ(place(round), opened) << round << "\n" << dir.read("script.txt");
+    // The first window and the six made for the mode switches.
+    for (int shown = 1; shown <= 7; ++shown)
+        EXPECT_EQ(place("icon " + std::to_string(shown)), std::vector<int>{1})
+            << shown << "\n" << dir.read("work/icon.txt") << dir.read("script.txt");
     ASSERT_EQ(code, 0) << dir.read("script.txt");
 }
 

@@ -57,9 +57,9 @@ protected:
 
     // The copied program with its own user (below `data`), temporary and
     // runtime folders (a shell command's start).
-    std::string program(const std::string& data = "data") const {
-        return "XDG_DATA_HOME='" + dir_.path(data) + "' HOME='" + dir_.path("home") + "' TMPDIR='" + dir_.path("tmp") +
-               "' XDG_RUNTIME_DIR='" + dir_.path("tmp") + "' SDL_VIDEODRIVER=" + video_driver_ +
+    std::string program(const std::string& data = "data", const std::string& runtime = "tmp") const {
+        return "XDG_DATA_HOME='" + dir_.path(data) + "' HOME='" + dir_.path("home") + "' TMPDIR='" +
+               dir_.path(runtime) + "' XDG_RUNTIME_DIR='" + dir_.path(runtime) + "' SDL_VIDEODRIVER=" + video_driver_ +
                " SDL_AUDIODRIVER=dummy '" + dir_.path("bin/varnok") + "'";
     }
 
@@ -98,14 +98,15 @@ protected:
             if (relative.rfind("bin/config/", 0) == 0 || relative.rfind("bin/data/", 0) == 0) continue;
             // The game's own files: its settings, the user configuration,
             // the players and their statistics, the live property files,
-            // the sounds decoded for the menus and the single-instance lock.
+            // the sounds decoded for the menus and the single-instance lock
+            // on the user's data folder.
             if (relative == "data/Tovrenna54/Varnok/settings.reg" ||
                 relative == "data/Tovrenna54/Varnok/config/config_user.cfg.xml" ||
                 relative == "data/Tovrenna54/Varnok/saves/profiles.dat" ||
                 relative == "data/Tovrenna54/Varnok/saves/stats.dat" ||
                 relative.rfind("data/Tovrenna54/Varnok/data/properties", 0) == 0 ||
                 relative.rfind("data/Tovrenna54/Varnok/cached/", 0) == 0 ||
-                relative.rfind("tmp/VarnokMutex-", 0) == 0)
+                relative == "data/Tovrenna54/Varnok/VarnokMutex.lock")
                 continue;
             files.insert(relative);
         }
@@ -122,15 +123,20 @@ TEST_F(ProgramEntry, LoggingOffWithoutSettingsFileWritesNothing) {
 }
 
 TEST_F(ProgramEntry, SettingsFileNextToTheProgramSwitchesTheLogOn) {
+    // A channel made on its first use, after the entry switched logging
+    // off, follows the settings as one made before it does.
+    const std::string first_use = "[LarkUiWrapper.PathManager] Postfix: Tovrenna54/Varnok/\n";
     struct Case {
         const char* ini;
         bool logged;
+        bool first_use_logged;
     };
     const Case cases[] = {
-        {"[!]\n=*\n[*]\n=*\n", true},
-        {"[!]\n=*\n", true},                      // the entry's channel was built before logging went off
-        {"[Varnok.Main]\ni=*\n", false},          // the global switch stays off
-        {"[!]\n=*\n[Varnok.Main]\ni=-*\n", false},  // other channels may write; the entry's does not
+        {"[!]\n=*\n[*]\n=*\n", true, true},
+        {"[!]\n=*\n", true, true},                      // every named channel is on
+        {"[Varnok.Main]\ni=*\n", false, false},          // the global switch stays off
+        {"[!]\n=*\n[Varnok.Main]\ni=-*\n", false, true},  // other channels may write; the entry's does not
+        {"[!]\n=*\n[*]\n-*\n[Varnok.Main]\ni=*\n", true, false},  // only the entry's
     };
     for (const auto& c : cases) {
         dir_.write("bin/varnok.log.ini", c.ini);
@@ -147,6 +153,7 @@ TEST_F(ProgramEntry, SettingsFileNextToTheProgramSwitchesTheLogOn) {
             EXPECT_EQ(log.find("[Varnok.Main]"), std::string::npos) << c.ini << log;
             EXPECT_EQ(written_files(), std::set<std::string>{"data/varnok/varnok.log"}) << c.ini;
         }
+        EXPECT_EQ(log.find(first_use) != std::string::npos, c.first_use_logged) << c.ini << log;
     }
 }
 
@@ -247,9 +254,35 @@ TEST_F(ProgramEntry, AStartAfterAKillRemovesTheLeftoversOfSavesInItsFoldersAndTo
     EXPECT_EQ(dir_.read(own + "/saves/autosave/0123456789abcdef0123456789abcdef/level1"), "autosave");
 }
 
+// The log is held in memory until the start knows it is the only one; a
+// start that ends before that (an unknown switch, a configuration that
+// stops it) writes it all the same.
 TEST_F(ProgramEntry, AnUnknownSwitchEndsWithAFatalErrorAndANonZeroCode) {
+    dir_.write("bin/varnok.log.ini", "[!]\n=*\n[*]\n=*\n");
     EXPECT_EQ(run("", "-play -bogus"), 1);
     EXPECT_NE(output().find("Invalid command line parameter: -bogus"), std::string::npos) << output();
+    const std::string log = dir_.read("data/varnok/varnok.log");
+    EXPECT_EQ(log.rfind("[Varnok.Main] varnok started\n", 0), 0u) << log;
+    EXPECT_NE(log.find("[Lark.App] error: Fatal error: Invalid command line parameter: -bogus\n"), std::string::npos)
+        << log;
+}
+
+// A failure that escapes the start-up is named in the log with its class;
+// the run ends with -1.
+TEST_F(ProgramEntry, AFailureEarlyInTheStartIsLoggedWithItsClass) {
+    dir_.write("bin/varnok.log.ini", "[!]\n=*\n");
+    std::string config = dir_.read("bin/config/config.cfg.xml");
+    const std::size_t at = config.find("lx=\"800\"");
+    ASSERT_NE(at, std::string::npos) << config;
+    config.replace(at, 8, "lx=\"wide\"");
+    dir_.write("bin/config/config.cfg.xml", config);
+    EXPECT_EQ(run(), 255);
+    const std::string log = dir_.read("data/varnok/varnok.log");
+    EXPECT_EQ(log.rfind("[Varnok.Main] varnok started\n", 0), 0u) << log;
+    EXPECT_NE(log.find("[Varnok.Main] varnok stopped: std::domain_error: Cannot convert value to Int\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(output().find("Cannot convert value to Int"), std::string::npos) << output();
 }
 
 // "-crash" takes the crash-report path as a real fault would: the report in
@@ -365,16 +398,21 @@ TEST_F(ProgramEntry, TheReadmesLogSettingsWriteTheLog) {
     }
 }
 
-// A second start while the game runs ends at once (exit code 0: the running
-// game is asked to come to the front) and says why on its standard error,
-// naming the running process; the running game goes on and ends as usual,
-// its log (the same file) neither begun anew nor written by the second.
+// A second start while the game runs on the same home, even with a runtime
+// folder of its own, ends at once (exit code 0: the running game is asked to
+// come to the front) and says why on its standard error, naming the running
+// process; the running game goes on and ends as usual, its log (the same
+// file) neither begun anew nor written by the second.
 TEST_F(ProgramEntry, ASecondStartSaysOnItsStandardErrorThatTheGameRunsAlready) {
     dir_.write("bin/varnok.log.ini", "[!]\n=*\n[*]\n=*\n[Varnok.Frames]\n-*\n");
+    fs::create_directories(dir_.path("run2"));
     const std::string command = "cd '" + dir_.path("cwd") + "' || exit 1; " + program() + " >'" + dir_.path("out.txt") +
                                 "' 2>&1 & pid=$!; echo $pid >'" + dir_.path("pid.txt") + "'; " + wait_for_signal_handler +
-                                wait_for_log("main menu shown") + program() + " >'" + dir_.path("second_out.txt") +
-                                "' 2>'" + dir_.path("second_err.txt") + "'; echo $? >'" + dir_.path("second_rc.txt") +
+                                wait_for_log("main menu shown") +
+                                // (ended after two minutes when it is not refused)
+                                "timeout -s TERM 120 env " + program("data", "run2") + " >'" +
+                                dir_.path("second_out.txt") + "' 2>'" + dir_.path("second_err.txt") + "'; echo $? >'" +
+                                dir_.path("second_rc.txt") +
                                 "'; kill -0 $pid && echo running >'" + dir_.path("first_state.txt") +
                                 "'; kill -TERM $pid 2>/dev/null; wait $pid; echo $? >'" + dir_.path("rc.txt") + "'";
     ASSERT_EQ(std::system(("bash -c \"" + escape(command) + "\"").c_str()), 0) << command;
