@@ -160,7 +160,18 @@ bool query_desktop_mode(NativeWindow* window, DesktopMode& out) {
 bool change_display_mode(int32_t width, int32_t height, int32_t bits_per_pixel) {
     if (const DisplayFaults* faults = display_faults(); faults && faults->refuse_display_mode)
         return false;
-    return width > 0 && height > 0 && (bits_per_pixel == 16 || bits_per_pixel == 32);
+    if (width <= 0 || height <= 0 || (bits_per_pixel != 16 && bits_per_pixel != 32))
+        return false;
+    // The full-screen window shows on the desktop as it is: SDL draws into
+    // no window of another colour depth than 16 or 32 bits (on an 8-bit X
+    // server it finds neither a window surface nor a renderer).
+    SDL_DisplayMode mode;
+    if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+        const int desktop_bits = SDL_BYTESPERPIXEL(mode.format) * 8;
+        if (desktop_bits != 16 && desktop_bits != 32)
+            return false;
+    }
+    return true;
 }
 
 void place_window_client(NativeWindow* window, int32_t x, int32_t y, int32_t width,
