@@ -1,6 +1,12 @@
 // The application's display: made with the application's settings, brought
-// up on each (re)made window, and used as the loop's frame output.
+// up on each (re)made window and again when a presentation failed, used as
+// the loop's frame output, and asked about at the end (whether to keep
+// hardware acceleration).
 #include "framework/app/app_display.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
 
 #include "framework/app/lark_app.h"
 #include "framework/d3d/d3d_interface.h"
@@ -69,11 +75,14 @@ int LarkAppBase::init_display_on(platform::NativeWindow* window) {
         const bool stored = read_registry_bool("Is3D", is_3d);
         apply_stored_3d_switch(stored ? &is_3d : nullptr, *display_);
         // The test's outcome is recorded, and replayed instead of testing.
-        display_->run_3d_test(playing_, [this](std::string& failure, std::string& warning, bool& new_verdict) {
-            demo_sync_string(failure);
-            demo_sync_string(warning);
-            demo_sync_bool(new_verdict);
-        });
+        const bool tested =
+            display_->run_3d_test(playing_, [this](std::string& failure, std::string& warning, bool& new_verdict) {
+                demo_sync_string(failure);
+                demo_sync_string(warning);
+                demo_sync_bool(new_verdict);
+            });
+        // An outcome new to this machine is the application's to tell.
+        if (tested && display_->tester()->new_verdict) on_3d_test_notice();
         display_output_ = std::make_unique<DisplayFrameOutput>(*this, *display_);
         // A frame output handed in earlier (tests, tools) stays in charge.
         if (!output_) output_ = display_output_.get();

@@ -118,7 +118,7 @@ void LarkAppBase::make_window() {
     if (result != 0) {
         if (windowed_ && result == DDInterface::RESULT_INVALID_COLORDEPTH) {
             // The window cannot use the desktop's colour depth: full screen
-            // sets its own, unless that failed already.
+            // draws at a depth of its own, unless it failed already.
             if (windowed_failed_) {
                 show_colour_depth_error();
                 exit_program(exit_fatal);

@@ -200,6 +200,9 @@ public:
     bool page_flipping = true;
     virtual void before_display_init() {}
     virtual void after_display_init() {}
+    // The 3D test ran and its outcome is new to this machine (nothing is
+    // told by default).
+    virtual void on_3d_test_notice() {}
     virtual void apply_cursor();
     void set_cursor(int kind);
     int get_cursor() const { return cursor_kind_; }

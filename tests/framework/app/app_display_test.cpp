@@ -56,17 +56,14 @@ protected:
         Lark::D3DInterface::set_render_target_failed(false);
     }
 
+    // "Is3D" as the next start finds it, and stored before a start.
     std::optional<std::uint32_t> stored_is3d() {
-        TestApp reader(clock_);
-        reader.registry_key = "Tovrenna54\\Varnok";
-        std::uint32_t type = 0, value = 0, size = 4;
-        if (!reader.read_registry_value("Is3D", type, &value, size)) return std::nullopt;
-        return value;
+        WindowApp reader(clock_);
+        return app_test::read_is3d(reader);
     }
     void store_is3d(std::uint32_t value) {
-        TestApp writer(clock_);
-        writer.registry_key = "Tovrenna54\\Varnok";
-        ASSERT_TRUE(writer.write_registry_value("Is3D", Lark::reg_dword, &value, 4));
+        WindowApp writer(clock_);
+        ASSERT_TRUE(app_test::write_is3d(writer, value));
     }
 
     varnok_test::TempDir dir_;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,17 @@ inline std::string test_wave_file(std::uint32_t frames) {
     put32(frames);
     wav += std::string(frames, '\x90');
     return wav;
+}
+
+// The application's stored "Is3D" (nullopt when none is stored).
+inline std::optional<std::uint32_t> read_is3d(Lark::LarkAppBase& app) {
+    std::uint32_t type = 0, value = 0, size = 4;
+    if (!app.read_registry_value("Is3D", type, &value, size)) return std::nullopt;
+    return value;
+}
+
+inline bool write_is3d(Lark::LarkAppBase& app, std::uint32_t value) {
+    return app.write_registry_value("Is3D", Lark::reg_dword, &value, 4);
 }
 
 // A window message with its parameters.

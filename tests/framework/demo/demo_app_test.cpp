@@ -155,6 +155,18 @@ protected:
         return s;
     }
 
+    // Records the scripted session into the demo file `path`; answers the
+    // input the widget tree got and the number of updates.
+    std::pair<std::vector<std::string>, int> record_session(const std::string& path) {
+        SessionApp app(clock_);
+        ScriptedSource source(clock_, script());
+        app.set_message_source(&source);
+        start(app, "-record -demofile=" + path);
+        app.run_steps();
+        app.set_message_source(nullptr);
+        return {app.tree.input, app.update_count};
+    }
+
     void write_setting(const std::string& value) {
         SessionApp app(clock_);
         app.write_registry_string("Level", value);
@@ -234,18 +246,7 @@ TEST_F(DemoSession, ARecordedSessionPlaysBackUpdateForUpdate) {
 
 TEST_F(DemoSession, TheViewersJumpsPlayTheRecordedInputOnTheWay) {
     const std::string path = dir_.path("jump.dmo");
-    std::vector<std::string> recorded_input;
-    int recorded_updates = 0;
-    {
-        SessionApp app(clock_);
-        ScriptedSource source(clock_, script());
-        app.set_message_source(&source);
-        start(app, "-record -demofile=" + path);
-        app.run_steps();
-        app.set_message_source(nullptr);
-        recorded_input = app.tree.input;
-        recorded_updates = app.update_count;
-    }
+    const auto [recorded_input, recorded_updates] = record_session(path);
     ASSERT_GT(recorded_input.size(), 100u);
     // One step forward ("n"), then a jump to the end ("0"): every update on
     // the way takes its recorded input, and the run ends as recorded.
@@ -269,14 +270,7 @@ TEST_F(DemoSession, TheViewersJumpsPlayTheRecordedInputOnTheWay) {
 // is stopped before the sound comes back at the jump's end.
 TEST_F(DemoSession, SoundsStartedDuringAJumpStopWhenItEnds) {
     const std::string path = dir_.path("jump.dmo");
-    {
-        SessionApp app(clock_);
-        ScriptedSource source(clock_, script());
-        app.set_message_source(&source);
-        start(app, "-record -demofile=" + path);
-        app.run_steps();
-        app.set_message_source(nullptr);
-    }
+    record_session(path);
     // One second of a looping sound.
     dir_.write("hum.wav", app_test::test_wave_file(8000));
 
