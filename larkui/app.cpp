@@ -269,15 +269,25 @@ void App::window_frame_place(int outer_width, int outer_height, int& x, int& y) 
     y = centred.y;
 }
 
+void App::make_window() {
+    LarkAppBase::make_window();
+    request_hover_tracking();
+}
+
 void App::window_procedure(const platform::WindowMessage& message) {
     const std::uint32_t m = message.message;
     if (m == platform::msg::close && message.wparam == 0 && !request_close()) return;
     LarkAppBase::window_procedure(message);
+    // Alt+Enter switched the screen mode and is no Enter for the screens.
+    if (screen_mode_key_taken()) return;
 
+    // A hover follows each rest of the pointer.
+    if (m == platform::msg::mouse_move || m == platform::msg::mouse_leave) request_hover_tracking();
     const bool overlay_shown = holders_registered_ && holders_->is_shown();
     if (m == message_mouse_hover) {
-        // Tooltips: straight to the screens, never queued.
-        if (screen_system_ && !overlay_shown) deliver_message(m, message.wparam, message.lparam);
+        // Tooltips: straight to the screens, never queued (while a demo
+        // records or plays, its own input makes the hover: do_update).
+        if (screen_system_ && !overlay_shown && !demo_active()) deliver_message(m, message.wparam, message.lparam);
         return;
     }
     if (m == platform::msg::key_down && message.wparam == static_cast<std::uint64_t>(key_f9)) {
@@ -298,6 +308,11 @@ void App::window_procedure(const platform::WindowMessage& message) {
 }
 
 void App::on_demo_input(const platform::WindowMessage& message) {
+    if (message.message == platform::msg::mouse_move) {
+        demo_hover_asked_ = true;
+        demo_still_updates_ = 0;
+        demo_pointer_ = message.lparam;
+    }
     if (screen_system_ && !(holders_registered_ && holders_->is_shown()))
         input_.push_back(QueuedMessage{message.message, message.wparam, message.lparam});
 }
@@ -305,6 +320,16 @@ void App::on_demo_input(const platform::WindowMessage& message) {
 void App::do_update() {
     LarkAppBase::do_update();
     if (!demo_active()) return;
+    // The pointer rested: the hover, as the window would give it, but timed
+    // in updates, which both runs of a demo count alike.
+    const int hover_updates =
+        static_cast<int>(platform::HoverTracker::hover_time_ms) / std::max(frame_period, 1);
+    if (demo_hover_asked_ && demo_still_updates_ < hover_updates) ++demo_still_updates_;
+    if (demo_hover_asked_ && demo_still_updates_ >= hover_updates && mouse_in_window()) {
+        demo_hover_asked_ = false;
+        if (screen_system_ && !(holders_registered_ && holders_->is_shown()))
+            deliver_message(message_mouse_hover, 0, demo_pointer_);
+    }
     // Each update stands for one update period of time: the screens step as
     // often as the clock would step them, counted in updates.
     accumulator_ += static_cast<std::uint64_t>(frame_period > 0 ? frame_period : 10);

@@ -100,6 +100,10 @@ public:
     std::uint64_t step_ms() const { return step_; }
 
     void init() override;
+    // The framework's window, then the pointer's hover is asked for (again
+    // after every mouse move and after the pointer left: a hover follows
+    // each rest of the pointer).
+    void make_window() override;
     // In a window, the window's frame is centred on the desktop (the
     // framework's place moved by centred_on_desktop).
     void window_frame_place(int outer_width, int outer_height, int& x, int& y) override;
@@ -122,7 +126,10 @@ public:
     // demo records or plays, the screens step with the framework's updates
     // instead (do_update), one step per update, and take the demo's input
     // (on_demo_input): a replay steps them as the recorded run did, whatever
-    // the clock says.
+    // the clock says. The hover then comes from that input too: once no
+    // mouse move was handed over for the hover time, counted in updates,
+    // while the pointer is over the window (the window's own hover, timed by
+    // the clock, is left out).
     void tick();
     void do_update() override;
     void on_demo_input(const platform::WindowMessage& message) override;
@@ -178,6 +185,11 @@ private:
     std::string app_config_file_;
     std::string user_config_file_;
     std::list<QueuedMessage> input_;
+    // The hover of a demo's input: asked for by each mouse move handed
+    // over, due after the hover time in updates without another.
+    bool demo_hover_asked_ = false;
+    int demo_still_updates_ = 0;
+    std::int64_t demo_pointer_ = 0;
     bool holders_registered_ = false;
     bool property_window_tried_ = false;
 };

@@ -71,6 +71,10 @@ constexpr std::uint32_t middle_button_down = 0x0207;
 constexpr std::uint32_t middle_button_up = 0x0208;
 constexpr std::uint32_t middle_button_double_click = 0x0209;
 constexpr std::uint32_t mouse_wheel = 0x020A;
+// The pointer rested in the client area for the hover time after hover
+// tracking was asked for (x, y in lparam, the held buttons in wparam); one
+// message per request.
+constexpr std::uint32_t mouse_hover = 0x02A1;
 // The pointer left the client area (x, y: where it was last seen inside).
 // Coming back in is a mouse move.
 constexpr std::uint32_t mouse_leave = 0x02A3;

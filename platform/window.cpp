@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include "platform/clock.h"
 #include "platform/presenter.h"
 #include "platform/system.h"
 
@@ -197,10 +198,12 @@ int InputTranslator::virtual_key(int scancode) {
     }
 }
 
-void InputTranslator::key(bool down, int scancode, bool repeat, bool alt_held, std::uint32_t time,
+void InputTranslator::key(bool down, int scancode, bool repeat, bool alt_held, bool ctrl_held, std::uint32_t time,
                           std::vector<WindowMessage>& out) {
     int key = virtual_key(scancode);
     if (key == 0) return;
+    repeat = repeat || (down && keys_[key]);
+    keys_[key] = down;
     // Keys pressed with Alt held, Alt itself and F10 are system keys.
     bool system = alt_held || key == vk::alt || key == vk::f10;
     WindowMessage m;
@@ -216,6 +219,21 @@ void InputTranslator::key(bool down, int scancode, bool repeat, bool alt_held, s
         c.wparam = static_cast<std::uint64_t>(key);
         out.push_back(c);
     }
+    // Ctrl with a letter makes its control character too (Ctrl+A 1 to
+    // Ctrl+Z 26), whatever the layout; with Alt as well it makes none (that
+    // is AltGr on many keyboards).
+    if (down && ctrl_held && !alt_held && key >= 'A' && key <= 'Z') {
+        WindowMessage c = m;
+        c.message = msg::character;
+        c.wparam = static_cast<std::uint64_t>(key - 'A' + 1);
+        out.push_back(c);
+    }
+}
+
+void InputTranslator::keys_held(const std::vector<int>& scancodes) {
+    for (bool& k : keys_) k = false;
+    for (int scancode : scancodes)
+        if (int key = virtual_key(scancode)) keys_[key] = true;
 }
 
 void InputTranslator::text(const std::string& utf8, bool alt_held, std::uint32_t time,
@@ -288,7 +306,48 @@ void InputTranslator::wheel(int steps, int x, int y, std::uint32_t time, std::ve
     out.push_back(m);
 }
 
+// ---- Hover tracking ----
+
+void HoverTracker::request(std::uint32_t now) {
+    armed_ = true;
+    anchor_x_ = x_;
+    anchor_y_ = y_;
+    since_ = now;
+}
+
+void HoverTracker::moved(int x, int y, bool inside, std::uint32_t now) {
+    x_ = x;
+    y_ = y;
+    inside_ = inside;
+    if (armed_ && (std::abs(x - anchor_x_) > hover_width / 2 || std::abs(y - anchor_y_) > hover_height / 2)) {
+        anchor_x_ = x;
+        anchor_y_ = y;
+        since_ = now;
+    }
+}
+
+void HoverTracker::left() {
+    inside_ = false;
+    armed_ = false;
+}
+
+bool HoverTracker::due(std::uint32_t now, int& x, int& y) {
+    if (!armed_ || !inside_ || ticks_elapsed(since_, now) < hover_time_ms) return false;
+    armed_ = false;
+    x = x_;
+    y = y_;
+    return true;
+}
+
 // ---- The SDL message source ----
+
+void WindowMessageSource::track_hover() { hover_.request(platform::ticks_ms()); }
+
+void WindowMessageSource::note_pointer(int x, int y, std::uint32_t now) {
+    int width = 0, height = 0;
+    window_.client_size(width, height);
+    hover_.moved(x, y, x >= 0 && y >= 0 && x < width && y < height, now);
+}
 
 bool WindowMessageSource::next_message(WindowMessage& out) {
     if (pending_.empty()) pump();
@@ -328,7 +387,26 @@ void WindowMessageSource::pump() {
                 m.time = time;
                 switch (event.window.event) {
                     case SDL_WINDOWEVENT_CLOSE: m.message = msg::close; break;
-                    case SDL_WINDOWEVENT_FOCUS_GAINED: m.message = msg::activate_app; m.wparam = 1; break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED: {
+                        // The keys held as the window gets the keyboard
+                        // (SDL's state, and its presses waiting in the queue
+                        // read with the focus): SDL presses them again for
+                        // the window (a window made anew while Alt+Enter is
+                        // held gets Alt again), which are repeats.
+                        int count = 0;
+                        const Uint8* state = SDL_GetKeyboardState(&count);
+                        std::vector<int> held;
+                        for (int scancode = 0; state && scancode < count; ++scancode)
+                            if (state[scancode]) held.push_back(scancode);
+                        SDL_Event waiting[32];
+                        const int presses = SDL_PeepEvents(waiting, 32, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYDOWN);
+                        for (int i = 0; i < presses; ++i)
+                            if (waiting[i].key.windowID == own_id) held.push_back(waiting[i].key.keysym.scancode);
+                        translator_.keys_held(held);
+                        m.message = msg::activate_app;
+                        m.wparam = 1;
+                        break;
+                    }
                     case SDL_WINDOWEVENT_FOCUS_LOST: m.message = msg::activate_app; m.wparam = 0; break;
                     case SDL_WINDOWEVENT_MINIMIZED: m.message = msg::size; m.wparam = size_minimized; break;
                     case SDL_WINDOWEVENT_MAXIMIZED: m.message = msg::size; m.wparam = size_maximized; break;
@@ -354,6 +432,7 @@ void WindowMessageSource::pump() {
                         m.message = msg::mouse_leave;
                         m.x = x;
                         m.y = y;
+                        hover_.left();
                         break;
                     }
                     default: break;
@@ -367,7 +446,8 @@ void WindowMessageSource::pump() {
                 // Alt as it was held with this key (the state now may be later:
                 // keys that come together are read together).
                 translator_.key(event.type == SDL_KEYDOWN, event.key.keysym.scancode, event.key.repeat != 0,
-                                (event.key.keysym.mod & KMOD_ALT) != 0, time, out);
+                                (event.key.keysym.mod & KMOD_ALT) != 0, (event.key.keysym.mod & KMOD_CTRL) != 0,
+                                time, out);
                 break;
             case SDL_TEXTINPUT:
                 if (event.text.windowID != own_id) break;
@@ -376,6 +456,7 @@ void WindowMessageSource::pump() {
             case SDL_MOUSEMOTION:
                 if (event.motion.windowID != own_id) break;
                 translator_.motion(event.motion.x, event.motion.y, time, out);
+                note_pointer(event.motion.x, event.motion.y, platform::ticks_ms());
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: {
@@ -399,6 +480,18 @@ void WindowMessageSource::pump() {
             default:
                 break;
         }
+    }
+    // The pointer has rested: the hover asked for, once SDL's queue is read
+    // (a move waiting there would have started the hover time again).
+    if (int x = 0, y = 0; out.empty() && hover_.due(platform::ticks_ms(), x, y)) {
+        WindowMessage m;
+        m.message = msg::mouse_hover;
+        m.wparam = translator_.held_buttons();
+        m.lparam = make_point_param(x, y);
+        m.x = x;
+        m.y = y;
+        m.time = SDL_GetTicks();
+        out.push_back(m);
     }
     // The 10 ms timer: whether the cursor is inside the client area.
     std::uint32_t now = SDL_GetTicks();
@@ -498,6 +591,53 @@ void set_system_cursor(int kind) {
 
 void capture_mouse(bool on) {
     if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE);
+}
+
+// ---- Input put into SDL's queue ----
+
+void push_key_event(const Window& window, bool down, int scancode, HeldModifiers held) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.timestamp = SDL_GetTicks();
+    event.key.windowID = window.id();
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
+    event.key.keysym.sym = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(scancode));
+    event.key.keysym.mod = static_cast<Uint16>((held.ctrl ? KMOD_LCTRL : 0) | (held.alt ? KMOD_LALT : 0) |
+                                               (held.shift ? KMOD_LSHIFT : 0));
+    SDL_PushEvent(&event);
+}
+
+void push_text_event(const Window& window, const std::string& utf8) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    event.text.timestamp = SDL_GetTicks();
+    event.text.windowID = window.id();
+    std::strncpy(event.text.text, utf8.c_str(), sizeof event.text.text - 1);
+    SDL_PushEvent(&event);
+}
+
+void push_pointer_motion(const Window& window, int x, int y) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.timestamp = SDL_GetTicks();
+    event.motion.windowID = window.id();
+    event.motion.x = x;
+    event.motion.y = y;
+    SDL_PushEvent(&event);
+}
+
+void push_pointer_left(const Window& window) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.timestamp = SDL_GetTicks();
+    event.window.windowID = window.id();
+    event.window.event = SDL_WINDOWEVENT_LEAVE;
+    SDL_PushEvent(&event);
 }
 
 }  // namespace platform

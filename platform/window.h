@@ -2,14 +2,18 @@
 // window (windowed, or desktop full screen), the usable desktop area, and a
 // message source that turns SDL events into the framework's window messages
 // (messages.h): keys with virtual-key codes, characters as windows-1251
-// bytes, mouse moves, buttons with synthesised double clicks, the wheel in
+// bytes (Ctrl with a letter also makes the control character, letter - 64,
+// as the desktop's key translation does: SDL's text input carries none),
+// mouse moves, buttons with synthesised double clicks, the wheel in
 // units of 120, activation, minimise/restore/maximise, move, paint and close,
 // the pointer leaving the window (coming back in is a mouse move, as SDL
-// reports the pointer's place on entry),
+// reports the pointer's place on entry), the pointer resting (hover, once
+// per request, as the desktop's mouse tracking gives it),
 // and a 10 ms timer message telling whether the cursor is inside. Lacks
 // window classes, an invisible second window and non-client messages; the
-// double-click time (500 ms) and distance (4 pixels) are the usual desktop
-// defaults, as the desktop's own are not available here.
+// double-click time (500 ms) and distance (4 pixels) and the hover time
+// (400 ms) and rectangle (4 x 4 pixels) are the usual desktop defaults, as
+// the desktop's own are not available here.
 #pragma once
 
 #include <cstdint>
@@ -83,9 +87,15 @@ private:
 class InputTranslator {
 public:
     // A key, by the USB HID scan code SDL reports (layout independent, as the
-    // desktop's virtual keys are for letters).
-    void key(bool down, int scancode, bool repeat, bool alt_held, std::uint32_t time,
+    // desktop's virtual keys are for letters). A letter pressed with Ctrl
+    // (and without Alt) is followed by its control character (Ctrl+C 3,
+    // Ctrl+V 22, Ctrl+Z 26). A press of a key that is down already (SDL's
+    // repeat, or its press again to a window that just got the keyboard)
+    // is a repeat, as the desktop tells it (bit 30 of lparam).
+    void key(bool down, int scancode, bool repeat, bool alt_held, bool ctrl_held, std::uint32_t time,
              std::vector<WindowMessage>& out);
+    // The keys held now (scan codes), when the window got the keyboard.
+    void keys_held(const std::vector<int>& scancodes);
     // Text typed, in UTF-8: one character message per windows-1251 byte.
     void text(const std::string& utf8, bool alt_held, std::uint32_t time, std::vector<WindowMessage>& out);
     // button: 1 left, 2 middle, 3 right (SDL's numbering).
@@ -100,14 +110,46 @@ public:
     int double_click_time = 500;
     int double_click_distance = 4;
 
-private:
+    // The mouse flags of the buttons held (left 1, right 2, middle 0x10).
     std::uint64_t held_buttons() const;
+
+private:
     int last_down_button_ = 0;
     std::uint32_t last_down_time_ = 0;
     int last_down_x_ = 0;
     int last_down_y_ = 0;
     bool last_was_double_ = false;
     bool buttons_[4] = {};
+    // By virtual-key code: down.
+    bool keys_[256] = {};
+};
+
+// The desktop's hover tracking, on the pointer's reports; pure (no SDL).
+// A request arms it where the pointer is; once the pointer has rested
+// inside the client area for the hover time, within the hover rectangle
+// round that place (a move out of it starts the time again from there),
+// one hover is due and the request is used up. The pointer leaving the
+// window ends the request.
+class HoverTracker {
+public:
+    static constexpr std::uint32_t hover_time_ms = 400;
+    static constexpr int hover_width = 4;
+    static constexpr int hover_height = 4;
+
+    void request(std::uint32_t now);
+    // The pointer seen at (x, y) of the client area; `inside`: within it.
+    void moved(int x, int y, bool inside, std::uint32_t now);
+    void left();
+    // True once when a hover is due at `now`, with where the pointer rests.
+    bool due(std::uint32_t now, int& x, int& y);
+    bool armed() const { return armed_; }
+
+private:
+    bool armed_ = false;
+    bool inside_ = false;
+    int x_ = 0, y_ = 0;              // the pointer
+    int anchor_x_ = 0, anchor_y_ = 0;  // the middle of the hover rectangle
+    std::uint32_t since_ = 0;
 };
 
 // Message source over SDL's event queue for one window.
@@ -117,12 +159,17 @@ public:
     bool next_message(WindowMessage& out) override;
 
     InputTranslator& translator() { return translator_; }
+    // Asks for a hover message (msg::mouse_hover) once the pointer rests in
+    // the client area for the hover time; each request gives at most one.
+    void track_hover();
 
 private:
     void pump();
+    void note_pointer(int x, int y, std::uint32_t now);
 
     Window& window_;
     InputTranslator translator_;
+    HoverTracker hover_;
     std::deque<WindowMessage> pending_;
     std::uint32_t last_timer_ = 0;
     bool timer_started_ = false;
@@ -139,5 +186,20 @@ void set_system_cursor(int kind);
 // Keeps mouse input coming to the window while a button is held outside it
 // (nothing without video).
 void capture_mouse(bool on);
+
+// Input as the window system reports it, put into SDL's event queue for the
+// window (tests drive the player's whole input path with it; nothing
+// without video). Keys by USB HID scan code; the modifiers held with them
+// are told (SDL's own record of the held modifiers is not changed).
+struct HeldModifiers {
+    bool ctrl = false;
+    bool alt = false;
+    bool shift = false;
+};
+void push_key_event(const Window& window, bool down, int scancode, HeldModifiers held);
+// Typed text, in UTF-8.
+void push_text_event(const Window& window, const std::string& utf8);
+void push_pointer_motion(const Window& window, int x, int y);
+void push_pointer_left(const Window& window);
 
 }  // namespace platform

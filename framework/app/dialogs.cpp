@@ -87,17 +87,20 @@ bool LarkAppBase::kill_dialog_by_id(int id) { return remove_dialog(id, true, tru
 bool LarkAppBase::kill_dialog(ShellDialog* dialog) { return dialog && kill_dialog_by_id(dialog->id()); }
 
 void LarkAppBase::set_clipboard_text(const std::string& text) {
-    if (playing_) return;
+    // A playback copies nothing, but for the viewer in its navigation
+    // dialogs (their input is the viewer's own, no part of the demo).
+    if (playing_ && !demo_dialog_open_) return;
     platform::set_clipboard_text(text);
 }
 
 std::string LarkAppBase::get_clipboard_text() {
-    std::string text = playing_ ? std::string() : platform::get_clipboard_text();
-    // The clipboard may hold anything of the user's: a demo records it as
-    // empty, and a replay reads that empty text back in step.
-    std::string recorded;
-    demo_sync_string(recorded);
-    return playing_ ? recorded : text;
+    if (playing_ && demo_dialog_open_) return platform::get_clipboard_text();
+    // The clipboard may hold anything of the user's: a demo keeps it out.
+    // While one records or plays, a paste gets an empty text, recorded and
+    // read back in step, so that both runs paste the same.
+    std::string text = demo_active() ? std::string() : platform::get_clipboard_text();
+    demo_sync_string(text);
+    return text;
 }
 
 bool LarkAppBase::open_url(const std::string& url, bool shut_down_after) {

@@ -143,6 +143,14 @@ public:
     void reset_key_states();
     virtual bool can_restore_window();
     virtual bool eat_system_char(int character);
+    // Whether the message the window procedure took last was the
+    // screen-mode key (Alt+Enter), its character or the release of its
+    // Enter: the mode switches and the key goes no further (no dialog or
+    // widget sees an Enter).
+    bool screen_mode_key_taken() const { return screen_mode_key_taken_; }
+    // Asks the window for one hover message (msg::mouse_hover) once the
+    // pointer rests over it; nothing without a window.
+    void request_hover_tracking();
     virtual bool intercept_key(int /*key*/, bool /*ctrl*/, bool /*alt*/) { return false; }
     // The developer keys (framework/demo/developer_keys.cpp); true when the
     // key was used up.
@@ -586,6 +594,9 @@ protected:
     bool mouse_in_window_ = false;
     bool ctrl_down_ = false;
     bool alt_down_ = false;
+    // Enter went down with Alt (the screen-mode key) and is still held.
+    bool screen_mode_enter_down_ = false;
+    bool screen_mode_key_taken_ = false;
     bool developer_keys_ = false;
     bool mute_on_focus_loss_ = true;
     bool crashed_ = false;

@@ -40,11 +40,20 @@ bool is_key_message(std::uint32_t m) {
     return m == msg::key_down || m == msg::key_up || m == msg::system_key_down || m == msg::system_key_up;
 }
 
+// Enter with Alt held: the key that switches the screen mode.
+bool is_screen_mode_key(const WindowMessage& message) {
+    return message.message == msg::system_key_down && message.wparam == static_cast<std::uint64_t>(vk::enter);
+}
+
 }  // namespace
 
 bool LarkAppBase::can_restore_window() { return !window_disabled_; }
 
 bool LarkAppBase::eat_system_char(int character) { return character == 13 || character == 'r' || character == 'R'; }
+
+void LarkAppBase::request_hover_tracking() {
+    if (window_source_) window_source_->track_hover();
+}
 
 void LarkAppBase::on_other_instance_notify(std::uint64_t, std::int64_t) {
     // Another start of the program: this one comes to the front.
@@ -127,6 +136,7 @@ bool LarkAppBase::screen_saver_filter(const WindowMessage& message) {
 
 void LarkAppBase::window_procedure(const WindowMessage& message) {
     const std::uint32_t m = message.message;
+    screen_mode_key_taken_ = false;
     if (screen_saver_mode_ && screen_saver_filter(message)) return;
     switch (m) {
         case msg::enable:
@@ -144,6 +154,33 @@ void LarkAppBase::window_procedure(const WindowMessage& message) {
     if (m == msg::move && message.window == WindowId::main) settle_main_window_place();
     if (playing_) demo_playback_key(message);
     if (m == msg::activate_app && message.window == WindowId::main && !playing_) window_active_ = message.wparam != 0;
+    // Alt+Enter only switches the screen mode: its character and the
+    // release of its Enter go nowhere (its press is queued for the switch).
+    const bool enter = message.wparam == static_cast<std::uint64_t>(vk::enter);
+    if (m == msg::system_character && enter) {
+        screen_mode_key_taken_ = true;
+        return;
+    }
+    if ((m == msg::key_up || m == msg::system_key_up) && enter && screen_mode_enter_down_) {
+        screen_mode_enter_down_ = false;
+        screen_mode_key_taken_ = true;
+        return;
+    }
+    WindowMessage queued = message;
+    if (is_screen_mode_key(message)) {
+        // Pressed again before its release came: the keys held while the
+        // window was made anew, pressed again for the new one (or the
+        // desktop's repeat): a repeat, which switches nothing.
+        if (screen_mode_enter_down_) queued.lparam |= std::int64_t(1) << 30;
+        screen_mode_enter_down_ = true;
+        screen_mode_key_taken_ = true;
+    } else if ((m == msg::key_down && enter) ||
+               (m == msg::system_key_down && message.wparam == static_cast<std::uint64_t>(vk::alt) &&
+                (message.lparam & (std::int64_t(1) << 30)) == 0)) {
+        // A plain Enter, or Alt pressed anew: the screen-mode key was let go
+        // where its release was lost (over a window made anew since).
+        screen_mode_enter_down_ = false;
+    }
     if (!is_queued_kind(m)) return;
     if (is_key_message(m)) {
         bool down = m == msg::key_down || m == msg::system_key_down;
@@ -161,7 +198,7 @@ void LarkAppBase::window_procedure(const WindowMessage& message) {
             (waiting.message == msg::system_colour_change || waiting.message == msg::display_change))
             queue = false;
     }
-    if (queue) queue_.push_back(message);
+    if (queue) queue_.push_back(queued);
     if (m == msg::size) last_size_minimised_ = message.wparam == size_minimized;
     if (m == msg::close) on_close_request();
     // Alt+F4 keeps the desktop's meaning: a close request.
@@ -258,7 +295,9 @@ bool LarkAppBase::process_queued_messages(bool one) {
         queue_.erase(queue_.begin());
         const std::uint32_t m = message.message;
         const bool main = message.window == WindowId::main;
-        if (recording_ && !shutting_down_.load()) demo_record_message(message);
+        // The screen-mode key is no input of the game's: a demo keeps the
+        // screen mode it leads to (note_display_mode), not the key.
+        if (recording_ && !shutting_down_.load() && !is_screen_mode_key(message)) demo_record_message(message);
         // While a demo plays only a navigation dialog takes the viewer's input.
         if (!playing_ || demo_dialog_open_) {
             if (m == msg::move && main && windowed_) {
@@ -301,7 +340,10 @@ bool LarkAppBase::process_queued_messages(bool one) {
                 last_input_time_ = last_timer_tick_;
                 int key = static_cast<int>(message.wparam);
                 if (key == vk::enter && m == msg::system_key_down) {
-                    if (!forced_full_screen_ && !windowed_failed_) set_windowed(!windowed_);
+                    // Alt+Enter held down repeats its press: only the first
+                    // switches (the repeats would switch to and fro).
+                    const bool repeated = (message.lparam & (1ll << 30)) != 0;
+                    if (!repeated && !forced_full_screen_ && !windowed_failed_) set_windowed(!windowed_);
                     reset_key_states();
                 } else {
                     if (key == 'D' && widgets_ && widgets_->key_down(vk::control) && widgets_->key_down(vk::alt)) {

@@ -106,6 +106,11 @@ larkui::IntPoint ScreenSystem::mouse_position() {
     return {x, y};
 }
 
+bool ScreenSystem::pointer_in_window() const {
+    const Lark::LarkAppBase* running = Lark::the_app();
+    return !running || running->mouse_in_window();
+}
+
 std::uint64_t ScreenSystem::frame_time_ms() const { return impl_->app ? impl_->app->step_ms() : 10; }
 
 bool ScreenSystem::has_focus() const { return !impl_->inactive; }

@@ -52,6 +52,10 @@ public:
     CursorManager& cursor_manager();
     // The pointer position from the input state.
     larkui::IntPoint mouse_position();
+    // Whether the pointer is over the window, as the application knows it
+    // (a demo records and replays it); without an application (the screens
+    // alone) it counts as over it.
+    bool pointer_in_window() const;
     // The application's fixed step in milliseconds.
     std::uint64_t frame_time_ms() const;
     bool has_focus() const;

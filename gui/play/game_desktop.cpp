@@ -304,7 +304,10 @@ void GameDesktop::Impl_::update_camera(float dt) {
     const IntBox field = control.playfield_box();
     const int left = field.left, top = field.top, right = field.right, bottom = field.bottom;
     bool left_zone = false, right_zone = false;
-    if (left <= mouse.x && mouse.x < right && top <= mouse.y && mouse.y < bottom) {
+    // The zones scroll only while the pointer is over the window: one that
+    // left it is seen last at the window's edge, where it would go on
+    // scrolling the room to its end.
+    if (system.pointer_in_window() && left <= mouse.x && mouse.x < right && top <= mouse.y && mouse.y < bottom) {
         const int zone = static_cast<int>(g_scrolling_zone_width.value());
         left_zone = mouse.x < left + zone;
         right_zone = right - zone <= mouse.x;

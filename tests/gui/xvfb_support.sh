@@ -115,6 +115,23 @@ wait_for_window() {
     fail "the window was not shown within $window_budget s"
 }
 
+# Waits until a window titled Varnok other than the one given is shown; sets
+# window to it (the program makes a new window for each screen mode).
+wait_for_other_window() {
+    local old="$1" deadline=$((SECONDS + window_budget)) id
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        for id in $(xwininfo -root -tree 2>/dev/null | awk '/"Varnok"/ {print $1}'); do
+            if [ "$((id))" != "$((old))" ] && xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable"; then
+                window=$id
+                return
+            fi
+        done
+        kill -0 "$pid" 2>/dev/null || fail "the program ended while switching the screen mode"
+        sleep 0.1
+    done
+    fail "no new window was shown within $window_budget s of the switch"
+}
+
 probe="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/window_probe.py"
 export WINDOW_PROBE_CACHE="$work/probe-cache"
 
@@ -202,7 +219,8 @@ wait_for_log() {
 # OK_Y, and the player file the program saves. The dialog takes no input
 # while it swims in (its log line says when it does): the name and the
 # click are sent again until the player is saved (whatever part of the name
-# arrived names the player).
+# arrived names the player). NAME_KEYS, when set, are keys (xdotool's
+# names) pressed after the name each time, e.g. a copy and a paste.
 name_first_player() {
     wait_for_log "the new-player dialog opens"
     wait_for_log '"menu/new-player" takes input'
@@ -211,6 +229,10 @@ name_first_player() {
         [ "$SECONDS" -lt "$deadline" ] || fail "no player was saved after the name and a click on ok"
         xdotool mousemove --window "$window" 20 20 || fail "the pointer could not be moved"
         xdotool type --window "$window" --delay 120 "$1" || fail "the name could not be typed"
+        if [ -n "${NAME_KEYS:-}" ]; then
+            # shellcheck disable=SC2086  # the keys split at blanks
+            xdotool key --window "$window" --delay 120 $NAME_KEYS || fail "the keys could not be sent"
+        fi
         xdotool mousemove --window "$window" "$2" "$3" click 1 || fail "the click could not be sent"
         wait_until=$((SECONDS + 5))
         while [ ! -s "$4" ] && [ "$SECONDS" -lt "$wait_until" ]; do sleep 0.1; done

@@ -16,6 +16,7 @@
 #include "tests/common/log_capture.h"
 #include "tests/common/temp_dir.h"
 #include "tests/framework/app/app_test_support.h"
+#include "larkui/input_event.h"
 #include "larkui/app.h"
 #include "tovre/config/config_document.h"
 #include "larkui/property_holders.h"
@@ -53,8 +54,8 @@ public:
         ++close_requests;
         return allow_close;
     }
-    void deliver_message(std::uint32_t m, std::uint64_t w, std::int64_t) override {
-        delivered.push_back({m, w, screens ? screens->steps : -1});
+    void deliver_message(std::uint32_t m, std::uint64_t w, std::int64_t l) override {
+        delivered.push_back({m, w, screens ? screens->steps : -1, l});
     }
     void on_close_request() override { ++framework_closes; }
 
@@ -62,6 +63,7 @@ public:
         std::uint32_t message;
         std::uint64_t wparam;
         int at_step;
+        std::int64_t lparam;
     };
 
     varnok_test::FakeClock& clock_;
@@ -345,6 +347,147 @@ TEST_F(UiAppTest, QueuedInputReachesTheFirstStepOfATickAndHoverIsNeverQueued) {
         EXPECT_EQ(app->delivered[i + 1].at_step, before);
     }
     EXPECT_TRUE(app->input_queue().empty());
+}
+
+// Alt+Enter switches the screen mode and nothing else: neither the key,
+// nor its character, nor its Enter's release (with Alt still held or not)
+// is queued for the screens; a plain Enter is. Keys held while the window
+// is made anew are pressed again for the new one: that switches nothing.
+TEST_F(UiAppTest, AltEnterOnlySwitchesTheScreenMode) {
+    auto app = make_app();
+    app->init();
+    ASSERT_TRUE(app->windowed());
+    constexpr std::int64_t repeat = std::int64_t(1) << 30;
+    struct Step {
+        std::uint32_t message;
+        int key;
+        std::int64_t lparam;
+        bool queued;
+        bool windowed;  // after the step
+    };
+    const int alt = platform::vk::alt, enter = platform::vk::enter;
+    const Step steps[] = {
+        {msg::system_key_down, alt, 0, true, true},
+        {msg::system_key_down, enter, 0, false, false},
+        {msg::system_character, enter, 0, false, false},
+        {msg::system_key_up, enter, 0, false, false},
+        {msg::system_key_up, alt, 0, true, false},
+        // Alt let go first: the Enter's release is a plain one.
+        {msg::system_key_down, alt, 0, true, false},
+        {msg::system_key_down, enter, 0, false, true},
+        {msg::system_key_up, alt, 0, true, true},
+        {msg::key_up, enter, 0, false, true},
+        {msg::key_down, enter, 0, true, true},
+        {msg::character, enter, 0, true, true},
+        {msg::key_up, enter, 0, true, true},
+        // Held while the window is made anew: pressed again for the new
+        // window (Alt as the repeat it is, Enter as a new press).
+        {msg::system_key_down, alt, 0, true, true},
+        {msg::system_key_down, enter, 0, false, false},
+        {msg::system_key_down, alt, repeat, true, false},
+        {msg::system_key_down, enter, 0, false, false},
+        {msg::system_key_down, enter, repeat, false, false},
+        {msg::system_key_up, enter, 0, false, false},
+        {msg::system_key_up, alt, 0, true, false},
+        // Let go over the window before it was made anew (the releases
+        // never came): Alt pressed anew, and Alt+Enter switches again.
+        {msg::system_key_down, alt, 0, true, false},
+        {msg::system_key_down, enter, 0, false, true},
+        {msg::system_key_down, alt, 0, true, true},
+        {msg::system_key_down, enter, 0, false, false},
+        {msg::system_key_up, enter, 0, false, false},
+        {msg::system_key_up, alt, 0, true, false},
+        // A plain Enter after a lost release keeps its own.
+        {msg::system_key_down, alt, 0, true, false},
+        {msg::system_key_down, enter, 0, false, true},
+        {msg::key_down, enter, 0, true, true},
+        {msg::key_up, enter, 0, true, true},
+    };
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        const Step& step = steps[i];
+        const std::size_t before = app->input_queue().size();
+        app->window_procedure(message(step.message, std::uint64_t(step.key), step.lparam));
+        app->process_queued_messages(false);
+        EXPECT_EQ(app->input_queue().size(), before + (step.queued ? 1 : 0)) << "step " << i;
+        EXPECT_EQ(app->windowed(), step.windowed) << "step " << i;
+    }
+}
+
+// The window's hover: asked for when the window is made, and again after
+// every mouse move and after the pointer left; it goes to the screens at
+// once.
+TEST_F(UiAppTest, EachRestOfThePointerGivesTheScreensAHover) {
+    app_test::ScopedEnv video{"SDL_VIDEODRIVER", "dummy"};
+    auto app = make_app();
+    app->init();
+    app->use_desktop_window = true;
+    app->width = 160;
+    app->height = 120;
+    app->make_window();
+    ASSERT_NE(app->main_window(), nullptr);
+    // The hovers delivered after `ms` more milliseconds (the window's
+    // messages pumped as the loop pumps them), as "x,y ".
+    std::size_t seen = 0;
+    const auto hovers_after = [&](std::uint32_t ms) {
+        advance(ms);
+        app->frame_state = 0;
+        bool updated = false;
+        app->step(updated);
+        std::string out;
+        for (; seen < app->delivered.size(); ++seen) {
+            const auto& d = app->delivered[seen];
+            if (d.message == tovre::larkui::message_mouse_hover)
+                out += std::to_string(platform::point_param_x(d.lparam)) + "," +
+                       std::to_string(platform::point_param_y(d.lparam)) + " ";
+        }
+        return out;
+    };
+    platform::push_pointer_motion(*app->main_window(), 30, 40);
+    EXPECT_EQ(hovers_after(0), "");
+    EXPECT_EQ(hovers_after(400), "30,40 ");
+    EXPECT_EQ(hovers_after(1000), "") << "one rest, one hover";
+    // A move of a pixel asks again: the hover time starts anew.
+    platform::push_pointer_motion(*app->main_window(), 31, 40);
+    EXPECT_EQ(hovers_after(0), "");
+    EXPECT_EQ(hovers_after(399), "");
+    EXPECT_EQ(hovers_after(1), "31,40 ");
+    // Out and back in.
+    platform::push_pointer_left(*app->main_window());
+    EXPECT_EQ(hovers_after(1000), "");
+    platform::push_pointer_motion(*app->main_window(), 60, 50);
+    EXPECT_EQ(hovers_after(0), "");
+    EXPECT_EQ(hovers_after(400), "60,50 ");
+    // The hover was never queued.
+    for (const auto& queued : app->input_queue()) EXPECT_NE(queued.message, tovre::larkui::message_mouse_hover);
+}
+
+// While a demo records, the window's hover (timed by the clock, which a
+// replay does not repeat) is left out: the hover comes when no mouse move
+// was handed over for the hover time counted in updates, at the last
+// place handed over, once per rest.
+TEST_F(UiAppTest, WhileADemoRecordsTheHoverIsCountedInUpdates) {
+    auto app = make_app();
+    app->set_command_line_text("varnok -record -demofile=" + dir.path("hover.dmo"));
+    app->init();
+    ASSERT_TRUE(app->recording());
+    const auto hovers = [&] {
+        int n = 0;
+        for (const auto& d : app->delivered) n += d.message == tovre::larkui::message_mouse_hover;
+        return n;
+    };
+    app->window_procedure(message(tovre::larkui::message_mouse_hover, 0, platform::make_point_param(1, 1)));
+    EXPECT_EQ(hovers(), 0) << "the window's own hover";
+    app->window_procedure(message(msg::mouse_move, 0, platform::make_point_param(25, 35)));
+    app->process_queued_messages(false);
+    ASSERT_TRUE(app->mouse_in_window());
+    const int updates = int(platform::HoverTracker::hover_time_ms) / app->frame_period;
+    for (int i = 1; i < updates; ++i) app->do_update();
+    EXPECT_EQ(hovers(), 0);
+    app->do_update();
+    ASSERT_EQ(hovers(), 1);
+    EXPECT_EQ(app->delivered.back().lparam, platform::make_point_param(25, 35));
+    for (int i = 0; i < 3 * updates; ++i) app->do_update();
+    EXPECT_EQ(hovers(), 1) << "one rest, one hover";
 }
 
 TEST_F(UiAppTest, OnlyAWindowInactiveForOverFiveSecondsSleepsAfterEachPass) {

@@ -12,6 +12,7 @@
 #include "platform/renderer.h"
 #include "platform/system.h"
 #include "platform/window.h"
+#include "tests/common/fake_clock.h"
 #include "tests/common/temp_dir.h"
 
 namespace {
@@ -21,7 +22,12 @@ namespace msg = platform::msg;
 
 // USB HID scan codes, as SDL reports them.
 constexpr int scan_a = 4;
+constexpr int scan_c = 6;
 constexpr int scan_d = 7;
+constexpr int scan_v = 25;
+constexpr int scan_x = 27;
+constexpr int scan_y = 28;
+constexpr int scan_z = 29;
 constexpr int scan_1 = 30;
 constexpr int scan_0 = 39;
 constexpr int scan_return = 40;
@@ -29,6 +35,7 @@ constexpr int scan_escape = 41;
 constexpr int scan_backspace = 42;
 constexpr int scan_tab = 43;
 constexpr int scan_f10 = 67;
+constexpr int scan_left_ctrl = 224;
 constexpr int scan_left_alt = 226;
 
 std::string describe(const std::vector<WindowMessage>& messages) {
@@ -57,31 +64,68 @@ TEST(InputTranslator, KeysGetVirtualKeyCodesAndSomeMakeCharacters) {
     struct Case {
         int scancode;
         bool alt;
+        bool ctrl;
         std::string down;
     };
     const Case cases[] = {
-        {scan_a, false, "0100:41 "},
-        {scan_d, true, "0104:44 "},  // with Alt held: a system key
-        {scan_1, false, "0100:31 "},
-        {scan_0, false, "0100:30 "},
-        {scan_return, false, "0100:D 0102:D "},
-        {scan_return, true, "0104:D 0106:D "},  // Alt+Enter: a system character the shell eats
-        {scan_escape, false, "0100:1B 0102:1B "},
-        {scan_backspace, false, "0100:8 0102:8 "},
-        {scan_tab, false, "0100:9 0102:9 "},
-        {scan_f10, false, "0104:79 "},
-        {scan_left_alt, false, "0104:12 "},
+        {scan_a, false, false, "0100:41 "},
+        {scan_d, true, false, "0104:44 "},  // with Alt held: a system key
+        {scan_1, false, false, "0100:31 "},
+        {scan_0, false, false, "0100:30 "},
+        {scan_return, false, false, "0100:D 0102:D "},
+        {scan_return, true, false, "0104:D 0106:D "},  // Alt+Enter: a system character the shell eats
+        {scan_escape, false, false, "0100:1B 0102:1B "},
+        {scan_backspace, false, false, "0100:8 0102:8 "},
+        {scan_tab, false, false, "0100:9 0102:9 "},
+        {scan_f10, false, false, "0104:79 "},
+        {scan_left_alt, false, false, "0104:12 "},
+        // Ctrl with a letter: the key, then its control character.
+        {scan_a, false, true, "0100:41 0102:1 "},
+        {scan_c, false, true, "0100:43 0102:3 "},
+        {scan_v, false, true, "0100:56 0102:16 "},
+        {scan_x, false, true, "0100:58 0102:18 "},
+        {scan_y, false, true, "0100:59 0102:19 "},
+        {scan_z, false, true, "0100:5A 0102:1A "},
+        {scan_v, true, true, "0104:56 "},  // Ctrl+Alt (AltGr): no character
+        {scan_1, false, true, "0100:31 "},  // no letter: no character
+        {scan_left_ctrl, false, true, "0100:11 "},
     };
     for (const auto& c : cases) {
         platform::InputTranslator input;
         std::vector<WindowMessage> out;
-        input.key(true, c.scancode, false, c.alt, 0, out);
-        EXPECT_EQ(describe(out), c.down) << c.scancode;
+        input.key(true, c.scancode, false, c.alt, c.ctrl, 0, out);
+        EXPECT_EQ(describe(out), c.down) << c.scancode << (c.ctrl ? " with Ctrl" : "");
         out.clear();
-        input.key(false, c.scancode, false, c.alt, 0, out);
+        input.key(false, c.scancode, false, c.alt, c.ctrl, 0, out);
         ASSERT_EQ(out.size(), 1u);
         EXPECT_TRUE(out[0].message == msg::key_up || out[0].message == msg::system_key_up);
     }
+}
+
+// A press of a key that is down already is a repeat (bit 30), as the
+// desktop tells it: SDL's own repeats, and the presses SDL makes again for
+// a window that gets the keyboard while keys are held (a window made anew
+// on Alt+Enter, the keys still down).
+TEST(InputTranslator, APressOfAKeyThatIsDownIsARepeat) {
+    platform::InputTranslator input;
+    std::vector<WindowMessage> out;
+    const auto press = [&](bool down, bool sdl_repeat = false) {
+        input.key(down, scan_return, sdl_repeat, true, false, 0, out);
+    };
+    press(true);
+    press(true);        // pressed again, never let go
+    press(true, true);  // SDL's repeat
+    press(false);
+    press(true);        // pressed anew
+    input.keys_held({scan_return, scan_left_alt});  // a new window got the keyboard
+    press(true);
+    input.keys_held({});
+    press(false);       // the release went to the old window: nothing held now
+    press(true);
+    std::string repeats;
+    for (const WindowMessage& m : out)
+        if (m.message == msg::system_key_down) repeats += (m.lparam & (1ll << 30)) ? '1' : '0';
+    EXPECT_EQ(repeats, "011010");
 }
 
 TEST(InputTranslator, DoubleClicksNeedTheSameButtonSoonAndClose) {
@@ -219,6 +263,94 @@ TEST_F(Desktop, ANewClientSizeArrivesAsASizeMessage) {
     window.client_size(width, height);
     EXPECT_EQ(width, 1000);
     EXPECT_EQ(height, 480);
+}
+
+// What the window's source gives for what waits in SDL's queue, without
+// its timer messages.
+std::vector<WindowMessage> drain(platform::WindowMessageSource& source) {
+    std::vector<WindowMessage> out;
+    WindowMessage m;
+    for (int i = 0; i < 1000 && source.next_message(m); ++i)
+        if (m.message != msg::timer) out.push_back(m);
+    return out;
+}
+
+// Keys as SDL reports them reach the framework with the characters the
+// desktop's key translation makes: Ctrl+V is V's key and character 22.
+TEST_F(Desktop, CtrlWithALetterFromSdlsQueueMakesItsControlCharacter) {
+    platform::Window window;
+    ASSERT_TRUE(window.create("keys", 200, 150, 10, 20, false));
+    platform::WindowMessageSource source(window);
+    drain(source);
+    const platform::HeldModifiers ctrl{true, false, false}, none{};
+    platform::push_key_event(window, true, scan_left_ctrl, ctrl);
+    platform::push_key_event(window, true, scan_v, ctrl);
+    platform::push_key_event(window, false, scan_v, ctrl);
+    platform::push_key_event(window, false, scan_left_ctrl, none);
+    platform::push_key_event(window, true, scan_v, none);
+    platform::push_text_event(window, "v");
+    EXPECT_EQ(describe(drain(source)), "0100:11 0100:56 0102:16 0101:56 0101:11 0100:56 0102:76 ");
+}
+
+// The pointer resting in the window gives one hover message per request,
+// after the hover time: a move within the hover rectangle keeps the time
+// running, one out of it starts it again, and a pointer outside the window
+// (or one that left it) gives none.
+TEST_F(Desktop, ThePointerRestingGivesOneHoverMessagePerRequest) {
+    varnok_test::FakeClock clock;
+    varnok_test::ScopedFakeClock scoped(clock);
+    clock.set_ms(1000);
+    platform::Window window;
+    ASSERT_TRUE(window.create("hover", 200, 150, 10, 20, false));
+    platform::WindowMessageSource source(window);
+    drain(source);
+    // The hovers the source gives after `ms` more milliseconds, as "x,y ".
+    const auto hovers_after = [&](std::uint32_t ms) {
+        clock.advance_ms(ms);
+        std::string seen;
+        for (const WindowMessage& m : drain(source))
+            if (m.message == msg::mouse_hover)
+                seen += std::to_string(platform::point_param_x(m.lparam)) + "," +
+                        std::to_string(platform::point_param_y(m.lparam)) + " ";
+        return seen;
+    };
+    const auto move = [&](int x, int y) {
+        platform::push_pointer_motion(window, x, y);
+        return hovers_after(0);
+    };
+
+    EXPECT_EQ(move(50, 40), "");
+    EXPECT_EQ(hovers_after(1000), "") << "nobody asked";
+    source.track_hover();
+    EXPECT_EQ(hovers_after(399), "");
+    EXPECT_EQ(hovers_after(1), "50,40 ");
+    EXPECT_EQ(hovers_after(1000), "") << "one per request";
+
+    source.track_hover();
+    EXPECT_EQ(hovers_after(200), "");
+    EXPECT_EQ(move(52, 38), "") << "within the hover rectangle";
+    EXPECT_EQ(hovers_after(200), "52,38 ");
+
+    source.track_hover();
+    EXPECT_EQ(hovers_after(200), "");
+    EXPECT_EQ(move(55, 38), "") << "out of the hover rectangle: the time starts again";
+    EXPECT_EQ(hovers_after(399), "");
+    EXPECT_EQ(hovers_after(1), "55,38 ");
+
+    // A pointer that left gives none, also when asked again outside.
+    source.track_hover();
+    platform::push_pointer_left(window);
+    EXPECT_EQ(hovers_after(1000), "");
+    source.track_hover();
+    EXPECT_EQ(hovers_after(1000), "");
+    // Held outside the window (a drag that went out): none.
+    EXPECT_EQ(move(250, 40), "");
+    source.track_hover();
+    EXPECT_EQ(hovers_after(1000), "");
+    // Back in: the next request is answered.
+    EXPECT_EQ(move(20, 30), "");
+    source.track_hover();
+    EXPECT_EQ(hovers_after(400), "20,30 ");
 }
 
 TEST(InstanceLock, ASecondHolderIsRefusedUntilTheFirstReleases) {

@@ -47,13 +47,26 @@ TEST_F(WindowMessages, TimersCoalesceAndNothingFollowsAClose) {
 TEST_F(WindowMessages, AltEnterSwitchesTheModeUnlessItIsForced) {
     TestApp app(clock_);
     ASSERT_TRUE(app.windowed());
+    const auto alt_enter = [&app] {
+        app.window_procedure(make_message(msg::system_key_down, platform::vk::enter));
+        app.window_procedure(make_message(msg::system_key_up, platform::vk::enter));
+        app.process_queued_messages(false);
+    };
+    alt_enter();
+    EXPECT_FALSE(app.windowed());
+    alt_enter();
+    EXPECT_TRUE(app.windowed());
+    // Held down, it repeats its press: the repeats switch nothing.
     app.window_procedure(make_message(msg::system_key_down, platform::vk::enter));
+    for (int i = 0; i < 3; ++i)
+        app.window_procedure(make_message(msg::system_key_down, platform::vk::enter, 1ll << 30));
+    app.window_procedure(make_message(msg::system_key_up, platform::vk::enter));
     app.process_queued_messages(false);
     EXPECT_FALSE(app.windowed());
-    app.window_procedure(make_message(msg::system_key_down, platform::vk::enter));
-    app.process_queued_messages(false);
+    alt_enter();
     EXPECT_TRUE(app.windowed());
-    // Alt+Enter goes no further than the mode switch; a plain Enter is a key.
+    // Alt+Enter goes no further than the mode switch (its release neither);
+    // a plain Enter is a key.
     app.window_procedure(make_message(msg::key_down, platform::vk::enter));
     app.process_queued_messages(false);
     EXPECT_TRUE(app.windowed());

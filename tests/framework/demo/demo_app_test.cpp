@@ -448,26 +448,79 @@ TEST_F(DemoSession, TheSettingsReadsAndThe3DTestOfTheDisplayAreReplayed) {
     EXPECT_TRUE(player.boxes.empty());
 }
 
-TEST_F(DemoSession, TheClipboardIsRecordedAsEmpty) {
+// Whatever the clipboard holds, a paste while a demo records gets the empty
+// text that the demo keeps for it, as its replay does: both runs type the
+// same name and show the same frames, and the demo holds nothing of the
+// clipboard. (Without a demo the same input pastes the clipboard.) Alt+Enter
+// on the way only switches the screen mode: the field never gets an Enter,
+// and the demo holds no Enter.
+TEST_F(DemoSession, APasteWhileADemoRecordsPastesWhatItsReplayPastes) {
     ScopedEnv video{"SDL_VIDEODRIVER", "dummy"};
     std::string error;
     ASSERT_TRUE(platform::init_video(error)) << error;
     ASSERT_TRUE(platform::set_clipboard_text("my secret"));
-    std::string recorded_text;
-    {
-        SessionApp app(clock_);
-        start(app, "-record -demofile=" + dir_.path("clip.dmo"));
-        // The run itself gets the text; the demo does not.
-        EXPECT_EQ(app.get_clipboard_text(), "my secret");
-    }
-    std::string bytes = dir_.read("clip.dmo");
-    EXPECT_EQ(bytes.find("secret"), std::string::npos);
-    {
-        SessionApp player(clock_);
-        start(player, "-play -demofile=" + dir_.path("clip.dmo"));
-        EXPECT_EQ(player.get_clipboard_text(), "");
-        EXPECT_FALSE(player.demo().failed());
-    }
+    std::vector<std::pair<std::uint32_t, WindowMessage>> s;
+    std::uint32_t t = 1020;
+    const auto add = [&](std::uint32_t message, std::uint64_t wparam, std::int64_t lparam = 0) {
+        s.push_back({t, make_message(message, wparam, lparam)});
+        t += 47;
+    };
+    add(msg::mouse_move, 0, platform::make_point_param(100, 90));
+    add(msg::left_button_down, 1, platform::make_point_param(100, 90));
+    add(msg::left_button_up, 0, platform::make_point_param(100, 90));
+    for (char c : std::string("ab")) add(msg::character, static_cast<unsigned char>(c));
+    add(msg::key_down, platform::vk::control);
+    add(msg::key_down, 'V');
+    add(msg::character, 22);
+    add(msg::key_up, 'V');
+    add(msg::key_up, platform::vk::control);
+    add(msg::system_key_down, platform::vk::alt);
+    add(msg::system_key_down, platform::vk::enter);
+    add(msg::system_character, platform::vk::enter);
+    add(msg::system_key_up, platform::vk::enter);
+    add(msg::system_key_up, platform::vk::alt);
+    add(msg::character, 'c');
+    t += 1000;
+    add(msg::close, 0);
+
+    struct Entered : Lark::EditListener {
+        void on_edit_enter(int32_t, const std::string& text) override { texts.push_back(text); }
+        std::vector<std::string> texts;
+    };
+    struct Run {
+        std::string text;
+        std::vector<std::string> entered;
+        std::vector<std::uint64_t> frames;
+        bool windowed = true;
+    };
+    const auto run = [&](const std::string& switches, bool scripted) {
+        Run out;
+        WidgetSessionApp app(clock_);
+        Entered entered;
+        app.edit.listener = &entered;
+        ScriptedSource source(clock_, s);
+        if (scripted) app.set_message_source(&source);
+        start(app, switches);
+        app.run_steps();
+        app.set_message_source(nullptr);
+        out.text = app.edit.text;
+        out.entered = entered.texts;
+        out.frames = app.frames;
+        out.windowed = app.windowed();
+        app.edit.listener = nullptr;
+        return out;
+    };
+    const std::string path = dir_.path("paste.dmo");
+    const Run plain = run("", true);
+    EXPECT_EQ(plain.text, "abmy secretc");
+    const Run recorded = run("-record -demofile=" + path, true);
+    EXPECT_EQ(recorded.text, "abc");
+    EXPECT_EQ(dir_.read("paste.dmo").find("secret"), std::string::npos);
+    const Run replayed = run("-play -demofile=" + path, false);
+    EXPECT_EQ(replayed.text, "abc");
+    EXPECT_EQ(replayed.frames, recorded.frames);
+    for (const Run* r : {&plain, &recorded, &replayed}) EXPECT_TRUE(r->entered.empty()) << r->entered.front();
+    EXPECT_FALSE(plain.windowed) << "Alt+Enter switched to full screen";
     platform::quit_video();
 }
 

@@ -11,6 +11,8 @@
 #include "framework/widgets/dialog.h"
 #include "framework/widgets/list_widget.h"
 #include "framework/widgets/widget_manager.h"
+#include "platform/desktop.h"
+#include "platform/window.h"
 #include "tests/framework/app/app_test_support.h"
 
 namespace {
@@ -115,6 +117,40 @@ TEST_F(DemoDialogs, JumpToTimeTakesATimeLeftAndOffersItAgain) {
         EXPECT_EQ(app.demo().jump_target, 100000 - 100);  // one second before the end
         app.set_message_source(nullptr);
     }
+}
+
+// The viewer's paste into "Jump To Time" takes the clipboard's text and a
+// copy there fills it: that input is the viewer's, no part of the demo, and
+// the playback goes on (it would stop on a paste record the demo does not
+// hold).
+TEST_F(DemoDialogs, TheViewersCopyAndPasteInJumpToTimeUseTheClipboard) {
+    ScopedEnv video{"SDL_VIDEODRIVER", "dummy"};
+    std::string error;
+    ASSERT_TRUE(platform::init_video(error)) << error;
+    ASSERT_TRUE(platform::set_clipboard_text("1:"));
+    {
+        ViewerApp app(clock_);
+        ScriptedInput input;
+        const auto with = [&input](int modifier, int key, int character) {
+            input.key(modifier);
+            input.key(key);
+            if (character) input.messages.push_back(make_message(msg::character, std::uint64_t(character)));
+            input.messages.push_back(make_message(msg::key_up, std::uint64_t(key)));
+            input.messages.push_back(make_message(msg::key_up, std::uint64_t(modifier)));
+        };
+        with(platform::vk::control, 'V', 22);
+        input.type("30");
+        with(platform::vk::shift, 0x24, 0);  // Shift+Home: all of it
+        with(platform::vk::control, 'C', 3);
+        input.key(13);
+        app.set_message_source(&input);
+        EXPECT_EQ(app.show_jump_to_time(), 1);
+        EXPECT_EQ(app.demo().jump_target, 100000 - 9100);
+        EXPECT_FALSE(app.demo().failed()) << app.demo().error();
+        app.set_message_source(nullptr);
+    }
+    EXPECT_EQ(platform::get_clipboard_text(), "1:30");
+    platform::quit_video();
 }
 
 TEST_F(DemoDialogs, CancelLeavesTheJumpTargetAlone) {

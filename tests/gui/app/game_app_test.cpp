@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Core/campaign_player.h"
 #include "Core/level_id.h"
@@ -36,6 +37,8 @@
 #include "platform/fs.h"
 #include "platform/window.h"
 #include "platform/messages.h"
+#include "platform/window.h"
+#include "tests/common/fake_clock.h"
 #include "tests/common/fresh_process.h"
 #include "tests/common/log_capture.h"
 #include "tests/common/temp_dir.h"
@@ -45,6 +48,7 @@
 #include "larkui/skin.h"
 #include "larkui/buttons.h"
 #include "larkui/spots.h"
+#include "larkui/tooltip.h"
 #include "larkui/widget_wrappers.h"
 #include "logic/game.h"
 #include "logic/mission.h"
@@ -638,6 +642,233 @@ TEST(GameAppStats, TheStatisticsAreSavedWhenALevelEnds) {
             EXPECT_NE(folders.dir().read(stats_file), "");
         });
     }
+}
+
+// ---- The player's input from SDL's queue ----
+// SDL's events, put into its queue for the window (the dummy video driver's),
+// go through the platform's translation and both window procedures into the
+// framework's and the screens' queues, as in the running game.
+
+// USB HID scan codes, as SDL reports them.
+constexpr int scan_c = 6, scan_v = 25, scan_x = 27, scan_z = 29, scan_return = 40, scan_home = 74;
+constexpr int scan_left_ctrl = 224, scan_left_shift = 225, scan_left_alt = 226;
+
+// The window's messages taken as the program's loop takes them (everything
+// waiting, then the queued messages), then one fixed step of the screens
+// with their queued input, and its frame.
+void pass(GameApp& app, int count = 1) {
+    for (int i = 0; i < count; ++i) {
+        app.frame_state = 0;
+        bool updated = false;
+        app.step(updated);
+        while (app.process_queued_messages(true)) {
+        }
+        app.dispatch_queued_input();
+        step(app);
+    }
+}
+
+// A key pressed and released, with the modifiers held around it pressed
+// before and released after, as SDL reports them.
+void press_keys(GameApp& app, std::vector<int> modifiers, int scancode) {
+    platform::Window& window = *app.main_window();
+    platform::HeldModifiers held;
+    for (int m : modifiers) {
+        held.ctrl = held.ctrl || m == scan_left_ctrl;
+        held.alt = held.alt || m == scan_left_alt;
+        held.shift = held.shift || m == scan_left_shift;
+        platform::push_key_event(window, true, m, held);
+    }
+    platform::push_key_event(window, true, scancode, held);
+    platform::push_key_event(window, false, scancode, held);
+    for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m) {
+        held.ctrl = held.ctrl && *m != scan_left_ctrl;
+        held.alt = held.alt && *m != scan_left_alt;
+        held.shift = held.shift && *m != scan_left_shift;
+        platform::push_key_event(window, false, *m, held);
+    }
+    pass(app);
+}
+
+void type_text(GameApp& app, const std::string& text) {
+    for (char c : text) platform::push_text_event(*app.main_window(), std::string(1, c));
+    pass(app);
+}
+
+// The game started with its window (the dummy video driver's); false
+// without one.
+bool start_in_window(GameApp& app) {
+    app.init();
+    app.make_window();
+    return app.main_window() != nullptr;
+}
+
+// A first start with a window, up to the new-player dialog taking input.
+NewPlayerScreen* open_name_dialog(GameApp& app) {
+    if (!start_in_window(app)) return nullptr;
+    if (!step_until(app, [&] { return top_is<NewPlayerScreen>(app); })) return nullptr;
+    for (int i = 0; i < 40; ++i) step(app);  // its opening effect
+    return static_cast<NewPlayerScreen*>(app.game_screen_system()->top_screen());
+}
+
+// Cut, paste and undo in the new player's name with the keys a player
+// presses: Ctrl with a letter reaches the name field as its control
+// character (a second Ctrl+Z redoes), and the name pasted together is the
+// player's.
+TEST(GameAppInput, CtrlKeysCutPasteAndUndoInTheNewPlayersName) {
+    varnok_test::expect_passes_in_fresh_process([] {
+        GameFolders folders;
+        folders.ship_config({{"debug/@skip_logo", "true"}});
+        TestGameApp app(folders.program());
+        NewPlayerScreen* dialog = open_name_dialog(app);
+        ASSERT_NE(dialog, nullptr);
+        tovre::larkui::EditBox& edit = dialog->edit();
+        struct Step {
+            const char* what;
+            std::function<void()> keys;
+            const char* text;
+        };
+        const Step steps[] = {
+            {"typed", [&] { type_text(app, "Zoe"); }, "Zoe"},
+            {"Shift+Home", [&] { press_keys(app, {scan_left_shift}, scan_home); }, "Zoe"},
+            {"Ctrl+X", [&] { press_keys(app, {scan_left_ctrl}, scan_x); }, ""},
+            {"typed", [&] { type_text(app, "Ann "); }, "Ann "},
+            {"Ctrl+V", [&] { press_keys(app, {scan_left_ctrl}, scan_v); }, "Ann Zoe"},
+            {"Ctrl+V", [&] { press_keys(app, {scan_left_ctrl}, scan_v); }, "Ann ZoeZoe"},
+            {"Ctrl+Z", [&] { press_keys(app, {scan_left_ctrl}, scan_z); }, "Ann Zoe"},
+            {"Ctrl+Z", [&] { press_keys(app, {scan_left_ctrl}, scan_z); }, "Ann ZoeZoe"},
+            {"Ctrl+Z", [&] { press_keys(app, {scan_left_ctrl}, scan_z); }, "Ann Zoe"},
+            {"Shift+Home", [&] { press_keys(app, {scan_left_shift}, scan_home); }, "Ann Zoe"},
+            {"Ctrl+C", [&] { press_keys(app, {scan_left_ctrl}, scan_c); }, "Ann Zoe"},
+        };
+        for (const Step& step : steps) {
+            step.keys();
+            ASSERT_EQ(edit.text(), step.text) << "after " << step.what;
+        }
+        EXPECT_EQ(app.get_clipboard_text(), "Ann Zoe");
+        press_keys(app, {}, scan_return);
+        ASSERT_TRUE(step_until(app, [&] { return top_is<MainMenuScreen>(app); }));
+        auto profile = app.game_screen_system()->session_controller()->session().profile();
+        ASSERT_TRUE(profile);
+        EXPECT_EQ(profile->name(), "Ann Zoe");
+    });
+}
+
+// Alt+Enter is the screen-mode key only: over the name dialog it keeps the
+// half-typed name unaccepted, over the question whether to leave it keeps
+// the question; both times the screen mode switches.
+TEST(GameAppInput, AltEnterOnlySwitchesTheScreenModeOverDialogs) {
+    varnok_test::expect_passes_in_fresh_process([] {
+        GameFolders folders;
+        folders.ship_config({{"debug/@skip_logo", "true"}});
+        TestGameApp app(folders.program());
+        NewPlayerScreen* dialog = open_name_dialog(app);
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(app.windowed());
+        type_text(app, "An");
+        press_keys(app, {scan_left_alt}, scan_return);
+        pass(app, 10);
+        EXPECT_FALSE(app.windowed()) << "full screen";
+        EXPECT_TRUE(top_is<NewPlayerScreen>(app));
+        EXPECT_EQ(dialog->edit().text(), "An");
+        EXPECT_FALSE(app.game_screen_system()->session_controller()->session().profile()) << "no player named";
+        type_text(app, "n");
+        press_keys(app, {}, scan_return);
+        ASSERT_TRUE(step_until(app, [&] { return top_is<MainMenuScreen>(app); }));
+        EXPECT_EQ(app.game_screen_system()->session_controller()->session().profile()->name(), "Ann");
+
+        EXPECT_FALSE(app.request_close());
+        ASSERT_TRUE(step_until(app, [&] { return top_is<ConfirmCloseGameScreen>(app); }, 3));
+        for (int i = 0; i < 40; ++i) step(app);  // its opening effect
+        press_keys(app, {scan_left_alt}, scan_return);
+        pass(app, 10);
+        EXPECT_TRUE(app.windowed()) << "back in a window";
+        EXPECT_TRUE(top_is<ConfirmCloseGameScreen>(app));
+        EXPECT_FALSE(app.quit_confirmed());
+        EXPECT_FALSE(app.can_quit());
+        // A plain Enter still answers it.
+        press_keys(app, {}, scan_return);
+        pass(app, 2);
+        EXPECT_TRUE(app.quit_confirmed());
+    });
+}
+
+// The pointer resting over a control with a tooltip: after the hover time
+// the window's hover reaches the screens, which show the control's tooltip
+// with its bottom edge 2 pixels below the pointer; a move out of it closes
+// it.
+TEST(GameAppInput, ThePointerRestingOverAControlShowsItsTooltip) {
+    varnok_test::expect_passes_in_fresh_process([] {
+        GameFolders folders;
+        folders.ship_config({{"debug/@skip_logo", "true"}});
+        TestGameApp app(folders.program());
+        ASSERT_TRUE(start_in_window(app));
+        ASSERT_NO_FATAL_FAILURE(name_first_player(app));
+        // A control with a tooltip on the main menu (the game's own have none).
+        class TipSpot : public tovre::larkui::Control {
+        public:
+            TipSpot(tovre::larkui::Control* parent, boost::shared_ptr<tovre::larkui::Tooltip> tip)
+                : Control(parent, ""), tip_(std::move(tip)) {
+                set_position({100, 200});
+                set_dimensions({80, 40});
+            }
+            void tooltip(boost::shared_ptr<tovre::larkui::Tooltip>& out) override { out = tip_; }
+
+        private:
+            boost::shared_ptr<tovre::larkui::Tooltip> tip_;
+        };
+        auto tip = boost::make_shared<tovre::larkui::TextTooltip>("menu/tutor/tooltip", "A tip");
+        auto* menu = static_cast<MainMenuScreen*>(app.game_screen_system()->top_screen());
+        TipSpot spot(&menu->control(), tip);
+        varnok_test::FakeClock clock;
+        varnok_test::ScopedFakeClock scoped(clock);
+        clock.set_ms(5000);
+        platform::push_pointer_motion(*app.main_window(), 130, 215);
+        pass(app);
+        clock.advance_ms(399);
+        pass(app);
+        EXPECT_FALSE(app.game_screen_system()->shown_tooltip());
+        clock.advance_ms(1);
+        pass(app);
+        ASSERT_EQ(app.game_screen_system()->shown_tooltip(), tip);
+        EXPECT_EQ(app.widget_manager().popup_widget, tip->widget());
+        const auto size = tip->dimensions();
+        EXPECT_EQ(tip->position(), tovre::larkui::IntPoint(130 - size.width / 2, 215 + 2 - size.height));
+        platform::push_pointer_motion(*app.main_window(), 130, 230);
+        pass(app);
+        EXPECT_FALSE(app.game_screen_system()->shown_tooltip());
+        EXPECT_EQ(app.widget_manager().popup_widget, nullptr);
+    });
+}
+
+// The view scrolls while the pointer rests in a scroll zone, and stops once
+// the pointer left the window there (it is last seen at the edge).
+TEST(GameAppInput, EdgeScrollingStopsOnceThePointerLeftTheWindow) {
+    varnok_test::expect_passes_in_fresh_process([] {
+        GameFolders folders;
+        folders.ship_config({{"debug/@skip_logo", "true"}});
+        TestGameApp app(folders.program());
+        ASSERT_TRUE(start_in_window(app));
+        ASSERT_NO_FATAL_FAILURE(name_first_player(app));
+        std::shared_ptr<tovre::varnok::gui::GameScreen> screen;
+        ASSERT_NO_FATAL_FAILURE(run_level(
+            app, std::make_shared<tovre::varnok::gui::LevelInfo>("data/logic/levels/demo_by_title"), screen));
+        tovre::varnok::logic::Game& game = screen->desktop().game();
+        const auto plane_x = [&] { return game.plane(0)->x; };
+        const float start = plane_x();
+        platform::push_pointer_motion(*app.main_window(), 795, 300);
+        pass(app, 3);
+        const float scrolled = plane_x();
+        EXPECT_LT(scrolled, start) << "the right zone scrolls";
+        platform::push_pointer_left(*app.main_window());
+        pass(app);
+        const float left = plane_x();
+        pass(app, 5);
+        EXPECT_EQ(plane_x(), left) << "the pointer left: the view stands";
+        platform::push_pointer_motion(*app.main_window(), 795, 300);
+        pass(app, 3);
+        EXPECT_LT(plane_x(), left) << "back in the zone";
+    });
 }
 
 }  // namespace

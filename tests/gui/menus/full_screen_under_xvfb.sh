@@ -54,22 +54,6 @@ click_at() {
 size_of() {
     xwininfo -id "$1" | awk '/^ *Width:/ {w = $2} /^ *Height:/ {h = $2} END {print w, h}'
 }
-# Waits until a window titled Varnok other than the one given is shown; sets
-# window to it (the program makes a new window for each screen mode).
-wait_for_other_window() {
-    local old="$1" deadline=$((SECONDS + window_budget)) id
-    while [ "$SECONDS" -lt "$deadline" ]; do
-        for id in $(xwininfo -root -tree 2>/dev/null | awk '/"Varnok"/ {print $1}'); do
-            if [ "$((id))" != "$((old))" ] && xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable"; then
-                window=$id
-                return
-            fi
-        done
-        kill -0 "$pid" 2>/dev/null || fail "the program ended while switching the screen mode"
-        sleep 0.1
-    done
-    fail "no new window was shown within $window_budget s of the switch"
-}
 
 echo "screen $(size_of "$(xwininfo -root | awk '/Window id:/ {print $4}')")" >"$sizes"
 

@@ -36,6 +36,16 @@ protected:
     void key_down(int code) { screens().process_message(platform::msg::key_down, uint64_t(code), 0); }
     void key_up(int code) { screens().process_message(platform::msg::key_up, uint64_t(code), 0); }
     float plane_x() { return game().plane(0)->x; }
+    // The application told that the pointer is over the window, as a move
+    // there tells it (the edge zones scroll only then).
+    void pointer_over_window() {
+        platform::WindowMessage m;
+        m.message = platform::msg::mouse_move;
+        m.lparam = platform::make_point_param(400, 300);
+        app.window_procedure(m);
+        app.process_queued_messages(false);
+        ASSERT_TRUE(app.mouse_in_window());
+    }
     core::CampaignPlayer& player() { return *controller().session().profile()->campaign_player(); }
 };
 
@@ -72,6 +82,7 @@ TEST_F(GameDesktopTest, TheLeftKeyInTheRightScrollZoneNetsNothing) {
     open_level("demo_by_title", false);
     const float start = plane_x();
     ASSERT_LT(start, 0.0f) << "the wide front plane starts in the middle";
+    ASSERT_NO_FATAL_FAILURE(pointer_over_window());
     move(750, 300);  // the right zone (200 wide)
     step();
     const float right = plane_x();

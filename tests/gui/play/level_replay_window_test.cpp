@@ -6,7 +6,10 @@
 // log holds each frame's hash with its update count: both runs drew the
 // same updates, each the same picture (the recording with the screen's
 // memory of its last frame, the replay without), to the recording's end, and the
-// replayed run saved the player with the won level's time as recorded. Run by the
+// replayed run saved the player with the won level's time as recorded. The
+// name is copied with Ctrl+C and pasted with Ctrl+V in the recorded run: a
+// paste while a demo records is the empty paste its replay makes, whatever
+// the clipboard holds, so both runs name the same player. Run by the
 // CTest entry level_replay_under_xvfb; skipped in the ordinary run of the
 // test program.
 #include <gtest/gtest.h>
@@ -17,6 +20,7 @@
 #include <string>
 
 #include "Core/campaign_player.h"
+#include "Core/profiles.h"
 #include "tests/common/temp_dir.h"
 #include "tests/gui/window_test_support.h"
 
@@ -69,11 +73,14 @@ TEST(LevelReplayWindowUnderXvfb, APlayRecordedInAWindowReplaysHeadlessToTheSameF
     // ends the level.
     setenv("PROGRAM_ARGS", ("-record -demofile=" + demo).c_str(), 1);
     setenv("END_AT_COMPLETE", "1", 1);
+    // The name selected and copied, then pasted at its end.
+    setenv("NAME_KEYS", "shift+Home ctrl+c End ctrl+v", 1);
     const int code = window_test::run_script(
         dir, "campaign/campaign_under_xvfb.sh",
         "Ann 400 396 400 225 695 569 168 298 400 396 " + window_test::demo_by_title_objects + " " + window_test::demo_by_title_door);
     unsetenv("PROGRAM_ARGS");
     unsetenv("END_AT_COMPLETE");
+    unsetenv("NAME_KEYS");
     if (code == 77) GTEST_SKIP() << dir.read("script.txt");
     ASSERT_EQ(code, 0) << dir.read("script.txt");
     const auto recorded_player = window_test::expect_one_saved_player(dir.path("work/data"));
@@ -125,6 +132,13 @@ TEST(LevelReplayWindowUnderXvfb, APlayRecordedInAWindowReplaysHeadlessToTheSameF
     ASSERT_TRUE(replayed_player);
     EXPECT_EQ(replayed_player->level_time({0, 0, 0}), recorded_player->level_time({0, 0, 0}));
     EXPECT_EQ(replayed_player->is_level_completed({0, 0, 0}), recorded_player->is_level_completed({0, 0, 0}));
+    // Both named the player alike (the recorded paste was the empty one).
+    tovre::varnok::core::Profiles recorded_profiles, replayed_profiles;
+    recorded_profiles.open(dir.path("work/data/Tovrenna54/Varnok/saves/profiles.dat"));
+    replayed_profiles.open(dir.path("replay/data/Tovrenna54/Varnok/saves/profiles.dat"));
+    ASSERT_EQ(recorded_profiles.count(), 1u);
+    ASSERT_EQ(replayed_profiles.count(), 1u);
+    EXPECT_EQ(replayed_profiles.at(0)->name(), recorded_profiles.at(0)->name());
 }
 
 }  // namespace
