@@ -1,6 +1,7 @@
 // Frame presentation through the window surface or an SDL renderer (see the
 // header).
 #include "platform/presenter.h"
+#include "platform/display_faults.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -120,19 +121,56 @@ struct Presenter::Sdl {
 };
 
 bool query_desktop_mode(NativeWindow* window, DesktopMode& out) {
-    if (!SDL_WasInit(SDL_INIT_VIDEO))
+    bool known = false;
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        int index = window ? SDL_GetWindowDisplayIndex(sdl_window(window)) : 0;
+        if (index < 0)
+            index = 0;
+        SDL_DisplayMode mode;
+        if (SDL_GetDesktopDisplayMode(index, &mode) == 0) {
+            out.width = mode.w;
+            out.height = mode.h;
+            // 24-bit RGB in 32-bit words counts as 32 bits per pixel.
+            out.bits_per_pixel = SDL_BYTESPERPIXEL(mode.format) * 8;
+            out.refresh_hz = mode.refresh_rate;
+            known = true;
+        }
+    }
+    const DisplayFaults* faults = display_faults();
+    if (!faults)
+        return known;
+    if (!known) {
+        // No video: the desktop a headless display assumes, changed below.
+        out.width = 1024;
+        out.height = 768;
+        out.bits_per_pixel = 32;
+        out.refresh_hz = 0;
+    }
+    if (faults->desktop_width > 0 && faults->desktop_height > 0) {
+        out.width = faults->desktop_width;
+        out.height = faults->desktop_height;
+    }
+    if (faults->desktop_bits_per_pixel >= 0)
+        out.bits_per_pixel = faults->desktop_bits_per_pixel;
+    if (faults->desktop_refresh_hz >= 0)
+        out.refresh_hz = faults->desktop_refresh_hz;
+    return true;
+}
+
+bool change_display_mode(int32_t width, int32_t height, int32_t bits_per_pixel) {
+    if (const DisplayFaults* faults = display_faults(); faults && faults->refuse_display_mode)
         return false;
-    int index = window ? SDL_GetWindowDisplayIndex(sdl_window(window)) : 0;
-    if (index < 0)
-        index = 0;
+    if (width <= 0 || height <= 0 || (bits_per_pixel != 16 && bits_per_pixel != 32))
+        return false;
+    // The full-screen window shows on the desktop as it is: SDL draws into
+    // no window of another colour depth than 16 or 32 bits (on an 8-bit X
+    // server it finds neither a window surface nor a renderer).
     SDL_DisplayMode mode;
-    if (SDL_GetDesktopDisplayMode(index, &mode) != 0)
-        return false;
-    out.width = mode.w;
-    out.height = mode.h;
-    // 24-bit RGB in 32-bit words counts as 32 bits per pixel.
-    out.bits_per_pixel = SDL_BYTESPERPIXEL(mode.format) * 8;
-    out.refresh_hz = mode.refresh_rate;
+    if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+        const int desktop_bits = SDL_BYTESPERPIXEL(mode.format) * 8;
+        if (desktop_bits != 16 && desktop_bits != 32)
+            return false;
+    }
     return true;
 }
 

@@ -48,6 +48,12 @@ struct DesktopMode {
 // The desktop mode of the display that holds the window (the first display
 // without one). False when SDL's video is not running.
 bool query_desktop_mode(NativeWindow* window, DesktopMode& out);
+// Asks for a full-screen display mode. Full screen is a desktop-sized
+// window that the presenter scales into, so no mode is switched: true for
+// a positive size at 16 or 32 bits per pixel on a desktop of 16 or 32 bits
+// (no colour depth is switched either; the presenter converts the frames),
+// unless refused by an injected fault (display_faults.h).
+bool change_display_mode(int32_t width, int32_t height, int32_t bits_per_pixel);
 // Resizes the window's client area and moves its top-left corner (screen
 // coordinates, negative values placed at 0). Nothing for a null window.
 void place_window_client(NativeWindow* window, int32_t x, int32_t y, int32_t width, int32_t height);

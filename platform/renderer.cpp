@@ -1,6 +1,7 @@
 // The accelerated renderer's device over SDL_Renderer (see renderer.h).
 // Lacks: hardware renderers, 16-bit and palette textures.
 #include "platform/renderer.h"
+#include "platform/display_faults.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,6 +51,10 @@ std::unique_ptr<Renderer> Renderer::create_on_surface(std::shared_ptr<Surface> t
                                                       std::string& error) {
     if (!target) {
         error = "no target surface";
+        return nullptr;
+    }
+    if (const DisplayFaults* faults = display_faults(); faults && faults->refuse_renderer) {
+        error = "the renderer is refused (an injected fault)";
         return nullptr;
     }
     LockedSurface locked;

@@ -1,5 +1,6 @@
 // Memory surfaces (see the header).
 #include "platform/surface.h"
+#include "platform/display_faults.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -66,6 +67,9 @@ uint32_t Surface::create(int32_t width, int32_t height, const PixelFormat& forma
         return SURFACE_ERR_INVALIDPIXELFORMAT;
     if (width > k_surface_max_side || height > k_surface_max_side)
         return SURFACE_ERR_OUTOFMEMORY;
+    if (const DisplayFaults* faults = display_faults();
+        faults && faults->refuse_video_memory && memory == SurfaceMemory::video)
+        return SURFACE_ERR_OUTOFVIDEOMEMORY;
     // Rows start on 16-byte boundaries.
     const int64_t pitch = (int64_t(width) * (format.bits / 8) + 15) & ~int64_t(15);
     const int64_t bytes = pitch * height;

@@ -1,5 +1,6 @@
 // The desktop window and its input over SDL2 (see window.h).
 #include "platform/window.h"
+#include "platform/display_faults.h"
 
 #include <cstddef>
 #include <cstdlib>
@@ -55,7 +56,21 @@ void quit_video() {
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
+namespace {
+
+// A desktop size injected for tests replaces the real one (the work area
+// then is the whole desktop).
+bool window_injected_desktop(ScreenRect& out) {
+    const DisplayFaults* faults = display_faults();
+    if (!faults || faults->desktop_width <= 0 || faults->desktop_height <= 0) return false;
+    out = {0, 0, faults->desktop_width, faults->desktop_height};
+    return true;
+}
+
+}  // namespace
+
 bool usable_desktop_area(ScreenRect& out) {
+    if (window_injected_desktop(out)) return true;
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
     if (!window_test_desktop_areas().empty()) {
         out = window_test_desktop_areas().front().usable;
@@ -68,6 +83,7 @@ bool usable_desktop_area(ScreenRect& out) {
 }
 
 bool desktop_bounds(ScreenRect& out) {
+    if (window_injected_desktop(out)) return true;
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
     if (!window_test_desktop_areas().empty()) {
         out = window_test_desktop_areas().front().bounds;

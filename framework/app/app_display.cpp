@@ -1,10 +1,18 @@
 // The application's display: made with the application's settings, brought
-// up on each (re)made window, and used as the loop's frame output.
+// up on each (re)made window and again when a presentation failed, used as
+// the loop's frame output, and asked about at the end (whether to keep
+// hardware acceleration).
 #include "framework/app/app_display.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
 #include "framework/app/lark_app.h"
+#include "framework/d3d/d3d_interface.h"
 #include "framework/d3d/d3d_tester.h"
 #include "framework/display/display.h"
+#include "platform/message_box.h"
 #include "platform/window.h"
 #include "tovre/log.h"
 
@@ -13,12 +21,26 @@ namespace Lark {
 namespace {
 
 const tovre::LogChannel display_errors("Lark.Window", tovre::log_error);
+const tovre::LogChannel display_info("Lark.Window", tovre::log_information);
+
+// A question with Yes and No (Yes the default, answered headless); true
+// for Yes. The desktop's boxes break lines at '\n' alone.
+bool app_display_ask_yes_no(const std::string& caption, std::string text) {
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at, 1);
+    platform::ChoiceBoxRequest request;
+    request.caption = caption;
+    request.text = text;
+    request.labels = {"Yes", "No"};
+    request.default_index = 0;
+    request.escape_index = 1;
+    return platform::show_choice_box(request).index == 0;
+}
 
 }  // namespace
 
 bool DisplayFrameOutput::present() { return display_.present(); }
 
-bool DisplayFrameOutput::recover() { return app_.init_display() == 0; }
+bool DisplayFrameOutput::recover() { return app_.recover_display(); }
 
 int DisplayFrameOutput::refresh_rate() const { return display_.refresh_rate(); }
 
@@ -46,17 +68,21 @@ int LarkAppBase::init_display_on(platform::NativeWindow* window) {
         display_ = std::make_unique<DDInterface>(display_settings());
         images_.set_display(display_.get());
         // 3D: the stored switch ("Is3D"; false keeps everything in
-        // software), then the 3D test once when asked for. The switch is
-        // kept: nothing asks at exit yet whether to store it again.
+        // software), then the 3D test once when asked for. Once the test
+        // ran, make_window deletes the switch; the questions at exit store
+        // it again.
         bool is_3d = false;
         const bool stored = read_registry_bool("Is3D", is_3d);
         apply_stored_3d_switch(stored ? &is_3d : nullptr, *display_);
         // The test's outcome is recorded, and replayed instead of testing.
-        display_->run_3d_test(playing_, [this](std::string& failure, std::string& warning, bool& new_verdict) {
-            demo_sync_string(failure);
-            demo_sync_string(warning);
-            demo_sync_bool(new_verdict);
-        });
+        const bool tested =
+            display_->run_3d_test(playing_, [this](std::string& failure, std::string& warning, bool& new_verdict) {
+                demo_sync_string(failure);
+                demo_sync_string(warning);
+                demo_sync_bool(new_verdict);
+            });
+        // An outcome new to this machine is the application's to tell.
+        if (tested && display_->tester()->new_verdict) on_3d_test_notice();
         display_output_ = std::make_unique<DisplayFrameOutput>(*this, *display_);
         // A frame output handed in earlier (tests, tools) stays in charge.
         if (!output_) output_ = display_output_.get();
@@ -65,16 +91,52 @@ int LarkAppBase::init_display_on(platform::NativeWindow* window) {
     int result = display_->init(window, windowed_);
     if (result != 0) {
         display_error_ = display_->error_text();
-        if (windowed_) windowed_failed_ = true;
         display_errors.entry() << "Display initialisation failed: " << DDInterface::result_to_text(result) << " "
                                << display_error_ << std::endl;
         return result;
     }
     display_error_.clear();
     refresh_rate.store(display_->refresh_rate());
+    // A monitor whose refresh rate is unknown or outside 60..100 Hz cannot
+    // pace the updates: vertical-blank timing is dropped for the run.
+    if (display_->vsync_broken() && !vblank_timing_dropped) {
+        vblank_timing_dropped = true;
+        display_info.entry() << "The monitor's refresh rate is not usable: vertical-blank timing is off" << std::endl;
+    }
     images_.purge_all_images();
     update_window_mapping();
     return 0;
+}
+
+bool LarkAppBase::recover_display() {
+    platform::ScreenRect work;
+    if (windowed_ && platform::usable_desktop_area(work) && (width >= work.width || height >= work.height)) {
+        // The desktop became too small for the window: full screen, unless
+        // that failed already.
+        if (windowed_failed_) {
+            show_colour_depth_error();
+            shutdown();
+            return false;
+        }
+        forced_full_screen_ = true;
+        set_windowed(false);
+    } else {
+        const int result = init_display();
+        if (result == DDInterface::RESULT_INVALID_COLORDEPTH && windowed_) {
+            // The window cannot take the desktop's colour depth any more.
+            if (window_active_) {
+                set_windowed(false);
+                forced_full_screen_ = true;
+            }
+        } else if (result == DDInterface::RESULT_3D_FAIL) {
+            set_3d_mode(false, true);
+        }
+    }
+    return display_ && display_->is_initialised();
+}
+
+void LarkAppBase::show_colour_depth_error() {
+    show_fatal_error(get_string("PLEASE_SET_COLOR_DEPTH", "Please set your desktop color depth to 16 bit."));
 }
 
 void LarkAppBase::update_window_mapping() {
@@ -86,6 +148,48 @@ void LarkAppBase::update_window_mapping() {
     widgets_->set_window_mapping({shown.x, shown.y, shown.width, shown.height},
                                  {(width - layout.draw_width) / 2, (height - layout.draw_height) / 2,
                                   layout.draw_width, layout.draw_height});
+}
+
+void LarkAppBase::ask_hardware_acceleration_questions() {
+    if (!display_) return;
+    const std::string caption =
+        display_name + " " + get_string("HARDWARE_ACCEL_CONFIRMATION", "Hardware Acceleration Confirmation");
+    if (changed_3d_) {
+        std::uint32_t type = 0, value = 0, size = 4;
+        const bool stored_number = read_registry_value("Is3D", type, &value, size) && type == reg_dword;
+        const D3DTester* tester = display_->tester();
+        const bool recommended = tester && tester->failure_reason.empty() && tester->warning.empty();
+        bool store = true;
+        if (!stored_number && !recommended) {
+            if (!display_->is_3d()) {
+                store = false;
+            } else {
+                const bool keep = app_display_ask_yes_no(
+                    caption, get_string("HARDWARE_ACCEL_SWITCHED_ON",
+                                        "Hardware Acceleration was switched on during this session.\r\n"
+                                        "If this resulted in slower performance, it should be switched off.\r\n"
+                                        "Would you like to keep Hardware Acceleration switched on?"));
+                display_->set_3d(keep);
+                // No: nothing is kept, and nothing more is asked.
+                if (!keep) return;
+            }
+        }
+        if (store) {
+            const std::uint32_t on = display_->is_3d() ? 1 : 0;
+            write_registry_value("Is3D", reg_dword, &on, 4);
+        }
+    }
+    if (D3DInterface::render_target_failed() && !screen_saver_mode_) {
+        const bool keep = app_display_ask_yes_no(
+            caption, get_string("HARDWARE_ACCEL_NOT_WORKING",
+                                "Hardware Acceleration may not have been working correctly during this session.\r\n"
+                                "If you noticed graphics problems, you may want to turn off Hardware Acceleration.\r\n"
+                                "Would you like to keep Hardware Acceleration switched on?"));
+        if (!keep) {
+            const std::uint32_t off = 0;
+            write_registry_value("Is3D", reg_dword, &off, 4);
+        }
+    }
 }
 
 void LarkAppBase::release_display() {

@@ -62,17 +62,45 @@ void LarkAppBase::make_window() {
     set_message_source(window_source_.get());
 
     before_display_init();
-    int result = init_display();
-    if (result != 0 && display_ && display_->is_3d()) {
-        // 3D will not start on this window: a new one draws in 2D.
-        window_log.entry() << "3D does not start (" << display_error_ << "); drawing in 2D" << std::endl;
-        display_->set_3d(false);
-        make_window();
-        return;
-    }
+    const int result = init_display();
+    // The 3D test decided this run: the stored switch is asked again at exit.
+    if (display_ && display_->tester() && !playing_) delete_registry_value("Is3D");
     if (result != 0) {
-        std::string reason = display_error_.empty() ? "result " + std::to_string(result) : display_error_;
-        show_fatal_error(get_string("FAILED_INIT_DIRECTDRAW", "Failed to initialize DirectDraw: ") + reason);
+        if (windowed_ && result == DDInterface::RESULT_INVALID_COLORDEPTH) {
+            // The window cannot use the desktop's colour depth: full screen
+            // draws at a depth of its own, unless it failed already.
+            if (windowed_failed_) {
+                show_colour_depth_error();
+                exit_program(exit_fatal);
+            }
+            window_log.entry() << "The window cannot use the desktop's colour depth (" << display_error_
+                               << "): full screen" << std::endl;
+            forced_full_screen_ = true;
+            set_windowed(false);
+            return;
+        }
+        if (!windowed_ &&
+            (result == DDInterface::RESULT_EXCLUSIVE_FAIL || result == DDInterface::RESULT_DISPCHANGE_FAIL)) {
+            // Full screen cannot be had. When it was forced because the
+            // window could not use the desktop's colour depth, nothing is
+            // left to try.
+            if (forced_full_screen_) {
+                show_colour_depth_error();
+                exit_program(exit_fatal);
+            }
+            window_log.entry() << "Full screen cannot be used (" << display_error_ << "): windowed" << std::endl;
+            windowed_failed_ = true;
+            set_windowed(true);
+            return;
+        }
+        if (result == DDInterface::RESULT_3D_FAIL || (display_ && display_->is_3d())) {
+            // 3D will not start on this window: a new one draws in 2D.
+            window_log.entry() << "3D does not start (" << display_error_ << "); drawing in 2D" << std::endl;
+            set_3d_mode(false, true);
+            return;
+        }
+        show_fatal_error(get_string("FAILED_INIT_DIRECTDRAW", "Failed to initialize DirectDraw: ") +
+                         DDInterface::result_to_text(result) + " " + display_error_);
         exit_program(exit_fatal);
     }
     after_display_init();
@@ -85,13 +113,19 @@ void LarkAppBase::make_window() {
         update_focus_state();
     }
     if (widgets_) widgets_->mark_all_dirty();
-    // In a window the desktop's saver may start (the idle tracking stands
-    // the program still for it); full screen, or as a saver itself, it
-    // stays off.
-    platform::allow_desktop_screen_saver(windowed_ && !screen_saver_mode_);
+    update_desktop_saver();
     if (screen_saver_mode_) apply_cursor();
     window_log.entry() << "Window " << width << "x" << height << (windowed_ ? " windowed" : " full screen")
                        << std::endl;
+}
+
+void LarkAppBase::update_desktop_saver() {
+    // In a window, once loading is complete, the desktop's saver may start
+    // (the idle tracking stands the program still for it); while loading,
+    // full screen, or as a saver itself, it stays off. The desktop has one
+    // switch for its saver and the monitor's power-off: both follow it.
+    if (window_ && window_->is_open())
+        platform::allow_desktop_screen_saver(windowed_ && loading_complete_ && !screen_saver_mode_);
 }
 
 void LarkAppBase::switch_screen_mode(bool windowed, bool force) {
@@ -101,7 +135,8 @@ void LarkAppBase::switch_screen_mode(bool windowed, bool force) {
     make_window();
     if (window_ && window_->is_open() && in_run_loop_) {
         window_->show();
-        window_->raise();
+        // While a web page is being opened the browser keeps the front.
+        if (!url_pending_) window_->raise();
     }
 }
 
@@ -110,13 +145,14 @@ void LarkAppBase::switch_screen_mode(bool windowed, bool use_3d, bool force) {
     if (display_) {
         const bool on = use_3d && is_3d_supported();
         changed = display_->is_3d() != on;
-        display_->set_3d(on);
+        set_3d_mode(on, false);
     }
     switch_screen_mode(windowed, force || changed);
 }
 
 void LarkAppBase::set_3d_mode(bool use_3d, bool reinitialise) {
     if (!display_ || display_->is_3d() == use_3d) return;
+    changed_3d_ = true;
     display_->set_3d(use_3d);
     if (!reinitialise) return;
     if (window_ && window_->is_open()) {
@@ -175,7 +211,8 @@ void LarkAppBase::end_popup() {
     time_bank = 0.0;
     last_time = platform::ticks_ms();
     reset_key_states();
-    if (widgets_) widgets_->release_down_widget();
+    // Buttons held when the box came up were released inside it.
+    if (widgets_ && widgets_->release_down_widget() != 0) platform::capture_mouse(false);
 }
 
 }  // namespace Lark

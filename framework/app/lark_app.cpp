@@ -14,6 +14,10 @@
 #include "framework/app/app_display.h"
 #include "framework/display/display.h"
 #include "framework/font/font_data.h"
+#include "framework/imagefile/image_files.h"
+#include "framework/sound/sound_files.h"
+#include "tovre/pak/pak_disk.h"
+#include "tovre/pak/pak_interface.h"
 #include "tovre/paths.h"
 #include "framework/resource/resource_manager.h"
 #include "framework/sound/audio_output.h"
@@ -22,6 +26,7 @@
 #include "framework/util/alloc_tracker.h"
 #include "framework/util/matrix.h"
 #include "platform/clock.h"
+#include "platform/fs.h"
 #include "platform/instance_lock.h"
 #include "platform/message_box.h"
 #include "platform/signals.h"
@@ -33,6 +38,9 @@
 namespace Lark {
 
 namespace {
+
+// The pack that start-up mounts from the working folder.
+constexpr char main_pack_name[] = "main.pak";
 
 std::atomic<LarkAppBase*> app_pointer{nullptr};
 std::atomic<LarkAppBase*> crash_app_pointer{nullptr};
@@ -67,6 +75,9 @@ LarkAppBase::LarkAppBase() : demo_(std::make_unique<DemoRecorder>(update_count))
         {"NEW_VERSION_BODY",
          "There is an update available for this product.  Would you like to visit the web site to download it?"},
     };
+    // The image-file layer's JPEG 2000 codec (linked in) is made available
+    // for the application's life; shutdown withdraws it.
+    ImageLib::LoadJ2kCodec();
     // Every memory image registers with the application's image services.
     set_image_host(&images_);
     // A font script's error is shown like any fatal error, while an
@@ -82,6 +93,7 @@ LarkAppBase::LarkAppBase() : demo_(std::make_unique<DemoRecorder>(update_count))
 
 LarkAppBase::~LarkAppBase() {
     shutdown();
+    ask_hardware_acceleration_questions();
     // The loading thread may still run its body; wait for it before the
     // object goes.
     if (loading_thread_.joinable()) loading_thread_.join();
@@ -109,6 +121,8 @@ LarkAppBase::~LarkAppBase() {
     display_output_.reset();
     images_.set_display(nullptr);
     display_.reset();
+    if (menu_command_voice_ >= 0 && audio_output_) audio_output_->mixer().destroy_voice(menu_command_voice_);
+    menu_command_voice_ = -1;
     music_.reset();
     sound_manager_.reset();
     audio_output_.reset();
@@ -172,6 +186,9 @@ void LarkAppBase::init() {
         if (!change_directory(working_directory))
             app_errors.entry() << "Cannot make \"" << working_directory << "\" the current folder" << std::endl;
     }
+    // The pack beside the program: from here on the framework's reads look
+    // into it first, then on the disk.
+    mount_main_pack();
 
     // Single instance: a lock named after the product, on the user's data
     // folder, so that every run that would save there sees it (a run with
@@ -231,6 +248,28 @@ void LarkAppBase::shutdown() {
     if (music_) music_->stop_all_music();
     if (window_) window_->hide();
     if (settings_read_) write_settings();
+    // What start-up made available goes: the JPEG 2000 codec and the pack
+    // (files still open in it stay readable until they are closed).
+    ImageLib::FreeJ2kCodec();
+    unmount_main_pack();
+}
+
+void LarkAppBase::mount_main_pack() {
+    if (main_pack_mounted_) return;
+    if (the_pak_interface().AddPack(main_pack_name)) {
+        main_pack_mounted_ = true;
+        app_log.entry() << "The pack \"" << main_pack_name << "\" is mounted: "
+                        << "the framework's files are looked for in it first" << std::endl;
+    } else if (platform::fs::exists(pak_disk::resolve(main_pack_name))) {
+        app_errors.entry() << "The pack \"" << main_pack_name << "\" cannot be read: its files are not used"
+                           << std::endl;
+    }
+}
+
+void LarkAppBase::unmount_main_pack() {
+    if (!main_pack_mounted_) return;
+    main_pack_mounted_ = false;
+    the_pak_interface().remove_pack(main_pack_name);
 }
 
 void LarkAppBase::exit_program(int code) {
@@ -281,6 +320,32 @@ void LarkAppBase::set_sfx_volume(double volume) {
     const double sent = mute_count_ > 0 ? 0.0 : volume;
     if (sound_manager_) sound_manager_->set_volume(sent);
     if (audio_) audio_->set_sfx_volume(sent);
+}
+
+void LarkAppBase::play_menu_command_sound() {
+    // As the desktop's player plays a file: at full volume, whatever the
+    // game's volumes, and a new click ends the last one.
+    if (!audio_output_) return;
+    platform::audio::Mixer& mixer = audio_output_->mixer();
+    if (menu_command_voice_ >= 0) mixer.destroy_voice(menu_command_voice_);
+    menu_command_voice_ = -1;
+    SoundDataPtr click = read_wav_file(menu_command_sound + ".wav");
+    if (!click) {
+        if (!menu_command_missing_told_)
+            app_warnings.entry() << "The click \"" << menu_command_sound << ".wav\" is not on this system: "
+                                 << "no sound is played" << std::endl;
+        menu_command_missing_told_ = true;
+        return;
+    }
+    menu_command_voice_ = mixer.create_voice(std::move(click));
+    if (menu_command_voice_ >= 0) {
+        mixer.set_volume(menu_command_voice_, 0);
+        mixer.play(menu_command_voice_, false);
+    }
+}
+
+bool LarkAppBase::menu_command_playing() const {
+    return audio_output_ && menu_command_voice_ >= 0 && audio_output_->mixer().is_playing(menu_command_voice_);
 }
 
 void LarkAppBase::play_sample(int id) {

@@ -112,6 +112,9 @@ public:
     virtual void on_focus_lost() {}
     // Ends the process with the code (never returns).
     [[noreturn]] void exit_program(int code);
+    // The pack "main.pak" of the working folder was mounted by init (and
+    // not yet taken away by shutdown).
+    bool main_pack_mounted() const { return main_pack_mounted_; }
 
     // ---- Main loop and frame timing ----
     virtual void run();
@@ -182,6 +185,15 @@ public:
     // headless); 0 on success, else the display's result code, with its text
     // in display_error().
     int init_display_on(platform::NativeWindow* window);
+    // Brings a display back whose presentation failed (the display's frame
+    // output calls it): an application that no longer fits the desktop goes
+    // full screen, a window whose colour depth the display refuses goes
+    // full screen while it is active, 3D that will not start is turned off;
+    // otherwise the display is initialised again. True when it is back.
+    bool recover_display();
+    // The display's 3D flag was switched during this run (the questions
+    // at exit look at it).
+    bool changed_3d_during_run() const { return changed_3d_; }
     // What the display is made with: the application's size and modes.
     virtual DisplaySettings display_settings();
     DDInterface* display() const { return display_.get(); }
@@ -197,6 +209,9 @@ public:
     bool page_flipping = true;
     virtual void before_display_init() {}
     virtual void after_display_init() {}
+    // The 3D test ran and its outcome is new to this machine (nothing is
+    // told by default).
+    virtual void on_3d_test_notice() {}
     virtual void apply_cursor();
     void set_cursor(int kind);
     int get_cursor() const { return cursor_kind_; }
@@ -410,6 +425,14 @@ public:
     virtual void show_video_stats();
     // Alt+R: the tunable constants re-read from their source files.
     virtual bool reload_tunable_constants();
+    // The desktop's "menu command" click, played asynchronously when the
+    // developer keys switch and after a successful reload: the wave file
+    // (without ".wav") is the Windows media folder's, which this system
+    // does not have, so the click is logged as missing there (once).
+    std::string menu_command_sound = "c:\\windows\\media\\Windows XP Menu Command";
+    void play_menu_command_sound();
+    // The last click still plays.
+    bool menu_command_playing() const;
 
     // ---- Identity and state ----
     std::string company_name;
@@ -425,6 +448,8 @@ public:
     bool windowed() const { return windowed_; }
     void set_windowed_wanted(bool windowed) { windowed_ = windowed; }
     bool forced_full_screen() const { return forced_full_screen_; }
+    // Full screen could not be had: the window stays.
+    bool windowed_failed() const { return windowed_failed_; }
     int preferred_x() const { return placement_.preferred_x(); }
     int preferred_y() const { return placement_.preferred_y(); }
     bool custom_cursors() const { return custom_cursors_; }
@@ -583,6 +608,16 @@ protected:
     int automatic_mute_count_ = 0;
 
 private:
+    // Start-up mounts "main.pak"; shutdown takes it away.
+    void mount_main_pack();
+    void unmount_main_pack();
+    // The questions about hardware acceleration asked at destruction.
+    void ask_hardware_acceleration_questions();
+    // The fatal message that neither a window nor full screen can use the
+    // desktop's colour depth.
+    void show_colour_depth_error();
+    // Lets the desktop's saver start or keeps it off (window, loading).
+    void update_desktop_saver();
     void cursor_thread_body();
     void write_run_statistics(std::uint32_t start);
     SettingsStore& settings_store();
@@ -675,6 +710,12 @@ private:
     std::unique_ptr<SoundManager> sound_manager_;
     std::unique_ptr<MusicInterface> music_;
     std::unique_ptr<AppCrashHooks> crash_hooks_;
+    bool main_pack_mounted_ = false;
+    bool changed_3d_ = false;
+    // The mixer voice of the last menu-command click (-1: none); a new
+    // click ends the last one, as the desktop's player does.
+    int menu_command_voice_ = -1;
+    bool menu_command_missing_told_ = false;
 
     std::unique_ptr<platform::Window> window_;
     std::unique_ptr<platform::WindowMessageSource> window_source_;

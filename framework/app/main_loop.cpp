@@ -6,6 +6,7 @@
 
 #include "framework/app/lark_app.h"
 #include "framework/crash/crash_report.h"
+#include "framework/d3d/d3d_interface.h"
 #include "framework/demo/demo_recorder.h"
 #include "framework/sound/music.h"
 #include "framework/util/framework_util.h"
@@ -273,6 +274,7 @@ void LarkAppBase::complete_loading() {
     raise_main_priority(false);
     loading_complete_ = true;
     loading_running_ = false;
+    update_desktop_saver();
     on_loading_done();
 }
 
@@ -375,6 +377,9 @@ void LarkAppBase::present_frame() {
     if (output_) {
         bool shown = present_cursor_only_ && output_->present_cursor_moved();
         if (!shown && !output_->present()) {
+            // The question at exit asks about render targets that failed
+            // while the display worked.
+            D3DInterface::set_render_target_failed(false);
             presentation_failed_ = true;
             std::uint32_t now = platform::ticks_ms();
             bool may_recover = window_active_ ||

@@ -4,12 +4,15 @@
 #include "framework/demo/demo_recorder.h"
 #include "platform/clock.h"
 #include "platform/window.h"
+#include "tovre/log.h"
 
 namespace Lark {
 
 using namespace platform;
 
 namespace {
+
+const tovre::LogChannel window_messages_log("Lark.Developer", tovre::log_information);
 
 bool is_queued_kind(std::uint32_t m) {
     switch (m) {
@@ -342,8 +345,12 @@ bool LarkAppBase::process_queued_messages(bool one) {
                     if (!repeated && !forced_full_screen_ && !windowed_failed_) set_windowed(!windowed_);
                     reset_key_states();
                 } else {
-                    if (key == 'D' && widgets_ && widgets_->key_down(vk::control) && widgets_->key_down(vk::alt))
+                    if (key == 'D' && widgets_ && widgets_->key_down(vk::control) && widgets_->key_down(vk::alt)) {
                         developer_keys_ = !developer_keys_;
+                        window_messages_log.entry() << "Developer keys " << (developer_keys_ ? "on" : "off")
+                                                    << std::endl;
+                        play_menu_command_sound();
+                    }
                     if (!(developer_keys_ && debug_key_down(key)) && widgets_) widgets_->dispatch_key_press(key);
                 }
             } else if (m == msg::key_up || m == msg::system_key_up) {

@@ -388,13 +388,15 @@ bool D3DTester::prepare(const AdapterIdentity& adapter, VerdictSettings* setting
             if (mb < recommended_video_memory)
                 warning = "Low video memory.";
         }
-        // The stored verdict. A test that runs starts from a clean verdict:
-        // the memory warning above only ever travels with a stored one.
+        // The stored verdict: a success that applies is taken as it is. In
+        // every other case what was read is dropped and the test runs; the
+        // memory warning above stays with it.
+        const std::string memory_warning = warning;
         if (read_verdict())
             return false;
         store_needed = true;
         failure_reason.clear();
-        warning.clear();
+        warning = memory_warning;
 
         // The driver's date and the adapter lists.
         if (!adapter.driver.empty()) {

@@ -8,6 +8,7 @@
 #include "framework/app/lark_app.h"
 #include "framework/demo/demo_navigation.h"
 #include "framework/demo/demo_recorder.h"
+#include "framework/sound/sound_manager.h"
 #include "framework/util/buffer.h"
 #include "framework/util/matrix.h"
 #include "framework/util/read_source.h"
@@ -328,6 +329,9 @@ bool LarkAppBase::demo_jump(double fraction_step) {
     if (!jumping()) {
         if (demo.muted_for_jump) {
             demo.muted_for_jump = false;
+            // What the jump started plays on silently: it stops before the
+            // sound comes back.
+            if (sound_manager_) sound_manager_->stop_all_instances();
             unmute(true);
         }
         return false;

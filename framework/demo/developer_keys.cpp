@@ -55,7 +55,10 @@ bool LarkAppBase::debug_key_down(int key) {
     const bool alt = widgets_ && widgets_->key_down(platform::vk::alt);
     switch (key) {
         case key_r:
-            if (alt && !reload_tunable_constants() && widgets_) {
+            if (!alt) return false;
+            if (reload_tunable_constants()) {
+                play_menu_command_sound();
+            } else if (widgets_) {
                 // The message box of the failure swallowed the key-ups.
                 widgets_->clear_key_states();
             }

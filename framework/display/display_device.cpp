@@ -23,7 +23,7 @@ uint32_t DisplayDevice::set_cooperative_level(platform::NativeWindow*, bool) {
 // Full screen is the window's business (a desktop-sized window); the
 // presenter scales the display into it, so no mode is switched here.
 uint32_t DisplayDevice::set_display_mode(int32_t width, int32_t height, int32_t bits) {
-    if (width <= 0 || height <= 0 || (bits != 16 && bits != 32))
+    if (!platform::change_display_mode(width, height, bits))
         return platform::SURFACE_ERR_INVALIDPARAMS;
     return platform::SURFACE_OK;
 }

@@ -161,6 +161,45 @@ TEST_F(PakTest, LaterPackWins) {
   pak_.close(f);
 }
 
+
+// Taking a pack away: its names reach the earlier pack or the disk again,
+// while a file already open in it reads on to its end.
+TEST_F(PakTest, RemovedPackGivesWayAndOpenFilesReadOn) {
+  varnok_test::ScopedCurrentFolder cwd(out_.path());
+  out_.write("only_on_disk.txt", "disk");
+  varnok_test::TempDir second;
+  second.write("Data/text.txt", "second");
+  second.write("only_on_disk.txt", "packed");
+  std::string error;
+  ASSERT_TRUE(Lark::write_pack_from_folder(second.path(), out_.path("second.pak"), &error)) << error;
+  ASSERT_TRUE(pak_.AddPack(out_.path("second.pak")));
+  ASSERT_EQ(pak_.pack_count(), 2u);
+  PakFileHandle* open_in_second = pak_.open("data/text.txt", "rb");
+  ASSERT_NE(open_in_second, nullptr);
+
+  EXPECT_FALSE(pak_.remove_pack(out_.path("third.pak")));
+  ASSERT_TRUE(pak_.remove_pack(out_.path("second.pak")));
+  EXPECT_EQ(pak_.pack_count(), 1u);
+  EXPECT_EQ(pak_.find_entry("second.pak"), nullptr);
+  EXPECT_EQ(read_rest(pak_, open_in_second), "second");
+  pak_.close(open_in_second);
+  const struct {
+    const char* name;
+    bool in_pack;
+    const char* content;
+  } cases[] = {
+      {"data/text.txt", true, "line1\r\nline2\r\nlast"},  // the first pack's again
+      {"only_on_disk.txt", false, "disk"},
+      {"readme.xml", true, "<r a=\"1\"><b c=\"2\"/></r>"},
+  };
+  for (const auto& c : cases) {
+    PakFileHandle* f = pak_.open(c.name, "rb");
+    ASSERT_NE(f, nullptr) << c.name;
+    EXPECT_EQ(f->in_pack, c.in_pack) << c.name;
+    EXPECT_EQ(read_rest(pak_, f), c.content) << c.name;
+    pak_.close(f);
+  }
+}
 TEST_F(PakTest, SearchListsPackThenDisk) {
   varnok_test::ScopedCurrentFolder cwd(out_.path());
   out_.write("Data/ondisk.txt", "x");

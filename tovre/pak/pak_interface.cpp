@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <mutex>
+#include <shared_mutex>
 #include <system_error>
 
 #include "tovre/pak/pak_disk.h"
@@ -21,6 +23,9 @@ struct PakMapping {
   std::vector<uint8_t> memory;
   const uint8_t* data = nullptr;
   size_t size = 0;
+  // What the pack puts in the directory (its own entry first), so that the
+  // directory can be made again from the packs left when one is removed.
+  std::vector<std::pair<std::string, PakEntry>> entries;
 };
 
 struct PakSearch {
@@ -109,7 +114,7 @@ PakInterface::~PakInterface() {
 }
 
 bool PakInterface::AddPack(const std::string& name) {
-  auto mapping = std::make_unique<PakMapping>();
+  auto mapping = std::make_shared<PakMapping>();
   std::string real = pak_disk::resolve(name);
   if (!mapping->file.open(real)) return false;
   mapping->data = mapping->file.data();
@@ -118,14 +123,14 @@ bool PakInterface::AddPack(const std::string& name) {
 }
 
 bool PakInterface::add_pack_memory(const std::string& name, const uint8_t* data, size_t size) {
-  auto mapping = std::make_unique<PakMapping>();
+  auto mapping = std::make_shared<PakMapping>();
   mapping->memory.assign(data, data + size);
   mapping->data = mapping->memory.data();
   mapping->size = size;
   return mount(std::move(mapping), name);
 }
 
-bool PakInterface::mount(std::unique_ptr<PakMapping> mapping, const std::string& name) {
+bool PakInterface::mount(std::shared_ptr<PakMapping> mapping, const std::string& name) {
   mapping->name = name;
   if (mapping->size > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return false;
   PackReader in(mapping->data, mapping->size);
@@ -168,26 +173,66 @@ bool PakInterface::mount(std::unique_ptr<PakMapping> mapping, const std::string&
   self.size = static_cast<int32_t>(mapping->size);
   // The pack itself can be opened by its name in any spelling.
   char self_key[kPakPathCapacity];
-  directory_[NormalizePath(name.c_str(), self_key) ? std::string(self_key) : upper_bytes(name)] = self;
-  for (auto& f : found) directory_[f.first] = f.second;
+  mapping->entries.emplace_back(NormalizePath(name.c_str(), self_key) ? std::string(self_key) : upper_bytes(name),
+                                self);
+  mapping->entries.insert(mapping->entries.end(), found.begin(), found.end());
+  std::unique_lock<std::shared_mutex> guard(lock_);
+  for (auto& f : mapping->entries) directory_[f.first] = f.second;
   mappings_.push_back(std::move(mapping));
   return true;
 }
 
-const PakEntry* PakInterface::find_entry(const char* name) const {
+bool PakInterface::remove_pack(const std::string& name) {
+  std::shared_ptr<PakMapping> removed;
+  {
+    std::unique_lock<std::shared_mutex> guard(lock_);
+    auto it = std::find_if(mappings_.begin(), mappings_.end(),
+                           [&name](const std::shared_ptr<PakMapping>& m) { return m->name == name; });
+    if (it == mappings_.end()) return false;
+    removed = std::move(*it);
+    mappings_.erase(it);
+    // The directory again from the packs left, in mounting order (a later
+    // pack's file replaces an earlier one's of the same name).
+    directory_.clear();
+    for (const auto& m : mappings_)
+      for (const auto& f : m->entries) directory_[f.first] = f.second;
+  }
+  // Open handles keep their own reference; the mapping goes with the last.
+  return true;
+}
+
+size_t PakInterface::pack_count() const {
+  std::shared_lock<std::shared_mutex> guard(lock_);
+  return mappings_.size();
+}
+
+size_t PakInterface::entry_count() const {
+  std::shared_lock<std::shared_mutex> guard(lock_);
+  return directory_.size();
+}
+
+const PakEntry* PakInterface::find_entry_locked(const char* name) const {
   char key[kPakPathCapacity];
   if (!NormalizePath(name, key)) return nullptr;
   auto it = directory_.find(key);
   return it == directory_.end() ? nullptr : &it->second;
 }
 
+const PakEntry* PakInterface::find_entry(const char* name) const {
+  std::shared_lock<std::shared_mutex> guard(lock_);
+  return find_entry_locked(name);
+}
+
 PakFileHandle* PakInterface::open(const char* name, const char* mode) {
   if (name == nullptr || mode == nullptr) return nullptr;
   if (mode_is_read(mode)) {
-    if (const PakEntry* e = find_entry(name)) {
+    std::shared_lock<std::shared_mutex> guard(lock_);
+    if (const PakEntry* e = find_entry_locked(name)) {
       auto* h = new PakFileHandle;
       h->in_pack = true;
       h->entry = *e;
+      for (const auto& m : mappings_)
+        if (m.get() == e->mapping) h->pack = m;
       h->position = 0;
       return h;
     }
@@ -298,6 +343,7 @@ bool PakInterface::eof(PakFileHandle* file) {
 }
 
 bool PakInterface::find_in_pack(PakSearch* search, PakFindData* out) {
+  std::shared_lock<std::shared_mutex> guard(lock_);
   auto it = search->last_key.empty() ? directory_.begin() : directory_.upper_bound(search->last_key);
   for (; it != directory_.end(); ++it) {
     size_t suffix_len = 0;

@@ -4,7 +4,13 @@
 //
 // One process-wide instance is published in-process (never through memory
 // another process could write); the redirect shims (pak_open, pak_read, ...)
-// use it, or plain stdio while no instance is published.
+// use it, or plain stdio while no instance is published. The application's
+// start-up mounts "main.pak" from the program's folder into it and its
+// shutdown takes the pack away again.
+//
+// Threads: files may be opened and read from any thread while packs are
+// mounted or removed (the directory is guarded by a lock); a handle keeps
+// the pack it reads from until it is closed.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +19,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -40,6 +47,7 @@ struct PakEntry {
 struct PakFileHandle {
   bool in_pack = false;
   PakEntry entry;             // valid when in_pack
+  std::shared_ptr<const PakMapping> pack;  // holds the entry's pack while open
   int32_t position = 0;       // 0..entry.size
   std::FILE* stream = nullptr;  // disk file, else null
   bool text_mode = false;     // disk file opened without 'b'
@@ -95,6 +103,13 @@ class PakInterface : public PakInterfaceBase {
   bool AddPack(const std::string& name);
   // Mounts a pack held in memory (the bytes are copied); same checks.
   bool add_pack_memory(const std::string& name, const uint8_t* data, size_t size);
+  // Takes the pack mounted under `name` (as given to AddPack) away: its
+  // files are looked for on the disk again, and a name that an earlier pack
+  // holds too reaches that one. Handles open in it stay readable until they
+  // are closed. False when no pack of that name is mounted.
+  bool remove_pack(const std::string& name);
+  // Number of packs mounted.
+  size_t pack_count() const;
 
   PakFileHandle* open(const char* name, const char* mode) override;
   int close(PakFileHandle* file) override;
@@ -112,17 +127,21 @@ class PakInterface : public PakInterfaceBase {
   bool find_close(PakSearch* search) override;
 
   // Number of files in the directory (the packs' own entries included).
-  size_t entry_count() const { return directory_.size(); }
+  size_t entry_count() const;
   // The directory entry for a name (any case and separators), or null.
+  // The entry (and directory()) stays valid while no pack is added or
+  // removed.
   const PakEntry* find_entry(const char* name) const;
   // Every file by its lookup key (upper case, '\\' separators).
   const std::map<std::string, PakEntry>& directory() const { return directory_; }
 
  private:
-  bool mount(std::unique_ptr<PakMapping> mapping, const std::string& name);
+  bool mount(std::shared_ptr<PakMapping> mapping, const std::string& name);
   bool find_in_pack(PakSearch* search, PakFindData* out);
+  const PakEntry* find_entry_locked(const char* name) const;
 
-  std::list<std::unique_ptr<PakMapping>> mappings_;
+  mutable std::shared_mutex lock_;
+  std::list<std::shared_ptr<PakMapping>> mappings_;
   std::map<std::string, PakEntry> directory_;
 };
 

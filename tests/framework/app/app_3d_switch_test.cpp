@@ -26,13 +26,13 @@ struct App : TestApp {
         height = 120;
         no_sound = true;
     }
+    void on_3d_test_notice() override { ++notices; }
+    int notices = 0;
 };
 
 class App3DSwitch : public ::testing::Test {
 protected:
-    void store_is3d(App& app, std::uint32_t value) {
-        ASSERT_TRUE(app.write_registry_value("Is3D", Lark::reg_dword, &value, 4));
-    }
+    void store_is3d(App& app, std::uint32_t value) { ASSERT_TRUE(app_test::write_is3d(app, value)); }
 
     varnok_test::TempDir dir_;
     ScopedEnv data_{"XDG_DATA_HOME", dir_.path("data")};
@@ -53,17 +53,27 @@ TEST_F(App3DSwitch, StoredOffKeepsEverythingInSoftware) {
 
 TEST_F(App3DSwitch, StoredOnRunsTheTestAndDrawsAccelerated) {
     dir_.write("vhw.dat", "software\n");
-    App app(clock_);
-    store_is3d(app, 1);
-    ASSERT_EQ(app.init_display_on(nullptr), 0);
-    ASSERT_NE(app.display()->tester(), nullptr);
-    EXPECT_EQ(app.display()->tester()->failure_reason, "");
-    EXPECT_TRUE(app.display()->is_3d());
-    EXPECT_TRUE(app.display()->d3d()->is_initialised());
-    // The verdict is kept in the application's settings.
-    std::uint32_t type = 0, version = 0, size = 4;
-    ASSERT_TRUE(app.read_registry_value("Test3D\\Version", type, &version, size));
-    EXPECT_EQ(version, 2u);
+    {
+        App app(clock_);
+        store_is3d(app, 1);
+        ASSERT_EQ(app.init_display_on(nullptr), 0);
+        ASSERT_NE(app.display()->tester(), nullptr);
+        EXPECT_EQ(app.display()->tester()->failure_reason, "");
+        EXPECT_TRUE(app.display()->is_3d());
+        EXPECT_TRUE(app.display()->d3d()->is_initialised());
+        // The verdict is new to this machine: the application is told.
+        EXPECT_EQ(app.notices, 1);
+        // The verdict is kept in the application's settings.
+        std::uint32_t type = 0, version = 0, size = 4;
+        ASSERT_TRUE(app.read_registry_value("Test3D\\Version", type, &version, size));
+        EXPECT_EQ(version, 2u);
+    }
+    // The next start takes the stored verdict: nothing new to tell.
+    App again(clock_);
+    store_is3d(again, 1);
+    ASSERT_EQ(again.init_display_on(nullptr), 0);
+    ASSERT_NE(again.display()->tester(), nullptr);
+    EXPECT_EQ(again.notices, 0);
 }
 
 // Keeps what the drawing contexts of its painting and of its overlay say.

@@ -4,8 +4,19 @@
 
 #include <thread>
 
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/imagefile/image_files.h"
+#include "framework/util/read_source.h"
 #include "platform/message_box.h"
+#include "tests/common/log_capture.h"
 #include "tests/framework/app/app_test_support.h"
+#include "tovre/pak/pak_interface.h"
+#include "tovre/pak/pak_writer.h"
 
 namespace {
 
@@ -136,6 +147,62 @@ TEST_F(AppLifecycle, SaturationTableClampsTheUpperHalf) {
     EXPECT_EQ(app.saturation[255], 255);
     EXPECT_EQ(app.saturation[256], 255);
     EXPECT_EQ(app.saturation[511], 255);
+}
+
+// The pack "main.pak" of the working folder is mounted by init: the
+// framework's reads find its files before the disk's. Shutdown takes it away
+// again, and the JPEG 2000 codec that construction made available.
+TEST_F(AppLifecycle, StartUpMountsThePackBesideTheProgramAndShutdownTakesItAway) {
+    varnok_test::TempDir packed;
+    packed.write("data/both.txt", "from the pack");
+    packed.write("data/pack_only.txt", "only in the pack");
+    varnok_test::ScopedCurrentFolder cwd(dir_.path());
+    dir_.write("data/both.txt", "from the disk");
+    auto read = [](const char* name) {
+        std::unique_ptr<Lark::ReadStream> stream = Lark::file_source().open(name);
+        std::vector<std::uint8_t> bytes;
+        if (!stream || !Lark::read_all(*stream, bytes, 1000)) return std::string("<none>");
+        return std::string(bytes.begin(), bytes.end());
+    };
+    struct Case {
+        const char* name;
+        const char* pack;  // "main.pak" as written (null: none)
+        bool mounted;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"no pack", nullptr, false, nullptr},
+        {"a pack", "pack", true, "The pack \"main.pak\" is mounted"},
+        {"a damaged pack", "not a pack", false, "The pack \"main.pak\" cannot be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir_.path("main.pak"));
+        if (c.pack && std::string(c.pack) == "pack") {
+            std::string error;
+            ASSERT_TRUE(Lark::write_pack_from_folder(packed.path(), dir_.path("main.pak"), &error)) << error;
+        } else if (c.pack) {
+            dir_.write("main.pak", c.pack);
+        }
+        varnok_test::LogCapture log;
+        ImageLib::FreeJ2kCodec();
+        TestApp app(clock_);
+        EXPECT_TRUE(ImageLib::J2kCodecLoaded());
+        EXPECT_EQ(read("data/both.txt"), "from the disk");
+        app.init();
+        EXPECT_EQ(app.main_pack_mounted(), c.mounted);
+        EXPECT_EQ(read("data/both.txt"), c.mounted ? "from the pack" : "from the disk");
+        EXPECT_EQ(read("data/pack_only.txt"), c.mounted ? "only in the pack" : "<none>");
+        if (c.logged) EXPECT_NE(log.text().find(c.logged), std::string::npos) << log.text();
+        else EXPECT_EQ(log.text().find("main.pak"), std::string::npos) << log.text();
+
+        app.shutdown();
+        EXPECT_FALSE(app.main_pack_mounted());
+        EXPECT_FALSE(ImageLib::J2kCodecLoaded());
+        EXPECT_EQ(Lark::the_pak_interface().pack_count(), 0u);
+        EXPECT_EQ(read("data/both.txt"), "from the disk");
+        EXPECT_EQ(read("data/pack_only.txt"), "<none>");
+    }
 }
 
 TEST_F(AppLifecycle, SingleInstanceNamesFollowTheProduct) {

@@ -3,7 +3,9 @@
 // folders point into a private temporary folder.
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,36 @@ private:
     std::string old_;
     bool had_ = false;
 };
+
+// A wave file of `frames` frames of 8-bit mono sound at 8000 Hz.
+inline std::string test_wave_file(std::uint32_t frames) {
+    std::string wav = "RIFF";
+    auto put32 = [&wav](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) wav += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    put32(36 + frames);
+    wav += "WAVEfmt ";
+    put32(16);
+    wav += std::string("\x01\x00\x01\x00", 4);  // PCM, one channel
+    put32(8000);
+    put32(8000);
+    wav += std::string("\x01\x00\x08\x00", 4);  // one byte a frame, 8 bits
+    wav += "data";
+    put32(frames);
+    wav += std::string(frames, '\x90');
+    return wav;
+}
+
+// The application's stored "Is3D" (nullopt when none is stored).
+inline std::optional<std::uint32_t> read_is3d(Lark::LarkAppBase& app) {
+    std::uint32_t type = 0, value = 0, size = 4;
+    if (!app.read_registry_value("Is3D", type, &value, size)) return std::nullopt;
+    return value;
+}
+
+inline bool write_is3d(Lark::LarkAppBase& app, std::uint32_t value) {
+    return app.write_registry_value("Is3D", Lark::reg_dword, &value, 4);
+}
 
 // A window message with its parameters.
 inline platform::WindowMessage make_message(std::uint32_t message, std::uint64_t wparam = 0, std::int64_t lparam = 0) {

@@ -9,6 +9,7 @@
 #include "framework/util/profiler.h"
 #include "platform/screen_saver.h"
 #include "platform/window.h"
+#include "tests/common/log_capture.h"
 #include "tests/framework/app/app_test_support.h"
 
 namespace {
@@ -98,8 +99,8 @@ TEST_F(WindowMessages, AnApplicationAsLargeAsTheDesktopIsForcedFullScreen) {
 }
 
 // SDL keeps the desktop's screen saver off while video runs: a window lets
-// it start again, full screen keeps it off, and so does the program when it
-// is the saver itself.
+// it start again once loading is complete, full screen keeps it off, and so
+// does the program when it is the saver itself.
 TEST_F(WindowMessages, AWindowLetsTheDesktopSaverStartAndFullScreenDoesNot) {
     {
         TestApp app(clock_);
@@ -108,6 +109,8 @@ TEST_F(WindowMessages, AWindowLetsTheDesktopSaverStartAndFullScreenDoesNot) {
         app.height = 120;
         app.make_window();
         ASSERT_TRUE(app.windowed());
+        EXPECT_FALSE(platform::desktop_screen_saver_allowed());  // still loading
+        app.complete_loading();
         EXPECT_TRUE(platform::desktop_screen_saver_allowed());
         app.set_windowed(false);
         EXPECT_FALSE(platform::desktop_screen_saver_allowed());
@@ -121,6 +124,7 @@ TEST_F(WindowMessages, AWindowLetsTheDesktopSaverStartAndFullScreenDoesNot) {
     saver.width = 160;
     saver.height = 120;
     saver.make_window();
+    saver.complete_loading();
     ASSERT_TRUE(saver.windowed());
     EXPECT_FALSE(platform::desktop_screen_saver_allowed());
 }
@@ -229,16 +233,49 @@ TEST_F(WindowMessages, InputReachesTheTreeInApplicationTerms) {
                                                         "press 3 3,4", "wheel -2", "char 230", "keyup 81"}));
 }
 
-TEST_F(WindowMessages, CtrlAltDTogglesTheDeveloperKeys) {
+// Ctrl+Alt+D switches the developer keys on and off, each time with the
+// desktop's click (played when its file is there, told in the log once when
+// it is not) and a line in the log; Ctrl+D alone is an ordinary key.
+TEST_F(WindowMessages, CtrlAltDTogglesTheDeveloperKeysWithAClick) {
+    varnok_test::TempDir dir;
+    // A second of sound: still playing when the test looks.
+    dir.write("click.wav", app_test::test_wave_file(8000));
+
+    struct Case {
+        bool file_there;
+        bool ctrl, alt;
+        bool developer_keys, click_playing;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {true, true, false, false, false, nullptr},  // Ctrl+D: a key like any other
+        {true, true, true, true, true, "Developer keys on"},
+        {false, true, true, true, false, "is not on this system"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged ? c.logged : "Ctrl+D");
+        varnok_test::LogCapture log;
+        TestApp app(clock_);
+        app.no_sound = false;
+        app.init_sound();
+        app.menu_command_sound = c.file_there ? dir.path("click") : dir.path("missing");
+        app.tree.keys[platform::vk::control] = c.ctrl;
+        app.tree.keys[platform::vk::alt] = c.alt;
+        app.window_procedure(make_message(c.alt ? msg::system_key_down : msg::key_down, 'D'));
+        app.process_queued_messages(false);
+        EXPECT_EQ(app.developer_keys(), c.developer_keys);
+        EXPECT_EQ(app.menu_command_playing(), c.click_playing);
+        if (c.logged) EXPECT_NE(log.text().find(c.logged), std::string::npos) << log.text();
+        else EXPECT_EQ(log.text().find("Developer keys"), std::string::npos) << log.text();
+        // Pressed again: off, and the click again.
+        if (!c.developer_keys) continue;
+        app.window_procedure(make_message(msg::system_key_down, 'D'));
+        app.process_queued_messages(false);
+        EXPECT_FALSE(app.developer_keys());
+        EXPECT_EQ(app.menu_command_playing(), c.click_playing);
+        EXPECT_NE(log.text().find("Developer keys off"), std::string::npos) << log.text();
+    }
     TestApp app(clock_);
-    app.tree.keys[platform::vk::control] = true;
-    app.window_procedure(make_message(msg::key_down, 'D'));
-    app.process_queued_messages(false);
-    EXPECT_FALSE(app.developer_keys());
-    app.tree.keys[platform::vk::alt] = true;
-    app.window_procedure(make_message(msg::system_key_down, 'D'));
-    app.process_queued_messages(false);
-    EXPECT_TRUE(app.developer_keys());
     EXPECT_TRUE(app.eat_system_char(13));
     EXPECT_TRUE(app.eat_system_char('r'));
     EXPECT_FALSE(app.eat_system_char('x'));

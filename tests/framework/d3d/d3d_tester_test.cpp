@@ -221,15 +221,20 @@ TEST_F(Verdict, MemoryLimits) {
     EXPECT_TRUE(t->new_verdict);
     EXPECT_EQ(stored("FailureReason"), std::string("Not enough video memory.") + '\0');
 
-    // Below the recommended memory the test runs all the same, from a
-    // clean verdict: the memory warning does not survive into it.
+    // Below the recommended memory the test runs all the same, and the
+    // memory warning goes with its outcome: a stored verdict that is a
+    // failure, or one of another adapter, is dropped, the warning is not.
     adapter_.video_memory = int64_t(8) << 20;
     dir_.write("vhw.dat", "software\n");
-    t = run();
-    EXPECT_EQ(t->failure_reason, "");
-    EXPECT_EQ(t->warning, "");
-    EXPECT_EQ(t->renders, 5);
-    EXPECT_EQ(stored("Warning"), std::string(1, '\0'));
+    for (const char* stored_verdict : {"a failure", "another adapter's"}) {
+        SCOPED_TRACE(stored_verdict);
+        t = run();
+        EXPECT_EQ(t->failure_reason, "");
+        EXPECT_EQ(t->warning, "Low video memory.");
+        EXPECT_EQ(t->renders, 5);
+        EXPECT_EQ(stored("Warning"), std::string("Low video memory.") + '\0');
+        adapter_.guid[3] = 9;
+    }
 }
 
 TEST_F(Verdict, CardListWithoutMatchWarns) {

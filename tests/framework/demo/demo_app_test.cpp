@@ -13,9 +13,11 @@
 #include "framework/display/dd_image.h"
 #include "framework/display/display.h"
 #include "framework/graphics/graphics.h"
+#include "framework/sound/sound_manager.h"
 #include "framework/widgets/button_widget.h"
 #include "framework/widgets/edit_widget.h"
 #include "framework/widgets/widget_manager.h"
+#include "platform/audio.h"
 #include "platform/presenter.h"
 #include "tovre/paths.h"
 #include "platform/desktop.h"
@@ -153,6 +155,18 @@ protected:
         return s;
     }
 
+    // Records the scripted session into the demo file `path`; answers the
+    // input the widget tree got and the number of updates.
+    std::pair<std::vector<std::string>, int> record_session(const std::string& path) {
+        SessionApp app(clock_);
+        ScriptedSource source(clock_, script());
+        app.set_message_source(&source);
+        start(app, "-record -demofile=" + path);
+        app.run_steps();
+        app.set_message_source(nullptr);
+        return {app.tree.input, app.update_count};
+    }
+
     void write_setting(const std::string& value) {
         SessionApp app(clock_);
         app.write_registry_string("Level", value);
@@ -232,18 +246,7 @@ TEST_F(DemoSession, ARecordedSessionPlaysBackUpdateForUpdate) {
 
 TEST_F(DemoSession, TheViewersJumpsPlayTheRecordedInputOnTheWay) {
     const std::string path = dir_.path("jump.dmo");
-    std::vector<std::string> recorded_input;
-    int recorded_updates = 0;
-    {
-        SessionApp app(clock_);
-        ScriptedSource source(clock_, script());
-        app.set_message_source(&source);
-        start(app, "-record -demofile=" + path);
-        app.run_steps();
-        app.set_message_source(nullptr);
-        recorded_input = app.tree.input;
-        recorded_updates = app.update_count;
-    }
+    const auto [recorded_input, recorded_updates] = record_session(path);
     ASSERT_GT(recorded_input.size(), 100u);
     // One step forward ("n"), then a jump to the end ("0"): every update on
     // the way takes its recorded input, and the run ends as recorded.
@@ -261,6 +264,43 @@ TEST_F(DemoSession, TheViewersJumpsPlayTheRecordedInputOnTheWay) {
         EXPECT_EQ(player.update_count, recorded_updates);
         EXPECT_EQ(player.tree.input, recorded_input);
     }
+}
+
+// A jump plays its updates muted; a sound that an update on the way starts
+// is stopped before the sound comes back at the jump's end.
+TEST_F(DemoSession, SoundsStartedDuringAJumpStopWhenItEnds) {
+    const std::string path = dir_.path("jump.dmo");
+    record_session(path);
+    // One second of a looping sound.
+    dir_.write("hum.wav", app_test::test_wave_file(8000));
+
+    struct JumpApp : SessionApp {
+        using SessionApp::SessionApp;
+        void do_update() override {
+            SessionApp::do_update();
+            if (update_count == 100) {
+                hum = get_sound_manager()->get_sound_instance(7);
+                if (hum) hum->play(true, false);
+                muted_at_start = is_muted();
+            }
+        }
+        Lark::SoundInstance* hum = nullptr;
+        bool muted_at_start = false;
+    };
+    platform::audio::Mixer mixer;
+    JumpApp player(clock_);
+    start(player, "-play -demofile=" + path);
+    player.set_sound_manager(std::make_unique<Lark::DSoundManager>(&mixer, false));
+    ASSERT_TRUE(player.get_sound_manager()->load_sound(7, "hum"));
+    player.demo().jump_target = 150;
+    bool updated = false;
+    for (int guard = 0; guard < 10000 && (player.update_count < 150 || player.demo().muted_for_jump); ++guard)
+        player.step(updated);
+    ASSERT_GE(player.update_count, 150);
+    ASSERT_NE(player.hum, nullptr);
+    EXPECT_TRUE(player.muted_at_start);
+    EXPECT_FALSE(player.is_muted());
+    EXPECT_FALSE(player.hum->is_playing());
 }
 
 // The same with the toolkit's widgets: a button and an edit field that hover,

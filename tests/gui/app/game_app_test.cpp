@@ -34,7 +34,10 @@
 #include "gui/app/session_controller.h"
 #include "framework/graphics/memory_image.h"
 #include "framework/widgets/widget_manager.h"
+#include "framework/display/display.h"
+#include "platform/display_faults.h"
 #include "platform/fs.h"
+#include "platform/window.h"
 #include "platform/messages.h"
 #include "platform/window.h"
 #include "tests/common/fake_clock.h"
@@ -365,6 +368,44 @@ TEST(GameAppStart, TheScreenModeFollowsTheUserConfiguration) {
             EXPECT_EQ(app.windowed(), c.windowed);
         });
     }
+}
+
+// The game's start on a desktop whose colour depth its window cannot use
+// (an 8-bit one) goes on full screen; when the display mode cannot be set
+// either, the program ends with the message about the colour depth.
+TEST(GameAppStart, ADesktopColourDepthTheWindowCannotUseStartsFullScreen) {
+    platform::DisplayFaults eight_bits;
+    eight_bits.desktop_bits_per_pixel = 8;
+    varnok_test::expect_passes_in_fresh_process([&] {
+        GameFolders folders;
+        folders.ship_config();
+        platform::ScopedDisplayFaults faults(eight_bits);
+        TestGameApp app(folders.program());
+        app.init();
+        ASSERT_TRUE(app.windowed());  // as the player's settings ask
+        app.make_window();
+        EXPECT_FALSE(app.windowed());
+        EXPECT_TRUE(app.forced_full_screen());
+        ASSERT_NE(app.main_window(), nullptr);
+        EXPECT_TRUE(app.main_window()->full_screen());
+        EXPECT_TRUE(app.display()->is_initialised());
+    });
+    // A child started anew (threads of the first part are in this process).
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            GameFolders folders;
+            folders.ship_config();
+            platform::DisplayFaults no_mode = eight_bits;
+            no_mode.refuse_display_mode = true;
+            platform::inject_display_faults(no_mode);
+            TestGameApp app(folders.program());
+            app.init();
+            app.make_window();
+        },
+        ::testing::ExitedWithCode(1), "Please set your desktop color depth to 16 bit\\.");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST(GameAppStart, ASettingsFileCutShortOpensAsShippedNotWithTheProgramsDefaults) {

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "framework/imagefile/image_files.h"
 #include "tests/common/temp_dir.h"
+#include "tests/framework/imagefile_fixtures.h"
+#include "tovre/pak/pak_writer.h"
 
 namespace {
 
@@ -475,9 +478,63 @@ TEST_F(ProgramEntry, AMissingStartUpResourceStopsTheProgramWithItsMessage) {
         EXPECT_EQ(run("", "", "[Varnok.Main] varnok stopped: "), 255);
         const size_t box = output().find(std::string("[message box] Varnok\n") + c.message + again);
         EXPECT_NE(box, std::string::npos) << output();
-        if (c.shown_before) EXPECT_LT(output().find(c.shown_before), box) << output();
+        if (c.shown_before) {
+            EXPECT_LT(output().find(c.shown_before), box) << output();
+        }
         EXPECT_EQ(output().find("[message box] std::"), std::string::npos) << output();
         dir_.write(name, kept);
+    }
+}
+
+// Pictures that the loose data lacks are read from the pack "main.pak"
+// beside the program, and pictures in JPEG 2000 are read like any other: a
+// start-up picture of the manifest (whose absence would stop the program)
+// and the main menu's background (whose absence the log would name).
+TEST_F(ProgramEntry, PicturesComeFromThePackBesideTheProgramAndFromJpeg2000Files) {
+    const char* pictures[] = {"gui/logo/publisher", "gui/backgrounds/main_menu"};
+    enum class Where { pack, jp2, jp2_in_pack };
+    for (Where where : {Where::pack, Where::jp2, Where::jp2_in_pack}) {
+        SCOPED_TRACE(static_cast<int>(where));
+        varnok_test::TempDir packed;
+        for (const char* picture : pictures) {
+            const std::string png = std::string("data/") + picture + ".png";
+            std::string bytes = dir_.read("bin/" + png);
+            ASSERT_FALSE(bytes.empty()) << png;
+            std::string name = png;
+            if (where != Where::pack) {
+                ImageLib::ImagePtr image = ImageLib::ReadPngFile(dir_.path("bin/" + png));
+                ASSERT_NE(image, nullptr) << png;
+                std::vector<int> r, g, b;
+                for (int i = 0; i < image->width * image->height; ++i) {
+                    r.push_back(static_cast<int>((image->pixels[i] >> 16) & 0xFF));
+                    g.push_back(static_cast<int>((image->pixels[i] >> 8) & 0xFF));
+                    b.push_back(static_cast<int>(image->pixels[i] & 0xFF));
+                }
+                const auto jp2 = imagefile_fixtures::encode_j2k(image->width, image->height, {r, g, b}, true);
+                bytes.assign(jp2.begin(), jp2.end());
+                name = std::string("data/") + picture + ".jp2";
+            }
+            fs::remove(dir_.path("bin/" + png));
+            if (where == Where::jp2) dir_.write("bin/" + name, bytes);
+            else packed.write(name, bytes);
+        }
+        fs::remove(dir_.path("bin/main.pak"));
+        if (where != Where::jp2) {
+            std::string error;
+            ASSERT_TRUE(Lark::write_pack_from_folder(packed.path(), dir_.path("bin/main.pak"), &error)) << error;
+        }
+        dir_.write("bin/varnok.log.ini", "[!]\n=*\n[*]\n=*\n");
+        EXPECT_EQ(run("", "", "[Varnok.MainMenu] main menu shown"), 0) << output();
+        const std::string log = dir_.read("data/varnok/varnok.log");
+        EXPECT_NE(log.find("[Varnok.MainMenu] main menu shown\n"), std::string::npos) << log;
+        // Every picture was read: the log names no error.
+        EXPECT_EQ(log.find("error:"), std::string::npos) << log;
+        // The loose data as it was, for the next case.
+        for (const char* picture : pictures) {
+            fs::remove(dir_.path(std::string("bin/data/") + picture + ".jp2"));
+            fs::copy_file(fs::path(VARNOK_SOURCE_DIR) / "data" / (std::string(picture) + ".png"),
+                          dir_.path(std::string("bin/data/") + picture + ".png"));
+        }
     }
 }
 
