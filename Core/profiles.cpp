@@ -1,7 +1,6 @@
 #include "Core/profiles.h"
 
 #include "Core/campaign_player.h"
-#include "Core/progress.h"
 #include "Core/results.h"
 #include "tovre/exception.h"
 #include "tovre/factory.h"
@@ -58,8 +57,10 @@ void Profile::read(io::IStream& in) {
     io::read(in, version);
     io::read(in, name_);
     properties_.clear();
+    // That many pairs are read, until the stream fails (a negative count
+    // reads none); what was read is kept. Nothing is reserved for them.
     std::int32_t count = 0;
-    if (!read_plain_count(in, count, 8)) return;
+    if (!io::read(in, count)) return;
     for (std::int32_t i = 0; i < count; ++i) {
         std::string key;
         boost::shared_ptr<ProfileProperty> property;
@@ -100,14 +101,19 @@ void Profiles::load() {
         std::int32_t version = 0;
         io::read(in, version);
         list_.clear();
-        std::int32_t count = 0;
-        if (read_list_count(in, count, 8)) {
-            for (std::int32_t i = 0; i < count; ++i) {
-                boost::shared_ptr<Profile> profile;
-                io::read_shared_ptr(in, profile);
-                if (!in.good()) break;
-                if (profile) list_.push_back(profile);
-            }
+        // The count is taken as unsigned and the players are read until the
+        // stream fails: a count that is too large or negative keeps the
+        // players before the failure. Nothing is reserved for it, so a huge
+        // count allocates nothing; the bytes left bound the reading.
+        std::int32_t stored = 0;
+        io::read(in, stored);
+        if (stored == -2) io::read(in, stored);
+        const std::uint32_t count = static_cast<std::uint32_t>(stored);
+        for (std::uint32_t i = 0; i < count && in.good(); ++i) {
+            boost::shared_ptr<Profile> profile;
+            io::read_shared_ptr(in, profile);
+            if (!in.good()) break;
+            if (profile) list_.push_back(profile);
         }
         ok = in.good();
     } catch (const std::exception& e) {

@@ -32,6 +32,13 @@ void colour_from_skin(Lark::Widget& w, int index, const std::string& node) {
     if (skin().has_value(node, "color")) w.set_color(index, skin().color(node));
 }
 
+// The background and border colours (0 and 1) start fully transparent, so
+// that a background image shows through unless the skin gives colours.
+void clear_wrapper_back_colours(Lark::Widget& w) {
+    w.set_color(0, Lark::Color(0, 0, 0, 0));
+    w.set_color(1, Lark::Color(0, 0, 0, 0));
+}
+
 }  // namespace
 
 std::string shorten_with_ellipsis(Lark::Font& font, const std::string& text, int width) {
@@ -55,6 +62,7 @@ EditBox::EditBox(Lark::WidgetContainer* parent, const std::string& skin_path)
         set_font(font_.get(), font_.get());
     }
     background_ = s.find_image(skin_path);
+    clear_wrapper_back_colours(*this);
     if (!background_) {
         colour_from_skin(*this, 0, skin_path + "/background");
         colour_from_skin(*this, 1, skin_path + "/border");
@@ -291,6 +299,7 @@ ListBox::ListBox(Lark::WidgetContainer* parent, const std::string& skin_path)
     Skin& s = skin();
     place_from_skin(*this, skin_path);
     background_ = s.find_image(skin_path + "/background");
+    clear_wrapper_back_colours(*this);
     if (!background_) {
         colour_from_skin(*this, 0, skin_path + "/background");
         colour_from_skin(*this, 1, skin_path + "/border");

@@ -197,7 +197,9 @@ MaterialObjPtr DifferencesClickProcessor::twin(int32_t window, const ObjPresenta
 }
 
 void DifferencesClickProcessor::take_if(const MaterialObjPtr& obj) const {
-    if (obj) game_->take(obj.get());
+    // A twin already taken in this step would be announced (flown off and
+    // sounded) a second time: it is left as it is.
+    if (obj && !game_->is_pending_removal(obj.get())) game_->take(obj.get());
 }
 
 bool DifferencesClickProcessor::process(const Point2f& point) {

@@ -311,7 +311,9 @@ void ObjDrawingParams::move_edge(int edge, float e, float s) {
         float dist2 = end_first ? ds : de;
         auto limit = [](float& move, float dist) {
             if (move != 0.0f && sign_of(move) == sign_of(dist) && std::fabs(move) > std::fabs(dist) - 1.0f) {
-                move = std::copysign(std::fabs(dist) - 1.0f, dist);
+                // Stops 1 short of X on the corner's own side, even when
+                // it stands nearer than 1 (it then moves back).
+                move = dist - std::copysign(1.0f, dist);
                 return true;
             }
             return false;

@@ -329,6 +329,8 @@ bool Game::can_click(const MaterialObj* obj) const {
 }
 
 void Game::open_separate_window(const boost::weak_ptr<DynamicObj>& obj) {
+    if (m_level_marking.play_params().play_mode() == PlayMode::search_differences)
+        log_expect_failed("level_marking().play_params().play_mode() != search_differences");
     // A close-up already open is switched away first, which closes it.
     if (auto shown = m_dyn_obj_in_separate_window.lock()) shown->switch_to_next_state();
     if (!m_dyn_obj_in_separate_window.expired()) log_expect_failed("m_dyn_obj_in_separate_window.expired()");

@@ -546,15 +546,16 @@ void CampaignScreen::on_screen_control_draw(Lark::Graphics& g) {
     m.choose_level.draw(g);
     m.chosen_level.draw(g);
     if (m.back.is_activated() && s) {
+        // Each bracket is drawn when its picture is there. Both stand at the
+        // height the left one gives; the right one alone takes its own.
         auto left = s->image_ptr(kBracketLeft);
         auto right = s->image_ptr(kBracketRight);
-        if (left && right) {
-            const larkui::IntPoint at = m.back.position();
-            const larkui::IntSize size = m.back.dimensions();
-            const int y = at.y - (left->get_cel_height() - size.height) / 2;
-            g.draw_image(left.get(), at.x - left->get_cel_width(), y);
-            g.draw_image(right.get(), at.x + size.width, y);
-        }
+        const larkui::IntPoint at = m.back.position();
+        const larkui::IntSize size = m.back.dimensions();
+        const auto* level_by = left ? left.get() : right.get();
+        const int y = level_by ? at.y - (level_by->get_cel_height() - size.height) / 2 : at.y;
+        if (left) g.draw_image(left.get(), at.x - left->get_cel_width(), y);
+        if (right) g.draw_image(right.get(), at.x + size.width, y);
     }
     if (g_draw_control_rect.value()) {
         g.set_color(Lark::Color(255, 255, 255, 255));

@@ -49,7 +49,8 @@ larkui::Skin& scenery_skin() {
 }
 
 // A strip whose cels are stacked in `rows` rows; null when the picture
-// does not load (the cache logs nothing: the scenery leaves that part out).
+// does not load (the skin logs that once per run; the scenery leaves that
+// part out).
 Lark::MemoryImage* strip(core::ImagesCache& cache, const char* path, int rows) {
     Lark::MemoryImage* image = cache.skin_image(path).get();
     if (image) image->set_cel_layout(std::max(rows, 1), image->get_cel_columns());

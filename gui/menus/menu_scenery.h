@@ -6,7 +6,9 @@
 // it; the pictures come through the screen's image cache.
 //
 //   core::ImagesCache cache;
-//   MenuScenery scene(cache);            // raises the skin's error on a missing key or image
+//   MenuScenery scene(cache);            // raises the skin's error on a missing or bad number;
+//                                        // a picture that does not load leaves its part out
+//                                        // (a missing decoration must not stop the menu)
 //   scene.update(0.033f, pointer, three_d);
 //   scene.draw(g);
 //

@@ -13,6 +13,7 @@
 #include "logic/game.h"
 #include "logic/obj.h"
 #include "logic/objs_data.h"
+#include "logic/services.h"
 #include "tovre/file.h"
 #include "tovre/log.h"
 #include "tovre/profiler.h"
@@ -154,12 +155,10 @@ bool Lighting::light_of(const lg::MaterialObj& obj, const lg::PresentationData& 
         at = {0, 0};
         return false;
     }
-    // The flame's point on screen: the picture's top-left (its junction at
-    // the presentation's screen point) plus the fire point, both scaled.
+    // The flame point where the object's picture, as drawn (turned, warped,
+    // scaled), puts it on screen; then the flame's lighting centre.
     const float k = p.drawing_params.scale;
-    const math::Point2f screen = presentation_screen_position(context_.game(), p);
-    math::Point2f c{screen.x + k * (source.fire_point.x - data.junction_point.x),
-                    screen.y + k * (source.fire_point.y - data.junction_point.y)};
+    math::Point2f c = obj.shape() ? obj.shape()->image_to_screen(source.fire_point) : math::Point2f{};
     if (const auto manager = context_.game().objs_data_manager();
         manager && manager->has_presentation(source.fire_presentation)) {
         const auto flame = manager->find_presentation(source.fire_presentation);

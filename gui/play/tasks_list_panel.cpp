@@ -50,14 +50,15 @@ Lark::Color rgb_color(const std::string& text) {
     return Lark::Color(c[0], c[1], c[2], 255);
 }
 
-// A text laid out in a column `width` wide, lines centred, rendered into an
-// image of its own size (2 pixels wider, so that no glyph is cut).
+// A text laid out in a column `width` wide, broken at blanks only (a word
+// longer than the column stays whole), lines centred, rendered into an
+// image of its own size plus `extra_width`.
 boost::shared_ptr<Lark::MemoryImage> render_text(const std::string& text, int width, Lark::Font* font,
-                                                 const Lark::Color& color, bool keep_numbers) {
+                                                 const Lark::Color& color, bool keep_numbers, int extra_width) {
     larkui::TextSpot spot;
     spot.set_position({0, 0});
     spot.set_size({width, 0});
-    spot.set_wrap_mode(true);
+    spot.set_wrap_mode(false);
     spot.set_color(color);
     spot.set_font(font);
     spot.set_line_centering(1);
@@ -65,7 +66,7 @@ boost::shared_ptr<Lark::MemoryImage> render_text(const std::string& text, int wi
     spot.fit_box_to_text();
     if (keep_numbers) keep_number_together(spot, width);
     auto image = boost::shared_ptr<Lark::MemoryImage>(new Lark::MemoryImage());
-    image->create(std::max(1, spot.width() + 2), std::max(1, spot.height()));
+    image->create(std::max(1, spot.width() + extra_width), std::max(1, spot.height()));
     image->clear();
     image->set_image_mode(true, true);
     Lark::Graphics g(image.get());
@@ -139,9 +140,6 @@ TasksListPanel::TasksListPanel(PlayContext* context, const std::string& node) : 
     acceleration_ = s.float_value(node + "/joining", "acceleration");
     speed_max_ = s.float_value(node + "/joining", "speed_max");
     back_acceleration_ = s.float_value(node + "/joining", "back_acceleration");
-    // Braking divides by it: 0 would make every speed NaN.
-    if (!(back_acceleration_ > 0.0f))
-        throw std::runtime_error(node + "/joining: back_acceleration must be above 0");
 }
 
 TasksListPanel::~TasksListPanel() = default;
@@ -259,7 +257,8 @@ boost::shared_ptr<Lark::MemoryImage> TasksListPanel::object_picture(int k) {
 
 boost::shared_ptr<Lark::MemoryImage> TasksListPanel::element_image(int k, std::string& text) {
     text = element_text(k);
-    if (!text.empty()) return render_text(text, width_, elements_font_, text_elements_color_, true);
+    // An element is 2 pixels wider than its text, so that no glyph is cut.
+    if (!text.empty()) return render_text(text, width_, elements_font_, text_elements_color_, true, 2);
     if (game().level_marking().play_params().play_mode() == lg::PlayMode::by_image)
         if (auto picture = object_picture(k)) return picture;
     return boost::shared_ptr<Lark::MemoryImage>(new Lark::MemoryImage());
@@ -311,7 +310,7 @@ void TasksListPanel::update_and_draw(Lark::Graphics& g, float dt) {
 
     const std::string& title_key = game().level_marking().play_params().tasks_list_title_key();
     if (!title_ && !title_key.empty()) {
-        title_ = render_text(text_of(title_key), width_, title_font_, title_color_, false);
+        title_ = render_text(text_of(title_key), width_, title_font_, title_color_, false, 0);
         y_ += title_->get_height();
         height_ -= title_->get_height();
     }
@@ -353,9 +352,12 @@ void TasksListPanel::update_and_draw(Lark::Graphics& g, float dt) {
         const float t = target_of(place);
         const float d = e.y - t;
         if (d != 0.0f) {
-            const float s = e.speed / back_acceleration_;
+            // Braking time and distance. Without braking (back_acceleration
+            // 0 or below) no distance is short enough to brake in: the
+            // element speeds up until it reaches its place.
+            const float s = back_acceleration_ > 0.0f ? e.speed / back_acceleration_ : 0.0f;
             const float b = e.speed * s - s * back_acceleration_ * s * 0.5f;
-            if (std::fabs(d) <= b) {
+            if (back_acceleration_ > 0.0f && std::fabs(d) <= b) {
                 e.speed -= dt * back_acceleration_;
                 if (e.speed <= 0.0f) e.speed = b / s;
             } else {

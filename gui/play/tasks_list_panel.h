@@ -62,7 +62,7 @@ public:
 
     // Reads every value of the skin node (position, dimensions, interval,
     // picture height, fading, colours, fonts and the "/joining" motion).
-    // A back_acceleration that is not above 0 is refused (std::runtime_error).
+    // With a back_acceleration of 0 or below the elements never brake.
     TasksListPanel(PlayContext* context, const std::string& node);
     ~TasksListPanel();
     TasksListPanel(const TasksListPanel&) = delete;

@@ -81,11 +81,11 @@ public:
     };
 
     GroupMatcher(const ObjsDataManager& manager, const std::vector<NecessaryObjectsKeys::Record>& records,
-                 const Places& free_places)
+                 const std::vector<NecessaryObjectsKeys::Levelling>& levellings, const Places& free_places)
         : holder_(free_places.size(), -1) {
         for (std::size_t r = 0; r < records.size(); ++r) {
             const auto& rec = records[r];
-            const auto lv = NecessaryObjectsKeys::level_record(rec.counts, rec.remaining);
+            const auto& lv = levellings[r];
             leftover_.push_back(lv.leftover);
             sure_.emplace_back();
             maybe_.emplace_back();
@@ -325,17 +325,11 @@ bool NecessaryObjectsKeys::prepare(const ObjsDataManager& manager, const Places&
     Places free_places;
     for (const Place& p : places)
         if (p.fixed_obj_name.empty()) free_places.push_back(p);
-    // Every missing object needs a free place of its own; asking for more
-    // than there are can never be satisfied (and would make the levelling
-    // list every one of them).
-    uint64_t missing = 0;
-    for (const Record& rec : records) missing += rec.remaining;
-    if (missing > free_places.size()) return false;
     return check_groups(manager, records, free_places);
 }
 
 NecessaryObjectsKeys::Levelling NecessaryObjectsKeys::level_record(const std::vector<int32_t>& counts,
-                                                                   uint32_t remaining) {
+                                                                   uint32_t remaining, std::size_t sure_limit) {
     Levelling out;
     if (counts.empty() || remaining == 0) return out;
     std::vector<int32_t> order(counts.size());
@@ -355,6 +349,10 @@ NecessaryObjectsKeys::Levelling NecessaryObjectsKeys::level_record(const std::ve
                 out.maybe.assign(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(low));
                 return out;
             }
+            if (used + low > sure_limit) {
+                out.over = true;
+                return out;
+            }
             used += low;
             out.sure.insert(out.sure.end(), order.begin(), order.begin() + static_cast<std::ptrdiff_t>(low));
         }
@@ -363,7 +361,20 @@ NecessaryObjectsKeys::Levelling NecessaryObjectsKeys::level_record(const std::ve
 
 bool NecessaryObjectsKeys::check_groups(const ObjsDataManager& manager, const std::vector<Record>& records,
                                         const Places& free_places) {
-    GroupMatcher matcher(manager, records, free_places);
+    // Every sure object of every record is checked against all the sure
+    // objects before it: more of them than free places always leaves some
+    // object's places all taken, so the check fails. The levelling stops
+    // there, which also bounds its lists by the places (a count from the
+    // level file may be huge). A record without candidates levels to nothing.
+    std::vector<Levelling> levellings;
+    std::size_t room = free_places.size();
+    for (const Record& rec : records) {
+        Levelling lv = level_record(rec.counts, rec.remaining, room);
+        if (lv.over) return false;
+        room -= lv.sure.size();
+        levellings.push_back(std::move(lv));
+    }
+    GroupMatcher matcher(manager, records, levellings, free_places);
     return matcher.run();
 }
 

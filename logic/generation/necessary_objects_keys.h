@@ -29,6 +29,7 @@ public:
         std::vector<int32_t> sure;   // candidate indices
         std::vector<int32_t> maybe;  // candidate indices
         uint32_t leftover = 0;
+        bool over = false;  // sure would hold more than the limit: the levelling stopped
     };
 
     NecessaryObjectsKeys() = default;
@@ -51,7 +52,10 @@ public:
 
     std::vector<Group> groups;
 
-    static Levelling level_record(const std::vector<int32_t>& counts, uint32_t remaining);
+    // Stops (with `over` set) as soon as sure would hold more than
+    // `sure_limit` entries.
+    static Levelling level_record(const std::vector<int32_t>& counts, uint32_t remaining,
+                                  std::size_t sure_limit = static_cast<std::size_t>(-1));
     // The worst-case matching of the records against the free places.
     static bool check_groups(const ObjsDataManager& manager, const std::vector<Record>& records,
                              const Places& free_places);

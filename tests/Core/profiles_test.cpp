@@ -190,13 +190,26 @@ TEST(Profiles, DamagedFilesLoadWhatCameBefore) {
         const char* what;
         std::string bytes;
         std::size_t loaded;
+        bool damaged = true;  // the file is kept aside
     } cases[] = {
         {"count beyond the data", one, 1},
         {"negative count", kHeader + le32(0) + le32(-1), 0},
+        {"negative count before two players", kHeader + le32(0) + le32(-1) + profile_refs({"Ann", "Bob"}), 2},
+        {"count far beyond two players", kHeader + le32(0) + le32(1000) + profile_refs({"Ann", "Bob"}), 2},
         {"unknown class", kHeader + le32(0) + le32(1) + le32(2) + le32(0) + str("class x::Y") + le32(4) + le32(0), 0},
         {"not a stream", "garbage", 0},
+        // A negative property count reads no property: the player stays.
         {"negative property count", kHeader + le32(0) + le32(1) + le32(2) + le32(0) + str(kProfile) + le32(13) +
-                                        le32(0) + str("A") + le32(-1),
+                                        le32(0) + str("A") + le32(-1) + le32(3) + le32(0) + str("long") + le32(4) +
+                                        le32(0),
+         1, false},
+        {"negative property count, cut short", kHeader + le32(0) + le32(1) + le32(2) + le32(0) + str(kProfile) +
+                                                   le32(13) + le32(0) + str("A") + le32(-1),
+         0},
+        // One property of three: the failed read drops the player.
+        {"property count beyond its properties",
+         kHeader + le32(0) + le32(1) + le32(2) + le32(0) + str(kProfile) + le32(22) + le32(0) + str("A") + le32(3) +
+             str("k") + le32(0),
          0},
     };
     for (const auto& c : cases) {
@@ -205,7 +218,10 @@ TEST(Profiles, DamagedFilesLoadWhatCameBefore) {
         Profiles list;
         list.open(d.path("p.dat"));
         EXPECT_EQ(list.count(), c.loaded) << c.what;
-        EXPECT_EQ(read_file(d.path("p.dat.bad")), c.bytes) << c.what;
+        EXPECT_EQ(std::filesystem::exists(d.path("p.dat.bad")), c.damaged) << c.what;
+        if (c.damaged) {
+            EXPECT_EQ(read_file(d.path("p.dat.bad")), c.bytes) << c.what;
+        }
     }
 }
 

@@ -1,7 +1,13 @@
 // The skinned wrappers: shortened list lines, the list's scroll bar, the
-// slider's percentages, the arrows and the edit box's callbacks.
+// slider's percentages, the arrows, the edit box's callbacks and the boxes'
+// background pictures.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <utility>
+
+#include "framework/graphics/graphics.h"
+#include "framework/graphics/memory_image.h"
 #include "tests/larkui/ui_test_support.h"
 #include "larkui/widget_wrappers.h"
 
@@ -15,16 +21,22 @@ protected:
         UiFixture::SetUp();
         tga("thumb.tga", 10, 10, [](int, int) { return 0xFF808080u; });
         tga("arrow.tga", 16, 16, [](int, int) { return 0xFF00FF00u; });
+        tga("back.tga", 40, 20, [](int, int) { return 0xFF3060A0u; });
         make_skin(R"(<list position="10; 10" dimensions="200; 100">
                        <text color="1; 2; 3"/>
                        <scrollbar dimensions="16; 100"><buttons><up dimensions="16; 16"/><down dimensions="16; 16"/></buttons></scrollbar>
                      </list>
                      <volume position="5; 5" dimensions="1010; 10"/>
-                     <name position="0; 0" dimensions="100; 20"/>)",
+                     <name position="0; 0" dimensions="100; 20"/>
+                     <pictured_name position="300; 10" dimensions="40; 20"/>
+                     <pictured_list position="400; 10" dimensions="40; 20"/>)",
                   "",
                   R"(<Font id="menu/list/font" path="!sys:DejaVu Sans" size="12"/>
                      <Image id="menu/volume/thumb" path="thumb.tga"/>
-                     <Image id="menu/list/scrollbar/buttons/down/normal" path="arrow.tga"/>)");
+                     <Image id="menu/list/scrollbar/buttons/down/normal" path="arrow.tga"/>
+                     <Font id="menu/pictured_list/font" path="!sys:DejaVu Sans" size="12"/>
+                     <Image id="menu/pictured_name" path="back.tga"/>
+                     <Image id="menu/pictured_list/background" path="back.tga"/>)");
     }
 };
 
@@ -147,6 +159,32 @@ TEST_F(Wrappers, AnEditBoxCallsBackAfterEveryCharacter) {
     { EditBox other(&widgets, "menu/name"); EXPECT_EQ(other.id(), first + 1); }
     EditBox again(&widgets, "menu/name");
     EXPECT_EQ(again.id(), first + 2);
+}
+
+// Boxes with a background picture and no colours in the skin: the picture
+// shows everywhere, border included, under the box's own painting.
+TEST_F(Wrappers, ABackgroundPictureShowsThroughAnEditAndAListBox) {
+    EditBox name(&widgets, "menu/pictured_name");
+    ListBox list(&widgets, "menu/pictured_list");
+    Lark::MemoryImage frame;
+    frame.create(800, 600);
+    widgets.target_image = &frame;
+    widgets.paint_widgets();
+    widgets.target_image = nullptr;
+    const uint32_t* px = frame.get_bits();
+    // The picture's colour as it was loaded.
+    Lark::Image* back = Skin::primary()->find_image("menu/pictured_name");
+    ASSERT_NE(back, nullptr);
+    Lark::MemoryImage alone;
+    alone.create(40, 20);
+    Lark::Graphics(&alone).draw_image(back, 0, 0);
+    const uint32_t colour = alone.get_bits()[0] & 0xFFFFFFu;
+    EXPECT_NE(colour, 0xFFFFFFu);
+    for (const int left : {300, 400}) {
+        // Inside, clear of the caret and the text's start, and on the border.
+        for (const auto& [x, y] : {std::pair{left + 30, 10 + 16}, std::pair{left, 10}, std::pair{left + 39, 29}})
+            EXPECT_EQ(px[y * 800 + x] & 0xFFFFFFu, colour) << "at " << x << ", " << y;
+    }
 }
 
 }  // namespace

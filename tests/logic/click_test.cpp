@@ -304,4 +304,31 @@ TEST_F(Clicks, DifferencesFoundAtDifferentPlacesOrOnlyInTheTwin) {
     EXPECT_EQ(creator->count(GameActionType::bad_click), 1);
 }
 
+// Two differences in one step that share the twin picture's object: the
+// twin goes once, and the second difference is taken all the same. The
+// squares differ in size so that each click reaches the one it names.
+TEST_F(Clicks, ATwinAlreadyTakenInTheStepIsNotTakenAgain) {
+    auto list = differences_level(2);
+    creator->shape_size = 30.0f;
+    auto pen = place("pen", 200, 300, 0, 0);  // wide, under the comb
+    creator->shape_size = 10.0f;
+    auto comb = place("comb", 200, 300, 5, 0);
+    creator->shape_size = 20.0f;
+    auto cup = place("cup", 200, 300, 0, 1);  // at both left objects' place
+    auto brush = place("brush", 206, 300, 5, 1);
+    game->update(0.01f);
+
+    click(200, 300);  // the comb, whose place holds the cup on the right
+    EXPECT_TRUE(game->is_pending_removal(comb.get()));
+    EXPECT_TRUE(game->is_pending_removal(cup.get()));
+    EXPECT_FALSE(game->is_pending_removal(brush.get()));
+    EXPECT_EQ(creator->count(GameActionType::taken), 2);
+    click(188, 300);  // beside the comb: only the pen, whose twin is the cup again
+    EXPECT_TRUE(game->is_pending_removal(pen.get()));
+    EXPECT_EQ(creator->count(GameActionType::taken), 3);
+    EXPECT_EQ(list->differences_left(), 0);
+    game->update(0.01f);
+    EXPECT_FALSE(game->find_object(cup.get()));
+}
+
 }  // namespace

@@ -5,13 +5,20 @@
 
 #include <algorithm>
 #include <fstream>
+#include <list>
 #include <map>
+#include <sstream>
+#include <string>
 
 #include "logic/generation/necessary_objects_differences.h"
 #include "logic/generation/necessary_objects_keys.h"
 #include "logic/generation/necessary_objects_titles.h"
 #include "logic/logic_log.h"
 #include "logic/play_params.h"
+#include "level_tree.h"
+#include "logic/data/headless_creator.h"
+#include "logic/data/places_text.h"
+#include "logic/level_marking.h"
 #include "logic_test_support.h"
 #include "tests/common/log_capture.h"
 #include "tests/common/temp_dir.h"
@@ -333,6 +340,65 @@ TEST(GenKeys, FixedPlacesCoverGroupAndRepeatsWhenShort) {
     EXPECT_EQ(list->group(0)->title, "g_green");
     EXPECT_EQ(list->group(0)->count, 3);
     EXPECT_EQ(list->group(1)->count, 1);
+}
+
+// The editor's question on a by_keys level as the program asks it: the
+// level loaded, the editor's places set, then the check of automatic filling.
+TEST(GenKeys, EditorCheckOfALoadedLevel) {
+    level_test::LevelTree tree;
+    // Two catalogue objects glow, neither of which random filling may
+    // place: a non-randomable lantern and an item.
+    std::string objects = level_test::read_file("data/logic/objects/static.xml");
+    int next = 0;  // the objects' elements are numbered without gaps
+    while (objects.find("<obj" + std::to_string(next) + ">") != std::string::npos) ++next;
+    const std::string lantern = "obj" + std::to_string(next), glow_key = "obj" + std::to_string(next + 1);
+    objects.insert(objects.rfind("</objects>"),
+                   "<" + lantern + R"(><name value="lantern"/><randomable value="false"/>
+                        <presentation file_name="lantern.png" title_key="t_lantern" key0="glow"/></)" + lantern +
+                       "><" + glow_key + R"(><name value="glow_key"/><item value="true"/><randomable value="true"/>
+                        <presentation file_name="glow_key.png" title_key="t_glow_key" key0="glow"/></)" + glow_key + ">");
+    tree.dir.write("data/logic/objects/static.xml", objects);
+    tree.reader.read_all(false);
+    const auto check = [&](const std::string& groups, int free_places) {
+        tree.dir.write("data/levels/k.xml",
+                       "<root><level><play_params play_mode=\"by_keys\"><necessary_objects num=\"1\">" + groups +
+                           "</necessary_objects></play_params><window0 position=\"0;0\" dimensions=\"800;600\"/>"
+                           "<plane0 dimensions=\"800;600\"/></level></root>");
+        tovre::varnok::core::HeadlessGameCreator creator(tree.reader, "data/levels/k");
+        lg::Game game;
+        creator.game = &game;
+        game.take_creator(creator, false);
+        game.level_marking().load(game, "data/levels/k", false);
+        std::string text;
+        for (int i = 0; i < free_places; ++i)
+            text += "place x=" + std::to_string(60 + 70 * i) + " y=150 level=" + std::to_string(10 + i) + "\n";
+        std::istringstream in(text);
+        std::list<lg::Place> places;
+        std::string error;
+        EXPECT_TRUE(tovre::varnok::core::parse_places(in, places, error)) << error;
+        game.level_marking().set_places(places);
+        return game.level_marking().check_auto_fill(game);
+    };
+    const char* const glow = R"(<group0 title="g_glow" num="3" key0="glow"/>)";
+    struct Case {
+        const char* what;
+        std::string groups;
+        int free_places;
+        bool expected;
+    };
+    const Case cases[] = {
+        // Nothing can be drawn for the glowing group: it asks for nothing.
+        {"only unplaceable objects glow", glow, 1, true},
+        {"only unplaceable objects glow, no place", glow, 0, true},
+        {"and a tall one beside it", std::string(glow) + R"(<group1 title="g_tall" num="1" key0="tall"/>)", 1, true},
+        {"three tall ones on three places", R"(<group0 title="g_tall" num="3" key0="tall"/>)", 3, true},
+        {"three tall ones on two places", R"(<group0 title="g_tall" num="3" key0="tall"/>)", 2, false},
+        {"a tall one with no place left", std::string(glow) + R"(<group1 title="g_tall" num="1" key0="tall"/>)", 0,
+         false},
+        // A count far beyond the places is refused without listing it all.
+        {"four billion tall ones", R"(<group0 title="g_tall" num="4000000000" key0="tall"/>)", 3, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(check(c.groups, c.free_places), c.expected) << c.what;
 }
 
 // ---- Differences ----------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "logic/logic_log.h"
 #include "logic/placed_objs.h"
 #include "logic_test_support.h"
+#include "tests/common/temp_dir.h"
 
 using namespace logic_test;
 using lg::GameActionType;
@@ -648,4 +649,32 @@ TEST_F(Objects, SecondCloseUpSwitchesTheFirstAway) {
     ASSERT_EQ(g_log.size(), 1u);
     EXPECT_EQ(g_log[0], "|1|EXPECT: m_dyn_obj_in_separate_window.lock().get() == obj");
     EXPECT_EQ(game->window(5).w, 0.0f);  // an index outside the list
+}
+
+// A close-up opened while the level is in the differences mode: the rule is
+// logged and the close-up opens all the same; other modes log nothing.
+TEST_F(Objects, ACloseUpInTheDifferencesModeIsLoggedAndOpens) {
+    for (const char* mode : {"by_title", "search_differences"}) {
+        varnok_test::TempDir dir;
+        dir.write("d.xml", std::string("<root><level><play_params play_mode=\"") + mode +
+                               R"("><necessary_objects num="0"/></play_params>
+                                  <window0 position="0;0" dimensions="400;600"/>
+                                  <window1 position="400;0" dimensions="400;600"/></level></root>)");
+        {
+            varnok_test::ScopedCurrentFolder here(dir.path());
+            game->level_marking().load(*game, "d", true);
+        }
+        lg::DynObjRecord r = door(std::string("box_") + mode, 2);
+        r.states[1].separate_window = true;
+        auto box = game->create_dyn_obj(r);
+        g_log.clear();
+        box->switch_to_next_state();
+        EXPECT_EQ(game->dyn_obj_in_separate_window().lock(), box) << mode;
+        const std::vector<std::string> expected =
+            std::string(mode) == "search_differences"
+                ? std::vector<std::string>{"|1|EXPECT: level_marking().play_params().play_mode() != search_differences"}
+                : std::vector<std::string>{};
+        EXPECT_EQ(g_log, expected) << mode;
+        box->switch_to_next_state();
+    }
 }

@@ -313,6 +313,35 @@ TEST(GameAppStats, AFailedSaveAtExitIsLoggedAndTheProfilesAreStillSaved) {
     });
 }
 
+// The players' file of an earlier run whose count field says more players
+// than it holds, or a negative number: the start-up reads the players until
+// the file ends and keeps them.
+TEST(GameAppStart, APlayersCountBeyondTheFileKeepsThePlayersItHolds) {
+    varnok_test::expect_passes_in_fresh_process([] {
+        for (const std::int32_t count : {1000, -1, 3}) {
+            GameFolders folders;
+            folders.ship_config({{"debug/@skip_logo", "true"}});
+            const std::string path = folders.user_folder() + "saves/profiles.dat";
+            {
+                tovre::varnok::core::Profiles earlier;
+                earlier.open(path);
+                earlier.add(boost::make_shared<tovre::varnok::core::Profile>("Ann"));
+                earlier.add(boost::make_shared<tovre::varnok::core::Profile>("Bob"));
+            }
+            // After the stream's header (21 bytes) and the version: the count.
+            std::string bytes = folders.dir().read("home/Tovrenna54/Varnok/saves/profiles.dat");
+            ASSERT_EQ(bytes.substr(25, 4), std::string("\x02\0\0\0", 4));
+            for (int i = 0; i < 4; ++i) bytes[25 + i] = static_cast<char>((static_cast<std::uint32_t>(count) >> (8 * i)) & 0xff);
+            folders.dir().write("home/Tovrenna54/Varnok/saves/profiles.dat", bytes);
+            TestGameApp app(folders.program());
+            app.init();
+            ASSERT_EQ(app.profiles().count(), 2u) << count;
+            EXPECT_EQ(app.profiles().at(0)->name(), "Ann") << count;
+            EXPECT_EQ(app.profiles().at(1)->name(), "Bob") << count;
+        }
+    });
+}
+
 TEST(GameAppStart, TheScreenModeFollowsTheUserConfiguration) {
     struct Case {
         const char* full_screen;  // null: the shipped file as it is

@@ -6,9 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <boost/make_shared.hpp>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "Core/level_action.h"
 #include "Core/results.h"
@@ -612,6 +617,66 @@ TEST_F(CampaignScreenTest, TheBackButtonOpensTheBreakDialogWhoseExitLeavesTheCam
             step(2);
         }
         EXPECT_EQ(screens().contains(&campaign), c.campaign_stays);
+    }
+}
+
+// With one bracket picture missing, the other still shows beside the lit
+// back button (the demo brackets are 22 x 54; the button is 200 x 40 at
+// (34, 548)).
+TEST_F(CampaignScreenTest, TheBackButtonShowsTheBracketWhosePictureIsThere) {
+    namespace fs = std::filesystem;
+    // The links down to the buttons' folder become folders of links, so
+    // that one picture can be taken away.
+    fs::path folder = fs::current_path();
+    for (const char* part : {"data", "gui", "buttons"}) {
+        folder /= part;
+        const fs::path target = fs::read_symlink(folder);
+        fs::remove(folder);
+        fs::create_directory(folder);
+        for (const fs::directory_entry& e : fs::directory_iterator(target))
+            fs::create_symlink(e.path(), folder / e.path().filename());
+    }
+    const fs::path pictures = fs::path(VARNOK_SOURCE_DIR) / "data/gui/buttons";
+    // Pixels of the left and the right bracket's outer stroke (6 from its
+    // outer side) that the lit button changes clearly (the opening's fade
+    // may still move the background by a unit).
+    const auto lit_brackets = [&](CampaignScreen& campaign) {
+        move(400, 300);
+        step(30);
+        const std::vector<uint32_t> before(frame.get_bits(), frame.get_bits() + 800 * 600);
+        const tovre::larkui::IntPoint back = centre_of(campaign.back_button());
+        move(back.x, back.y);
+        step(2);
+        EXPECT_TRUE(campaign.back_button().is_activated());
+        const auto changed = [&](int x, int y) {
+            const uint32_t a = frame.get_bits()[y * 800 + x], b = before[size_t(y) * 800 + size_t(x)];
+            int most = 0;
+            for (int shift : {0, 8, 16}) most = std::max(most, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+            return most > 16 ? 1 : 0;
+        };
+        std::pair<int, int> count{0, 0};
+        for (int y = 541; y < 595; ++y) {
+            for (int x = 14; x < 22; ++x) count.first += changed(x, y);
+            for (int x = 246; x < 254; ++x) count.second += changed(x, y);
+        }
+        return count;
+    };
+    write_campaign(chapter(group(3, 3, level("lvl_demo_0_0_0", game("a")))));
+    for (const char* missing : {"campaign-bracket-left.png", "campaign-bracket-right.png"}) {
+        SCOPED_TRACE(missing);
+        restart_session();
+        // A skin of its own, whose picture cache has not yet seen the brackets.
+        load_demo_skins();
+        tovre::larkui::Skin::primary()->load_resources("Common");
+        for (const char* name : {"campaign-bracket-left.png", "campaign-bracket-right.png"}) {
+            fs::remove(folder / name);
+            if (std::string(name) != missing) fs::create_symlink(pictures / name, folder / name);
+        }
+        const auto [left, right] = lit_brackets(open_campaign());
+        const bool left_there = std::string(missing) != "campaign-bracket-left.png";
+        EXPECT_EQ(left > 20, left_there) << left;
+        EXPECT_EQ(right > 20, !left_there) << right;
+        EXPECT_EQ(left_there ? right : left, 0);
     }
 }
 

@@ -19,6 +19,7 @@
 #include "larkui/widget_wrappers.h"
 #include "logic/data/objs_data_reader.h"
 #include "logic/dynamic_obj.h"
+#include "logic/geometry.h"
 #include "logic/level_marking.h"
 #include "platform/messages.h"
 #include "tests/gui/editor/editor_fixture.h"
@@ -272,6 +273,39 @@ TEST_F(EditorTest, ACornerHandleWaitsForATravelAlongAnEdgeThenLocksIt) {
         if (c.locked < 0) continue;
         handle.move_to(Point2f{100.0f, 100.0f} + c.delta * 6.0f);
         EXPECT_NE(shown(place).drawing_params, before) << "after the lock the edge tilts";
+        shown(place).drawing_params = before;
+    }
+}
+
+// The right edge (corner 2 toward corner 1) and the left edge of this quad
+// meet at X = (50, -75); corner 1 stands half a unit short of X. Pushing
+// corner 1 on toward X, by sliding the edge (its handle) or tilting it (the
+// corner's handle, locked along the edge), leaves it 1 short of X.
+TEST_F(EditorTest, AnEdgeHandleStopsItsCornerOneShortOfTheOppositeEdgesLine) {
+    enter();
+    lg::Place& place = nth_place(0);
+    const Point2f x(50.0f, -75.0f);
+    const Point2f along = tovre::math::normalized(Point2f(80.0f, 0.0f) - Point2f(100.0f, 50.0f));
+    const struct {
+        const char* what;
+        std::size_t handle;  // 0-3 corners, 4 + a the edge from corner a
+        bool lock_first;
+    } cases[] = {{"sliding the right edge", 5, false}, {"tilting it at corner 1", 1, true}};
+    for (const auto& c : cases) {
+        lg::ObjDrawingParams& d = shown(place).drawing_params;
+        const lg::ObjDrawingParams before = d;
+        d.corners.corners = {Point2f(20, 0), x - along * 0.5f, Point2f(100, 50), Point2f(0, 50)};
+        gui::MoveablePoint_TextureCorner handle(game(), place, {0.0f, 0.0f}, {100.0f, 100.0f}, c.handle);
+        Point2f cursor(100.0f, 100.0f);
+        if (c.lock_first) {
+            cursor = cursor + along;
+            handle.move_to(cursor);
+            ASSERT_EQ(handle.locked_neighbour(), 2) << c.what;
+        }
+        handle.move_to(cursor + along * 3.0f);
+        const lg::ObjDrawingParams& moved = shown(place).drawing_params;
+        EXPECT_NEAR(tovre::math::dot(x - moved.corner(1), along), 1.0f, 1e-3f) << c.what;
+        EXPECT_NEAR(tovre::math::length(x - moved.corner(1)), 1.0f, 1e-3f) << c.what;
         shown(place).drawing_params = before;
     }
 }

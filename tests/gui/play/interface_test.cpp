@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -415,6 +416,72 @@ TEST_F(TasksListTest, AfterTheLastTaskTheActionStandsAloneWithoutTitle) {
     EXPECT_EQ(tasks->elements().front().text, tovre::larkui::Skin::primary()->text("menu/actions/actions/open_door"));
     EXPECT_EQ(tasks->y(), skin_y) << "the title's room is given back";
     EXPECT_EQ(tasks->elements().front().y, static_cast<float>(skin_y));
+}
+
+// Element texts break at blanks only: a word longer than the list stays
+// whole on one line. An element is its text 2 pixels wider; the title is
+// exactly its text. (A title missing from the text table shows its key.)
+TEST_F(TasksListTest, TextsBreakOnlyAtBlanksAndTheTitleIsExactlyItsTextsWidth) {
+    const std::string word(60, 'W');
+    start_titled({word, "objects/a name of several words"}, 2);
+    run(0.05f);
+    tovre::larkui::Skin& skin = *tovre::larkui::Skin::primary();
+    ASSERT_TRUE(tasks->title());
+    Lark::Font* title_font = skin.font("menu/game/interface/tasks_list/title_font");
+    EXPECT_EQ(tasks->title()->get_width(), title_font->string_width(skin.text("menu/tasks_lists/titles")));
+    const auto e = elements();
+    ASSERT_EQ(e.size(), 2u);
+    Lark::Font* font = skin.font("menu/game/interface/tasks_list/elements_font");
+    EXPECT_EQ(e[0]->text, "menu/objs/" + word);
+    EXPECT_GT(font->string_width(e[0]->text), 320) << "wider than the list";
+    EXPECT_EQ(e[0]->image->get_height(), font->get_height()) << "the long word is one line";
+    EXPECT_EQ(e[0]->image->get_width(), font->string_width(e[0]->text) + 2);
+    EXPECT_EQ(e[1]->image->get_height(), 2 * font->get_height() + font->get_line_spacing_offset())
+        << "broken at a blank into two lines";
+    EXPECT_LE(e[1]->image->get_width(), 320 + 2);
+}
+
+// A back_acceleration of 0 in the skin: the list is built, and an element
+// that moves up never brakes and still stops exactly in its place.
+TEST_F(TasksListTest, WithoutBrakingAnElementStillStopsExactlyInItsPlace) {
+    start(3, 3);
+    std::ifstream file("data/skin_en.xml", std::ios::binary);
+    std::string skin{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const std::string from = R"(back_acceleration="600")";
+    ASSERT_NE(skin.find(from), std::string::npos);
+    skin.replace(skin.find(from), from.size(), R"(back_acceleration="0")");
+    varnok_test::TempDir skins;
+    skins.write("skin.xml", skin);
+    const auto use_skin = [this](const std::string& path) {
+        // The values the last skin registered go with it.
+        language.load_file("");
+        common.load_file("");
+        tovre::larkui::Skin::set_skin_file_name(path.c_str());
+        tovre::larkui::Skin::create_primary(resources.get());
+        tovre::larkui::Skin::create_secondary(resources.get());
+    };
+    struct Restore {
+        std::function<void()> back;
+        ~Restore() { back(); }
+    } restore{[&] { use_skin("data/skin_en.xml"); }};
+    use_skin(skins.path("skin.xml"));
+    tasks = std::make_unique<TasksListPanel>(&desktop(), g_interface_node + "/tasks_list");
+    for (int i = 0; i < 20; ++i) run(0.05f);
+    ASSERT_EQ(tasks->elements().size(), 3u);
+    const float freed = elements()[1]->y;
+    list->finish(elements()[1]->task);
+    float last_speed = 0.0f;
+    bool braked = false;
+    for (int i = 0; i < 400 && !(tasks->elements().size() == 2 && tasks->elements().back().y == freed); ++i) {
+        run(0.01f);
+        const float speed = tasks->elements().back().speed;
+        braked = braked || (speed < last_speed && speed > 0.0f);
+        last_speed = speed;
+    }
+    ASSERT_EQ(tasks->elements().size(), 2u);
+    EXPECT_EQ(tasks->elements().back().y, freed);
+    EXPECT_EQ(tasks->elements().back().speed, 0.0f);
+    EXPECT_FALSE(braked);
 }
 
 TEST_F(TasksListTest, ANumberIsNeverSplitOverTheLastLineBreak) {

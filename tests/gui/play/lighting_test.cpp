@@ -3,6 +3,7 @@
 // exactly where an unclipped light would fall.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -11,7 +12,10 @@
 #include "gui/app/game_files.h"
 #include "gui/play/lighting.h"
 #include "tovre/config/config_document.h"
+#include "larkui/skin.h"
+#include "logic/geometry.h"
 #include "logic/inventory.h"
+#include "logic/objs_data.h"
 #include "tests/gui/play/game_screen_fixture.h"
 
 namespace {
@@ -231,6 +235,56 @@ TEST_F(DarkLevelTest, SwitchingTo3DRebuildsFromTheLevelsLightMapDrawnMultiplied)
     tovre::larkui::user_config().set_bool("screen/@acceleration_3d", false);
     light().draw(g);
     EXPECT_EQ(scene.modes, (std::vector<int32_t>{2, 0})) << "software: the normal mode";
+}
+
+// The candlestick's light stands on its flame where the picture, as drawn,
+// puts the wick: turned, the light follows the turned wick.
+TEST_F(DarkLevelTest, ATurnedCandlestickLightsRoundItsWickAsDrawn) {
+    load_settings();
+    open_level("demo_dark", false);
+    draw();
+    const std::vector<uint32_t> dark = layer_pixels();
+    lg::MaterialObjPtr stick;
+    for (const auto& o : game().objects())
+        if (const auto m = boost::dynamic_pointer_cast<lg::MaterialObj>(o); m && m->name() == "candlestick") stick = m;
+    ASSERT_TRUE(stick);
+    game().inventory().add_item("candle");
+    ASSERT_TRUE(stick->on_click());
+    ASSERT_TRUE(stick->shape());
+    desktop().request_redraw();
+    paint();
+    const tovre::math::Point2f upright = stick->shape()->image_to_screen({24, 4});
+    lg::ObjPresentation turned = stick->presentation();
+    ASSERT_TRUE(turned.drawing_params.set_rotation(2.5f));
+    stick->set_presentation(turned);
+    game().inventory().add_item("matches");
+    ASSERT_TRUE(stick->on_click());
+    ASSERT_TRUE(stick->light_on());
+    desktop().request_redraw();
+    paint();
+    draw();
+    // The wick of the turned picture, moved well away from the upright one.
+    const tovre::math::Point2f wick = stick->shape()->image_to_screen({24, 4});
+    ASSERT_GT(tovre::math::length(wick - upright), 40.0f) << wick.x << ", " << wick.y << " from " << upright.x << ", " << upright.y;
+    tovre::math::Point2f centre = wick;
+    const auto flame = game().objs_data_manager()->find_presentation("flame");
+    ASSERT_TRUE(flame);
+    if (flame->lighting_center) centre = centre + (*flame->lighting_center - flame->junction_point) * turned.drawing_params.scale;
+    // The layer: the darkness with the light round that point.
+    const auto glow = tovre::larkui::Skin::primary()->image_ptr(tovre::varnok::data_path("gui//lightings/light_round"), true);
+    ASSERT_TRUE(glow);
+    Lark::MemoryImage& layer = *light().layer();
+    Lark::MemoryImage expected;
+    expected.create(layer.get_width(), layer.get_height());
+    std::copy(dark.begin(), dark.end(), expected.get_bits());
+    const Lark::IntRect cel = glow->get_cel_rect(0);
+    Lighting::apply_light(expected, *glow, int(centre.x) - cel.width / 2, int(centre.y) - cel.height / 2, true);
+    const std::vector<uint32_t> lit = layer_pixels();
+    ASSERT_EQ(lit.size(), dark.size());
+    int differing = 0;
+    for (std::size_t i = 0; i < lit.size(); ++i) differing += lit[i] != expected.get_bits()[i];
+    EXPECT_EQ(differing, 0);
+    EXPECT_NE(lit, dark) << "the light opens the darkness";
 }
 
 }  // namespace
