@@ -46,14 +46,15 @@ base() {
 put() {
   local t="$1" path="$2"
   shift 2
-  mkdir -p "$(dirname "$t/$path")"
+  [[ "$path" != */* ]] || mkdir -p "$t/${path%/*}"
   printf '%s\n' "$@" > "$t/$path"
 }
 
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 
-# The tree as it is passes.
+# The tree as it is passes. Each plant below goes into a copy of it (one
+# copy is a few processes; writing the tree anew, a hundred).
 t="$work/clean"
 base "$t"
 if out=$(bash "$check" "$t" 2>&1); then
@@ -83,7 +84,7 @@ for plant in "${plants[@]}"; do
   IFS='|' read -r name path text expect <<< "$plant"
   t="$work/plant"
   rm -rf "$t"
-  base "$t"
+  cp -R "$work/clean" "$t"
   put "$t" "$path" "$text"
   out=$(bash "$check" "$t" 2>&1)
   status=$?
