@@ -49,7 +49,7 @@ protected:
     void TearDown() override { fill_triangle_variant_table(); }
 };
 
-RasterVertex vtx(float x, float y, float u = 0, float v = 0, uint32_t colour = 0xFFFFFFFF) {
+RasterVertex raster_vtx(float x, float y, float u = 0, float v = 0, uint32_t colour = 0xFFFFFFFF) {
     return {x, y, u, v, colour};
 }
 
@@ -104,7 +104,7 @@ TEST_F(Raster, TableIsEmptyUntilFilledAndRefillingStoresTheSame) {
     for (auto e : raster_variant_table) EXPECT_EQ(nullptr, e);
     // Nothing is drawn and nothing fails while the table is empty.
     Target t(8, 8, 0x11111111);
-    const RasterVertex v[3] = {vtx(0, 0, 0, 0, 0xFFFF0000), vtx(8, 0, 0, 0, 0xFFFF0000), vtx(0, 8, 0, 0, 0xFFFF0000)};
+    const RasterVertex v[3] = {raster_vtx(0, 0, 0, 0, 0xFFFF0000), raster_vtx(8, 0, 0, 0, 0xFFFF0000), raster_vtx(0, 8, 0, 0, 0xFFFF0000)};
     rasterise_triangles(v, 3, nullptr, white, 0, {0, 0, 8, 8}, t.pixels(), t.pitch(), 0x8888, false, true);
     EXPECT_EQ(0, t.count_not(0x11111111));
     fill_triangle_variant_table();
@@ -153,7 +153,7 @@ TEST_F(Raster, EntrySelectsTheFillerOfTheDraw) {
         std::vector<uint32_t> texels(4, 0xFFFFFFFF);
         RasterTextureView view(texels.data(), 2, 2, c.alpha, c.transparency);
         Target t(4, 4);
-        const RasterVertex v[3] = {vtx(0, 0), vtx(3, 0), vtx(0, 3)};
+        const RasterVertex v[3] = {raster_vtx(0, 0), raster_vtx(3, 0), raster_vtx(0, 3)};
         rasterise_triangles(v, 3, c.textured ? &view : nullptr, c.colour, 1, {0, 0, 4, 4}, t.pixels(), t.pitch(),
                             c.format, c.smoothing, c.vertex_colours);
         ASSERT_EQ(1u, selected.size()) << c.what;
@@ -178,8 +178,8 @@ TEST_F(Raster, StripOrderAndFixedPointConversion) {
     for (auto& e : raster_variant_table) e = &recording_filler;
     std::vector<uint32_t> texels(64 * 4, 0xFFFFFFFF);
     RasterTextureView view(texels.data(), 64, 4, false, false);
-    const RasterVertex v[5] = {vtx(1.25f, 2.5f, 1.5f, 0.25f, 0x80402010), vtx(10, 2, 0.5f, 0, 0xFF000000),
-                               vtx(1, 9, 0, 1, 0), vtx(10, 9, 1, 1, 0x01020304), vtx(5, 12, -0.5f, 2, 0)};
+    const RasterVertex v[5] = {raster_vtx(1.25f, 2.5f, 1.5f, 0.25f, 0x80402010), raster_vtx(10, 2, 0.5f, 0, 0xFF000000),
+                               raster_vtx(1, 9, 0, 1, 0), raster_vtx(10, 9, 1, 1, 0x01020304), raster_vtx(5, 12, -0.5f, 2, 0)};
     calls.clear();
     rasterise_triangles(v, 5, &view, white, 0, {0, 0, 100, 100}, reinterpret_cast<void*>(16), 400, 0x8888, false, true);
     ASSERT_EQ(3u, calls.size());
@@ -210,7 +210,7 @@ TEST_F(Raster, FewerThanThreeVerticesStillCommitTheTexture) {
     std::vector<uint32_t> texels(4, 0xFFFFFFFF);
     RasterTextureView view(texels.data(), 2, 2, false, false);
     Target t(4, 4);
-    const RasterVertex v[2] = {vtx(0, 0), vtx(4, 4)};
+    const RasterVertex v[2] = {raster_vtx(0, 0), raster_vtx(4, 4)};
     rasterise_triangles(v, 2, &view, white, 0, {0, 0, 4, 4}, t.pixels(), t.pitch(), 0x8888, false, false);
     EXPECT_EQ(1, view.commits());
     EXPECT_EQ(0, t.count_not(0));
@@ -230,7 +230,7 @@ public:
 TEST_F(Raster, TextureWithoutPixelsDrawsNothing) {
     LockedSource locked;
     Target t(8, 8, 0x22222222);
-    const RasterVertex v[4] = {vtx(-0.5f, -0.5f, 0, 0), vtx(7.5f, -0.5f, 1, 0), vtx(-0.5f, 7.5f, 0, 1), vtx(7.5f, 7.5f, 1, 1)};
+    const RasterVertex v[4] = {raster_vtx(-0.5f, -0.5f, 0, 0), raster_vtx(7.5f, -0.5f, 1, 0), raster_vtx(-0.5f, 7.5f, 0, 1), raster_vtx(7.5f, 7.5f, 1, 1)};
     rasterise_triangles(v, 4, &locked, white, 0, {0, 0, 8, 8}, t.pixels(), t.pitch(), 0x8888, false, false);
     EXPECT_EQ(0, t.count_not(0x22222222));
 }
@@ -242,7 +242,7 @@ TEST_F(Raster, IdentityQuadCopiesTheImage) {
     RasterTextureView view(texels.data(), 6, 5, false, false);
     Target t(10, 10);
     const float x = 2 - 0.5f, y = 3 - 0.5f;
-    const RasterVertex v[4] = {vtx(x, y, 0, 0), vtx(x + 6, y, 1, 0), vtx(x, y + 5, 0, 1), vtx(x + 6, y + 5, 1, 1)};
+    const RasterVertex v[4] = {raster_vtx(x, y, 0, 0), raster_vtx(x + 6, y, 1, 0), raster_vtx(x, y + 5, 0, 1), raster_vtx(x + 6, y + 5, 1, 1)};
     for (int mode : {0, 1}) {  // the draw mode makes no difference
         Target t2(10, 10);
         rasterise_triangles(v, 4, &view, white, mode, {0, 0, 10, 10}, t2.pixels(), t2.pitch(), 0x8888, false, false);
@@ -260,8 +260,8 @@ TEST_F(Raster, SharedDiagonalIsDrawnOnce) {
     std::mt19937 rng(7);
     for (int trial = 0; trial < 200; ++trial) {
         auto r = [&](float lo, float hi) { return lo + (hi - lo) * float(rng() % 10000) / 10000.0f; };
-        const RasterVertex q[4] = {vtx(r(-3, 15), r(-3, 15), 0, 0, 0x40FFFFFF), vtx(r(10, 35), r(-3, 15), 0, 0, 0x40FFFFFF),
-                                   vtx(r(-3, 15), r(12, 35), 0, 0, 0x40FFFFFF), vtx(r(12, 35), r(12, 35), 0, 0, 0x40FFFFFF)};
+        const RasterVertex q[4] = {raster_vtx(r(-3, 15), r(-3, 15), 0, 0, 0x40FFFFFF), raster_vtx(r(10, 35), r(-3, 15), 0, 0, 0x40FFFFFF),
+                                   raster_vtx(r(-3, 15), r(12, 35), 0, 0, 0x40FFFFFF), raster_vtx(r(12, 35), r(12, 35), 0, 0, 0x40FFFFFF)};
         // Only convex quads: q0 and q3 on opposite sides of the diagonal.
         auto side = [&](const RasterVertex& p) {
             return (q[2].x - q[1].x) * (p.y - q[1].y) - (q[2].y - q[1].y) * (p.x - q[1].x);
@@ -285,7 +285,7 @@ TEST_F(Raster, SharedDiagonalIsDrawnOnce) {
 TEST_F(Raster, ClipOfWidthOneDrawsNothingAndLastColumnStaysClean) {
     Target t(16, 16);
     // Coordinates whose clipped points are exact in float.
-    const RasterVertex v[3] = {vtx(-16, -16, 0, 0, 0xFFFF0000), vtx(48, -16, 0, 0, 0xFFFF0000), vtx(-16, 48, 0, 0, 0xFFFF0000)};
+    const RasterVertex v[3] = {raster_vtx(-16, -16, 0, 0, 0xFFFF0000), raster_vtx(48, -16, 0, 0, 0xFFFF0000), raster_vtx(-16, 48, 0, 0, 0xFFFF0000)};
     rasterise_triangles(v, 3, nullptr, white, 0, {4, 2, 1, 10}, t.pixels(), t.pitch(), 0x8888, false, true);
     EXPECT_EQ(0, t.count_not(0));
     // A covering triangle, clipped at whole-pixel bounds, fills the clip
@@ -302,7 +302,7 @@ TEST_F(Raster, FanKeepsSharedVertexColours) {
     // with the model that draws the same fan.
     std::mt19937 rng(3);
     for (int trial = 0; trial < 50; ++trial) {
-        const RasterVertex v[3] = {vtx(-20, 5, 0, 0, rng()), vtx(50, -7, 0, 0, rng()), vtx(10, 60, 0, 0, rng())};
+        const RasterVertex v[3] = {raster_vtx(-20, 5, 0, 0, rng()), raster_vtx(50, -7, 0, 0, rng()), raster_vtx(10, 60, 0, 0, rng())};
         const RasterColor colour{200, 128, 255, 64};
         Target fast(24, 24, 0xFF102030), model(24, 24, 0xFF102030);
         rasterise_triangles(v, 3, nullptr, colour, 0, {2, 3, 19, 17}, fast.pixels(), fast.pitch(), 0x8888, false, true);
@@ -332,7 +332,7 @@ TEST_F(Raster, EntryWithFastFillersMatchesEntryWithModel) {
         RasterTextureView view = RasterTextureView::scanned(texels.data(), 13, 9);
         std::vector<RasterVertex> v(3 + rng() % 4);
         for (auto& p : v)
-            p = vtx(float(int(rng() % 900) - 200) / 10.0f, float(int(rng() % 700) - 200) / 10.0f,
+            p = raster_vtx(float(int(rng() % 900) - 200) / 10.0f, float(int(rng() % 700) - 200) / 10.0f,
                     float(int(rng() % 300) - 100) / 100.0f, float(int(rng() % 300) - 100) / 100.0f, rng());
         const RasterColor colour{int32_t(rng() % 2 ? 255 : rng() % 256), int32_t(rng() % 256), 255, int32_t(rng() % 256)};
         const RasterRect clip{int(rng() % 5), int(rng() % 5), w - 5, h - 5};
@@ -383,7 +383,7 @@ TEST_F(Raster, EveryFillerSetDrawsTheExactDrawsAsTheModel) {
     for (const ExactDraw& c : exact_draws) {
         RasterVertex v[3];
         for (int i = 0; i < 3; ++i)
-            v[i] = vtx(float_of(c.vertex_bits[i][0]), float_of(c.vertex_bits[i][1]), float_of(c.vertex_bits[i][2]),
+            v[i] = raster_vtx(float_of(c.vertex_bits[i][0]), float_of(c.vertex_bits[i][1]), float_of(c.vertex_bits[i][2]),
                        float_of(c.vertex_bits[i][3]), c.vertex_bits[i][4]);
         auto draw = [&](const RasterVariant* table) {
             for (int i = 0; i < 128; ++i) raster_variant_table[i] = table[i];
@@ -412,7 +412,7 @@ TEST_F(Raster, SelfDrawMatchesTheModel) {
         std::vector<uint32_t> a(32 * 32);
         for (auto& p : a) p = rng();
         std::vector<uint32_t> b = a;
-        const RasterVertex v[4] = {vtx(2.3f, 1.1f, 0, 0), vtx(30, 4, 1, 0), vtx(-1, 29, 0, 1), vtx(29, 31, 1, 1)};
+        const RasterVertex v[4] = {raster_vtx(2.3f, 1.1f, 0, 0), raster_vtx(30, 4, 1, 0), raster_vtx(-1, 29, 0, 1), raster_vtx(29, 31, 1, 1)};
         RasterTextureView va(a.data(), 32, 32, true, true), vb(b.data(), 32, 32, true, true);
         rasterise_triangles(v, 4, &va, {200, 255, 128, 255}, 0, {0, 0, 32, 32}, a.data(), 128, 0x8888, smoothing, false);
         const auto& ref = raster_reference::table();
@@ -437,7 +437,7 @@ struct Clip {
 
 TEST(RasterClip, InsideTriangleComesBackUnchanged) {
     Clip c;
-    const RasterVertex a = vtx(1, 1), b = vtx(5, 1), d = vtx(1, 5);
+    const RasterVertex a = raster_vtx(1, 1), b = raster_vtx(5, 1), d = raster_vtx(1, 5);
     ASSERT_EQ(3u, c.run(&a, &b, &d, 0, 10, 0, 10));
     EXPECT_EQ(&a, c.out[0]);
     EXPECT_EQ(&b, c.out[1]);
@@ -445,22 +445,22 @@ TEST(RasterClip, InsideTriangleComesBackUnchanged) {
     EXPECT_EQ(nullptr, c.out[3]);
     EXPECT_EQ(0u, c.ws.used);
     // Vertices exactly on the bounds are inside.
-    const RasterVertex e = vtx(0, 0), f = vtx(10, 0), g = vtx(0, 10);
+    const RasterVertex e = raster_vtx(0, 0), f = raster_vtx(10, 0), g = raster_vtx(0, 10);
     ASSERT_EQ(3u, c.run(&e, &f, &g, 0, 10, 0, 10));
     EXPECT_EQ(0u, c.ws.used);
 }
 
 TEST(RasterClip, TriangleBeyondABoundIsGone) {
     Clip c;
-    const RasterVertex a = vtx(-5, 1), b = vtx(-1, 1), d = vtx(-3, 5);
+    const RasterVertex a = raster_vtx(-5, 1), b = raster_vtx(-1, 1), d = raster_vtx(-3, 5);
     EXPECT_EQ(0u, c.run(&a, &b, &d, 0, 10, 0, 10));
-    const RasterVertex e = vtx(1, 11), f = vtx(5, 12), g = vtx(3, 15);
+    const RasterVertex e = raster_vtx(1, 11), f = raster_vtx(5, 12), g = raster_vtx(3, 15);
     EXPECT_EQ(0u, c.run(&e, &f, &g, 0, 10, 0, 10));
 }
 
 TEST(RasterClip, TouchingInOnePointGivesThreeEqualVertices) {
     Clip c;
-    const RasterVertex a = vtx(0, 5), b = vtx(-4, 2), d = vtx(-4, 8);
+    const RasterVertex a = raster_vtx(0, 5), b = raster_vtx(-4, 2), d = raster_vtx(-4, 8);
     ASSERT_EQ(3u, c.run(&a, &b, &d, 0, 10, 0, 10));
     for (int i = 0; i < 3; ++i) {
         EXPECT_FLOAT_EQ(0.0f, c.out[i]->x);
@@ -470,8 +470,8 @@ TEST(RasterClip, TouchingInOnePointGivesThreeEqualVertices) {
 
 TEST(RasterClip, CoveringTriangleGivesTheRectangleCorners) {
     Clip c;
-    const RasterVertex a = vtx(-100, -100, 0, 0, 0x00000000), b = vtx(300, -100, 1, 0, 0xFFFFFFFF),
-                       d = vtx(-100, 300, 0, 1, 0xFFFFFFFF);
+    const RasterVertex a = raster_vtx(-100, -100, 0, 0, 0x00000000), b = raster_vtx(300, -100, 1, 0, 0xFFFFFFFF),
+                       d = raster_vtx(-100, 300, 0, 1, 0xFFFFFFFF);
     const unsigned n = c.run(&a, &b, &d, 0, 99, 0, 99);
     ASSERT_EQ(4u, n);
     std::set<std::pair<float, float>> corners;
@@ -486,7 +486,7 @@ TEST(RasterClip, CoveringTriangleGivesTheRectangleCorners) {
 
 TEST(RasterClip, NewVertexColourIsTruncated) {
     Clip c;
-    const RasterVertex a = vtx(-10, 0, 0, 0, 0x00000000), b = vtx(10, 0, 0, 0, 0xFFFFFFFF), d = vtx(10, 10, 0, 0, 0xFFFFFFFF);
+    const RasterVertex a = raster_vtx(-10, 0, 0, 0, 0x00000000), b = raster_vtx(10, 0, 0, 0, 0xFFFFFFFF), d = raster_vtx(10, 10, 0, 0, 0xFFFFFFFF);
     ASSERT_EQ(4u, c.run(&a, &b, &d, 0, 100, -100, 100));
     // Edge a-b crosses x = 0 halfway: 127.5 in every channel.
     bool found = false;
@@ -507,9 +507,9 @@ TEST(RasterClip, EdgesOfOverflowingExtentKeepTheirColour) {
     };
     const uint32_t colour = 0x11223344;
     const Case cases[] = {
-        {vtx(-3e38f, 5, 0, 0, colour), vtx(3e38f, 5, 0, 0, colour), vtx(0, 50, 0, 0, colour)},
-        {vtx(5, -3e38f, 0, 0, colour), vtx(5, 3e38f, 0, 0, colour), vtx(50, 0, 0, 0, colour)},
-        {vtx(-3e38f, -3e38f, 0, 0, colour), vtx(3e38f, 1e38f, 0, 0, colour), vtx(1e38f, 3e38f, 0, 0, colour)},
+        {raster_vtx(-3e38f, 5, 0, 0, colour), raster_vtx(3e38f, 5, 0, 0, colour), raster_vtx(0, 50, 0, 0, colour)},
+        {raster_vtx(5, -3e38f, 0, 0, colour), raster_vtx(5, 3e38f, 0, 0, colour), raster_vtx(50, 0, 0, 0, colour)},
+        {raster_vtx(-3e38f, -3e38f, 0, 0, colour), raster_vtx(3e38f, 1e38f, 0, 0, colour), raster_vtx(1e38f, 3e38f, 0, 0, colour)},
     };
     for (const Case& k : cases) {
         Clip c;
@@ -581,7 +581,7 @@ TEST_F(Raster, NonFiniteVerticesDrawNothing) {
     RasterTextureView view(texels.data(), 2, 2, false, false);
     for (float f : bad) {
         for (int field = 0; field < 4; ++field) {
-            RasterVertex v[3] = {vtx(0, 0, 0, 0), vtx(20, 0, 1, 0), vtx(0, 20, 0, 1)};
+            RasterVertex v[3] = {raster_vtx(0, 0, 0, 0), raster_vtx(20, 0, 1, 0), raster_vtx(0, 20, 0, 1)};
             (&v[1].x)[field] = f;
             Target t(16, 16, 0x55555555);
             rasterise_triangles(v, 3, &view, white, 0, {0, 0, 16, 16}, t.pixels(), t.pitch(), 0x8888, true, false);
@@ -600,7 +600,7 @@ TEST_F(Raster, HugeCoordinatesStayInsideTheClip) {
         const float m = magnitudes[rng() % 6];
         auto r = [&] { return m * (float(int(rng() % 20001) - 10000) / 10000.0f); };
         RasterVertex v[4];
-        for (auto& p : v) p = vtx(r(), r(), r() / 1e3f, r() / 1e3f, rng());
+        for (auto& p : v) p = raster_vtx(r(), r(), r() / 1e3f, r() / 1e3f, rng());
         Target t(30, 30, 0x66666666);
         const RasterRect clip{5, 6, 20, 17};
         const int32_t format = trial % 2 ? 0x8888 : 0x888;
@@ -614,8 +614,8 @@ TEST_F(Raster, HugeCoordinatesStayInsideTheClip) {
                 }
     }
     // A quad far larger than the clip but of sane size covers the clip.
-    const RasterVertex q[4] = {vtx(-1e6f, -1e6f, 0, 0, 0xFFFFFFFF), vtx(1e6f, -1e6f, 0, 0, 0xFFFFFFFF),
-                               vtx(-1e6f, 1e6f, 0, 0, 0xFFFFFFFF), vtx(1e6f, 1e6f, 0, 0, 0xFFFFFFFF)};
+    const RasterVertex q[4] = {raster_vtx(-1e6f, -1e6f, 0, 0, 0xFFFFFFFF), raster_vtx(1e6f, -1e6f, 0, 0, 0xFFFFFFFF),
+                               raster_vtx(-1e6f, 1e6f, 0, 0, 0xFFFFFFFF), raster_vtx(1e6f, 1e6f, 0, 0, 0xFFFFFFFF)};
     Target t(30, 30);
     rasterise_triangles(q, 4, nullptr, white, 0, {5, 6, 20, 17}, t.pixels(), t.pitch(), 0x8888, false, true);
     // Rounding of the clipped corners may add the clip's last column or row.

@@ -21,6 +21,7 @@
 #include "larkui/input_event.h"
 #include "larkui/app.h"
 #include "tovre/config/config_document.h"
+#include "tovre/kept_files.h"
 #include "larkui/property_holders.h"
 #include "larkui/screen_stack.h"
 
@@ -301,7 +302,7 @@ TEST_F(UiAppTest, ADamagedUserFileThatCannotBeKeptAsideIsNeverWrittenOver) {
     app->init();
     platform::fs::clear_faults();
     EXPECT_EQ(tovre::larkui::user_config().get_int("sound/@volume", 0), 77);
-    EXPECT_TRUE(app->user_config_file().empty());
+    EXPECT_TRUE(tovre::KeptFile(tovre::larkui::user_config_file_kind, app->user_config_file()).guarded());
     EXPECT_NE(log.text().find("could not be kept aside; it is not used"), std::string::npos) << log.text();
     tovre::larkui::user_config().set_int("sound/@volume", 5);
     EXPECT_FALSE(app->write_user_config());

@@ -821,8 +821,11 @@ TEST(KeptFiles, AFailedSaveOfEachOfTheSevenFilesIsToldOnceBeforeTheWindowCloses)
             EXPECT_EQ(told.size(), files) << all_told(told);
             // Nothing was written, and no temporary file is left behind.
             platform::fs::clear_faults();
+            // (The lock that keeps a second run away is no kept file.)
             for (const auto& entry : fs::recursive_directory_iterator(folders.user_folder()))
-                EXPECT_FALSE(entry.is_regular_file()) << entry.path();
+                if (entry.path().filename() != "VarnokMutex.lock") {
+                    EXPECT_FALSE(entry.is_regular_file()) << entry.path();
+                }
         });
     }
 }

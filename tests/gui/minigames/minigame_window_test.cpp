@@ -97,10 +97,20 @@ protected:
                                            std::filesystem::copy_options::overwrite_existing);
         }
         // The frame's gold border runs round the screen (under the notice
-        // it lies in the notice's shade).
-        EXPECT_GT(colour_share(*board_shot, 0, 0, 800, 6, 232, 192, 112), 0.9) << "the frame's top edge";
+        // it lies in the notice's shade). The puzzle deals its pieces over
+        // the screen's top-left 740 x 546, border included, so there the
+        // border is looked at only where no piece can lie.
+        const bool dealt_over_border = type == "puzzle";
+        const int top_x = dealt_over_border ? 740 : 0, left_y = 546;
+        EXPECT_GT(colour_share(*board_shot, top_x, 0, 800 - top_x, 6, 232, 192, 112), 0.9) << "the frame's top edge";
         EXPECT_GT(colour_share(*board_shot, 0, 594, 800, 6, 150, 104, 48), 0.9) << "the frame's bottom edge";
-        EXPECT_GT(colour_share(*board_shot, 0, 0, 6, 600, 190, 148, 80), 0.9) << "the frame's left edge";
+        // (It darkens downwards: its foot has the bottom edge's colour.)
+        if (dealt_over_border) {
+            EXPECT_GT(colour_share(*board_shot, 0, left_y, 6, 600 - left_y, 150, 104, 48), 0.9)
+                << "the frame's left edge";
+        } else {
+            EXPECT_GT(colour_share(*board_shot, 0, 0, 6, 600, 190, 148, 80), 0.9) << "the frame's left edge";
+        }
         // The notice: the narrow dialog at (620, 150), 164 x 270, right of
         // the board, with its title in the dialogs' title colour; nothing
         // of it over the middle of the screen, where every board lies.
