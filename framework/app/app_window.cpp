@@ -3,6 +3,7 @@
 #include "framework/app/lark_app.h"
 
 #include "framework/display/display.h"
+#include "framework/sound/sound_manager.h"
 #include "platform/clock.h"
 #include "platform/screen_saver.h"
 #include "platform/window.h"
@@ -133,6 +134,9 @@ void LarkAppBase::switch_screen_mode(bool windowed, bool force) {
     if (windowed == windowed_ && !force) return;
     windowed_ = windowed;
     make_window();
+    // The sound manager plays for the new main window (a cooperative level
+    // where the sound system has one; SDL's audio has none).
+    if (sound_manager_ && window_) sound_manager_->set_cooperative_window(window_.get(), windowed_);
     if (window_ && window_->is_open() && in_run_loop_) {
         window_->show();
         // While a web page is being opened the browser keeps the front.

@@ -26,8 +26,8 @@ namespace lg = logic;
 
 namespace {
 
-larkui::ConfigValueReadOnly<int> g_screen_lx("screen/@lx", 800);
-larkui::ConfigValueReadOnly<int> g_screen_ly("screen/@ly", 600);
+larkui::ConfigValueReadOnly<int> g_draw_screen_lx("screen/@lx", 800);
+larkui::ConfigValueReadOnly<int> g_draw_screen_ly("screen/@ly", 600);
 larkui::ConfigValueReadOnly<int> g_veil_alpha("draw/@dyn_obj_in_separate_window__dark_alpha", 150);
 larkui::ConfigValueReadOnly<bool> g_draw_stats("debug/@draw_stats", false);
 larkui::ConfigValueReadOnly<bool> g_draw_level_name("debug/@draw_level_name", false);
@@ -74,7 +74,7 @@ int32_t whole(float v) {
 // rectangles, in black.
 void draw_shapes(Lark::Graphics& g, const lg::Game& game, const RendererList& renderers, bool pixels, bool rects) {
     const auto& catalogue = game.objs_data_manager();
-    const int32_t lx = g_screen_lx.value(), ly = g_screen_ly.value();
+    const int32_t lx = g_draw_screen_lx.value(), ly = g_draw_screen_ly.value();
     g.push_state();
     g.set_color(Lark::Color(0, 0, 0));
     for (const auto& r : renderers) {
@@ -118,7 +118,7 @@ void GameDesktop::Impl_::draw(Lark::Graphics& g) {
     if (game.editor_mode() == 1) {
         g.push_state();
         g.set_color(Lark::Color(200, 200, 200));
-        g.fill_rect(0, 0, g_screen_lx.value(), g_screen_ly.value());
+        g.fill_rect(0, 0, g_draw_screen_lx.value(), g_draw_screen_ly.value());
         g.pop_state();
     }
     const float d = game.elapsed_time() - last_draw_time;

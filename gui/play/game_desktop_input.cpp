@@ -24,7 +24,7 @@ namespace ev = larkui;
 
 namespace {
 
-larkui::ConfigValueReadOnly<bool> g_cheating("debug/@cheating", false);
+larkui::ConfigValueReadOnly<bool> g_input_cheating("debug/@cheating", false);
 // A debugging aid: every click replays the open-object effect.
 larkui::ConfigValueReadOnly<bool> g_play_open_obj("debug/@play_open_obj", false);
 
@@ -148,23 +148,23 @@ void GameDesktop::Impl_::handle_key(larkui::EventResult& result, int key) {
         scroll_right_key = true;
         break;
     case key_f2:
-        if (g_cheating.value() && level_info.has_level_id()) save_game_to_autosave();
+        if (g_input_cheating.value() && level_info.has_level_id()) save_game_to_autosave();
         break;
     case key_f3:
-        if (g_cheating.value() && level_info.has_level_id()) load_autosave();
+        if (g_input_cheating.value() && level_info.has_level_id()) load_autosave();
         break;
     case key_p:
-        if (g_cheating.value() && !(editor && editor->child_has_focus())) {
+        if (g_input_cheating.value() && !(editor && editor->child_has_focus())) {
             write_profile_report(1.0f);
             reset_profile();
         }
         break;
     case key_f4:
-        if (g_cheating.value() && editor) toggle_editor_mode();
+        if (g_input_cheating.value() && editor) toggle_editor_mode();
         break;
     case key_c:
     case key_x:
-        if (!g_cheating.value() || !editor) break;
+        if (!g_input_cheating.value() || !editor) break;
         // In editor mode: copy and redo.
         if (editor->handle_key(key)) break;
         if (game.editor_mode() == 0 && game.mission()) {

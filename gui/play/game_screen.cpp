@@ -19,7 +19,7 @@ namespace {
 const char* const game_screen_node = "menu/game";
 
 // Which level a game screen plays (information).
-const LogChannel& screen_log() {
+const LogChannel& game_screen_log() {
     static const LogChannel channel("Varnok.GameScreen", log_information);
     return channel;
 }
@@ -60,7 +60,7 @@ GameScreen::GameScreen(ScreenSystem& system, const std::shared_ptr<LevelInfo>& i
     desktop.set_break_callback([this] { open_game_break_screen(); });
     desktop.set_pause_callback([this] { open_pause_screen(); });
     desktop.set_mission_failed_callback([this] { open_mission_failed_screen(); });
-    if (info) screen_log().entry() << "game screen for level \"" << info->name << "\"" << std::endl;
+    if (info) game_screen_log().entry() << "game screen for level \"" << info->name << "\"" << std::endl;
 }
 
 GameScreen::~GameScreen() {

@@ -337,16 +337,36 @@ public:
     double get_mixer_volume() override { return mixer; }
     void set_mixer_volume(double volume) override { mixer = volume; }
     void update() override {}
-    void set_cooperative_window(void*, bool) override {}
+    void set_cooperative_window(void* window, bool) override { cooperative_windows.push_back(window); }
     void stop_all_instances() override {}
     int get_free_sound_id() override { return 0; }
     int get_loaded_sound_count() override { return 0; }
 
+    std::vector<void*> cooperative_windows;
     std::string log;
     std::vector<double> volumes;
     double mixer = 0.25;
     std::vector<std::unique_ptr<LoggingInstance>> instances;
 };
+
+// A switch of the screen mode makes a new main window: the sound manager
+// is given it.
+TEST_F(AppServices, TheSoundManagerFollowsTheWindowOfASwitchedScreenMode) {
+    DisplayApp app(clock_);
+    app.no_sound = true;
+    app.init();
+    auto owned = std::make_unique<LoggingSoundManager>();
+    LoggingSoundManager& sounds = *owned;
+    app.set_sound_manager(std::move(owned));
+    app.use_desktop_window = true;
+    app.make_window();
+    ASSERT_NE(app.main_window(), nullptr);
+    ASSERT_TRUE(sounds.cooperative_windows.empty());
+    app.switch_screen_mode(!app.windowed(), true);
+    ASSERT_EQ(sounds.cooperative_windows.size(), 1u);
+    EXPECT_NE(sounds.cooperative_windows[0], nullptr);
+    EXPECT_EQ(sounds.cooperative_windows[0], static_cast<void*>(app.main_window()));
+}
 
 TEST_F(AppServices, SamplesReachTheSoundManagerOnceAndReleasedAtTheirEnd) {
     DisplayApp app(clock_);
