@@ -349,15 +349,22 @@ public:
     std::vector<std::unique_ptr<LoggingInstance>> instances;
 };
 
-// A switch of the screen mode makes a new main window: the sound manager
-// is given it.
-TEST_F(AppServices, TheSoundManagerFollowsTheWindowOfASwitchedScreenMode) {
-    DisplayApp app(clock_);
+// Starts the application without sound and gives it a sound manager that
+// logs what reaches it.
+LoggingSoundManager& start_with_logging_sounds(DisplayApp& app) {
     app.no_sound = true;
     app.init();
     auto owned = std::make_unique<LoggingSoundManager>();
     LoggingSoundManager& sounds = *owned;
     app.set_sound_manager(std::move(owned));
+    return sounds;
+}
+
+// A switch of the screen mode makes a new main window: the sound manager
+// is given it.
+TEST_F(AppServices, TheSoundManagerFollowsTheWindowOfASwitchedScreenMode) {
+    DisplayApp app(clock_);
+    LoggingSoundManager& sounds = start_with_logging_sounds(app);
     app.use_desktop_window = true;
     app.make_window();
     ASSERT_NE(app.main_window(), nullptr);
@@ -370,11 +377,7 @@ TEST_F(AppServices, TheSoundManagerFollowsTheWindowOfASwitchedScreenMode) {
 
 TEST_F(AppServices, SamplesReachTheSoundManagerOnceAndReleasedAtTheirEnd) {
     DisplayApp app(clock_);
-    app.no_sound = true;
-    app.init();
-    auto owned = std::make_unique<LoggingSoundManager>();
-    LoggingSoundManager& sounds = *owned;
-    app.set_sound_manager(std::move(owned));
+    LoggingSoundManager& sounds = start_with_logging_sounds(app);
     ASSERT_EQ(app.get_sound_manager(), &sounds);
 
     struct Case {
