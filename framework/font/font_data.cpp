@@ -436,7 +436,7 @@ bool FontData::run_command(int index, ListDataElement& command) {
             return int_tuple(value, 2, v);
         };
         return char_pairs(*args[3], true, is_offset, [&](uint16_t c, const DataElement& value) {
-            int32_t v[2];
+            int32_t v[2] = {0, 0};
             int_tuple(value, 2, v);
             CharData& record = layer->char_data(c);
             record.offset_x = v[0];
