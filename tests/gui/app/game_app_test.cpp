@@ -485,6 +485,15 @@ PlayerNoticeScreen* shown_notice(GameApp& app) {
     return dynamic_cast<PlayerNoticeScreen*>(app.game_screen_system()->top_screen());
 }
 
+// Whether the notice read earlier (at `screen`, with `title` and `body`) is
+// still the one on top. The next notice, made as soon as one closes, may
+// take the closed one's address, so the texts tell the two apart too.
+bool notice_still_shown(GameApp& app, PlayerNoticeScreen* screen, const std::string& title,
+                        const std::string& body) {
+    PlayerNoticeScreen* now = shown_notice(app);
+    return now == screen && now->title().text() == title && now->message() == body;
+}
+
 // The player file of an earlier run: Ann.
 std::string write_earlier_players(const GameFolders& folders) {
     {
@@ -516,7 +525,7 @@ void read_and_close_notice(GameApp& app, const std::string& title, const std::st
     EXPECT_EQ(notice->title().text(), title);
     EXPECT_EQ(notice->message(), body);
     press(app, key_enter);
-    ASSERT_TRUE(step_until(app, [&] { return shown_notice(app) != notice; }, 10));
+    ASSERT_TRUE(step_until(app, [&] { return !notice_still_shown(app, notice, title, body); }, 10));
 }
 
 // Many steps in which no notice is shown and the program does not end.
@@ -717,8 +726,9 @@ bool step_reading_notices(GameApp& app, std::vector<ToldNotice>& told, const std
         if (PlayerNoticeScreen* notice = shown_notice(app)) {
             told.push_back({notice->title().text(), notice->message()});
             press(app, key_enter);
-            for (int j = 0; j < 20 && shown_notice(app) == notice; ++j) step(app);
-            if (shown_notice(app) == notice) return false;  // it did not close
+            const ToldNotice& read = told.back();
+            for (int j = 0; j < 20 && notice_still_shown(app, notice, read.title, read.body); ++j) step(app);
+            if (notice_still_shown(app, notice, read.title, read.body)) return false;  // it did not close
             continue;
         }
         step(app);
