@@ -400,4 +400,21 @@ TEST(PakShims, XmlReaderReadsFromThePublishedPack) {
   EXPECT_EQ(parser.line_number(), 2);
 }
 
+// A pack is written as every kept file is: a target that cannot be replaced
+// (here a folder) gets a reason naming the failed step, keeps what it held,
+// and no temporary file is left beside it.
+TEST(PakWriter, AFailedWriteSaysWhyAndLeavesTheTargetAsItWas) {
+  varnok_test::TempDir src;
+  varnok_test::TempDir out;
+  src.write("a.txt", "a");
+  out.write("blocked.pak/keep", "k");
+  std::string error;
+  EXPECT_FALSE(Lark::write_pack_from_folder(src.path(), out.path("blocked.pak"), &error));
+  EXPECT_NE(error.find("(rename)"), std::string::npos) << error;
+  EXPECT_EQ(out.read("blocked.pak/keep"), "k");
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(out.path())) names.push_back(e.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"blocked.pak"});
+}
+
 }  // namespace

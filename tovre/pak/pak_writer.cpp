@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <string_view>
 #include <system_error>
 
+#include "tovre/atomic_save.h"
 #include "tovre/pak/pak_interface.h"
 #include "platform/fs.h"
 
@@ -93,25 +94,11 @@ bool write_pack_from_folder(const std::string& folder_name, const std::string& p
   }
   std::vector<uint8_t> bytes;
   if (!build_pack(entries, bytes, error)) return false;
-  fs::path tmp = target;
-  tmp += ".tmp";
-  {
-    std::FILE* out = std::fopen(tmp.string().c_str(), "wb");
-    if (out == nullptr) return fail(error, "cannot create " + tmp.string());
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    ok = (std::fflush(out) == 0) && ok;
-    ok = (std::fclose(out) == 0) && ok;
-    if (!ok) {
-      fs::remove(tmp, ec);
-      return fail(error, "cannot write " + tmp.string());
-    }
-  }
-  fs::rename(tmp, target, ec);
-  if (ec) {
-    std::error_code e2;
-    fs::remove(tmp, e2);
-    return fail(error, "cannot replace " + target.string() + ": " + ec.message());
-  }
+  const tovre::SaveResult saved = tovre::write_file_atomically(
+      pack_path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  if (!saved)
+    return fail(error, "cannot write " + target.string() + " (" + saved.step_name() + "): " +
+                           std::error_code(saved.error, std::generic_category()).message());
   if (file_count) *file_count = entries.size();
   return true;
 }

@@ -20,8 +20,8 @@ bool build_pack(const std::vector<PakWriterEntry>& entries, std::vector<uint8_t>
 
 // Packs every regular file below a folder (names relative to it, '\'
 // separated, in sorted order) into a pack file written through a temporary
-// file and a rename. False with a reason on any failure; the target is then
-// left as it was.
+// file and a rename (tovre/atomic_save.h). False with a reason on any
+// failure; the target is then left as it was.
 bool write_pack_from_folder(const std::string& folder, const std::string& pack_path, std::string* error,
                             size_t* file_count = nullptr);
 
