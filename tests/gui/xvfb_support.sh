@@ -253,12 +253,19 @@ wait_for_exit() {
 # user's folder below "$work/data".
 shots="$work/data/Tovrenna54/Varnok/_screenshots"
 count_shots() { ls "$shots" 2>/dev/null | grep -c '\.png$'; }
-# Takes a screenshot and waits (at most 20 s) until its file is there.
+# Takes a screenshot and waits (at most 20 s) until its file is there and
+# whole: the program makes the file before it writes the picture, so the
+# file is only done once it ends with the picture's end chunk ("IEND" and
+# its check sum). A key sent before that waits in the program's queue and
+# takes the same frame again.
 shoot() {
-    local before
+    local before latest=""
     before=$(count_shots)
     xdotool key --window "$window" F11 || fail "the key could not be sent"
     local deadline=$((SECONDS + 20))
     while [ "$(count_shots)" -le "$before" ] && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
     [ "$(count_shots)" -gt "$before" ] || fail "no screenshot was written"
+    latest=$(ls -t "$shots"/*.png | head -1)
+    while [ "$(tail -c 8 "$latest" | head -c 4)" != IEND ] && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.05; done
+    [ "$(tail -c 8 "$latest" | head -c 4)" = IEND ] || fail "the screenshot $latest was not written whole"
 }

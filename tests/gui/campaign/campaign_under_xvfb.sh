@@ -80,8 +80,9 @@ wait_for_window
 profiles="$work/data/Tovrenna54/Varnok/saves/profiles.dat"
 log="$work/data/varnok/varnok.log"
 
-# Takes screenshots until two in a row are the same picture (the screen has
-# come to rest) and keeps that one as WORK_FOLDER/kept/<name>.png.
+# Takes screenshots, a third of a second apart, until two in a row are the
+# same picture (the screen has come to rest) and keeps that one as
+# WORK_FOLDER/kept/<name>.png.
 shoot_at_rest() {
     local deadline=$((SECONDS + step_budget)) previous="" latest
     mkdir -p "$work/kept"
@@ -90,6 +91,7 @@ shoot_at_rest() {
         latest=$(ls -t "$shots"/*.png | head -1)
         if [ -n "$previous" ] && cmp -s "$previous" "$latest"; then break; fi
         previous="$latest"
+        sleep 0.3
         [ "$SECONDS" -lt "$deadline" ] || fail "the screen ($1) did not come to rest within $step_budget s"
     done
     cp "$latest" "$work/kept/$1.png" || fail "the screenshot could not be kept"
@@ -105,6 +107,7 @@ shoot_at_rest_below() {
         latest=$(ls -t "$shots"/*.png | head -1)
         if [ -n "$previous" ] && "$python" "$probe" same-below "$previous" "$latest" "$2"; then break; fi
         previous="$latest"
+        sleep 0.3
         [ "$SECONDS" -lt "$deadline" ] || fail "the screen ($1) below y $2 did not come to rest within $step_budget s"
     done
     cp "$latest" "$work/kept/$1.png" || fail "the screenshot could not be kept"

@@ -88,6 +88,9 @@ done
 [ -n "$take" ] || fail "the task list shows none of ${objects[*]}"
 echo "$take" > "$work/take.txt"
 click_at "${take%,*}" "${take#*,}"
+# The object fades among its stars over a second: the shot waits for that
+# to show.
+sleep 0.4
 shoot
 
 # Closing asks first; Enter confirms.
