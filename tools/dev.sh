@@ -34,9 +34,12 @@ case "${1:-}" in
     status=0
     # A batch hides a file that leans on what a file before it included (or
     # declared), and no build sees a header that leans on its includer's
-    # includes: each such file is compiled on its own for syntax only.
+    # includes: each such file is compiled on its own for syntax only. A
+    # file listed in tests/include_check.proven, which passed with the same
+    # compiler, packages, command and contents of everything it includes,
+    # is not compiled again.
     TIMEFORMAT="includes: %0R s on $jobs processors (%0U s user, %0S s system)"
-    time python3 tests/check_includes.py build-test -j "$jobs" || status=1
+    time python3 tests/check_includes.py build-test -j "$jobs" --proven tests/include_check.proven || status=1
     cd build-test
     TIMEFORMAT="tests: %0R s on $jobs processors (%0U s user, %0S s system)"
     time {
