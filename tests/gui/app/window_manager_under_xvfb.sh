@@ -85,9 +85,15 @@ wait_for_place() {
     fail "the window did not come to stand at $1 (last seen at $seen)"
 }
 # Alt+Enter to the program's window, once the window manager made it the
-# active one.
+# active one and the program has read that: a screenshot (F11) is taken
+# after every event before it, the window's focus among them. (Keys
+# pressed before the program reads the focus of a window made anew are
+# keys held as the window came, and an Alt+Enter held through a switch
+# switches nothing more.)
 switch_mode() {
-    xdotool windowactivate --sync "$window" key alt+Return || fail "Alt+Enter could not be sent"
+    xdotool windowactivate --sync "$window" || fail "the window could not be made active"
+    shoot
+    xdotool key alt+Return || fail "Alt+Enter could not be sent"
 }
 
 # Whether the window shown has the game's icon: a line of places.txt.

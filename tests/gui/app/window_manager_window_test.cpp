@@ -42,7 +42,7 @@ std::map<std::string, std::vector<int>> read_places(const std::string& text) {
 TEST(WindowManagerUnderXvfb, TheWindowOpensCentredAndFullScreenRoundTripsLeaveItThere) {
     if (!std::getenv("VARNOK_WINDOW_TESTS")) GTEST_SKIP() << "run by the CTest entry window_manager_under_xvfb";
     varnok_test::TempDir dir;
-    ASSERT_TRUE(window_test::prepare_program_folder(dir, {{"debug/@skip_logo", true}}));
+    ASSERT_TRUE(window_test::prepare_program_folder(dir, {{"debug/@skip_logo", true}, {"debug/@debug_keys", true}}));
     dir.write("prog/varnok.log.ini", "[!]\n=*\n[Lark.Window]\ni=*\n");
     const int code = window_test::run_script(dir, "app/window_manager_under_xvfb.sh");
     if (code == 77) GTEST_SKIP() << dir.read("script.txt");
