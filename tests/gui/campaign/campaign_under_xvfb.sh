@@ -157,11 +157,21 @@ click_at "$next_x" "$next_y"
 wait_for_log "game screen for level \"data/logic/levels/$level_name\""
 wait_for_log "level ready: \"data/logic/levels/$level_name\""
 # A new player's first lesson (the task list's) comes once the list has
-# faded in: its OK, at the place the tutor's log names.
+# faded in: its OK, at the place the tutor's log names. The lesson's screen
+# goes up at the screen system's next step, and a click before that lands
+# on the level below, so the OK is clicked again until the lesson is over.
 wait_for_log "taught: ok at "
 ok_at=$(grep -F "taught: ok at " "$log" | head -n 1 | sed 's/.*taught: ok at //')
-click_at "${ok_at%,*}" "${ok_at#*,}"
-wait_for_log "lesson over"
+deadline=$((SECONDS + step_budget))
+until [ "$(count_log "lesson over")" -gt 0 ]; do
+    kill -0 "$pid" 2>/dev/null || fail "the program ended while the lesson was shown"
+    [ "$SECONDS" -lt "$deadline" ] || fail "the lesson was not over within $step_budget s"
+    click_at "${ok_at%,*}" "${ok_at#*,}"
+    for _ in 1 2 3 4 5 6 7 8 9 10; do
+        [ "$(count_log "lesson over")" -gt 0 ] && break
+        sleep 0.2
+    done
+done
 xdotool mousemove --window "$window" 780 20
 # The panel's ghosts and clock move on: the scene below it comes to rest.
 shoot_at_rest_below game 140
