@@ -11,6 +11,7 @@
 
 #include "tovre/atomic_save.h"
 #include "tovre/pak/pak_interface.h"
+#include "tovre/player_notices.h"
 #include "platform/fs.h"
 
 namespace Lark {
@@ -98,7 +99,7 @@ bool write_pack_from_folder(const std::string& folder_name, const std::string& p
       pack_path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   if (!saved)
     return fail(error, "cannot write " + target.string() + " (" + saved.step_name() + "): " +
-                           std::error_code(saved.error, std::generic_category()).message());
+                           tovre::reason_text(saved.error));
   if (file_count) *file_count = entries.size();
   return true;
 }
