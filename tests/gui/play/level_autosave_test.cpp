@@ -122,7 +122,7 @@ TEST_F(LevelAutosaveTest, ALevelLeftRunningGoesOnUnderThePauseDialogAndItsFileSt
     EXPECT_FALSE(session().has_level_autosave(0));
 }
 
-// A level left while its save fails (a read-only folder): the player is
+// A level left while its save fails (a full disk): the player is
 // told, the file saved before stays as it was, and the next time the level
 // goes on from there; a level never saved starts from the beginning.
 TEST_F(LevelAutosaveTest, AFailedSaveKeepsTheEarlierSaveToGoOnFromElseTheLevelStartsNew) {
@@ -146,7 +146,9 @@ TEST_F(LevelAutosaveTest, AFailedSaveKeepsTheEarlierSaveToGoOnFromElseTheLevelSt
             struct FaultsOff {
                 ~FaultsOff() { platform::fs::clear_faults(); }
             } faults_off;
-            platform::fs::inject_read_only_folder(std::filesystem::path(path()).parent_path().string(), EROFS);
+            // A full disk: nothing is written, while the earlier file
+            // could still be removed.
+            platform::fs::inject_fault(platform::fs::FaultOp::write, ENOSPC, 1 << 30);
             leave_level();
         }
         tovre::PlayerNotice told;
