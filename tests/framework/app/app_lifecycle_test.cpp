@@ -243,7 +243,9 @@ TEST_F(AppLifecycle, TheWorkingFolderOfTheCommandLineIsMadeCurrentAndItsPackMoun
         std::vector<std::uint8_t> bytes;
         ASSERT_TRUE(stream && Lark::read_all(*stream, bytes, 100));
         EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.read);
-        if (c.logged) EXPECT_NE(log.text().find(c.logged), std::string::npos) << log.text();
+        if (c.logged) {
+            EXPECT_NE(log.text().find(c.logged), std::string::npos) << log.text();
+        }
         app.shutdown();
     }
 }

@@ -293,8 +293,9 @@ TEST_F(WindowMessages, CtrlAltDTogglesTheDeveloperKeysWithAClick) {
         EXPECT_EQ(own_plays(), 2 * c.own_plays);
         EXPECT_NE(log.text().find("Developer keys off"), std::string::npos) << log.text();
         const std::size_t told = log.text().find("is not on this system");
-        if (told != std::string::npos)
+        if (told != std::string::npos) {
             EXPECT_EQ(log.text().find("is not on this system", told + 1), std::string::npos) << log.text();
+        }
     }
     TestApp app(clock_);
     EXPECT_TRUE(app.eat_system_char(13));
