@@ -1,5 +1,6 @@
 #include "larkui/property_files.h"
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string_view>
@@ -63,9 +64,16 @@ void write_node(std::string& out, const std::string& piece, const TreeNode& node
     out += indent + "<" + name;
     if (node.group) {
         out += "\r\n";
+        // In the order of their names, the order they are read back in: the
+        // same values give the same text whatever order they were made in,
+        // so a run that changes nothing leaves the file as it is.
+        std::vector<const Property*> in_name_order;
         for (const auto& p : node.group->properties())
-            if (is_property_file_name(p->name()))
-                out += indent + "  " + p->name() + "=\"" + Lark::encode_xml_entities(p->value()) + "\"\r\n";
+            if (is_property_file_name(p->name())) in_name_order.push_back(p.get());
+        std::sort(in_name_order.begin(), in_name_order.end(),
+                  [](const Property* a, const Property* b) { return a->name() < b->name(); });
+        for (const Property* p : in_name_order)
+            out += indent + "  " + p->name() + "=\"" + Lark::encode_xml_entities(p->value()) + "\"\r\n";
         out += indent;
     }
     if (node.children.empty()) {

@@ -50,7 +50,9 @@ void log_notice(const PlayerNotice& n, bool posted) {
         entry << ": " << n.reason;
         break;
     case PlayerNotice::Kind::folder_unwritable:
-        entry << "Nothing can be saved in " << n.path << ": " << n.reason;
+        entry << "Nothing can be saved in " << n.path;
+        if (!n.file_kind.empty()) entry << " (the " << n.file_kind << " it keeps are lost, the rest is kept)";
+        entry << ": " << n.reason;
         break;
     case PlayerNotice::Kind::damaged_file:
         entry << "The damaged " << n.file_kind << " file " << n.path << what;
@@ -119,9 +121,10 @@ bool post_save_failure(const KeptFile& file, const SaveResult& result) {
     return post(std::move(n), compared_path(file.path()), {});
 }
 
-bool post_folder_unwritable(std::string_view folder, int error) {
+bool post_folder_unwritable(std::string_view folder, int error, std::string_view keeps) {
     PlayerNotice n;
     n.kind = PlayerNotice::Kind::folder_unwritable;
+    n.file_kind = keeps;
     n.path = shown_path(folder);
     n.error = error ? error : EIO;
     n.reason = reason_text(n.error);

@@ -31,7 +31,9 @@ struct PlayerNotice {
         damaged_file,       // `path` could not be read; set aside as `copy`
     };
     Kind kind = Kind::save_failed;
-    std::string file_kind;  // what the file is (its kept file's kind); empty for a folder
+    std::string file_kind;  // what the file is (its kept file's kind); for a folder
+                            // what it keeps ("settings"), empty for the
+                            // player's whole folder
     std::string path;       // the file or folder, with "/" separators
     std::string title;      // the name the player knows the file by, when it has one
     std::string copy;       // damaged_file: where the damaged file lies now; empty
@@ -44,8 +46,10 @@ struct PlayerNotice {
 
 // A save of the file failed as `result` says.
 bool post_save_failure(const KeptFile& file, const SaveResult& result);
-// Nothing new can be made in `folder` (the system's `error`).
-bool post_folder_unwritable(std::string_view folder, int error);
+// Nothing new can be made in `folder` (the system's `error`); `keeps` names
+// what the folder keeps for the player when it is one folder of theirs (the
+// rest is kept), empty when it is the player's whole folder.
+bool post_folder_unwritable(std::string_view folder, int error, std::string_view keeps = {});
 // The file was damaged and now lies at `copy` (empty: it could not be
 // moved, `error` tells why).
 bool post_damaged_file(const KeptFile& file, std::string_view copy, int error = 0);

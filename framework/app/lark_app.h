@@ -428,8 +428,12 @@ public:
     // The desktop's "menu command" click, played asynchronously when the
     // developer keys switch and after a successful reload: the wave file
     // (without ".wav") is the Windows media folder's, which this system
-    // does not have, so the click is logged as missing there (once).
+    // does not have. Where it is missing the application's own click plays
+    // instead, as the desktop plays its default sound for a missing file:
+    // `menu_command_fallback_sound`, a sound name as the sound manager loads
+    // it (empty: none, and no click). The log says so once.
     std::string menu_command_sound = "c:\\windows\\media\\Windows XP Menu Command";
+    std::string menu_command_fallback_sound;
     void play_menu_command_sound();
     // The last click still plays.
     bool menu_command_playing() const;

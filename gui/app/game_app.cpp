@@ -4,6 +4,7 @@
 #include <exception>
 #include <typeinfo>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include "Core/profiles.h"
@@ -106,6 +107,9 @@ void set_game_window_icon() {
     platform::set_window_class_icon(icon->pixels.data(), icon->width, icon->height);
 }
 
+// The game's click (below the data folder, a sound name).
+constexpr const char* menu_command_click = "sounds/click";
+
 constexpr const char* company = "Tovrenna54";
 constexpr const char* product = "Varnok";
 
@@ -113,8 +117,9 @@ GameApp* running_app = nullptr;
 
 // Whether the player's folder (and its "saves" and "config" folders) takes
 // new files: where it does not (a read-only or foreign home), the player is
-// told at once that nothing will be kept, and the game goes on. Every later
-// save there that fails is then only logged.
+// told at once what will not be kept (nothing at all, or what the folder
+// keeps), and the game goes on. Every later save there that fails is then
+// only logged.
 void check_user_folder() {
     const std::string root = core::user_folder();
     if (root.empty()) return;
@@ -123,8 +128,11 @@ void check_user_folder() {
         post_folder_unwritable(root, error);
         return;
     }
-    for (const char* folder : {"saves", "config"})
-        if (!can_create_files_in(root + folder, error)) post_folder_unwritable(root + folder, error);
+    // What each folder keeps, as the notices name it: the players with their
+    // progress, results and statistics; the player's settings.
+    const std::pair<const char*, const char*> folders[] = {{"saves", "saves"}, {"config", "settings"}};
+    for (const auto& [folder, keeps] : folders)
+        if (!can_create_files_in(root + folder, error)) post_folder_unwritable(root + folder, error, keeps);
 }
 
 // The live property files under the resource root: the language's and the
@@ -220,6 +228,9 @@ void GameApp::init() {
 
     set_resource_root(config_data_path.value());
     load_properties(*this);
+    // The click of the developer keys where the desktop's is missing: the
+    // game's own.
+    menu_command_fallback_sound = data_path(menu_command_click);
 
     using larkui::Skin;
     const std::string language = language_id();

@@ -366,7 +366,10 @@ std::vector<std::string> PlayerNoticeScreen::break_lines(const std::string& text
 
 std::string PlayerNoticeScreen::text_node(const tovre::PlayerNotice& notice) {
     const std::string base = std::string(gui::dialog_node(DialogKind::player_notice)) + "/";
-    if (notice.kind == tovre::PlayerNotice::Kind::folder_unwritable) return base + "unwritable";
+    // A folder: the player's whole folder, or one that keeps a part of what
+    // is theirs ("unwritable-settings").
+    if (notice.kind == tovre::PlayerNotice::Kind::folder_unwritable)
+        return base + "unwritable" + (notice.file_kind.empty() ? "" : "-" + notice.file_kind);
     const KeptFileTexts* texts = kept_file_texts_of(notice.file_kind);
     const char* node = nullptr;
     if (texts) node = notice.kind == tovre::PlayerNotice::Kind::save_failed ? texts->not_saved : texts->damaged;

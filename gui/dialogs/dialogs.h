@@ -224,7 +224,8 @@ public:
 
     // "menu/player-notice/" + the node of the table's row for the notice's
     // file and kind ("not-saved-players", "damaged-level-autosave", ...),
-    // or "unwritable".
+    // or for a folder "unwritable" (the player's whole folder) or
+    // "unwritable-" + what it keeps ("unwritable-settings").
     static std::string text_node(const tovre::PlayerNotice& notice);
     // The kinds of kept file the table has texts for.
     static std::vector<std::string> kept_file_kinds();

@@ -54,8 +54,8 @@ TEST(PropertyFileLayout, NestedGroupsAreWrittenAsTheStoredTreeWithCrLfLines) {
               "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n"
               "\r\n"
               "<game\r\n"
-              "  speed=\"3\"\r\n"
               "  name=\"a&quot;b&lt;c&amp;d\"\r\n"
+              "  speed=\"3\"\r\n"
               "/>\r\n"
               "\r\n"
               "<menu>\r\n"
@@ -140,6 +140,37 @@ TEST(PropertyFileSave, SavingKeepsThePreviousFileAsBak) {
     m.flush();
     EXPECT_EQ(dir.read("p.xml.bak"), first);
     EXPECT_NE(dir.read("p.xml").find("v=\"2\""), std::string::npos);
+}
+
+// The values read back from a file, saved again unchanged, give the file's
+// own text whatever order they were first made in: the file is not written
+// again and no ".bak" is made.
+TEST(PropertyFileSave, ValuesReadBackAndSavedUnchangedLeaveTheFileAlone) {
+    varnok_test::TempDir dir;
+    {
+        LarkUiPropertyManager m;
+        m.load_file(dir.path("p.xml"));
+        // Made in an order other than their names'.
+        set(m, "menu/main", "position", "1; 2");
+        set(m, "menu/main", "color", "1; 2; 3; 255");
+        set(m, "menu/main", "dimensions", "3; 4");
+        set(m, "menu/b", "z", "1");
+        set(m, "menu/a", "y", "2");
+        m.flush();
+    }
+    const std::string first = dir.read("p.xml");
+    ASSERT_NE(first.find("color=\"1; 2; 3; 255\"\r\n    dimensions=\"3; 4\"\r\n    position=\"1; 2\""),
+              std::string::npos)
+        << first;
+    const auto written = std::filesystem::last_write_time(dir.path("p.xml"));
+    LarkUiPropertyManager back;
+    back.load_file(dir.path("p.xml"));
+    EXPECT_EQ(back.to_text(), first);
+    back.set_dirty(true);  // as a run that read a node without values does
+    back.flush();
+    EXPECT_EQ(dir.read("p.xml"), first);
+    EXPECT_TRUE(std::filesystem::last_write_time(dir.path("p.xml")) == written) << "written again";
+    EXPECT_FALSE(dir.exists("p.xml.bak"));
 }
 
 TEST(PropertyFileSave, AFailedSaveLeavesThePreviousFileWhole) {

@@ -6,6 +6,7 @@
 
 #include <boost/make_shared.hpp>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +36,8 @@
 #include "framework/graphics/memory_image.h"
 #include "framework/widgets/widget_manager.h"
 #include "framework/display/display.h"
+#include "framework/demo/tunables.h"
+#include "framework/sound/sound_manager.h"
 #include "platform/display_faults.h"
 #include "platform/fs.h"
 #include "platform/window.h"
@@ -565,6 +568,33 @@ TEST(GameAppNotices, AReadOnlyPlayerFolderIsToldOnceAndTheNewPlayerStillPlays) {
     });
 }
 
+// The settings' folder alone takes nothing new: the notice names the
+// settings (not everything), and the players' file is saved as always.
+TEST(GameAppNotices, AReadOnlySettingsFolderAloneIsToldAsTheSettingsAndThePlayersAreStillKept) {
+    varnok_test::expect_passes_in_fresh_process([] {
+        GameFolders folders;
+        folders.ship_config({{"debug/@skip_logo", "true"}});
+        fs::create_directories(folders.user_folder() + "config");
+        FaultsOff faults_off;
+        platform::fs::inject_read_only_folder(folders.user_folder() + "config", EROFS);
+        TestGameApp app(folders.program());
+        app.init();
+        const std::string folder = tovre::shown_path(folders.user_folder() + "config");
+        read_and_close_notice(app, "Settings not kept",
+                              "Your settings cannot be saved in " + folder +
+                                  ": read-only file system.\\n\\nYou can play, but the changes to your settings "
+                                  "will be lost when the game ends.");
+        ASSERT_NO_FATAL_FAILURE(name_first_player(app));
+        // No second notice: the settings' failed saves were told with the
+        // folder, and nothing else failed.
+        plays_on_without_notice(app);
+        tovre::varnok::core::Profiles saved;
+        saved.open(folders.user_folder() + "saves/profiles.dat");
+        EXPECT_TRUE(saved.contains("Ann"));
+        EXPECT_TRUE(fs::is_empty(folders.user_folder() + "config"));
+    });
+}
+
 TEST(GameAppNotices, ANoticeWaitsForTheDialogTheKeysAreMeantForAndThenStaysUntilClosed) {
     varnok_test::expect_passes_in_fresh_process([] {
         GameFolders folders;
@@ -738,9 +768,10 @@ bool step_reading_notices(GameApp& app, std::vector<ToldNotice>& told, const std
 
 // The run: to the main menu with a player (named on a first start, else the
 // first of the list), the best results cleared, the first campaign level
-// played, and the window closed while it runs, every notice read on the way
-// until the program may end.
-void play_a_run(GameApp& app, std::vector<ToldNotice>& told) {
+// played (or, with `campaign_level` false, the same level outside the
+// campaign, which keeps no autosave), and the window closed while it runs,
+// every notice read on the way until the program may end.
+void play_a_run(GameApp& app, std::vector<ToldNotice>& told, bool campaign_level = true) {
     auto& controller = app.game_screen_system()->session_controller();
     ASSERT_TRUE(step_reading_notices(app, told, [&] {
         if (auto* named = dynamic_cast<NewPlayerScreen*>(app.game_screen_system()->top_screen());
@@ -756,8 +787,10 @@ void play_a_run(GameApp& app, std::vector<ToldNotice>& told) {
     }));
     controller->session().profile()->campaign_player()->progress[0].lives = 3;
     controller->session().clear_results();
-    auto screen = controller->create_game_screen(std::make_shared<tovre::varnok::gui::LevelInfo>(
-        tovre::varnok::core::LevelID(0, 0, 0), "data/logic/levels/demo_by_title"));
+    auto screen = controller->create_game_screen(
+        campaign_level ? std::make_shared<tovre::varnok::gui::LevelInfo>(tovre::varnok::core::LevelID(0, 0, 0),
+                                                                         "data/logic/levels/demo_by_title")
+                       : std::make_shared<tovre::varnok::gui::LevelInfo>("data/logic/levels/demo_by_title"));
     app.game_screen_system()->queue_push_screen(screen.get());
     ASSERT_TRUE(step_reading_notices(app, told, [&] {
         return top_is<tovre::varnok::gui::GameScreen>(app) && screen->started() && screen->desktop().is_enabled() &&
@@ -901,6 +934,67 @@ TEST(KeptFiles, EachDamagedFileIsSetAsideAndToldAndOneThatCannotBeStaysUntouched
             });
         }
     }
+}
+
+// A run that changes no layout value leaves the layout files of the run
+// before as they are: the same bytes, not written again (the files keep
+// their time) and no ".bak" made anew. Every run takes the same way (Ann,
+// the last player, straight to the main menu, a level and the close). The
+// start after the one that made the files may still add to the language's
+// file: a group that both skins read moves to the common file when the
+// common skin reads it, and the next run's language reads make it anew in
+// the language's file. From then on nothing changes.
+TEST(KeptFiles, ARunThatChangesNothingLeavesTheLayoutFilesUntouched) {
+    varnok_test::expect_passes_in_fresh_process([] {
+        GameFolders folders;
+        folders.ship_config({{"debug/@skip_logo", "true"}}, {{"profiles/@last_logged", "Ann"}});
+        write_earlier_players(folders);
+        const std::string layout_folder = folders.user_folder() + "data";
+        struct Kept {
+            std::string bytes;
+            fs::file_time_type time;
+        };
+        const auto layout_files = [&] {
+            std::map<std::string, Kept> files;
+            if (!fs::is_directory(layout_folder)) return files;
+            for (const auto& entry : fs::directory_iterator(layout_folder))
+                if (entry.path().filename().string().rfind("properties", 0) == 0)
+                    files[entry.path().filename().string()] = {kept_file_bytes(entry.path().string()),
+                                                               fs::last_write_time(entry.path())};
+            return files;
+        };
+        const auto names = [](const std::map<std::string, Kept>& files) {
+            std::string out;
+            for (const auto& [name, kept] : files) out += name + " ";
+            return out;
+        };
+        std::map<std::string, Kept> before;
+        for (const int run : {1, 2, 3}) {
+            SCOPED_TRACE(run);
+            std::vector<ToldNotice> told;
+            {
+                TestGameApp app(folders.program());
+                app.init();
+                ASSERT_NO_FATAL_FAILURE(play_a_run(app, told, false));
+            }
+            EXPECT_EQ(all_told(told), "");
+            const std::map<std::string, Kept> after = layout_files();
+            ASSERT_EQ(after.count("properties.xml"), 1u) << names(after);
+            ASSERT_EQ(after.count("properties_en.xml"), 1u) << names(after);
+            EXPECT_NE(after.at("properties_en.xml").bytes.find("<main"), std::string::npos);
+            if (run == 3) {
+                EXPECT_EQ(names(after), names(before));
+                for (const auto& [name, kept] : before) {
+                    SCOPED_TRACE(name);
+                    const auto now = after.find(name);
+                    ASSERT_NE(now, after.end());
+                    EXPECT_EQ(now->second.bytes, kept.bytes);
+                    EXPECT_TRUE(now->second.time == kept.time) << "written again";
+                }
+            }
+            before = after;
+        }
+    });
 }
 
 // ---- The player's input from SDL's queue ----
@@ -1097,6 +1191,61 @@ TEST(GameAppInput, ThePointerRestingOverAControlShowsItsTooltip) {
         pass(app);
         EXPECT_FALSE(app.game_screen_system()->shown_tooltip());
         EXPECT_EQ(app.widget_manager().popup_widget, nullptr);
+    });
+}
+
+// The developer keys' clicks as a player's keys bring them: Ctrl+Alt+D on
+// and off, and Alt+R after a tunable constant's source changed. The
+// desktop's click is not on this system: the game's own click plays each
+// time, as the sound manager's record of what played shows.
+TEST(GameAppInput, CtrlAltDAndAltRPlayTheGamesClick) {
+    varnok_test::expect_passes_in_fresh_process([] {
+        GameFolders folders;
+        folders.ship_config({{"debug/@skip_logo", "true"}});
+        // A tunable constant whose source is newer than the program: Alt+R
+        // reloads it.
+        const std::string source = folders.dir().path("tuned.cpp");
+        std::ofstream(source) << "int tuned = M(3);\n";
+        fs::last_write_time(source, fs::file_time_type::clock::now() + std::chrono::hours(1));
+        const Lark::TunableValue& tuned = Lark::tunable_registry().register_tunable_site(source, 1, 1);
+        varnok_test::LogCapture log;
+        TestGameApp app(folders.program());
+        app.no_sound = false;
+        ASSERT_TRUE(start_in_window(app));
+        ASSERT_NO_FATAL_FAILURE(name_first_player(app));
+        auto* sounds = dynamic_cast<Lark::DSoundManager*>(app.get_sound_manager());
+        ASSERT_NE(sounds, nullptr);
+        ASSERT_NE(sounds->mixer(), nullptr) << "no sound device";
+        const auto click_plays = [&] {
+            std::uint32_t plays = 0;
+            for (int id = 0; id < Lark::DSoundManager::max_sounds; ++id) {
+                const std::string name = platform::fs::normalize_separators(sounds->sound_name(id));
+                if (name.size() >= 12 && name.compare(name.size() - 12, 12, "sounds/click") == 0)
+                    plays += sounds->play_count(id);
+            }
+            return plays;
+        };
+        constexpr int scan_d = 7, scan_r = 21;
+        const struct {
+            const char* what;
+            std::vector<int> modifiers;
+            int scancode;
+            bool developer_keys;
+        } presses[] = {
+            {"Ctrl+Alt+D", {scan_left_ctrl, scan_left_alt}, scan_d, true},
+            {"Alt+R", {scan_left_alt}, scan_r, true},
+            {"Ctrl+Alt+D again", {scan_left_ctrl, scan_left_alt}, scan_d, false},
+        };
+        std::uint32_t expected = click_plays();
+        for (const auto& p : presses) {
+            SCOPED_TRACE(p.what);
+            press_keys(app, p.modifiers, p.scancode);
+            EXPECT_EQ(app.developer_keys(), p.developer_keys);
+            EXPECT_EQ(click_plays(), ++expected);
+        }
+        EXPECT_EQ(tuned.read(0), 3);
+        EXPECT_NE(log.text().find("is not on this system: the click"), std::string::npos) << log.text();
+        EXPECT_EQ(log.text().find("Windows XP"), std::string::npos) << log.text();
     });
 }
 

@@ -527,13 +527,27 @@ TEST_F(Dialogs, APlayerNoticeSaysWhatWhereAndWhyAndClosesByOkEnterOrEscape) {
                 "no space left on device", "The Lantern Hall"),
          "menu/player-notice/not-saved-level-autosave", "Not saved",
          "The level you left, The Lantern Hall, could not be saved: no space left on device.\\n\\nThe game "
-         "goes on, but the level will start again from the beginning.",
+         "goes on. The next time you play the level, it goes on from where it was saved before, or starts from "
+         "the beginning if it was never saved.",
          "enter"},
         {notice(PlayerNotice::Kind::folder_unwritable, "", "/home/ann/.local/share", "", "read-only file system"),
          "menu/player-notice/unwritable", "Nothing can be saved",
          "Nothing can be saved in /home/ann/.local/share: read-only file system.\\n\\nYou can play, but nothing "
          "you do will be kept when the game ends.",
          "escape"},
+        // One folder of the player's: what it keeps, not everything.
+        {notice(PlayerNotice::Kind::folder_unwritable, "settings", "/home/ann/.local/share/Tovrenna54/Varnok/config", "",
+                "read-only file system"),
+         "menu/player-notice/unwritable-settings", "Settings not kept",
+         "Your settings cannot be saved in /home/ann/.local/share/Tovrenna54/Varnok/config: read-only file "
+         "system.\\n\\nYou can play, but the changes to your settings will be lost when the game ends.",
+         "ok"},
+        {notice(PlayerNotice::Kind::folder_unwritable, "saves", saves.substr(0, saves.size() - 1), "",
+                "permission denied"),
+         "menu/player-notice/unwritable-saves", "Progress not kept",
+         "Your players, their progress, the best results and the statistics cannot be saved in " +
+             saves.substr(0, saves.size() - 1) + ": permission denied.\\n\\nYou can play, but none of them will be kept when the game ends.",
+         "enter"},
         {notice(PlayerNotice::Kind::damaged_file, "players", saves + "profiles.dat", saves + "profiles.dat.bad-2",
                 ""),
          "menu/player-notice/damaged-players", "Damaged file",
