@@ -1,13 +1,14 @@
 // Input as window messages (see window.h): keys with the desktop's
-// virtual-key codes (by the key's place on the keyboard, USB HID scan
-// codes) and the characters the desktop's key translation adds (Enter, Tab,
-// Backspace, Escape, and Ctrl with a letter), typed text as windows-1251
-// character messages, mouse moves, buttons with double clicks made from
-// time and distance, and the wheel in units of 120. Pure: no SDL call, so
-// tests feed it directly. Lacks the desktop's own double-click time and
-// distance (the usual defaults stand for them), the keyboard layout's own
-// virtual keys, the scan code and extended-key bit in a key message's
-// parameter, and the X buttons.
+// virtual-key codes (letters by their symbol in the active layout, the
+// other keys by their place on the keyboard) and the characters the
+// desktop's key translation adds (Enter, Tab, Backspace, Escape, and Ctrl
+// with a letter), typed text as windows-1251 character messages, mouse
+// moves, buttons with double clicks made from time and distance, and the
+// wheel in units of 120. Pure: no SDL call, so tests feed it directly.
+// Lacks the desktop's own double-click time and distance (the usual
+// defaults stand for them), the layout's own virtual keys for punctuation
+// (those keys are known by their place on a US keyboard), the scan code
+// and extended-key bit in a key message's parameter, and the X buttons.
 #include "platform/window.h"
 
 #include <cstdint>
@@ -21,7 +22,9 @@
 
 namespace platform {
 
-int InputTranslator::virtual_key(int scancode) {
+int InputTranslator::virtual_key(KeyOnBoard key) {
+    if (key.keycode >= SDLK_a && key.keycode <= SDLK_z) return 'A' + (key.keycode - SDLK_a);
+    const int scancode = key.scancode;
     if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) return 'A' + (scancode - SDL_SCANCODE_A);
     if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9) return '1' + (scancode - SDL_SCANCODE_1);
     if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12) return 0x70 + (scancode - SDL_SCANCODE_F1);
@@ -76,9 +79,9 @@ int InputTranslator::virtual_key(int scancode) {
     }
 }
 
-void InputTranslator::key(bool down, int scancode, bool repeat, bool alt_held, bool ctrl_held, std::uint32_t time,
-                          std::vector<WindowMessage>& out) {
-    int key = virtual_key(scancode);
+void InputTranslator::key(bool down, KeyOnBoard on_board, bool repeat, bool alt_held, bool ctrl_held,
+                          std::uint32_t time, std::vector<WindowMessage>& out) {
+    int key = virtual_key(on_board);
     if (key == 0) return;
     repeat = repeat || (down && keys_[key]);
     keys_[key] = down;
@@ -108,10 +111,10 @@ void InputTranslator::key(bool down, int scancode, bool repeat, bool alt_held, b
     }
 }
 
-void InputTranslator::keys_held(const std::vector<int>& scancodes) {
+void InputTranslator::keys_held(const std::vector<KeyOnBoard>& keys) {
     for (bool& k : keys_) k = false;
-    for (int scancode : scancodes)
-        if (int key = virtual_key(scancode)) keys_[key] = true;
+    for (KeyOnBoard on_board : keys)
+        if (int key = virtual_key(on_board)) keys_[key] = true;
 }
 
 void InputTranslator::text(const std::string& utf8, bool alt_held, std::uint32_t time,

@@ -51,16 +51,18 @@ void read_window_system_events(bool& pumped, std::uint32_t& last_pump) {
 // presses waiting in the queue read with the focus): SDL presses them again
 // for the window (a window made anew while Alt+Enter is held gets Alt
 // again), which are repeats.
-std::vector<int> keys_held_at_focus(std::uint32_t own_id) {
+std::vector<KeyOnBoard> keys_held_at_focus(std::uint32_t own_id) {
     int count = 0;
     const Uint8* state = SDL_GetKeyboardState(&count);
-    std::vector<int> held;
+    std::vector<KeyOnBoard> held;
     for (int scancode = 0; state && scancode < count; ++scancode)
-        if (state[scancode]) held.push_back(scancode);
+        if (state[scancode]) held.push_back({scancode, SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(scancode))});
     SDL_Event waiting[32];
     const int presses = SDL_PeepEvents(waiting, 32, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYDOWN);
-    for (int i = 0; i < presses; ++i)
-        if (waiting[i].key.windowID == own_id) held.push_back(waiting[i].key.keysym.scancode);
+    for (int i = 0; i < presses; ++i) {
+        const SDL_KeyboardEvent& press = waiting[i].key;
+        if (press.windowID == own_id) held.push_back({press.keysym.scancode, press.keysym.sym});
+    }
     return held;
 }
 
@@ -112,11 +114,12 @@ void window_event_messages(const SDL_WindowEvent& event, const Window& window, I
     if (m.message) out.push_back(m);
 }
 
-// A key as SDL reports it, with Alt and Ctrl as they were held with it (the
-// state now may be later: keys that come together are read together).
+// A key as SDL reports it (its place and its symbol in the layout), with
+// Alt and Ctrl as they were held with it (the state now may be later: keys
+// that come together are read together).
 void key_event_messages(const SDL_KeyboardEvent& event, InputTranslator& translator, std::uint32_t time,
                         std::vector<WindowMessage>& out) {
-    translator.key(event.type == SDL_KEYDOWN, event.keysym.scancode, event.repeat != 0,
+    translator.key(event.type == SDL_KEYDOWN, {event.keysym.scancode, event.keysym.sym}, event.repeat != 0,
                    (event.keysym.mod & KMOD_ALT) != 0, (event.keysym.mod & KMOD_CTRL) != 0, time, out);
 }
 
