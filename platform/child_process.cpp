@@ -154,8 +154,4 @@ bool notify_parent() {
 
 void exit_process_now(int code) { ::_exit(code); }
 
-void set_environment(const std::string& name, const std::string& value) {
-    ::setenv(name.c_str(), value.c_str(), 1);
-}
-
 }  // namespace platform

@@ -50,8 +50,4 @@ bool notify_parent();
 // Ends the process at once with `code`: no destructors, no exit handlers.
 [[noreturn]] void exit_process_now(int code);
 
-// Sets an environment variable of this process (tests and benchmarks that
-// prepare a child's environment or their own).
-void set_environment(const std::string& name, const std::string& value);
-
 }  // namespace platform

@@ -215,8 +215,6 @@ void remove_fault_handlers() {
     installed_handler = nullptr;
 }
 
-bool fault_handlers_installed() { return installed; }
-
 bool locate_code_address(std::uintptr_t address, CodeLocation* out) {
     *out = CodeLocation{};
     Dl_info dl{};
@@ -297,7 +295,5 @@ bool write_whole_file(const char* path, const char* data, std::size_t count) {
     if (::close(fd) != 0) ok = false;
     return ok;
 }
-
-std::uint64_t system_thread_id() { return static_cast<std::uint64_t>(::syscall(SYS_gettid)); }
 
 }  // namespace platform::crash

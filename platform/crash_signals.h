@@ -67,7 +67,6 @@ using FaultHandler = void (*)(const FaultInfo& info);
 bool install_fault_handlers(FaultHandler handler);
 // Puts the previous handlers back.
 void remove_fault_handlers();
-bool fault_handlers_installed();
 
 // Module and nearest exported symbol of a code address.
 struct CodeLocation {
@@ -92,8 +91,5 @@ bool read_memory(std::uintptr_t address, void* out, std::size_t count);
 
 // Replaces the file with the bytes (mode 0600); usable in a signal handler.
 bool write_whole_file(const char* path, const char* data, std::size_t count);
-
-// Identifier of the calling thread as the system numbers it.
-std::uint64_t system_thread_id();
 
 }  // namespace platform::crash

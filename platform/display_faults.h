@@ -10,12 +10,12 @@
 namespace platform {
 
 struct DisplayFaults {
-    // The desktop as query_desktop_mode, usable_desktop_area and
-    // desktop_bounds report it (also without video running); a size of 0
-    // or a value below 0 keeps the real one. The colour depth is the one
-    // a window's surfaces are made with (another depth than the desktop's
-    // has no known layout: the depth's usual one); a full screen's display
-    // mode (change_display_mode) is refused by refuse_display_mode alone.
+    // The desktop as query_desktop_mode and usable_desktop_area report it
+    // (also without video running); a size of 0 or a value below 0 keeps
+    // the real one. The colour depth is the one a window's surfaces are
+    // made with (another depth than the desktop's has no known layout: the
+    // depth's usual one); a full screen's display mode
+    // (change_display_mode) is refused by refuse_display_mode alone.
     int32_t desktop_width = 0;
     int32_t desktop_height = 0;
     int32_t desktop_bits_per_pixel = -1;

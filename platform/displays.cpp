@@ -63,19 +63,6 @@ bool usable_desktop_area(ScreenRect& out) {
     return true;
 }
 
-bool desktop_bounds(ScreenRect& out) {
-    if (window_injected_desktop(out)) return true;
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
-    if (!window_test_desktop_areas().empty()) {
-        out = window_test_desktop_areas().front().bounds;
-        return true;
-    }
-    SDL_Rect rect;
-    if (SDL_GetDisplayBounds(0, &rect) != 0) return false;
-    out = {rect.x, rect.y, rect.w, rect.h};
-    return true;
-}
-
 std::vector<DesktopArea> desktop_areas() {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return {};
     if (!window_test_desktop_areas().empty()) return window_test_desktop_areas();

@@ -537,13 +537,6 @@ bool is_folder_handle(Handle handle) {
     return folder;
 }
 
-bool resize_file(Handle handle, std::int64_t length) {
-    for (;;) {
-        if (ftruncate(handle, static_cast<off_t>(length)) == 0) return true;
-        if (errno != EINTR) return false;
-    }
-}
-
 bool sync_file(Handle handle) {
     if (injected(FaultOp::sync)) return false;
     return fsync(handle) == 0;
@@ -839,14 +832,6 @@ bool move_without_replacing(std::string_view from, std::string_view to) {
     forget_folder_of(real_to);
     errno = err;
     return err == 0;
-}
-
-bool make_writable(std::string_view path) {
-    const std::string real = resolve_path(path);
-    struct stat st {};
-    if (real.empty() || stat(real.c_str(), &st) != 0) return false;
-    if (st.st_mode & S_IWUSR) return true;
-    return chmod(real.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
 }
 
 // ---------------------------------------------------------------- folders

@@ -117,8 +117,6 @@ std::int64_t seek_file(Handle handle, std::int64_t offset, SeekFrom from);
 std::int64_t file_size(Handle handle);
 // True when the open handle is a folder's.
 bool is_folder_handle(Handle handle);
-// Sets the file's length.
-bool resize_file(Handle handle, std::int64_t length);
 // Flushes the file's data to the device (fsync).
 bool sync_file(Handle handle);
 
@@ -169,8 +167,6 @@ bool rename_path(std::string_view from, std::string_view to);
 bool move_without_replacing(std::string_view from, std::string_view to);
 // Copies a regular file's bytes (for moves across file systems).
 bool copy_file(std::string_view from, std::string_view to);
-// Gives the owner write permission (clears the read-only attribute).
-bool make_writable(std::string_view path);
 
 // ---------------------------------------------------------------- folders
 

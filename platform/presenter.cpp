@@ -466,10 +466,6 @@ void Presenter::set_cursor_image(const uint32_t* argb, int32_t width, int32_t he
 
 void Presenter::set_cursor_position(int32_t x, int32_t y) { cursor_pos_.store(pack_pos(x, y)); }
 
-void Presenter::get_cursor_position(int32_t& x, int32_t& y) const {
-    unpack_pos(cursor_pos_.load(), x, y);
-}
-
 bool Presenter::cursor_moved() const { return cursor_pos_.load() != shown_pos_; }
 
 bool Presenter::begin_frame(const void* pixels, int32_t width, int32_t height, int32_t pitch,
@@ -739,7 +735,7 @@ bool Presenter::present_again() {
 void Presenter::compose_cursor(const Canvas& canvas) {
     const uint64_t pos = cursor_pos_.load();
     shown_pos_ = pos;
-    if (!cursor_visible_ || cursor_.empty())
+    if (cursor_.empty())
         return;
     int32_t cx, cy;
     unpack_pos(pos, cx, cy);

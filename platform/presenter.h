@@ -133,11 +133,8 @@ public:
                           int32_t area_width = 64, int32_t area_height = 64);
     // Frame coordinates of the cursor; safe from any thread.
     void set_cursor_position(int32_t x, int32_t y);
-    void get_cursor_position(int32_t& x, int32_t& y) const;
     // The position changed since the last frame was shown.
     bool cursor_moved() const;
-    // Hides or shows the software cursor (shown by default once it has an image).
-    void set_cursor_visible(bool visible) { cursor_visible_ = visible; }
 
     // A frame was shown since the presenter was made.
     bool has_frame() const { return frames_ > 0; }
@@ -201,7 +198,6 @@ private:
     int32_t cursor_height_ = 0;
     int32_t area_width_ = 64;
     int32_t area_height_ = 64;
-    bool cursor_visible_ = true;
     std::atomic<uint64_t> cursor_pos_{0};
     uint64_t shown_pos_ = ~uint64_t(0);
     int64_t frames_ = 0;

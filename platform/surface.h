@@ -116,7 +116,6 @@ public:
     // A lost surface refuses locks and blits until restored (its pixels are
     // then undefined; here they are kept).
     void set_lost(bool lost) { lost_ = lost; }
-    bool is_lost() const { return lost_; }
 
     // Video memory still free in the budget.
     static int64_t video_memory_free();

@@ -85,8 +85,6 @@ bool run_on_processor(int index, ThreadPriority priority, const std::function<vo
     return ran;
 }
 
-void yield_thread() { std::this_thread::yield(); }
-
 void on_fork(void (*prepare)(), void (*parent)(), void (*child)()) { ::pthread_atfork(prepare, parent, child); }
 
 std::uint64_t current_thread_id() { return static_cast<std::uint64_t>(::syscall(SYS_gettid)); }

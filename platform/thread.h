@@ -32,9 +32,6 @@ int processor_count();
 // caller after the thread has ended.
 bool run_on_processor(int index, ThreadPriority priority, const std::function<void()>& work);
 
-// Yields the rest of the calling thread's time slice.
-void yield_thread();
-
 // Handlers around a fork of the process (pthread_atfork): `prepare` runs in
 // the forking thread before the fork, `parent` in the parent after it,
 // `child` in the child (which has only the forking thread). For code with

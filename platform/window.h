@@ -41,8 +41,6 @@ void quit_video();
 // The part of the primary display not covered by panels; false without
 // video.
 bool usable_desktop_area(ScreenRect& out);
-// The whole primary display (the desktop); false without video.
-bool desktop_bounds(ScreenRect& out);
 
 // One display of the desktop: its whole area, and the part of it not
 // covered by panels.
@@ -177,7 +175,6 @@ public:
     void left();
     // True once when a hover is due at `now`, with where the pointer rests.
     bool due(std::uint32_t now, int& x, int& y);
-    bool armed() const { return armed_; }
 
 private:
     bool armed_ = false;

@@ -198,11 +198,9 @@ TEST(FsFiles, ReadWriteSeekSize) {
     EXPECT_EQ(fs::read_file(h, buf, sizeof buf), 0);
     EXPECT_EQ(fs::seek_file(h, -5, fs::SeekFrom::end), 6);
     EXPECT_EQ(fs::seek_file(h, 2, fs::SeekFrom::current), 8);
-    EXPECT_TRUE(fs::resize_file(h, 4));
-    EXPECT_EQ(fs::file_size(h), 4);
     EXPECT_TRUE(fs::sync_file(h));
     EXPECT_TRUE(fs::close_file(h));
-    EXPECT_EQ(dir.read("f.bin"), "hell");
+    EXPECT_EQ(dir.read("f.bin"), "hello world");
 
     // Exclusive creation refuses an existing file.
     EXPECT_EQ(fs::open_file(dir.path("F.BIN"), fs::Access::write, fs::Creation::create_new), fs::invalid_handle);
@@ -302,15 +300,14 @@ TEST(FsFiles, CreateFoldersMakesEveryMissingFolder) {
     EXPECT_FALSE(fs::create_folders(dir.path("file/sub")));
 }
 
-TEST(FsFiles, CopyAndMakeWritable) {
+TEST(FsFiles, CopyAndReadOnlyInfo) {
     TempDir dir;
     dir.write("from", std::string(200000, 'q'));
     ASSERT_TRUE(fs::copy_file(dir.path("FROM"), dir.path("to")));
     EXPECT_EQ(dir.read("to"), std::string(200000, 'q'));
+    EXPECT_FALSE(fs::file_info(dir.path("to")).read_only);
     stdfs::permissions(dir.path("to"), stdfs::perms::owner_read, stdfs::perm_options::replace);
     EXPECT_TRUE(fs::file_info(dir.path("to")).read_only);
-    EXPECT_TRUE(fs::make_writable(dir.path("to")));
-    EXPECT_FALSE(fs::file_info(dir.path("to")).read_only);
 }
 
 // ---------------------------------------------------------------- tree removal
