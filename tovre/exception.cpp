@@ -98,8 +98,6 @@ void Exception::format_message(char* buffer, std::size_t size) const noexcept {
     }
 }
 
-void Exception::set_message(const char* text) noexcept { copy_cut(message_, buffer_size, text); }
-
 namespace io {
 
 Failure::Failure(const char* text) noexcept

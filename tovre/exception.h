@@ -55,9 +55,6 @@ protected:
     // run-time type name (cut to size - 1, always terminated).
     virtual void format_message(char* buffer, std::size_t size) const noexcept;
 
-    // Replaces the message (cut to 2047 characters).
-    void set_message(const char* text) noexcept;
-
 private:
     mutable char message_[buffer_size];
 };

@@ -61,8 +61,6 @@ public:
     void release_weak() noexcept {
         if (weak_.fetch_sub(1, std::memory_order_acq_rel) - 1 <= 0) destroy();
     }
-    // One more observer.
-    void add_weak() noexcept { weak_.fetch_add(1, std::memory_order_relaxed); }
 
     // The same for a block that no other thread can see yet (one just made
     // while reading a stream): plain stores, no locked instructions.

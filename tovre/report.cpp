@@ -112,7 +112,6 @@ std::vector<std::string> log_tail(const std::string& path) {
 }
 
 void set_assertion_dialog_enabled(bool enabled) { assertion_switch.store(enabled); }
-bool assertion_dialog_enabled() { return assertion_switch.load(); }
 
 bool report_failure(const SourceLocation& location, const std::exception& failure) {
     std::int32_t answer = 1;

@@ -11,7 +11,6 @@ namespace tovre {
 // delivered program) failures are logged and thrown without a dialog. A
 // developer build or a test may turn it on.
 void set_assertion_dialog_enabled(bool enabled);
-bool assertion_dialog_enabled();
 
 // The last lines of the log file at `path` as the error reports show them:
 // at most nine, each cut to 258 characters, empty lines left out; of a big

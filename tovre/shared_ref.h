@@ -138,11 +138,6 @@ bool operator==(const SharedRef<T>& a, const SharedRef<U>& b) noexcept {
     return a.get() == b.get();
 }
 
-template <class T, class... Args>
-SharedRef<T> make_shared_ref(Args&&... args) {
-    return SharedRef<T>(new T(std::forward<Args>(args)...));
-}
-
 // Creates, while a stream reads a shared pointer, the count block of the
 // object just read (counts 0), which disposes of the object with D. Never
 // registered.

@@ -21,11 +21,6 @@ class ConfigAttribute {
   // The whole text as a decimal floating-point number.
   explicit operator float() const;
 
-  bool to_bool() const { return static_cast<bool>(*this); }
-  int to_int() const { return static_cast<int>(*this); }
-  unsigned int to_uint() const { return static_cast<unsigned int>(*this); }
-  float to_float() const { return static_cast<float>(*this); }
-
   // bool: "true" / "false"; numbers in decimal; float with 7 significant
   // digits in the general notation (0.032 -> "0.032", 30 -> "30").
   ConfigAttribute& operator=(bool value);

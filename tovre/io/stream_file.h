@@ -32,7 +32,6 @@ class FStreamMixin {
 public:
     FStreamMixin();
     ~FStreamMixin();
-    FileBuf& file_buffer() noexcept { return *file_buf_; }
 
 protected:
     std::unique_ptr<FileBuf> file_buf_;

@@ -442,10 +442,6 @@ int pak_getc(PakFileHandle* file) {
   if (PakInterfaceBase* p = get_pak_interface()) return p->getc(file);
   return pak_disk::getc(file);
 }
-int pak_getc_wide(PakFileHandle* file) {
-  if (PakInterfaceBase* p = get_pak_interface()) return p->getc_wide(file);
-  return pak_disk::getc_wide(file);
-}
 int pak_ungetc(int character, PakFileHandle* file) {
   if (PakInterfaceBase* p = get_pak_interface()) return p->ungetc(character, file);
   return pak_disk::ungetc(character, file);
@@ -453,10 +449,6 @@ int pak_ungetc(int character, PakFileHandle* file) {
 char* pak_gets(char* buffer, int capacity, PakFileHandle* file) {
   if (PakInterfaceBase* p = get_pak_interface()) return p->gets(buffer, capacity, file);
   return pak_disk::gets(buffer, capacity, file);
-}
-bool pak_eof(PakFileHandle* file) {
-  if (PakInterfaceBase* p = get_pak_interface()) return p->eof(file);
-  return pak_disk::eof(file);
 }
 
 }  // namespace Lark

@@ -160,9 +160,7 @@ int pak_seek(PakFileHandle* file, long offset, int origin);
 int32_t pak_tell(PakFileHandle* file);
 size_t pak_read(void* buffer, size_t element_size, size_t count, PakFileHandle* file);
 int pak_getc(PakFileHandle* file);
-int pak_getc_wide(PakFileHandle* file);
 int pak_ungetc(int character, PakFileHandle* file);
 char* pak_gets(char* buffer, int capacity, PakFileHandle* file);
-bool pak_eof(PakFileHandle* file);
 
 }  // namespace Lark
