@@ -169,8 +169,6 @@ void set_crash_report_folder(const std::string& folder) {
 
 std::string crash_report_path() { return report_path; }
 
-void set_show_crash_window(bool show) { show_window = show; }
-
 void InstallCrashFilter() {
     if (report_path[0] == '\0') {
         std::string base = platform::app_data_folder();

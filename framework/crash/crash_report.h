@@ -44,9 +44,6 @@ void RemoveCrashFilter();
 void set_crash_report_folder(const std::string& folder);
 std::string crash_report_path();
 
-// Whether the crash window is shown after a report (default true).
-void set_show_crash_window(bool show);
-
 // Report state kept for the windows and the upload.
 struct CrashReportState {
     std::string title;            // "Exception at %04X:%08X"

@@ -356,7 +356,6 @@ bool D3DInterface::render_target_failed() { return state().render_target_failed;
 void D3DInterface::set_render_target_failed(bool failed) { state().render_target_failed = failed; }
 const TextureLimits& D3DInterface::texture_limits() { return state().limits; }
 int32_t D3DInterface::texture_formats() { return state().formats; }
-void D3DInterface::set_texture_formats(int32_t formats) { state().formats = formats; }
 
 bool D3DInterface::prepare_frame_drawing() {
     if (LarkAppBase* app = the_app(); app && app->minimised())

@@ -105,13 +105,10 @@ public:
     bool prepare_frame_drawing();
     void set_blend_for_draw_mode(int32_t mode);
     void set_texture_filtering(bool linear);
-    bool linear_filtering() const { return linear_; }
 
     // ---- textures ----
     static const TextureLimits& texture_limits();
     static int32_t texture_formats();
-    // Tests narrow the formats the device offers.
-    static void set_texture_formats(int32_t formats);
     bool ensure_image_texture(MemoryImage* image);
     void remove_image_texture(MemoryImage* image);
     // The textures back into width x height pixels at `out`; false when the

@@ -125,7 +125,6 @@ public:
     // ---- the end of a playback
     // The viewer closed the window: recorded data is no longer read.
     void finish_playback() { finished_ = true; }
-    bool playback_finished() const { return finished_; }
     bool failed() const { return failed_; }
     const std::string& error() const { return error_; }
     // Called once with the error text when playback stops on bad data.
@@ -149,7 +148,6 @@ public:
     int record_code() const { return record_code_; }
     std::int32_t last_record_count() const { return last_record_count_; }
     std::int32_t record_count() const { return record_count_; }
-    std::int32_t record_start() const { return record_start_; }
     // The record whose header was read is used up.
     void consume_record() { header_pending_ = true; }
     // Whether the current update must wait: a record of this update (or an

@@ -80,7 +80,6 @@ public:
 
     int frame_rate() const { return frame_rate_; }
     MemoryImage* overlay_image() const { return overlay_.get(); }
-    MemoryImage* demo_time_image() const { return demo_time_.get(); }
     // Draws the overlay image (and the demo-time image when asked) into the
     // bottom-right corner of the screen image.
     void draw_onto(Image& screen, bool with_demo_time);

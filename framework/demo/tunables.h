@@ -81,12 +81,6 @@ public:
     const tunable_files_table& files() const { return files_; }
     // Names an integer argument may use (none by default).
     std::map<std::string, std::int32_t>& names() { return names_; }
-    // The newest file time seen (0 before the first reload).
-    std::int32_t newest_file_time() const { return newest_time_; }
-    void set_newest_file_time(std::int32_t seconds) {
-        newest_time_ = seconds;
-        first_reload_done_ = true;
-    }
 
 private:
     bool parse_file(const std::string& path, tunable_files_table_entry& entry, const TunableMessage& show);

@@ -97,10 +97,7 @@ public:
 
     int32_t lock_count() const { return lock_count_; }
     const platform::LockedSurface& locked() const { return locked_; }
-    bool is_surface_attached() const { return attached_; }
-    bool wants_surface() const { return wants_surface_; }
     void set_no_read_back(bool v) { no_lock_ = v; }
-    bool no_read_back() const { return no_lock_; }
     void set_video_memory_flag(bool v) { video_memory_ = v; }
     bool video_memory() const { return video_memory_; }
     DDInterface* display() const { return display_; }

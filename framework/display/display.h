@@ -126,7 +126,6 @@ public:
     // ---- software cursor ----
     // False when the image already is the cursor image. Null for none.
     bool set_cursor_image(MemoryImage* image);
-    MemoryImage* get_cursor_image() const { return cursor_image_; }
     // Any thread: only stores the position (draw-buffer coordinates).
     void move_cursor(int32_t x, int32_t y);
     bool cursor_moved() const;
@@ -158,7 +157,6 @@ public:
     int32_t refresh_rate() const { return refresh_rate_; }
     int32_t refresh_period() const { return refresh_period_; }
     bool vsync_broken() const { return vsync_broken_; }
-    bool is_windowed() const { return windowed_; }
     bool is_3d() const { return use_3d_; }
     void set_3d(bool on);
     // The accelerated renderer (made with the display; drawing only while 3D is on).
@@ -171,8 +169,6 @@ public:
     bool run_3d_test(bool playing = false,
                      const std::function<void(std::string&, std::string&, bool&)>& demo_sync = nullptr);
     D3DTester* tester() const { return tester_.get(); }
-    platform::Surface* primary_surface() const { return primary_.get(); }
-    platform::Surface* back_surface() const { return back_.get(); }
     platform::Surface* draw_surface() const { return draw_.get(); }
     bool video_memory_screen() const { return video_memory_screen_; }
     platform::Presenter* presenter() const { return presenter_.get(); }

@@ -65,7 +65,6 @@ public:
     virtual void set_point_size(int32_t size);
     virtual int32_t get_point_size() const { return point_size_; }
     virtual void set_scale(double scale);
-    virtual double get_scale() const { return scale_; }
     virtual int32_t get_default_point_size() const;
     virtual bool add_tag(const std::string& tag);
     virtual bool remove_tag(const std::string& tag);

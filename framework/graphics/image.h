@@ -126,7 +126,6 @@ public:
     void assign_entry(SharedImage* entry);
     void assign_image(Image* image);
     void set_owned(bool owned) { owned_ = owned; }
-    bool is_owned() const { return owned_; }
 
     Image* get_shared_image() const { return entry_ ? entry_->image : nullptr; }
     Image* get_image() const;

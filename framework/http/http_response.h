@@ -36,7 +36,6 @@ public:
     int status() const { return status_; }
     // The value of the Content-Length header, -1 when there was none.
     std::int64_t content_length() const { return content_length_; }
-    bool chunked() const { return chunked_; }
     const std::string& body() const { return body_; }
 
 private:

@@ -246,6 +246,4 @@ void drop_decoded_ahead(const void* tag) { decoder().drop(tag); }
 
 size_t decoded_ahead_count() { return decoder().count(); }
 
-int decode_ahead_workers() { return Decoder::worker_count(); }
-
 }  // namespace ImageLib

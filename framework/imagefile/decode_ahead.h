@@ -38,8 +38,4 @@ void drop_decoded_ahead(const void* tag);
 // Pictures asked for and not taken yet (decoded or not).
 size_t decoded_ahead_count();
 
-// Workers that decode ahead (made at the first request): at most
-// processor count - 1, at least 1, at most 4.
-int decode_ahead_workers();
-
 }  // namespace ImageLib

@@ -182,7 +182,6 @@ public:
     const ResMap& images() const { return images_; }
     const ResMap& sounds() const { return sounds_; }
     const ResMap& fonts() const { return fonts_; }
-    const std::string& default_path() const { return default_path_; }
     const std::string& default_id_prefix() const { return default_id_prefix_; }
     ResourceHost* host() const { return host_; }
 

@@ -36,7 +36,6 @@ public:
     // The file the next report goes to.
     std::string report_path() const;
     void set_report_at_exit(bool on) { report_at_exit_ = on; }
-    bool tracking_active() const { return active_; }
 
     // Writes the report to the file and to the developer output. Returns the
     // text written, empty when tracking is off or the file cannot be opened.
