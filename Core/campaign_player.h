@@ -113,7 +113,6 @@ public:
 
     // Field access for tests and tools.
     bool stored_has_saved_position() const { return has_saved_position_; }
-    void set_raw_save_key(const std::string& key) { save_key_ = key; }
 
 private:
     std::size_t mode_index() const { return game_mode == 0 ? 0 : 1; }

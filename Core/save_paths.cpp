@@ -49,10 +49,6 @@ std::string profile_autosave_folder_for(const std::string& key) {
     return autosave_folder_path() + "/" + key;
 }
 
-std::string level_autosave_path_for(const std::string& key, std::int32_t n) {
-    return profile_autosave_folder_for(key) + "/level" + std::to_string(n);
-}
-
 bool remove_profile_autosave_folder(const std::string& key) {
     if (!is_autosave_key(key)) {
         paths_log().entry() << "Refused to remove the autosaves of a bad key: " << key << std::endl;

@@ -25,8 +25,6 @@ std::string autosave_folder_path(); // user folder + "saves\autosave"
 // autosave folder + "/" + key; raises std::invalid_argument unless the key
 // is a save key (32 hexadecimal digits, "S" appended for the single mode).
 std::string profile_autosave_folder_for(const std::string& key);
-// profile autosave folder + "/level" + n in signed decimal.
-std::string level_autosave_path_for(const std::string& key, std::int32_t n);
 // What a level's autosave is among the kept files (tovre/kept_files.h).
 inline constexpr const char* level_autosave_file_kind = "level-autosave";
 

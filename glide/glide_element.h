@@ -56,7 +56,6 @@ public:
     int state() const { return state_; }
     bool is_active() const { return active_; }
     bool is_hinted() const { return hinted_; }
-    bool in_line() const { return in_line_; }
     const math::Point2<int>& cell() const { return cell_; }
     GlideLine* line() const { return line_; }
     int line_index() const { return line_index_; }

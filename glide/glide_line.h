@@ -75,7 +75,6 @@ public:
     void set_offset(float offset) { offset_ = offset; }
     std::int32_t index() const { return index_; }
     void set_index(std::int32_t index) { index_ = index; }
-    bool is_moving() const { return moving_; }
     std::int32_t shift() const { return shift_; }
     const ApproachMotion& motion() const { return motion_; }
 

@@ -69,7 +69,7 @@ inline constexpr const char* user_config_file_kind = "settings";
 class LarkUiVisualHoldersManager;
 class ResourceManager;
 
-// Frame statistics of the tick (nothing reads them but tests and logs).
+// Frame statistics of the tick (nothing reads them).
 struct FrameTimeStats {
     FrameTimeStats();
     void end_frame();
@@ -98,7 +98,6 @@ public:
 
     // The configuration base name ("config"); set before init.
     void set_config_name(const std::string& name) { config_name_ = name; }
-    const std::string& config_name() const { return config_name_; }
     // The property files that init loads ("xml/properties.xml" and none).
     void set_property_file(const std::string& name) { property_file_ = name; }
     void set_language_property_file(const std::string& name) { language_property_file_ = name; }
@@ -148,7 +147,6 @@ public:
     const std::list<QueuedMessage>& input_queue() const { return input_; }
     std::uint64_t accumulator_ms() const { return accumulator_; }
     std::uint64_t steps_run() const { return steps_run_; }
-    const FrameTimeStats& frame_stats() const { return stats_; }
 
     // The configuration files as init computes them.
     const std::string& app_config_file() const { return app_config_file_; }

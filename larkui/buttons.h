@@ -105,7 +105,6 @@ public:
     State state() const { return current_; }
     const std::string& style() const { return style_; }
     Lark::Image* state_image(State s) const { return looks_[s].image; }
-    Lark::Font* state_font(State s) const { return looks_[s].font; }
     const Lark::Color& state_color(State s) const { return looks_[s].color; }
     IntSize content_size() const;
 

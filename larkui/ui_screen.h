@@ -96,7 +96,6 @@ public:
     Lark::Image* background_image() const { return background_; }
     // When on, the control is moved to the middle of the screen.
     void set_centered(bool centered);
-    bool is_centered() const { return centered_; }
     BasicScreen& screen() const { return screen_; }
 
 private:

@@ -37,7 +37,6 @@ public:
     void set_text(const std::string& text);
     const std::string& text() const { return EditWidget::text; }
     void set_on_change(boost::function<void()> callback) { on_change_ = std::move(callback); }
-    void set_on_enter(boost::function<void(const std::string&)> callback) { on_enter_ = std::move(callback); }
     // Called when typed or pasted text did not fit whole (a limit cut it).
     void set_on_limit(boost::function<void()> callback) { on_limit_ = std::move(callback); }
     void set_max_width(int pixels) { max_pixels = pixels; }
@@ -123,7 +122,6 @@ public:
     void on_pointer_leave() override;
     void on_release_at(int32_t x, int32_t y) override;
     void update() override;
-    Lark::Image* current_thumb() const { return thumb_current_; }
 
 private:
     void on_scroll_position(int32_t id, double value) override;

@@ -85,7 +85,6 @@ public:
 
     void send_action(const GameActionPtr& action);
     void send_action(int32_t type, const boost::shared_ptr<GameActionData>& data = {});
-    void notify_object_refresh(MaterialObj* obj);
 
     ObjPtr find_object(const Obj* obj) const;
     boost::weak_ptr<DynamicObj> find_dyn_obj(const std::string& id) const;
@@ -150,12 +149,10 @@ public:
     const BadClicks& bad_clicks() const { return m_bad_clicks; }
     const PairsClickProcessor& pairs_processor() const { return m_pairs_processor; }
     int32_t pause_count() const { return m_pause_count; }
-    bool load_notice() const { return m_load_notice; }
     // The points.
     int32_t counter() const { return m_counter; }
     void set_counter(int32_t n) { m_counter = n; }
     int32_t num_lifes() const { return m_num_lifes; }
-    float time_limit() const { return m_time_limit; }
 
     // The game body of an autosave; save runs the removal pass first. load
     // expects a Game that start() is loading; a damaged body is raised by

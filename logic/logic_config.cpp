@@ -24,6 +24,7 @@ ConfigValueReadOnly<int>& ly_value() {
     static ConfigValueReadOnly<int> v("screen/@ly", 600);
     return v;
 }
+// Only registered, so that the file gets its default: nothing reads it.
 ConfigValueReadOnly<float>& tip_restore_value() {
     static ConfigValueReadOnly<float> v("game/@tip_restore_time", 30.0f);
     return v;
@@ -76,7 +77,6 @@ int32_t num_lifes() { return num_lifes_value().value(); }
 float objs_box_search_size() { return box_search_value().value(); }
 int32_t screen_lx() { return lx_value().value(); }
 int32_t screen_ly() { return ly_value().value(); }
-float tip_restore_time() { return tip_restore_value().value(); }
 bool auto_mission_complete() { return auto_complete_value().value(); }
 std::string objects_folder() { return objects_folder_value().value(); }
 std::string objects_images_folder() { return images_folder_value().value(); }

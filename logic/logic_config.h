@@ -10,7 +10,6 @@ int32_t num_lifes();                  // "game/@num_lifes", 3
 float objs_box_search_size();         // "game/@objs_box_search_size", 5.0
 int32_t screen_lx();                  // "screen/@lx", 800
 int32_t screen_ly();                  // "screen/@ly", 600
-float tip_restore_time();             // "game/@tip_restore_time", 30.0 (declared only)
 bool auto_mission_complete();         // "game/@auto_mission_complete", true
 std::string objects_folder();         // "data/@objects_folder", "data\Logic\Objects"
 std::string objects_images_folder();  // "data/@objects_images_folder", "data\Gui\Objects"

@@ -91,7 +91,6 @@ public:
 
     // Valid between create and clear.
     const PipeSettings& settings() const { return *settings_; }
-    bool has_settings() const { return settings_ != nullptr; }
     // In board order: index = column + row x columns.
     const std::vector<boost::shared_ptr<PipeElement>>& elements() const { return elements_; }
     // Null off the board.
