@@ -113,8 +113,6 @@ constexpr const char* menu_command_click = "sounds/click";
 constexpr const char* company = "Tovrenna54";
 constexpr const char* product = "Varnok";
 
-GameApp* running_app = nullptr;
-
 // Whether the player's folder (and its "saves" and "config" folders) takes
 // new files: where it does not (a read-only or foreign home), the player is
 // told at once what will not be kept (nothing at all, or what the folder
@@ -193,7 +191,6 @@ GameApp::GameApp() : impl_(std::make_unique<Impl_>(this)) {
     set_config_name("config");
     set_widget_tree(&impl_->widgets);
     impl_->previous_services = gui::install_game_services(this);
-    running_app = this;
 }
 
 GameApp::~GameApp() {
@@ -208,12 +205,9 @@ GameApp::~GameApp() {
     larkui::stop_all_sounds();
     gui::install_game_services(impl_->previous_services);
     set_widget_tree(nullptr);
-    if (running_app == this) running_app = nullptr;
     // The profiles store is saved as it goes (with the rest of Impl_), then
     // the UI application saves the user configuration.
 }
-
-GameApp* game_app() { return running_app; }
 
 // ------------------------------------------------------------------ start-up
 
@@ -451,8 +445,6 @@ void GameApp::load_stats() {
 core::Profiles& GameApp::profiles() { return impl_->profiles; }
 
 gui::ScreenSystem* GameApp::game_screen_system() const { return impl_->screens; }
-
-larkui::MusicPlaylist& GameApp::music_playlist() { return *impl_->playlist; }
 
 Lark::WidgetManager& GameApp::widget_manager() { return impl_->widgets; }
 

@@ -4,8 +4,7 @@
 // resources, object data, volumes, music), the game's screen system, the
 // close confirmation, the background music playlist and the statistics
 // file. It is the only application object; screens reach what they need
-// of it through gui::game_services() (installed while it lives), and the
-// rest through game_app().
+// of it through gui::game_services() (installed while it lives).
 //
 // Main thread only.
 #pragma once
@@ -20,10 +19,6 @@
 
 namespace Lark {
 class WidgetManager;
-}
-
-namespace tovre::larkui {
-class MusicPlaylist;
 }
 
 namespace tovre::varnok {
@@ -84,7 +79,6 @@ public:
     core::Profiles& profiles();
     // Null before init made it.
     gui::ScreenSystem* game_screen_system() const;
-    larkui::MusicPlaylist& music_playlist();
     Lark::WidgetManager& widget_manager();
 
 private:
@@ -93,9 +87,6 @@ private:
     struct Impl_;
     std::unique_ptr<Impl_> impl_;
 };
-
-// The running game application (null when none).
-GameApp* game_app();
 
 // The program's entry: 0 after a normal end, -1 (as the exit status 255)
 // when an error ended the run.

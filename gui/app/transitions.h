@@ -47,7 +47,6 @@ public:
     float progress() const { return progress_; }
     float phase() const { return phase_; }
     float amplitude() const { return amplitude_; }
-    int segment_height() const { return segment_height_; }
     Lark::MemoryImage* snapshot() const { return snapshot_.get(); }
 
 private:

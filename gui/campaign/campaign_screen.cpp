@@ -178,15 +178,11 @@ std::int32_t CampaignScreen::chapter_index() const { return impl_->rules.chapter
 std::int32_t CampaignScreen::group_index() const { return impl_->rules.group_index(); }
 const std::vector<std::shared_ptr<LevelButton>>& CampaignScreen::level_buttons() const { return impl_->buttons; }
 float CampaignScreen::first_plane_alpha() const { return impl_->first_plane_alpha; }
-bool CampaignScreen::refresh_pending() const { return impl_->refresh; }
 bool CampaignScreen::choice_pending() const { return impl_->rules.choice_pending(); }
 bool CampaignScreen::resume_pending() const { return impl_->resume; }
 const boost::shared_ptr<Lark::MemoryImage>& CampaignScreen::background() const { return impl_->background; }
 larkui::ImageTextPushButton& CampaignScreen::back_button() const { return impl_->back; }
-larkui::TextSpot& CampaignScreen::choose_level_text() const { return impl_->choose_level; }
 larkui::TextSpot& CampaignScreen::chosen_level_text() const { return impl_->chosen_level; }
-
-quests::Quest* CampaignScreen::campaign_quest() { return campaign_quests().quest.get(); }
 
 void CampaignScreen::forget_quests() {
     campaign_quests() = CampaignQuests();

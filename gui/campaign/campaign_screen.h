@@ -51,9 +51,6 @@ class MemoryImage;
 namespace tovre::larkui {
 class ImageTextPushButton;
 class TextSpot;
-namespace quests {
-class Quest;
-}
 }  // namespace tovre::larkui
 
 namespace tovre::varnok::core {
@@ -126,17 +123,12 @@ public:
     std::int32_t group_index() const;
     const std::vector<std::shared_ptr<LevelButton>>& level_buttons() const;
     float first_plane_alpha() const;
-    bool refresh_pending() const;
     bool choice_pending() const;
     bool resume_pending() const;
     const boost::shared_ptr<Lark::MemoryImage>& background() const;
     larkui::ImageTextPushButton& back_button() const;
-    larkui::TextSpot& choose_level_text() const;
     larkui::TextSpot& chosen_level_text() const;
 
-    // The campaign's quest "q" (null when the quest file has none), read by
-    // the first campaign screen of the run.
-    static larkui::quests::Quest* campaign_quest();
     // The next campaign screen reads the quest file again (tests, tools).
     static void forget_quests();
     // Whether the first drawing of a campaign screen still writes the

@@ -203,8 +203,6 @@ public:
     void on_push_effect_finished() override;
     void on_deactivated() override;
 
-    DummyAnyKeyScreenControl& any_key_control() { return *any_key_; }
-
 private:
     std::unique_ptr<DummyAnyKeyScreenControl> any_key_;
     GamePauseLogic pause_;

@@ -141,7 +141,6 @@ public:
     unsigned current_plane() const override { return current_plane_; }
     int mode() const { return mode_; }
     bool has_grabbed_handle() const { return static_cast<bool>(grabbed_); }
-    const MoveablePoint* grabbed_handle() const { return grabbed_.get(); }
     std::size_t renderer_count() const { return renderers_.size(); }
     std::shared_ptr<PlaceRenderer> renderer_of(const logic::Place& place) const;
     // The lines of "/levels" and their levels.

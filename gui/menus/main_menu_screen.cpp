@@ -115,8 +115,6 @@ larkui::ImageTextPushButton& MainMenuScreen::button(ButtonName which) const {
     return impl_->buttons[static_cast<int>(which)];
 }
 larkui::OrientedString& MainMenuScreen::welcome() const { return impl_->welcome; }
-larkui::ImageSpot& MainMenuScreen::publisher_logo() const { return impl_->publisher; }
-larkui::ImageSpot& MainMenuScreen::developer_logo() const { return impl_->developer; }
 MenuScenery* MainMenuScreen::scenery() const { return impl_->scenery.get(); }
 
 void MainMenuScreen::on_enabled() {

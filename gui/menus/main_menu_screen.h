@@ -22,7 +22,6 @@ class ImagesCache;
 }
 
 namespace tovre::larkui {
-class ImageSpot;
 class ImageTextPushButton;
 class OrientedString;
 }  // namespace tovre::larkui
@@ -70,8 +69,6 @@ public:
     enum class ButtonName { play, options, results, exit, logoff };
     larkui::ImageTextPushButton& button(ButtonName which) const;
     larkui::OrientedString& welcome() const;
-    larkui::ImageSpot& publisher_logo() const;
-    larkui::ImageSpot& developer_logo() const;
     // Null until the first step on top with no requests pending, and again
     // after every disable.
     MenuScenery* scenery() const;

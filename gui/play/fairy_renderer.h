@@ -90,7 +90,6 @@ public:
     math::Point2<int> image_size() const;
     // Her picture now shown (the current cel of her strip); empty without one.
     boost::shared_ptr<Lark::MemoryImage> current_picture() const;
-    Lark::MemoryImage* light_image() const { return light_.get(); }
     bool caught() const { return caught_; }
     float leave_time() const { return leave_time_; }
     const SmoothMovement& movement() const { return movement_; }

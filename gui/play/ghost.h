@@ -34,10 +34,9 @@ namespace tovre::varnok::gui {
 
 class PlayContext;
 
-// Small vector helpers of the ghost's and the fairy's motion (length and
+// A vector helper of the ghost's and the fairy's motion (length and
 // normalized come with the logic's geometry).
 math::Point2<int> to_int_point(const math::Point2f& p);  // truncated toward zero
-inline math::Point2f divided(const math::Point2f& v, float s) { return v * (1.0f / s); }
 
 // The application's fixed step in seconds (0.033 without an application).
 float fixed_step_seconds();
@@ -97,9 +96,7 @@ public:
     float alpha() const { return alpha_; }
     bool is_resting() const { return clock() >= rest_start_; }
     float rest_length() const { return rest_end_ - rest_start_; }
-    float path_length() const { return path_.last_t(); }
     std::size_t path_points() const { return path_.size(); }
-    float arc_position() const { return s_; }
     int grown_reports() const { return grown_reports_; }
     bool disappearing() const { return disappearing_; }
     bool waving() const { return wave_; }

@@ -49,7 +49,6 @@ public:
 
     float life() const { return life_; }
     float speed_factor() const { return k_; }
-    float speed_up_timer() const { return timer_; }
     const std::shared_ptr<Ghost>& ghost() const { return ghost_; }
 
     // The life bar's slide offset, shared by all ghost renderers (150 at

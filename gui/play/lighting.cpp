@@ -68,7 +68,6 @@ Lighting::Lighting(PlayContext& context) : context_(context), software_(software
 Lighting::~Lighting() = default;
 
 void Lighting::set_darkening_image(const std::string& path) {
-    darkening_path_ = path;
     level_darkening_ = skin_image(path);
     layer_.reset();
     torch_layer_.reset();

@@ -51,7 +51,6 @@ public:
 
     // "" for a level without darkness.
     void set_darkening_image(const std::string& path);
-    const std::string& darkening_image() const { return darkening_path_; }
     bool is_dark() const { return level_darkening_ != nullptr; }
     void on_init_game_objs();
     void on_light_source_change(const boost::weak_ptr<logic::MaterialObj>& obj);
@@ -95,7 +94,6 @@ private:
 
     PlayContext& context_;
     bool software_;
-    std::string darkening_path_;
     boost::shared_ptr<Lark::MemoryImage> level_darkening_;
     boost::shared_ptr<Lark::MemoryImage> software_darkening_;
     boost::shared_ptr<Lark::MemoryImage> layer_;

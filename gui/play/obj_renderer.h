@@ -75,7 +75,6 @@ public:
     const math::Point2f& image_position() const { return m_drawer.position(); }
     const larkui::AnimationSpot* flame() const { return flame_.get(); }
     int tip_lights_left() const { return tip_lights_left_; }
-    float next_tip_light() const { return next_tip_light_; }
 
 protected:
     // A renderer without desktop or object that only builds caches (tests

@@ -13,7 +13,6 @@ inline const Rgba kHorizon = rgb(118, 82, 146);
 inline const Rgba kHillFar = rgb(44, 38, 84);
 inline const Rgba kHillNear = rgb(24, 28, 56);
 inline const Rgba kGround = rgb(14, 22, 34);
-inline const Rgba kLamp = rgb(255, 204, 128);
 inline const Rgba kGold = rgb(232, 192, 112);
 inline const Rgba kGoldDark = rgb(150, 104, 48);
 inline const Rgba kPanel = rgb(42, 34, 78);
