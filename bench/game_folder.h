@@ -19,6 +19,7 @@
 
 #include "Core/profiles.h"
 #include "gui/app/game_app.h"
+#include "gui/session/game_screen_factory.h"
 #include "tovre/config/config_document.h"
 #include "platform/child_process.h"
 #include "platform/system.h"
@@ -133,7 +134,7 @@ inline int run_setup_child() {
     std::error_code ec;
     fs::current_path(platform::executable_folder(), ec);
     try {
-        auto app = std::make_unique<tovre::varnok::GameApp>();
+        auto app = std::make_unique<tovre::varnok::GameApp>(tovre::varnok::gui::game_screen_factory());
         char name[] = "varnok";
         char* argv[] = {name, nullptr};
         app->set_command_line(1, argv);

@@ -21,6 +21,7 @@
 #include "framework/widgets/widget_manager.h"
 #include "gui/app/cursors.h"
 #include "gui/app/game_files.h"
+#include "gui/app/screen_factory.h"
 #include "gui/app/screen_system.h"
 #include "gui/app/session_controller.h"
 #include "logic/data/objs_data_reader.h"
@@ -141,12 +142,13 @@ void load_properties(larkui::App& app) {
 }  // namespace
 
 struct GameApp::Impl_ {
-    explicit Impl_(GameApp* app) : widgets(app) {}
+    Impl_(GameApp* app, gui::ScreenFactory& screens) : widgets(app), screen_factory(screens) {}
 
     // The widgets outlive every screen: declared first, destroyed last.
     Lark::WidgetManager widgets;
     bool quit_confirmed = false;
     core::Profiles profiles;
+    gui::ScreenFactory& screen_factory;
     gui::ScreenSystem* screens = nullptr;
     std::unique_ptr<larkui::MusicPlaylist> playlist = std::make_unique<larkui::MusicPlaylist>();
     int pause_screen_shown = 0;
@@ -160,7 +162,7 @@ struct GameApp::Impl_ {
     std::vector<std::uint32_t> frame_pixels;
 };
 
-GameApp::GameApp() : impl_(std::make_unique<Impl_>(this)) {
+GameApp::GameApp(gui::ScreenFactory& screens) : impl_(std::make_unique<Impl_>(this, screens)) {
     // A new run: nothing told yet (the profiles below may post the first),
     // no damaged file guarded yet.
     reset_player_notices();
@@ -235,7 +237,7 @@ void GameApp::init() {
     Skin::create_secondary(localising_resources());
     // The rest of the start's pictures decode on worker threads from here.
     if (Lark::ResourceManager* resources = localising_resources())
-        gui::SingleSessionController::decode_start_pictures_ahead(*resources);
+        impl_->screen_factory.decode_start_pictures_ahead(*resources);
 
     if (impl_->screens) impl_->screens->session_controller()->session().objs_data_reader().read_all(true);
 
@@ -273,7 +275,7 @@ void GameApp::after_display_init() {
 
 std::unique_ptr<screens::ScreenSystem> GameApp::create_screen_system() {
     auto screens = std::make_unique<gui::ScreenSystem>(&impl_->widgets, localising_resources(), &impl_->profiles,
-                                                       this);
+                                                       this, impl_->screen_factory);
     impl_->screens = screens.get();
     impl_->close_dialog = nullptr;
     screens->show_player_notices(true);
@@ -447,8 +449,8 @@ Lark::WidgetManager& GameApp::widget_manager() { return impl_->widgets; }
 
 // ------------------------------------------------------------------ the entry
 
-int run_application(int argc, char** argv) {
-    return run_application(argc, argv, [] { return std::make_unique<GameApp>(); });
+int run_application(int argc, char** argv, gui::ScreenFactory& screens) {
+    return run_application(argc, argv, [&screens] { return std::make_unique<GameApp>(screens); });
 }
 
 int run_application(int argc, char** argv, const std::function<std::unique_ptr<GameApp>()>& make_app) {

@@ -32,6 +32,7 @@
 #include "gui/play/game_screen.h"
 #include "gui/app/screen_system.h"
 #include "gui/app/session_controller.h"
+#include "gui/session/game_screen_factory.h"
 #include "framework/graphics/memory_image.h"
 #include "framework/widgets/widget_manager.h"
 #include "framework/display/display.h"
@@ -73,7 +74,10 @@ constexpr int key_escape = 27;
 // The game with its program folder somewhere else than the test program's.
 class TestGameApp : public GameApp {
 public:
-    explicit TestGameApp(std::string program) : program_(std::move(program)) { no_sound = true; }
+    explicit TestGameApp(std::string program)
+        : GameApp(tovre::varnok::gui::game_screen_factory()), program_(std::move(program)) {
+        no_sound = true;
+    }
 
 protected:
     std::string program_folder() const override { return program_; }
