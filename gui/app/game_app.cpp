@@ -389,7 +389,8 @@ bool GameApp::can_quit() {
 void GameApp::save_at_end() {
     // What the end would write anyway, written now while the player can
     // still be told; the end then finds nothing changed.
-    if (!impl_->profiles.save()) app_log().entry() << "The players were not saved at the end" << std::endl;
+    // A failed save is logged and told by the file's own way.
+    impl_->profiles.save();
     save_stats();
     write_user_config();
     common_properties().flush();
@@ -428,9 +429,8 @@ void GameApp::start_playlist(const std::string& file_name, bool random) {
 
 void GameApp::save_stats() {
     if (!impl_->screens || !impl_->screens->session_controller()) return;
-    // A failure is told to the player by the file's own way.
-    if (!core::save_stats_file(impl_->screens->session_controller()->session(), stats_file_path(), 0))
-        app_log().entry() << "The statistics were not saved to " << shown_path(stats_file_path()) << std::endl;
+    // A failure is logged and told to the player by the file's own way.
+    core::save_stats_file(impl_->screens->session_controller()->session(), stats_file_path(), 0);
 }
 
 void GameApp::load_stats() {

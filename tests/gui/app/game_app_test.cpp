@@ -320,7 +320,15 @@ TEST(GameAppStats, AFailedSaveAtExitIsLoggedAndTheProfilesAreStillSaved) {
             // A folder where the file should go: it cannot be written.
             fs::create_directories(folders.user_folder() + "saves/stats.dat/x");
         }
-        EXPECT_NE(log.text().find("The statistics were not saved"), std::string::npos) << log.text();
+        // Logged by the notice for the player, and not again by the game.
+        const std::string text = log.text();
+        EXPECT_NE(text.find("[tovre.PlayerNotices] warning: The statistics file " +
+                            tovre::shown_path(folders.user_folder() + "saves/stats.dat") + " could not be saved"),
+                  std::string::npos)
+            << text;
+        for (std::size_t line = text.find("[Varnok.GameApp]"); line != std::string::npos;
+             line = text.find("[Varnok.GameApp]", line + 1))
+            EXPECT_EQ(text.substr(line, text.find('\n', line) - line).find("statistics"), std::string::npos) << text;
         tovre::varnok::core::Profiles profiles;
         profiles.open(folders.user_folder() + "saves/profiles.dat");
         EXPECT_TRUE(profiles.contains("Ann"));
@@ -580,7 +588,7 @@ TEST(GameAppNotices, ANoticeWaitsForTheDialogTheKeysAreMeantForAndThenStaysUntil
         auto* dialog = static_cast<NewPlayerScreen*>(app.game_screen_system()->top_screen());
         for (int i = 0; i < 40; ++i) step(app);
         // A save fails meanwhile: the notice waits while the dialog does.
-        EXPECT_TRUE(tovre::post_save_failure(tovre::KeptFile("statistics", folders.user_folder() + "saves/stats.dat"),
+        EXPECT_TRUE(tovre::post_save_failure({"statistics", folders.user_folder() + "saves/stats.dat"},
                                              tovre::SaveResult::failed(tovre::SaveResult::Step::write, ENOSPC)));
         for (int i = 0; i < 100; ++i) {
             step(app);
@@ -633,7 +641,7 @@ TEST(GameAppNotices, OverARunningLevelThePlayWaitsUntilTheNoticeIsClosed) {
             app, std::make_shared<tovre::varnok::gui::LevelInfo>("data/logic/levels/demo_by_title"), screen));
         ASSERT_FALSE(screen->desktop().is_paused());
         // A save fails while the level runs.
-        EXPECT_TRUE(tovre::post_save_failure(tovre::KeptFile("statistics", folders.user_folder() + "saves\\stats.dat"),
+        EXPECT_TRUE(tovre::post_save_failure({"statistics", folders.user_folder() + "saves\\stats.dat"},
                                              tovre::SaveResult::failed(tovre::SaveResult::Step::write, ENOSPC)));
         ASSERT_TRUE(step_until(app, [&] { return shown_notice(app) != nullptr; }, 3));
         EXPECT_TRUE(screen->desktop().is_paused()) << "the level waits under the notice";
