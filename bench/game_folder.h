@@ -20,6 +20,7 @@
 #include "Core/profiles.h"
 #include "gui/app/game_app.h"
 #include "gui/session/game_screen_factory.h"
+#include "tovre/atomic_save.h"
 #include "tovre/config/config_document.h"
 #include "platform/child_process.h"
 #include "platform/system.h"
@@ -97,7 +98,7 @@ inline bool prepare(Folder& f, const std::vector<ConfigChange>& changes) {
             else
                 doc.set_bool(c.key, c.value);
         }
-        if (!doc.save(path)) {
+        if (!tovre::save_file_atomically(path, doc.to_text())) {
             f.error = "the configuration could not be written";
             return false;
         }

@@ -47,6 +47,7 @@
 #include "tests/common/temp_dir.h"
 #include "tests/framework/app/app_test_support.h"
 #include "tovre/config/config_document.h"
+#include "tovre/atomic_save.h"
 #include "larkui/logo_fader.h"
 #include "larkui/skin.h"
 #include "larkui/buttons.h"
@@ -114,7 +115,7 @@ private:
         tovre::larkui::ConfigDocument document;
         ASSERT_TRUE(document.load(std::string(VARNOK_SOURCE_DIR) + "/config/" + name));
         for (const auto& [key, value] : changes) document.set_string(key, value);
-        ASSERT_TRUE(document.save(dir_.path("prog/config/" + name)));
+        ASSERT_TRUE(tovre::save_file_atomically(dir_.path("prog/config/" + name), document.to_text()));
     }
 
     varnok_test::TempDir dir_;
