@@ -38,6 +38,7 @@
 #include "gui/app/session_controller.h"
 #include "gui/play/game_desktop.h"
 #include "gui/play/game_screen.h"
+#include "gui/session/game_screen_factory.h"
 #include "tovre/config/config_document.h"
 #include "larkui/property_files.h"
 #include "larkui/resource_manager.h"
@@ -114,7 +115,8 @@ struct Scene {
         display = make_display();
         if (!display) return;
         target = display->get_screen_image();
-        screens = std::make_unique<gui::ScreenSystem>(&widgets, resources.get(), &profiles, nullptr);
+        screens = std::make_unique<gui::ScreenSystem>(&widgets, resources.get(), &profiles, nullptr,
+                                                       gui::game_screen_factory());
         screens->set_system_cursor_visible = [](bool) {};
         auto& controller = screens->session_controller();
         auto on_menu = [&] {

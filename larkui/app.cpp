@@ -157,7 +157,7 @@ bool App::write_user_config() const {
     if (user_config_file_.empty()) return false;
     // Written when it changed; a failure keeps the file there and is told
     // to the player once.
-    return user_config_kept_file().save(user_config().to_text()).ok();
+    return user_config().save(user_config_kept_file()).ok();
 }
 
 void App::destroy_screen_system() {

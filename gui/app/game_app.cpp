@@ -22,6 +22,7 @@
 #include "framework/widgets/widget_manager.h"
 #include "gui/app/cursors.h"
 #include "gui/app/game_files.h"
+#include "gui/app/screen_factory.h"
 #include "gui/app/screen_system.h"
 #include "gui/app/session_controller.h"
 #include "logic/data/objs_data_reader.h"
@@ -149,12 +150,13 @@ void load_properties(larkui::App& app) {
 }  // namespace
 
 struct GameApp::Impl_ {
-    explicit Impl_(GameApp* app) : widgets(app) {}
+    Impl_(GameApp* app, gui::ScreenFactory& screens) : widgets(app), screen_factory(screens) {}
 
     // The widgets outlive every screen: declared first, destroyed last.
     Lark::WidgetManager widgets;
     bool quit_confirmed = false;
     core::Profiles profiles;
+    gui::ScreenFactory& screen_factory;
     gui::ScreenSystem* screens = nullptr;
     std::unique_ptr<larkui::MusicPlaylist> playlist = std::make_unique<larkui::MusicPlaylist>();
     int pause_screen_shown = 0;
@@ -168,7 +170,7 @@ struct GameApp::Impl_ {
     std::vector<std::uint32_t> frame_pixels;
 };
 
-GameApp::GameApp() : impl_(std::make_unique<Impl_>(this)) {
+GameApp::GameApp(gui::ScreenFactory& screens) : impl_(std::make_unique<Impl_>(this, screens)) {
     // A new run: nothing told yet (the profiles below may post the first),
     // no damaged file guarded yet.
     reset_player_notices();
@@ -246,7 +248,7 @@ void GameApp::init() {
     Skin::create_secondary(localising_resources());
     // The rest of the start's pictures decode on worker threads from here.
     if (Lark::ResourceManager* resources = localising_resources())
-        gui::SingleSessionController::decode_start_pictures_ahead(*resources);
+        impl_->screen_factory.decode_start_pictures_ahead(*resources);
 
     if (impl_->screens) impl_->screens->session_controller()->session().objs_data_reader().read_all(true);
 
@@ -284,7 +286,7 @@ void GameApp::after_display_init() {
 
 std::unique_ptr<screens::ScreenSystem> GameApp::create_screen_system() {
     auto screens = std::make_unique<gui::ScreenSystem>(&impl_->widgets, localising_resources(), &impl_->profiles,
-                                                       this);
+                                                       this, impl_->screen_factory);
     impl_->screens = screens.get();
     impl_->close_dialog = nullptr;
     screens->show_player_notices(true);
@@ -398,7 +400,8 @@ bool GameApp::can_quit() {
 void GameApp::save_at_end() {
     // What the end would write anyway, written now while the player can
     // still be told; the end then finds nothing changed.
-    if (!impl_->profiles.save()) app_log().entry() << "The players were not saved at the end" << std::endl;
+    // A failed save is logged and told by the file's own way.
+    impl_->profiles.save();
     save_stats();
     write_user_config();
     common_properties().flush();
@@ -437,9 +440,8 @@ void GameApp::start_playlist(const std::string& file_name, bool random) {
 
 void GameApp::save_stats() {
     if (!impl_->screens || !impl_->screens->session_controller()) return;
-    // A failure is told to the player by the file's own way.
-    if (!core::save_stats_file(impl_->screens->session_controller()->session(), stats_file_path(), 0))
-        app_log().entry() << "The statistics were not saved to " << shown_path(stats_file_path()) << std::endl;
+    // A failure is logged and told to the player by the file's own way.
+    core::save_stats_file(impl_->screens->session_controller()->session(), stats_file_path(), 0);
 }
 
 void GameApp::load_stats() {
@@ -458,8 +460,8 @@ Lark::WidgetManager& GameApp::widget_manager() { return impl_->widgets; }
 
 // ------------------------------------------------------------------ the entry
 
-int run_application(int argc, char** argv) {
-    return run_application(argc, argv, [] { return std::make_unique<GameApp>(); });
+int run_application(int argc, char** argv, gui::ScreenFactory& screens) {
+    return run_application(argc, argv, [&screens] { return std::make_unique<GameApp>(screens); });
 }
 
 int run_application(int argc, char** argv, const std::function<std::unique_ptr<GameApp>()>& make_app) {

@@ -32,12 +32,15 @@ namespace core {
 class Profiles;
 }
 namespace gui {
+class ScreenFactory;
 class ScreenSystem;
-}
+}  // namespace gui
 
 class GameApp : public larkui::App, public gui::GameServices {
 public:
-    GameApp();
+    // `screens` builds the game's screens (gui/session/game_screen_factory.h)
+    // and outlives the application.
+    explicit GameApp(gui::ScreenFactory& screens);
     // Saves the statistics, deletes the screen system, the primary skin,
     // the playlist and the profiles store (which saves the profiles).
     ~GameApp() override;
@@ -99,7 +102,7 @@ GameApp* game_app();
 
 // The program's entry: 0 after a normal end, -1 (as the exit status 255)
 // when an error ended the run.
-int run_application(int argc, char** argv);
+int run_application(int argc, char** argv, gui::ScreenFactory& screens);
 // The same with an application of the caller's making (a test program's
 // own GameApp; a benchmark that times the start runs a game that reports its
 // first menu frame).

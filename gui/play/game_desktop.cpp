@@ -499,9 +499,8 @@ void GameDesktop::Impl_::check_mission(int state) {
     if (handled) {
         // The level ended: it starts anew next time.
         remove_autosave();
-        // A failed save is told to the player by the file's own way.
-        if (core::Profiles* profiles = session.profiles(); profiles && !profiles->save())
-            play_log().entry() << "The players were not saved" << std::endl;
+        // A failed save is logged and told to the player by the file's own way.
+        if (core::Profiles* profiles = session.profiles()) profiles->save();
         // The statistics too: a program killed later keeps this level's.
         if (GameServices* services = game_services()) services->save_stats();
     }

@@ -12,7 +12,7 @@
 
 #include "gui/app/images_cache.h"
 #include "gui/app/screen_tutor.h"
-#include "gui/play/play_editor.h"
+#include "gui/app/play_editor.h"
 #include "gui/play/game_desktop.h"
 #include "gui/play/interface.h"
 #include "gui/play/lighting.h"

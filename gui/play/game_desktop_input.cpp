@@ -9,7 +9,7 @@
 #include "platform/message_box.h"
 #include "gui/app/screen_system.h"
 #include "gui/play/game_desktop_impl.h"
-#include "gui/play/play_editor.h"
+#include "gui/app/play_editor.h"
 #include "gui/play/ghost_renderer.h"
 #include "gui/play/obj_renderer.h"
 #include "gui/play/star_effects.h"

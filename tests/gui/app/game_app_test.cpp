@@ -33,6 +33,7 @@
 #include "gui/play/game_screen.h"
 #include "gui/app/screen_system.h"
 #include "gui/app/session_controller.h"
+#include "gui/session/game_screen_factory.h"
 #include "framework/graphics/memory_image.h"
 #include "framework/widgets/widget_manager.h"
 #include "framework/display/display.h"
@@ -49,6 +50,7 @@
 #include "tests/common/temp_dir.h"
 #include "tests/framework/app/app_test_support.h"
 #include "tovre/config/config_document.h"
+#include "tovre/atomic_save.h"
 #include "larkui/logo_fader.h"
 #include "larkui/skin.h"
 #include "larkui/buttons.h"
@@ -76,7 +78,10 @@ constexpr int key_escape = 27;
 // The game with its program folder somewhere else than the test program's.
 class TestGameApp : public GameApp {
 public:
-    explicit TestGameApp(std::string program) : program_(std::move(program)) { no_sound = true; }
+    explicit TestGameApp(std::string program)
+        : GameApp(tovre::varnok::gui::game_screen_factory()), program_(std::move(program)) {
+        no_sound = true;
+    }
 
 protected:
     std::string program_folder() const override { return program_; }
@@ -113,7 +118,7 @@ private:
         tovre::larkui::ConfigDocument document;
         ASSERT_TRUE(document.load(std::string(VARNOK_SOURCE_DIR) + "/config/" + name));
         for (const auto& [key, value] : changes) document.set_string(key, value);
-        ASSERT_TRUE(document.save(dir_.path("prog/config/" + name)));
+        ASSERT_TRUE(tovre::save_file_atomically(dir_.path("prog/config/" + name), document.to_text()));
     }
 
     varnok_test::TempDir dir_;
@@ -319,7 +324,15 @@ TEST(GameAppStats, AFailedSaveAtExitIsLoggedAndTheProfilesAreStillSaved) {
             // A folder where the file should go: it cannot be written.
             fs::create_directories(folders.user_folder() + "saves/stats.dat/x");
         }
-        EXPECT_NE(log.text().find("The statistics were not saved"), std::string::npos) << log.text();
+        // Logged by the notice for the player, and not again by the game.
+        const std::string text = log.text();
+        EXPECT_NE(text.find("[tovre.PlayerNotices] warning: The statistics file " +
+                            tovre::shown_path(folders.user_folder() + "saves/stats.dat") + " could not be saved"),
+                  std::string::npos)
+            << text;
+        for (std::size_t line = text.find("[Varnok.GameApp]"); line != std::string::npos;
+             line = text.find("[Varnok.GameApp]", line + 1))
+            EXPECT_EQ(text.substr(line, text.find('\n', line) - line).find("statistics"), std::string::npos) << text;
         tovre::varnok::core::Profiles profiles;
         profiles.open(folders.user_folder() + "saves/profiles.dat");
         EXPECT_TRUE(profiles.contains("Ann"));
@@ -606,7 +619,7 @@ TEST(GameAppNotices, ANoticeWaitsForTheDialogTheKeysAreMeantForAndThenStaysUntil
         auto* dialog = static_cast<NewPlayerScreen*>(app.game_screen_system()->top_screen());
         for (int i = 0; i < 40; ++i) step(app);
         // A save fails meanwhile: the notice waits while the dialog does.
-        EXPECT_TRUE(tovre::post_save_failure(tovre::KeptFile("statistics", folders.user_folder() + "saves/stats.dat"),
+        EXPECT_TRUE(tovre::post_save_failure({"statistics", folders.user_folder() + "saves/stats.dat"},
                                              tovre::SaveResult::failed(tovre::SaveResult::Step::write, ENOSPC)));
         for (int i = 0; i < 100; ++i) {
             step(app);
@@ -659,7 +672,7 @@ TEST(GameAppNotices, OverARunningLevelThePlayWaitsUntilTheNoticeIsClosed) {
             app, std::make_shared<tovre::varnok::gui::LevelInfo>("data/logic/levels/demo_by_title"), screen));
         ASSERT_FALSE(screen->desktop().is_paused());
         // A save fails while the level runs.
-        EXPECT_TRUE(tovre::post_save_failure(tovre::KeptFile("statistics", folders.user_folder() + "saves\\stats.dat"),
+        EXPECT_TRUE(tovre::post_save_failure({"statistics", folders.user_folder() + "saves\\stats.dat"},
                                              tovre::SaveResult::failed(tovre::SaveResult::Step::write, ENOSPC)));
         ASSERT_TRUE(step_until(app, [&] { return shown_notice(app) != nullptr; }, 3));
         EXPECT_TRUE(screen->desktop().is_paused()) << "the level waits under the notice";
