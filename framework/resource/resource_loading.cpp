@@ -249,9 +249,9 @@ bool ResourceManager::load_font_resource(FontRes* res) {
             return fail_file(format_text("Failed to load image: %s", res->image_path.c_str()),
                              describe_picture_file(res->image_path));
         res->image.reset(image);
-        font = std::make_unique<ImageFont>(res->image, res->path);
+        font = std::make_unique<ImageFont>(host_, res->image, res->path);
     } else if (res->path.rfind(ref_prefix, 0) != 0) {
-        font = std::make_unique<ImageFont>(res->path);
+        font = std::make_unique<ImageFont>(host_, res->path);
     } else {
         const std::string target = res->path.substr(ref_prefix.size());
         Font* other = find_font(target);

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "framework/display/dd_image.h"
 #include "framework/font/image_font.h"
 #include "framework/font/sys_font.h"
 #include "framework/graphics/memory_image.h"
@@ -275,6 +276,52 @@ TEST_F(ResourceLoading, FontsFromScriptsSystemFacesAndReferences) {
     manager->delete_group("Fonts2");
     EXPECT_EQ(manager->find_font("Main"), nullptr);
     EXPECT_NE(manager->find_font("Early"), nullptr);  // its own copy
+}
+
+// A font whose layer is drawn at twice its size owns its scaled glyph
+// picture; a reference to it is a copy, whose own glyph picture the
+// application copies (copy_image): another picture with the same pixels, as
+// far as drawing them into it keeps them (the blend may round a channel
+// down by one).
+TEST_F(ResourceLoading, AReferenceCopiesTheScaledGlyphPictureThroughTheApplication) {
+    tga("fonts/strip.tga", 16, 8, [](int x, int y) { return (x + y) % 3 ? 0xFFFFFFFFu : 0xFF204060u; });
+    dir.write("fonts/big.txt", std::string("SetDefaultPointSize 12;\n") + kFontScript + "LayerSetPointSize Main 6;\n");
+    parse("<Resources id=\"G\"><Font path=\"fonts/big.txt\" id=\"Big\"/><Font path=\"!ref:Big\" id=\"Copy\"/>"
+          "</Resources>");
+    ASSERT_TRUE(manager->load_group("G")) << manager->get_error_text();
+    auto* big = dynamic_cast<Lark::ImageFont*>(manager->get_font("Big"));
+    auto* copy = dynamic_cast<Lark::ImageFont*>(manager->get_font("Copy"));
+    ASSERT_NE(big, nullptr);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(big->active_layers().size(), 1u);
+    ASSERT_EQ(copy->active_layers().size(), 1u);
+    const Lark::ActiveFontLayer& original = *big->active_layers()[0];
+    const Lark::ActiveFontLayer& copied = *copy->active_layers()[0];
+    ASSERT_TRUE(original.owns_image);
+    ASSERT_TRUE(copied.owns_image);
+    EXPECT_EQ(host.copies, 1);
+    ASSERT_NE(copied.image, original.image);
+    EXPECT_NE(dynamic_cast<Lark::DDImage*>(copied.image.get()), nullptr);
+    ASSERT_EQ(copied.image->get_width(), original.image->get_width());
+    ASSERT_EQ(copied.image->get_height(), original.image->get_height());
+    EXPECT_EQ(original.image->get_width(), 32);  // two glyphs 8 wide, doubled
+    const uint32_t* a = original.image->get_bits();
+    const uint32_t* b = copied.image->get_bits();
+    const auto drawn_from = [](uint32_t got, uint32_t want) {
+        if (got >> 24 != want >> 24) return false;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const uint32_t g = (got >> shift) & 0xFF, w = (want >> shift) & 0xFF;
+            if (g > w || w - g > 1) return false;
+        }
+        return true;
+    };
+    int glyph_pixels = 0;
+    for (size_t i = 0; i < original.image->pixel_count(); ++i) {
+        ASSERT_PRED2(drawn_from, b[i], a[i]) << i;
+        glyph_pixels += a[i] >> 24 == 0xFF;
+    }
+    EXPECT_GT(glyph_pixels, 0);
+    EXPECT_EQ(copy->string_width("AB"), big->string_width("AB"));
 }
 
 TEST_F(ResourceLoading, FontDrawnFromAnImageFile) {
