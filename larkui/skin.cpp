@@ -204,7 +204,10 @@ bool Skin::read_xml_into(const std::string& file_name, Map& map) {
             for (const auto& [name, value] : record.attributes)
                 map[record.section + "/" + record.value + "/@" + name] = value;
         } else if (record.kind == Lark::XmlElementKind::text && !record.section.empty()) {
-            map[record.section] = record.value;
+            // The element's path: its parent's path (empty for a top-level
+            // element), "/" and its name.
+            const size_t slash = record.section.rfind('/');
+            map[slash == std::string::npos ? "/" + record.section : record.section] = record.value;
         }
     }
     return true;

@@ -131,8 +131,12 @@ TEST_F(SkinRead, TheSecondarySkinKeepsItsValuesInTheCommonManager) {
 TEST_F(SkinRead, TextsComeFromTheTableOrAreTheKeyItself) {
     Skin& skin = primary("<menu/>",
                          "<menu><window_name>Varnok</window_name><main><welcome>Hello, %name%!</welcome></main>"
-                         "<confirm title=\"Quit?\"/></menu>");
+                         "<confirm title=\"Quit?\"/></menu><title>Top</title>");
     EXPECT_EQ(skin.text("menu/window_name"), "Varnok");
+    // Text directly inside a top-level element: its parent's path (none),
+    // "/" and its name.
+    EXPECT_EQ(skin.text("/title"), "Top");
+    EXPECT_EQ(skin.text("title"), "title");
     EXPECT_EQ(skin.text("menu/confirm/@title"), "Quit?");
     EXPECT_EQ(skin.text("menu/absent"), "menu/absent");
     tovre::larkui::TextVariables vars;
