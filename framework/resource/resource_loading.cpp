@@ -159,12 +159,8 @@ bool ResourceManager::merge_alpha_grid(ImageRes* res, MemoryImage* image) {
 }
 
 bool ResourceManager::load_image_resource(ImageRes* res) {
-    // Without an alpha colour an alpha image alone is no picture: the main
-    // file must be there.
-    if (!res->alpha_color_given && !res->path.empty() && res->path[0] != '!' &&
-        ImageLib::FindImageFile(res->path).empty())
-        return fail_file(format_text("Failed to load image: %s", res->path.c_str()),
-                         describe_picture_file(res->path));
+    // A picture that is only an alpha image loads too, in the record's
+    // alpha colour (white by default) under that alpha.
     bool is_new = false;
     SharedImageHandle handle;
     if (host_) {

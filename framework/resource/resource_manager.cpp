@@ -247,7 +247,6 @@ bool ResourceManager::parse_image_element(const XmlElementRecord& e) {
         unsigned int color = 0xFFFFFF;
         std::sscanf(v->c_str(), "%x", &color);
         res->alpha_color = color;
-        res->alpha_color_given = true;
     }
     if (const std::string* v = attribute(e, "variant"))
         res->variant = *v;

@@ -81,11 +81,9 @@ public:
         bool min_subdivide = false;
         int32_t rows = 1;
         int32_t cols = 1;
+        // The colour of a picture that is only an alpha image (white unless
+        // the manifest gives "alphacolor").
         uint32_t alpha_color = 0xFFFFFF;
-        // The manifest gives "alphacolor": the picture may be an alpha image
-        // alone, coloured with it. Without it the main picture file must be
-        // there (an alpha image alone would show as a white shape).
-        bool alpha_color_given = false;
         CelAnimation animation;
     };
 

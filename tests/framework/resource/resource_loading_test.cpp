@@ -8,6 +8,7 @@
 #include "framework/font/image_font.h"
 #include "framework/font/sys_font.h"
 #include "framework/graphics/memory_image.h"
+#include "framework/imagefile/image_files.h"
 #include "tests/framework/resource/resource_test_support.h"
 
 namespace {
@@ -88,6 +89,35 @@ TEST_F(ResourceLoading, AlphaGridCoversEveryCel) {
                     << cel_x << "," << cel_y;
     EXPECT_EQ(sheet->get_cel_rows(), 4);
     EXPECT_EQ(sheet->get_cel_columns(), 2);
+}
+
+// A picture whose main file is not there but whose alpha image ("_name")
+// is: the alpha image's blue byte is the alpha, the record's alpha colour
+// (white unless the manifest gives one) the colour, and the loader's colour
+// is white again after the load.
+TEST_F(ResourceLoading, APictureThatIsOnlyItsAlphaImageTakesTheRecordsAlphaColour) {
+    const auto alpha = [](int x, int y) { return 0xFF000000u | uint32_t(x * 60 + y * 7); };
+    tga("pics/_glow.tga", 3, 2, alpha);
+    tga("pics/_tint.tga", 3, 2, alpha);
+    parse("<Resources id=\"G\"><SetDefaults path=\"pics\"/>"
+          "<Image path=\"glow\" nopal=\"1\"/><Image path=\"tint\" alphacolor=\"ff8000\" nopal=\"1\"/></Resources>");
+    ASSERT_TRUE(manager->load_group("G")) << manager->get_error_text();
+    struct Case {
+        const char* id;
+        uint32_t colour;
+    } cases[] = {{"glow", 0xFFFFFFu}, {"tint", 0xFF8000u}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        MemoryImage* image = memory_image(manager->get_image(c.id));
+        ASSERT_NE(image, nullptr);
+        ASSERT_EQ(image->get_width(), 3);
+        ASSERT_EQ(image->get_height(), 2);
+        const uint32_t* bits = image->get_bits();
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x)
+                EXPECT_EQ(bits[y * 3 + x], uint32_t(x * 60 + y * 7) << 24 | c.colour) << x << "," << y;
+    }
+    EXPECT_EQ(ImageLib::alpha_color(), 0xFFFFFFu);
 }
 
 struct LoadError {

@@ -444,11 +444,14 @@ TEST_F(ProgramEntry, AMissingStartUpResourceStopsTheProgramWithItsMessage) {
         const char* damaged;  // its new bytes; null: the file is removed
         const char* message;
         const char* shown_before = nullptr;  // a box shown first
+        const char* also_removed = nullptr;  // below bin/data
     };
     const std::string again = ".\nThe game cannot run without it: please install the game again.\n";
     const Case cases[] = {
+        // Its alpha image alone would be the picture (white under its alpha).
         {"gui/logo/publisher.png", nullptr,
-         "The picture data/gui/logo/publisher (.tga, .jpg, .gif, .png, .j2k or .jp2) is missing"},
+         "The picture data/gui/logo/publisher (.tga, .jpg, .gif, .png, .j2k or .jp2) is missing", nullptr,
+         "gui/logo/_publisher.png"},
         {"gui/loading/progress.png", nullptr,
          "The picture data/gui/loading/progress (.tga, .jpg, .gif, .png, .j2k or .jp2) is missing"},
         {"gui/loading/progress.png", "not a picture", "The picture data/gui/loading/progress.png cannot be read"},
@@ -475,6 +478,9 @@ TEST_F(ProgramEntry, AMissingStartUpResourceStopsTheProgramWithItsMessage) {
             dir_.write(name, c.damaged);
         else
             fs::remove(dir_.path(name));
+        const std::string also = c.also_removed ? std::string("bin/data/") + c.also_removed : std::string();
+        const std::string also_kept = also.empty() ? std::string() : dir_.read(also);
+        if (!also.empty()) fs::remove(dir_.path(also));
         EXPECT_EQ(run("", "", "[Varnok.Main] varnok stopped: "), 255);
         const size_t box = output().find(std::string("[message box] Varnok\n") + c.message + again);
         EXPECT_NE(box, std::string::npos) << output();
@@ -483,7 +489,21 @@ TEST_F(ProgramEntry, AMissingStartUpResourceStopsTheProgramWithItsMessage) {
         }
         EXPECT_EQ(output().find("[message box] std::"), std::string::npos) << output();
         dir_.write(name, kept);
+        if (!also.empty()) dir_.write(also, also_kept);
     }
+}
+
+// A picture of the manifest whose main file is not there but whose alpha
+// image is loads as that alpha image (white under its alpha): the start goes
+// on to the main menu and the log names no error.
+TEST_F(ProgramEntry, AStartUpPictureThatIsOnlyItsAlphaImageIsLoaded) {
+    fs::remove(dir_.path("bin/data/gui/logo/publisher.png"));
+    ASSERT_TRUE(fs::exists(dir_.path("bin/data/gui/logo/_publisher.png")));
+    dir_.write("bin/varnok.log.ini", "[!]\n=*\n[*]\n=*\n");
+    EXPECT_EQ(run("", "", "[Varnok.MainMenu] main menu shown"), 0) << output();
+    const std::string log = dir_.read("data/varnok/varnok.log");
+    EXPECT_NE(log.find("[Varnok.MainMenu] main menu shown\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("error:"), std::string::npos) << log;
 }
 
 // Pictures that the loose data lacks are read from the pack "main.pak"
