@@ -100,6 +100,21 @@ Lark::Color skin_color(const std::string& text) {
     return Lark::Color(v[0], v[1], v[2], n >= 4 ? v[3] : 255);
 }
 
+// Reads a resource manifest into the manager. A manifest that is not there
+// leaves the manager as it was; one that is there but cannot be read stops
+// the start with the manager's error (the XML reader's own, with its line
+// and file), written to the log: loading a group clears that error, so the
+// player would otherwise learn only that a picture of the manifest is
+// missing.
+void read_resource_manifest(Lark::ResourceManager& resources, const std::string& file_name) {
+    const bool earlier_error = resources.had_error();
+    if (resources.parse_resource_file(file_name) || earlier_error || !file_exists(file_name)) return;
+    const std::string error = resources.get_error_text();
+    log_message_string(skin_error_log(), error) << std::endl;
+    throw_runtime_error_at(SourceLocation{__FILE__, __LINE__, "tovre::larkui::Skin::create_primary"},
+                           error + ".\nThe game cannot run without it: please install the game again.");
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- text variables
@@ -168,9 +183,9 @@ Skin* Skin::create_primary(Lark::ResourceManager* resources) {
     primary_slot().reset();
     std::unique_ptr<Skin> skin(new Skin(resources, false));
     if (resources) {
-        resources->parse_resource_file(resources_file_name());  // a failure keeps the error text only
+        read_resource_manifest(*resources, resources_file_name());
         const std::string localised = localised_resources_file_name();
-        if (file_exists(localised)) resources->parse_resource_file(localised);
+        if (file_exists(localised)) read_resource_manifest(*resources, localised);
     }
     skin->load_skin_files(skin_file_name(), text_table_file_name());
     primary_slot() = std::move(skin);

@@ -2,6 +2,7 @@
 // leaves behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -504,6 +505,37 @@ TEST_F(ProgramEntry, AStartUpPictureThatIsOnlyItsAlphaImageIsLoaded) {
     const std::string log = dir_.read("data/varnok/varnok.log");
     EXPECT_NE(log.find("[Varnok.MainMenu] main menu shown\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("error:"), std::string::npos) << log;
+}
+
+// A resource manifest that the XML reader refuses stops the start with the
+// reader's own error, in the box and in the log, and the log's lines in the
+// box name the source file from the source tree's root.
+TEST_F(ProgramEntry, AManifestTheXmlReaderRefusesStopsTheProgramWithTheReadersError) {
+    const std::string name = "bin/data/resources.xml";
+    std::string manifest = dir_.read(name);
+    const size_t root = manifest.find("<ResourceManifest>");
+    ASSERT_NE(root, std::string::npos);
+    const size_t line = size_t(std::count(manifest.begin(), manifest.begin() + std::ptrdiff_t(root), '\n')) + 1;
+    manifest.insert(root, "<");
+    dir_.write(name, manifest);
+    dir_.write("bin/varnok.log.ini", "[!]\n=*\n[*]\n=*\n");
+    EXPECT_EQ(run("", "", "[Varnok.Main] varnok stopped: "), 255);
+    const std::string error = "Unexpected '<' on Line " + std::to_string(line) + " in File 'data/resources.xml'";
+    const std::string out = output();
+    EXPECT_NE(out.find("[message box] Varnok\n" + error +
+                       ".\nThe game cannot run without it: please install the game again.\n"),
+              std::string::npos)
+        << out;
+    const std::string log = dir_.read("data/varnok/varnok.log");
+    EXPECT_NE(log.find("[LarkUi.Skin] error: " + error + "\n"), std::string::npos) << log;
+    for (const std::string& text : {out, log}) EXPECT_EQ(text.find("resource not found"), std::string::npos) << text;
+    // The failure's place as the log writes it, in the box's recent log
+    // entries: the file from the source tree's root, wherever it was built.
+    const size_t entries = out.find("Recent log entries");
+    ASSERT_NE(entries, std::string::npos) << out;
+    const size_t place = out.find("larkui/skin.cpp(", entries);
+    ASSERT_NE(place, std::string::npos) << out;
+    EXPECT_EQ(out[place - 1], ' ') << out;
 }
 
 // Pictures that the loose data lacks are read from the pack "main.pak"
