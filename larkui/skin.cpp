@@ -100,16 +100,16 @@ Lark::Color skin_color(const std::string& text) {
     return Lark::Color(v[0], v[1], v[2], n >= 4 ? v[3] : 255);
 }
 
-// Reads a resource manifest into the manager. A manifest that is not there
-// leaves the manager as it was; one that is there but cannot be read stops
-// the start with the manager's error (the XML reader's own, with its line
-// and file), written to the log: loading a group clears that error, so the
-// player would otherwise learn only that a picture of the manifest is
-// missing.
+// Reads a resource manifest into the manager. A manifest that is not there,
+// or whose records the manager cannot take, leaves the manager with its
+// error; one that the XML reader refuses stops the start with the reader's
+// error (with its line and file), written to the log: loading a group
+// clears the manager's error, so the player would otherwise learn only that
+// a picture of the manifest is missing.
 void read_resource_manifest(Lark::ResourceManager& resources, const std::string& file_name) {
-    const bool earlier_error = resources.had_error();
-    if (resources.parse_resource_file(file_name) || earlier_error || !file_exists(file_name)) return;
-    const std::string error = resources.get_error_text();
+    resources.parse_resource_file(file_name);
+    const std::string error = resources.manifest_reader_error();
+    if (error.empty()) return;
     log_message_string(skin_error_log(), error) << std::endl;
     throw_runtime_error_at(SourceLocation{__FILE__, __LINE__, "tovre::larkui::Skin::create_primary"},
                            error + ".\nThe game cannot run without it: please install the game again.");
