@@ -78,6 +78,7 @@ struct Host : Lark::ResourceHost {
     Lark::DDImage* load_image_file(const std::string& path, bool commit) override {
         return images.load_image_file(path, commit);
     }
+    Lark::DDImage* copy_image(Lark::MemoryImage* image) override { return images.copy_image(image); }
     Lark::SoundManager* get_sound_manager() override { return &sounds; }
     Lark::ImageServices images;
     // No sound device: every sound loads as nothing and plays silently.

@@ -347,6 +347,7 @@ public:
     DDImage* load_image_file(const std::string& path, bool commit_bits) override {
         return images_.load_image_file(path, commit_bits);
     }
+    DDImage* copy_image(MemoryImage* image) override { return images_.copy_image(image); }
     SoundManager* get_sound_manager() override { return sound_manager_.get(); }
 
     // ---- Crash reporting ----

@@ -2,6 +2,7 @@
 // leaves behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -444,11 +445,14 @@ TEST_F(ProgramEntry, AMissingStartUpResourceStopsTheProgramWithItsMessage) {
         const char* damaged;  // its new bytes; null: the file is removed
         const char* message;
         const char* shown_before = nullptr;  // a box shown first
+        const char* also_removed = nullptr;  // below bin/data
     };
     const std::string again = ".\nThe game cannot run without it: please install the game again.\n";
     const Case cases[] = {
+        // Its alpha image alone would be the picture (white under its alpha).
         {"gui/logo/publisher.png", nullptr,
-         "The picture data/gui/logo/publisher (.tga, .jpg, .gif, .png, .j2k or .jp2) is missing"},
+         "The picture data/gui/logo/publisher (.tga, .jpg, .gif, .png, .j2k or .jp2) is missing", nullptr,
+         "gui/logo/_publisher.png"},
         {"gui/loading/progress.png", nullptr,
          "The picture data/gui/loading/progress (.tga, .jpg, .gif, .png, .j2k or .jp2) is missing"},
         {"gui/loading/progress.png", "not a picture", "The picture data/gui/loading/progress.png cannot be read"},
@@ -475,6 +479,9 @@ TEST_F(ProgramEntry, AMissingStartUpResourceStopsTheProgramWithItsMessage) {
             dir_.write(name, c.damaged);
         else
             fs::remove(dir_.path(name));
+        const std::string also = c.also_removed ? std::string("bin/data/") + c.also_removed : std::string();
+        const std::string also_kept = also.empty() ? std::string() : dir_.read(also);
+        if (!also.empty()) fs::remove(dir_.path(also));
         EXPECT_EQ(run("", "", "[Varnok.Main] varnok stopped: "), 255);
         const size_t box = output().find(std::string("[message box] Varnok\n") + c.message + again);
         EXPECT_NE(box, std::string::npos) << output();
@@ -483,7 +490,52 @@ TEST_F(ProgramEntry, AMissingStartUpResourceStopsTheProgramWithItsMessage) {
         }
         EXPECT_EQ(output().find("[message box] std::"), std::string::npos) << output();
         dir_.write(name, kept);
+        if (!also.empty()) dir_.write(also, also_kept);
     }
+}
+
+// A picture of the manifest whose main file is not there but whose alpha
+// image is loads as that alpha image (white under its alpha): the start goes
+// on to the main menu and the log names no error.
+TEST_F(ProgramEntry, AStartUpPictureThatIsOnlyItsAlphaImageIsLoaded) {
+    fs::remove(dir_.path("bin/data/gui/logo/publisher.png"));
+    ASSERT_TRUE(fs::exists(dir_.path("bin/data/gui/logo/_publisher.png")));
+    dir_.write("bin/varnok.log.ini", "[!]\n=*\n[*]\n=*\n");
+    EXPECT_EQ(run("", "", "[Varnok.MainMenu] main menu shown"), 0) << output();
+    const std::string log = dir_.read("data/varnok/varnok.log");
+    EXPECT_NE(log.find("[Varnok.MainMenu] main menu shown\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("error:"), std::string::npos) << log;
+}
+
+// A resource manifest that the XML reader refuses stops the start with the
+// reader's own error, in the box and in the log, and the log's lines in the
+// box name the source file from the source tree's root.
+TEST_F(ProgramEntry, AManifestTheXmlReaderRefusesStopsTheProgramWithTheReadersError) {
+    const std::string name = "bin/data/resources.xml";
+    std::string manifest = dir_.read(name);
+    const size_t root = manifest.find("<ResourceManifest>");
+    ASSERT_NE(root, std::string::npos);
+    const size_t line = size_t(std::count(manifest.begin(), manifest.begin() + std::ptrdiff_t(root), '\n')) + 1;
+    manifest.insert(root, "<");
+    dir_.write(name, manifest);
+    dir_.write("bin/varnok.log.ini", "[!]\n=*\n[*]\n=*\n");
+    EXPECT_EQ(run("", "", "[Varnok.Main] varnok stopped: "), 255);
+    const std::string error = "Unexpected '<' on Line " + std::to_string(line) + " in File 'data/resources.xml'";
+    const std::string out = output();
+    EXPECT_NE(out.find("[message box] Varnok\n" + error +
+                       ".\nThe game cannot run without it: please install the game again.\n"),
+              std::string::npos)
+        << out;
+    const std::string log = dir_.read("data/varnok/varnok.log");
+    EXPECT_NE(log.find("[LarkUi.Skin] error: " + error + "\n"), std::string::npos) << log;
+    for (const std::string& text : {out, log}) EXPECT_EQ(text.find("resource not found"), std::string::npos) << text;
+    // The failure's place as the log writes it, in the box's recent log
+    // entries: the file from the source tree's root, wherever it was built.
+    const size_t entries = out.find("Recent log entries");
+    ASSERT_NE(entries, std::string::npos) << out;
+    const size_t place = out.find("larkui/skin.cpp(", entries);
+    ASSERT_NE(place, std::string::npos) << out;
+    EXPECT_EQ(out[place - 1], ' ') << out;
 }
 
 // Pictures that the loose data lacks are read from the pack "main.pak"
