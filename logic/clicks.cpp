@@ -87,6 +87,7 @@ bool Game::search_click(const Point2f& point) {
     if (list.empty()) return false;
     const MaterialObjPtr first = list.front().lock();
     const bool first_clickable = first && can_click(first.get());
+    bool handled = false;
     for (const auto& entry : list) {
         const MaterialObjPtr obj = entry.lock();
         if (!obj) continue;
@@ -106,14 +107,17 @@ bool Game::search_click(const Point2f& point) {
                 return true;
             }
         } else if (const auto shown = m_dyn_obj_in_separate_window.lock()) {
-            // A click beside the close-up closes it (switches it once) and
-            // does nothing else: it never also reaches an object behind it.
+            // An object outside the open close-up switches the close-up (it
+            // closes), and the search goes on: the objects after this one
+            // may be clickable now.
             shown->switch_to_next_state();
-            return true;
+            handled = true;
         }
     }
-    if (first_clickable && first && can_click(first.get())) return first->on_click();
-    return false;
+    // Nothing taken: a front object that was clickable from the start, and
+    // still is, reacts, and its answer decides whether the click was good.
+    if (first_clickable && can_click(first.get())) return first->on_click();
+    return handled;
 }
 
 void Game::bad_click() {

@@ -169,13 +169,14 @@ TEST_F(Clicks, TaskItemsAndReactions) {
     EXPECT_EQ(game->mission()->state(), lg::Mission::won);
 }
 
-TEST_F(Clicks, CloseUpSwitchesOnceAndStops) {
+TEST_F(Clicks, CloseUpSwitchesOnAClickBesideIt) {
     titles({"t_vase"});
     auto box = close_up_box(400, 300);
     auto vase = place("vase", 100, 100);
     box->switch_to_next_state();  // opens the close-up
     ASSERT_EQ(game->dyn_obj_in_separate_window().lock(), box);
-    // A click on the task object behind closes the close-up and nothing else.
+    // A click on a task object alone beside it closes the close-up and
+    // nothing else: the object was passed while it could not be clicked.
     click(100, 100);
     EXPECT_TRUE(game->dyn_obj_in_separate_window().expired());
     EXPECT_EQ(box->current_state(), 0);
@@ -191,6 +192,50 @@ TEST_F(Clicks, CloseUpSwitchesOnceAndStops) {
     box->switch_to_next_state();
     click(100, 100);
     EXPECT_TRUE(game->tasks_list()->is_done(0));
+}
+
+// A click beside the open close-up: each object that cannot be clicked
+// switches the close-up (it closes), the search goes on with the objects
+// after it, and when nothing was taken the front object, clickable from the
+// start, reacts and decides. The clicks fall in the gap between two 20-wide
+// squares, whose shapes each hold a corner of the search square: both are
+// near, the higher level first.
+TEST_F(Clicks, ACloseUpSwitchedByAClickBesideItLetsTheSearchGoOn) {
+    const struct {
+        const char* what;
+        lg::Point2f vase, cup, click;
+        int32_t cup_level;
+        bool vase_taken;
+        int switches;     // of the close-up
+        int state_after;  // 1: open
+    } cases[] = {
+        // The cup in front cannot be clicked: it closes the close-up, and
+        // the vase after it is taken.
+        {"an unclickable object in front of a task object", {121, 100}, {100, 100}, {110.5f, 100}, 1, true, 1, 0},
+        // The close-up's edge in front, the cup after it: the cup closes
+        // it, then the close-up, in front and clickable from the start,
+        // reacts to the click (it opens again).
+        {"the close-up in front of an unclickable object", {100, 100}, {421, 300}, {410.5f, 300}, 0, false, 2, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        titles({"t_vase"});
+        auto box = close_up_box(400, 300);
+        auto vase = place("vase", c.vase.x, c.vase.y, 0);
+        auto cup = place("cup", c.cup.x, c.cup.y, c.cup_level);
+        box->switch_to_next_state();
+        ASSERT_EQ(game->dyn_obj_in_separate_window().lock(), box);
+        const int switched = creator->count(GameActionType::dyn_obj_switched);
+        click(c.click.x, c.click.y);
+        EXPECT_EQ(creator->count(GameActionType::dyn_obj_switched) - switched, c.switches);
+        EXPECT_EQ(box->current_state(), c.state_after);
+        EXPECT_EQ(game->is_pending_removal(vase.get()), c.vase_taken);
+        EXPECT_EQ(game->tasks_list()->is_done(0), c.vase_taken);
+        EXPECT_EQ(creator->count(GameActionType::taken), c.vase_taken ? 1 : 0);
+        EXPECT_FALSE(game->is_pending_removal(cup.get()));
+        EXPECT_EQ(creator->count(GameActionType::bad_click), 0) << "the close-up took the click";
+    }
 }
 
 TEST_F(Clicks, Pairs) {
