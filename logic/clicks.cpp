@@ -141,7 +141,7 @@ bool PairsClickProcessor::process(const Point2f& point) {
             game.take(a.get());
             return true;
         }
-        const MaterialObjPtr selected = selected_.lock();
+        const MaterialObjPtr selected = live_selected();
         if (selected && selected != a && catalogue) {
             const auto pa = catalogue->find_presentation(a->presentation_name());
             const auto ps = catalogue->find_presentation(selected->presentation_name());
@@ -164,7 +164,7 @@ bool PairsClickProcessor::process(const Point2f& point) {
     }
     bool newly = false;
     if (pairable) {
-        const MaterialObjPtr selected = selected_.lock();
+        const MaterialObjPtr selected = live_selected();
         if (!selected) {
             selected_ = f;
             newly = true;
@@ -174,6 +174,14 @@ bool PairsClickProcessor::process(const Point2f& point) {
     }
     const bool reacted = f->on_click();
     return reacted || newly;
+}
+
+MaterialObjPtr PairsClickProcessor::live_selected() const {
+    // A selection taken in a pair this step is gone already, as it will be
+    // once the removal pass drops it.
+    MaterialObjPtr selected = selected_.lock();
+    if (selected && game_->is_pending_removal(selected.get())) selected.reset();
+    return selected;
 }
 
 void PairsClickProcessor::write(io::OStream& s) const {
@@ -191,7 +199,8 @@ void PairsClickProcessor::read(io::IStream& s) {
 MaterialObjPtr DifferencesClickProcessor::twin(int32_t window, const ObjPresentation& p) const {
     for (const auto& o : game_->objects()) {
         auto m = boost::dynamic_pointer_cast<MaterialObj>(o);
-        if (!m) continue;
+        // An object taken this step is no longer in its picture.
+        if (!m || game_->is_pending_removal(m.get())) continue;
         const ObjPresentation& q = m->presentation();
         if (q.window_index == window && q.plane_index == p.plane_index && q.position.x == p.position.x &&
             q.position.y == p.position.y)
@@ -201,9 +210,7 @@ MaterialObjPtr DifferencesClickProcessor::twin(int32_t window, const ObjPresenta
 }
 
 void DifferencesClickProcessor::take_if(const MaterialObjPtr& obj) const {
-    // A twin already taken in this step would be announced (flown off and
-    // sounded) a second time: it is left as it is.
-    if (obj && !game_->is_pending_removal(obj.get())) game_->take(obj.get());
+    if (obj) game_->take(obj.get());
 }
 
 bool DifferencesClickProcessor::process(const Point2f& point) {
