@@ -668,6 +668,34 @@ TEST_F(CampaignScreenTest, TheCompletedLevelsAreLoggedInUtf8AtEveryActivation) {
     EXPECT_EQ(text.find("0-0-0"), std::string::npos) << "only completed levels";
 }
 
+// Each line of the list is an entry of its own, named by its channel.
+TEST_F(CampaignScreenTest, EveryCompletedLevelIsALogLineOfItsOwnWithTheChannelsName) {
+    write_campaign(chapter(group(3, 3, level("lvl_demo_0_0_0", game("a")) + level("lvl_demo_0_0_1", game("b")) +
+                                           level("lvl_demo_0_0_2", game("c")))));
+    complete(LevelID(0, 0, 0));
+    complete(LevelID(0, 0, 2));
+    varnok_test::LogCapture log;
+    open_campaign();
+    const std::string text = log.text();
+    std::vector<std::string> listed;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = text.substr(start, end - start);
+        for (const char* id : {"0-0-0", "0-0-1", "0-0-2"}) {
+            if (line.find(std::string(id) + " ") == std::string::npos) continue;
+            listed.push_back(id);
+            EXPECT_EQ(line.rfind("[Varnok.Campaign] \t\xD0\xA3\xD1\x80\xD0\xBE\xD0\xB2\xD0\xB5\xD0\xBD\xD1\x8C " +
+                                     std::string(id) + " ",
+                                 0),
+                      0u)
+                << line;
+        }
+    }
+    // Listed at the campaign's activation, which may come more than once.
+    ASSERT_FALSE(listed.empty()) << text;
+    for (std::size_t i = 0; i < listed.size(); ++i) EXPECT_EQ(listed[i], i % 2 ? "0-0-2" : "0-0-0") << text;
+}
+
 TEST_F(CampaignScreenTest, AChoiceOpensItsGroupWhoseFirstLevelStartsOnceTheDialogsLevelEnds) {
     write_quests(R"(<q><sub_quests><talk><dialog>
         <question talker="keeper" text="Help?"><answer text="No."/><answer text="Yes."/></question>
