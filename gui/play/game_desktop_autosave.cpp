@@ -140,7 +140,6 @@ bool GameDesktop::Impl_::load_autosave() {
         // stays as it is, and the id the caller holds stays valid.
         lighting.set_darkening_image(darkening_image_path(level_info));
         creator.start_from_stream(in);
-        if (pause_callback) pause_callback();
         return true;
     } catch (const std::exception& e) {
         level_info = kept;

@@ -151,7 +151,8 @@ void GameDesktop::Impl_::handle_key(larkui::EventResult& result, int key) {
         if (g_input_cheating.value() && level_info.has_level_id()) save_game_to_autosave();
         break;
     case key_f3:
-        if (g_input_cheating.value() && level_info.has_level_id()) load_autosave();
+        if (g_input_cheating.value() && level_info.has_level_id() && load_autosave() && pause_callback)
+            pause_callback();
         break;
     case key_p:
         if (g_input_cheating.value() && !(editor && editor->child_has_focus())) {

@@ -8,6 +8,7 @@
 #include <streambuf>
 #include <string>
 
+#include "platform/fs.h"
 #include "tovre/allocator.h"
 #include "tovre/exception.h"
 #include "tovre/factory.h"
@@ -149,7 +150,8 @@ void Stream::throw_failure_(const ErrorInfo* info) {
     const ErrorInfo* inner = info ? info : &fallback;
     std::string detail;
     if (!inner->detail || !*inner->detail) {
-        if (!file_name_.empty()) detail = file_name_;
+        // The file as the file layer names it in the log: "/" only.
+        if (!file_name_.empty()) detail = platform::fs::normalize_separators(file_name_);
         else if (buffer_) detail = type_name(typeid(*buffer_));
         else detail = name_;
     }
