@@ -147,6 +147,10 @@ public:
     // not held and not pushed (push it with push_modal_screen). Its OK
     // queues its pop.
     std::shared_ptr<BasicScreen> create_notice_screen(const tovre::PlayerNotice& notice);
+    // What happened, as that dialog words it, in one paragraph: for where
+    // no dialog can show the notice any more (standard error at the end).
+    // Needs no controller; without the primary skin, only the data.
+    static std::string notice_words(const tovre::PlayerNotice& notice);
 
     // The parts that attach to a screen from a room above it.
     // The level editor of a play view.

@@ -112,6 +112,10 @@ std::shared_ptr<BasicScreen> SessionControllerBase::create_notice_screen(const t
     return std::make_shared<PlayerNoticeScreen>(screen_system(), notice);
 }
 
+std::string SessionControllerBase::notice_words(const tovre::PlayerNotice& notice) {
+    return PlayerNoticeScreen::body_of(notice, true);
+}
+
 // ------------------------------------------------------------ attached parts
 
 std::unique_ptr<PlayEditor> SessionControllerBase::create_level_editor(GameDesktop& desktop) {
