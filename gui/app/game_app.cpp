@@ -523,9 +523,8 @@ int run_application(int argc, char** argv, const std::function<std::unique_ptr<G
         // A failure before the start knew it is the only one: its log is
         // written all the same, before the box waits for the player.
         release_process_log(true);
-        // The box is the program's own, titled with its name; the failure's
-        // class is in the log.
-        report_error(failure.what(), product, report_mode_ok);
+        // The box names the failure's class in its title.
+        report_exception(failure, report_mode_ok, nullptr, nullptr);
         code = -1;
     }
     // The run is over: its end's saves are made (the close made them, or

@@ -360,8 +360,8 @@ TEST_F(ProgramEntry, AnUnknownSwitchEndsWithAFatalErrorAndANonZeroCode) {
         << log;
 }
 
-// A failure that escapes the start-up is named in the log with its class;
-// the run ends with -1.
+// A failure that escapes the start-up is named in the log with its class,
+// and shown in a box titled with it; the run ends with -1.
 TEST_F(ProgramEntry, AFailureEarlyInTheStartIsLoggedWithItsClass) {
     dir_.write("bin/varnok.log.ini", "[!]\n=*\n");
     std::string config = dir_.read("bin/config/config.cfg.xml");
@@ -375,7 +375,8 @@ TEST_F(ProgramEntry, AFailureEarlyInTheStartIsLoggedWithItsClass) {
     EXPECT_NE(log.find("[Varnok.Main] varnok stopped: std::domain_error: Cannot convert value to Int\n"),
               std::string::npos)
         << log;
-    EXPECT_NE(output().find("Cannot convert value to Int"), std::string::npos) << output();
+    EXPECT_NE(output().find("[message box] std::domain_error\nCannot convert value to Int\n"), std::string::npos)
+        << output();
 }
 
 // "-crash" takes the crash-report path as a real fault would: the report in
@@ -532,8 +533,8 @@ TEST_F(ProgramEntry, ASecondStartSaysOnItsStandardErrorThatTheGameRunsAlready) {
 
 // Every file of the start-up groups ("Init" before the window's first frame,
 // "Common" under the loading screen) stops the program when it is missing
-// or damaged: the box (headless: on stderr) is titled with the program's
-// name and says which file, and the exit code is 255. A picture there only
+// or damaged: the box (headless: on stderr) is titled with the failure's
+// class and says which file, and the exit code is 255. A picture there only
 // as its alpha image is missing too (it would show as a white shape).
 TEST_F(ProgramEntry, AMissingStartUpResourceStopsTheProgramWithItsMessage) {
     struct Case {
@@ -573,12 +574,11 @@ TEST_F(ProgramEntry, AMissingStartUpResourceStopsTheProgramWithItsMessage) {
         else
             fs::remove(dir_.path(name));
         EXPECT_EQ(run("", "", "[Varnok.Main] varnok stopped: "), 255);
-        const size_t box = output().find(std::string("[message box] Varnok\n") + c.message + again);
+        const size_t box = output().find(std::string("[message box] std::runtime_error\n") + c.message + again);
         EXPECT_NE(box, std::string::npos) << output();
         if (c.shown_before) {
             EXPECT_LT(output().find(c.shown_before), box) << output();
         }
-        EXPECT_EQ(output().find("[message box] std::"), std::string::npos) << output();
         dir_.write(name, kept);
     }
 }
