@@ -1,6 +1,7 @@
 // The game application and the program's entry.
 #include "gui/app/game_app.h"
 
+#include <cstdio>
 #include <exception>
 #include <typeinfo>
 #include <ostream>
@@ -115,6 +116,24 @@ constexpr const char* company = "Tovrenna54";
 constexpr const char* product = "Varnok";
 
 GameApp* running_app = nullptr;
+
+// The notices for the player that wait still when the window can no longer
+// show them, on stderr (what happened, as the dialog words it); how many.
+int tell_untold_notices(gui::ScreenFactory& screens) {
+    int told = 0;
+    PlayerNotice notice;
+    std::string out;
+    while (take_player_notice(notice)) {
+        out += std::string(product) + ": " +
+               platform::to_display_utf8(screens.notice_words(notice)) + "\n";
+        ++told;
+    }
+    if (told > 0) {
+        std::fwrite(out.data(), 1, out.size(), stderr);
+        std::fflush(stderr);
+    }
+    return told;
+}
 
 // Whether the player's folder (and its "saves" and "config" folders) takes
 // new files: where it does not (a read-only or foreign home), the player is
@@ -404,8 +423,27 @@ void GameApp::save_at_end() {
     impl_->profiles.save();
     save_stats();
     write_user_config();
+    // The program's own settings: the window's place, the screen mode, the
+    // volumes, the clean end; then the 3D choice the questions store.
+    write_settings();
+    ask_hardware_acceleration_questions();
     common_properties().flush();
     language_properties().flush();
+}
+
+void GameApp::on_shutdown() {
+    App::on_shutdown();
+    // The window shows no notice any more (nor takes one to show): what
+    // waits still, or comes, run_application tells on stderr.
+    if (impl_->screens) impl_->screens->show_player_notices(false);
+    // A run that ends without the player's close (a termination signal, a
+    // played demo's end, the window closed under the loading screen): its
+    // end's saves are made here, as the close makes them, before the window
+    // goes; level loading stops and a level in play is saved first.
+    if (impl_->saved_at_end) return;
+    impl_->saved_at_end = true;
+    on_close_confirmed();
+    save_at_end();
 }
 
 // ------------------------------------------------------------------ services
@@ -453,6 +491,7 @@ void GameApp::load_stats() {
 core::Profiles& GameApp::profiles() { return impl_->profiles; }
 
 gui::ScreenSystem* GameApp::game_screen_system() const { return impl_->screens; }
+gui::ScreenFactory& GameApp::screen_factory() const { return impl_->screen_factory; }
 
 larkui::MusicPlaylist& GameApp::music_playlist() { return *impl_->playlist; }
 
@@ -482,8 +521,11 @@ int run_application(int argc, char** argv, const std::function<std::unique_ptr<G
         app_log().entry() << "Cannot make the program's folder current: " << program << std::endl;
 
     std::unique_ptr<GameApp> app;
+    gui::ScreenFactory* screens = nullptr;  // outlives the application
+    int code = 0;
     try {
         app = make_app();
+        screens = &app->screen_factory();
         app->set_command_line(argc, argv);
         app->init();
         if (!Lark::get_app_data_folder().empty()) Lark::set_crash_report_folder(Lark::get_app_data_folder());
@@ -492,26 +534,35 @@ int run_application(int argc, char** argv, const std::function<std::unique_ptr<G
         if (platform::Window* window = app->main_window())
             window->set_title(larkui::Skin::primary()->text("menu/window_name"));
         app->run();
-        app.reset();
-        main_log.entry() << "varnok ended" << std::endl;
-        release_process_log(true);
-        return 0;
     } catch (const std::exception& failure) {
         main_log.entry() << "varnok stopped: " << type_name(typeid(failure)) << ": " << failure.what() << std::endl;
         // A failure before the start knew it is the only one: its log is
         // written all the same, before the box waits for the player.
         release_process_log(true);
-        // The box is the program's own, titled with its name; the failure's
-        // class is in the log.
-        report_error(failure.what(), product, report_mode_ok);
+        // The box names the failure's class in its title.
+        report_exception(failure, report_mode_ok, nullptr, nullptr);
+        code = -1;
     }
+    // The run is over: its end's saves are made (the close made them, or
+    // the shutdown; a run that stopped makes them now). What the player
+    // could not be shown any more goes to stderr, in the game's words while
+    // its skin is there; the last saves as the application goes find
+    // nothing changed, unless one fails only then.
+    int untold = 0;
     try {
+        if (app) app->shutdown();
+        if (screens) untold += tell_untold_notices(*screens);
         app.reset();
     } catch (const std::exception& failure) {
         main_log.entry() << "varnok could not end in order: " << type_name(typeid(failure)) << ": "
                          << failure.what() << std::endl;
+        if (code == 0) code = -1;
     }
-    return -1;
+    if (screens) untold += tell_untold_notices(*screens);
+    if (code != 0) return code;
+    main_log.entry() << "varnok ended" << (untold > 0 ? ", with failures told on stderr" : "") << std::endl;
+    release_process_log(true);
+    return untold > 0 ? exit_told_on_stderr : 0;
 }
 
 }  // namespace tovre::varnok

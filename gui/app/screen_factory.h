@@ -85,6 +85,10 @@ public:
                                              std::function<void()> cancel) = 0;
     virtual std::shared_ptr<BasicScreen> create_notice_screen(SessionControllerBase& controller,
                                                               const tovre::PlayerNotice& notice) = 0;
+    // What happened, as the notice's dialog words it, in one paragraph: for
+    // where no dialog can show the notice any more (standard error at the
+    // end). Needs no controller; without the primary skin, only the data.
+    virtual std::string notice_words(const tovre::PlayerNotice& notice) = 0;
 
     // The parts that attach to a screen.
     virtual std::unique_ptr<PlayEditor> create_level_editor(SessionControllerBase& controller,

@@ -129,6 +129,9 @@ public:
                                                       const tovre::PlayerNotice& notice) override {
         return std::make_shared<PlayerNoticeScreen>(controller.screen_system(), notice);
     }
+    std::string notice_words(const tovre::PlayerNotice& notice) override {
+        return PlayerNoticeScreen::body_of(notice, true);
+    }
 
     // ------------------------------------------------------------ attached parts
 
