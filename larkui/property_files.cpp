@@ -171,10 +171,9 @@ void LarkUiPropertyManager::save(const std::string& file_name) {
                                        << platform::fs::normalize_separators(target) << std::endl;
         }
     }
-    // A failure is told to the player once (the game's layout values).
-    if (!KeptFile(layout_file_kind, target).save(text))
-        property_log().entry() << "Cannot save property file " << platform::fs::normalize_separators(target)
-                               << std::endl;
+    // A failure is logged and told to the player once (the game's layout
+    // values) by the file's own way.
+    KeptFile(layout_file_kind, target).save(text);
 }
 
 void LarkUiPropertyManager::load(const std::string& file_name) {

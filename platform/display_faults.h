@@ -1,6 +1,7 @@
 // Failure injection for the display services (tests): a desktop of another
 // size, colour depth or refresh rate than the real one, display-mode changes
-// refused, accelerated renderers refused, video memory used up. The program
+// refused, accelerated renderers refused or failing to draw triangles, video
+// memory used up. The program
 // never injects anything; with nothing injected every service reports the
 // real system. Set on the main thread while no other thread makes surfaces.
 #pragma once
@@ -24,6 +25,8 @@ struct DisplayFaults {
     bool refuse_display_mode = false;
     // Renderer::create_on_surface fails.
     bool refuse_renderer = false;
+    // Renderer::draw_triangles fails (with something to draw).
+    bool refuse_triangles = false;
     // Surface::create of a video-memory surface fails (out of video memory).
     bool refuse_video_memory = false;
 };

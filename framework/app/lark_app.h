@@ -194,6 +194,11 @@ public:
     // The display's 3D flag was switched during this run (the questions
     // at exit look at it).
     bool changed_3d_during_run() const { return changed_3d_; }
+    // The questions about hardware acceleration at the end (whether to keep
+    // 3D that was switched on during the run or whose drawing failed), and
+    // the choice stored: asked once a run, by the destructor unless the
+    // application asked them before (with the other saves of its end).
+    void ask_hardware_acceleration_questions();
     // What the display is made with: the application's size and modes.
     virtual DisplaySettings display_settings();
     DDInterface* display() const { return display_.get(); }
@@ -347,6 +352,7 @@ public:
     DDImage* load_image_file(const std::string& path, bool commit_bits) override {
         return images_.load_image_file(path, commit_bits);
     }
+    DDImage* copy_image(MemoryImage* image) override { return images_.copy_image(image); }
     SoundManager* get_sound_manager() override { return sound_manager_.get(); }
 
     // ---- Crash reporting ----
@@ -615,8 +621,6 @@ private:
     // Start-up mounts "main.pak"; shutdown takes it away.
     void mount_main_pack();
     void unmount_main_pack();
-    // The questions about hardware acceleration asked at destruction.
-    void ask_hardware_acceleration_questions();
     // The fatal message that neither a window nor full screen can use the
     // desktop's colour depth.
     void show_colour_depth_error();
@@ -716,6 +720,7 @@ private:
     std::unique_ptr<AppCrashHooks> crash_hooks_;
     bool main_pack_mounted_ = false;
     bool changed_3d_ = false;
+    bool hardware_questions_asked_ = false;
     // The mixer voice of the last menu-command click (-1: none); a new
     // click ends the last one, as the desktop's player does.
     int menu_command_voice_ = -1;

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "platform/fs.h"
+#include "tests/common/log_capture.h"
 #include "tests/common/temp_dir.h"
 #include "tovre/file.h"
+#include "tovre/player_notices.h"
 
 namespace {
 
@@ -195,6 +197,28 @@ TEST(PropertyFileSave, AFailedSaveLeavesThePreviousFileWhole) {
             names.push_back(e.path().filename().string());
         EXPECT_EQ(names, std::vector<std::string>{"p.xml"}) << "no temporary file is left";
     }
+}
+
+// The failure is the layout file's: logged by its notice for the player,
+// and not again by the property files.
+TEST(PropertyFileSave, AFailedSaveIsLoggedByItsNoticeOnly) {
+    varnok_test::TempDir dir;
+    tovre::reset_player_notices();
+    LarkUiPropertyManager m;
+    m.load_file(dir.path("p.xml"));
+    set(m, "a", "v", "1");
+    // A folder where the file should go: the rename cannot replace it.
+    dir.write("p.xml/keep", "keep");
+    varnok_test::LogCapture log;
+    m.flush();
+    const std::string text = log.text();
+    EXPECT_NE(text.find("[tovre.PlayerNotices] warning: The " + std::string(tovre::larkui::layout_file_kind) +
+                        " file " + tovre::shown_path(dir.path("p.xml")) + " could not be saved"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("[LarkUi.Properties]"), std::string::npos) << text;
+    EXPECT_EQ(dir.read("p.xml/keep"), "keep");
+    tovre::reset_player_notices();
 }
 
 TEST(PropertyFileSave, TheDirtyRuleDecidesWhetherAnythingIsWritten) {

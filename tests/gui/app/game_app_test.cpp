@@ -33,13 +33,16 @@
 #include "gui/play/game_screen.h"
 #include "gui/app/screen_system.h"
 #include "gui/app/session_controller.h"
+#include "gui/session/game_screen_factory.h"
 #include "framework/graphics/memory_image.h"
 #include "framework/widgets/widget_manager.h"
+#include "framework/d3d/d3d_interface.h"
 #include "framework/display/display.h"
 #include "framework/demo/tunables.h"
 #include "framework/sound/sound_manager.h"
 #include "platform/display_faults.h"
 #include "platform/fs.h"
+#include "platform/message_box.h"
 #include "platform/window.h"
 #include "platform/messages.h"
 #include "platform/window.h"
@@ -49,6 +52,7 @@
 #include "tests/common/temp_dir.h"
 #include "tests/framework/app/app_test_support.h"
 #include "tovre/config/config_document.h"
+#include "tovre/atomic_save.h"
 #include "larkui/logo_fader.h"
 #include "larkui/skin.h"
 #include "larkui/buttons.h"
@@ -76,7 +80,10 @@ constexpr int key_escape = 27;
 // The game with its program folder somewhere else than the test program's.
 class TestGameApp : public GameApp {
 public:
-    explicit TestGameApp(std::string program) : program_(std::move(program)) { no_sound = true; }
+    explicit TestGameApp(std::string program)
+        : GameApp(tovre::varnok::gui::game_screen_factory()), program_(std::move(program)) {
+        no_sound = true;
+    }
 
 protected:
     std::string program_folder() const override { return program_; }
@@ -113,7 +120,7 @@ private:
         tovre::larkui::ConfigDocument document;
         ASSERT_TRUE(document.load(std::string(VARNOK_SOURCE_DIR) + "/config/" + name));
         for (const auto& [key, value] : changes) document.set_string(key, value);
-        ASSERT_TRUE(document.save(dir_.path("prog/config/" + name)));
+        ASSERT_TRUE(tovre::save_file_atomically(dir_.path("prog/config/" + name), document.to_text()));
     }
 
     varnok_test::TempDir dir_;
@@ -319,7 +326,15 @@ TEST(GameAppStats, AFailedSaveAtExitIsLoggedAndTheProfilesAreStillSaved) {
             // A folder where the file should go: it cannot be written.
             fs::create_directories(folders.user_folder() + "saves/stats.dat/x");
         }
-        EXPECT_NE(log.text().find("The statistics were not saved"), std::string::npos) << log.text();
+        // Logged by the notice for the player, and not again by the game.
+        const std::string text = log.text();
+        EXPECT_NE(text.find("[tovre.PlayerNotices] warning: The statistics file " +
+                            tovre::shown_path(folders.user_folder() + "saves/stats.dat") + " could not be saved"),
+                  std::string::npos)
+            << text;
+        for (std::size_t line = text.find("[Varnok.GameApp]"); line != std::string::npos;
+             line = text.find("[Varnok.GameApp]", line + 1))
+            EXPECT_EQ(text.substr(line, text.find('\n', line) - line).find("statistics"), std::string::npos) << text;
         tovre::varnok::core::Profiles profiles;
         profiles.open(folders.user_folder() + "saves/profiles.dat");
         EXPECT_TRUE(profiles.contains("Ann"));
@@ -606,7 +621,7 @@ TEST(GameAppNotices, ANoticeWaitsForTheDialogTheKeysAreMeantForAndThenStaysUntil
         auto* dialog = static_cast<NewPlayerScreen*>(app.game_screen_system()->top_screen());
         for (int i = 0; i < 40; ++i) step(app);
         // A save fails meanwhile: the notice waits while the dialog does.
-        EXPECT_TRUE(tovre::post_save_failure(tovre::KeptFile("statistics", folders.user_folder() + "saves/stats.dat"),
+        EXPECT_TRUE(tovre::post_save_failure({"statistics", folders.user_folder() + "saves/stats.dat"},
                                              tovre::SaveResult::failed(tovre::SaveResult::Step::write, ENOSPC)));
         for (int i = 0; i < 100; ++i) {
             step(app);
@@ -659,7 +674,7 @@ TEST(GameAppNotices, OverARunningLevelThePlayWaitsUntilTheNoticeIsClosed) {
             app, std::make_shared<tovre::varnok::gui::LevelInfo>("data/logic/levels/demo_by_title"), screen));
         ASSERT_FALSE(screen->desktop().is_paused());
         // A save fails while the level runs.
-        EXPECT_TRUE(tovre::post_save_failure(tovre::KeptFile("statistics", folders.user_folder() + "saves\\stats.dat"),
+        EXPECT_TRUE(tovre::post_save_failure({"statistics", folders.user_folder() + "saves\\stats.dat"},
                                              tovre::SaveResult::failed(tovre::SaveResult::Step::write, ENOSPC)));
         ASSERT_TRUE(step_until(app, [&] { return shown_notice(app) != nullptr; }, 3));
         EXPECT_TRUE(screen->desktop().is_paused()) << "the level waits under the notice";
@@ -714,10 +729,11 @@ TEST(GameAppStats, TheStatisticsAreSavedWhenALevelEnds) {
 // The seven files the game keeps, each through the one kept-file path, as a
 // player meets them in a run of the program: the start, a player named or
 // chosen, the best results cleared, a campaign level played and the window
-// closed while it runs (the level, the statistics and the layout are saved
-// as the game ends). A save that fails is told once for each file, before
-// the window closes; a damaged file is set aside and told, and one that
-// cannot be set aside keeps its bytes through the whole run.
+// closed while it runs (the level, the players, the statistics, the
+// program's own settings and the layout are saved as the game ends). A save
+// that fails is told once for each file, before the window closes; a
+// damaged file is set aside and told, and one that cannot be set aside
+// keeps its bytes through the whole run.
 
 struct KeptFileRow {
     const char* kind;
@@ -725,19 +741,22 @@ struct KeptFileRow {
     const char* not_saved;  // how the notice of a failed save begins
     const char* damaged;    // how the notice of a damaged file begins; null: never read as damaged
     int files = 1;          // files of the kind (the layout: common and the language's)
+    int saved_at_close = 1; // of those, the files the close saves (anew or for the first time)
 };
 
 const KeptFileRow kept_file_rows[] = {
     {"players", "saves/profiles.dat", "Your players and their progress could not be saved to ",
      "The file of your players, "},
-    {"settings", "config/config_user.cfg.xml", "Your settings could not be saved to ", "Your settings file "},
-    {"best-results", "saves/results.bin", "The best results could not be saved to ", "The best results file "},
+    {"settings", "config/config_user.cfg.xml", "Your settings could not be saved to ", "Your settings file ", 1, 0},
+    {"best-results", "saves/results.bin", "The best results could not be saved to ", "The best results file ", 1,
+     0},
     {"statistics", "saves/stats.dat", "The play statistics could not be saved to ", "The statistics file "},
     {"level-autosave", "autosave", "The level you left, The Sleeping Cottage, could not be saved: ",
      "The saved game of the level The Sleeping Cottage is damaged"},
+    // (The clean end, "InProgress" 0, is written at the close.)
     {"program-settings", "settings.reg", "The game's own settings could not be saved to ",
      "The game's own settings file "},
-    {"layout", "data/properties.xml", "The layout of the game's screens could not be saved to ", nullptr, 2},
+    {"layout", "data/properties.xml", "The layout of the game's screens could not be saved to ", nullptr, 2, 2},
 };
 
 // A notice as the player read it.
@@ -769,9 +788,11 @@ bool step_reading_notices(GameApp& app, std::vector<ToldNotice>& told, const std
 // The run: to the main menu with a player (named on a first start, else the
 // first of the list), the best results cleared, the first campaign level
 // played (or, with `campaign_level` false, the same level outside the
-// campaign, which keeps no autosave), and the window closed while it runs,
-// every notice read on the way until the program may end.
-void play_a_run(GameApp& app, std::vector<ToldNotice>& told, bool campaign_level = true) {
+// campaign, which keeps no autosave), and the window closed while it runs
+// (`before_close` called first), every notice read on the way until the
+// program may end.
+void play_a_run(GameApp& app, std::vector<ToldNotice>& told, const std::function<void()>& before_close = {},
+                bool campaign_level = true) {
     auto& controller = app.game_screen_system()->session_controller();
     ASSERT_TRUE(step_reading_notices(app, told, [&] {
         if (auto* named = dynamic_cast<NewPlayerScreen*>(app.game_screen_system()->top_screen());
@@ -797,6 +818,7 @@ void play_a_run(GameApp& app, std::vector<ToldNotice>& told, bool campaign_level
                !screen->desktop().is_paused();
     }));
     for (int i = 0; i < 20; ++i) step(app);
+    if (before_close) before_close();
     EXPECT_FALSE(app.request_close());
     ASSERT_TRUE(step_reading_notices(app, told, [&] { return top_is<ConfirmCloseGameScreen>(app); }));
     press(app, key_enter);
@@ -833,42 +855,58 @@ TEST(KeptFiles, AFailedSaveOfEachOfTheSevenFilesIsToldOnceBeforeTheWindowCloses)
         platform::fs::FaultOp op;
         int error;
         const char* reason;
+        bool from_close;  // the saves fail only from the close on
     };
     // A read-only file system (as the rename finds it: the start's test of
-    // the folder passes) and a full disk, on a first start.
-    const Failure failures[] = {{"read-only", platform::fs::FaultOp::rename, EROFS, "read-only file system"},
-                                {"full", platform::fs::FaultOp::write, ENOSPC, "no space left on device"}};
+    // the folder passes) and a full disk, on a first start; and a file
+    // system that turns read-only as the window is closed, so that only the
+    // end's saves fail.
+    const Failure failures[] = {{"read-only", platform::fs::FaultOp::rename, EROFS, "read-only file system", false},
+                                {"full", platform::fs::FaultOp::write, ENOSPC, "no space left on device", false},
+                                {"read-only at the close", platform::fs::FaultOp::rename, EROFS,
+                                 "read-only file system", true}};
     for (const Failure& f : failures) {
         SCOPED_TRACE(f.name);
         varnok_test::expect_passes_in_fresh_process([&] {
             GameFolders folders;
             folders.ship_config({{"debug/@skip_logo", "true"}});
             FaultsOff faults_off;
-            platform::fs::inject_fault(f.op, f.error, 1 << 30);
+            auto fail_saves = [&] { platform::fs::inject_fault(f.op, f.error, 1 << 30); };
+            if (!f.from_close) fail_saves();
             std::vector<ToldNotice> told;
             {
                 TestGameApp app(folders.program());
                 app.init();
-                ASSERT_NO_FATAL_FAILURE(play_a_run(app, told));
+                ASSERT_NO_FATAL_FAILURE(play_a_run(app, told, f.from_close ? std::function<void()>(fail_saves) : nullptr));
             }
             std::size_t files = 0;
             for (const KeptFileRow& row : kept_file_rows) {
                 SCOPED_TRACE(row.kind);
-                EXPECT_EQ(count_told(told, row.not_saved), row.files) << all_told(told);
-                files += std::size_t(row.files);
+                const int expected = f.from_close ? row.saved_at_close : row.files;
+                EXPECT_EQ(count_told(told, row.not_saved), expected) << all_told(told);
+                files += std::size_t(expected);
             }
             for (const ToldNotice& notice : told) {
                 EXPECT_EQ(notice.title, "Not saved");
                 EXPECT_NE(notice.body.find(std::string(": ") + f.reason + "."), std::string::npos) << notice.body;
             }
             EXPECT_EQ(told.size(), files) << all_told(told);
-            // Nothing was written, and no temporary file is left behind.
             platform::fs::clear_faults();
+            // No temporary file is left behind, and nothing was written:
+            // no file at all, or, from the close on, none anew (the
+            // program's settings still say the run is in progress).
             // (The lock that keeps a second run away is no kept file.)
             for (const auto& entry : fs::recursive_directory_iterator(folders.user_folder()))
                 if (entry.path().filename() != "VarnokMutex.lock") {
-                    EXPECT_FALSE(entry.is_regular_file()) << entry.path();
+                    if (!f.from_close) {
+                        EXPECT_FALSE(entry.is_regular_file()) << entry.path();
+                    }
+                    EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
                 }
+            if (f.from_close) {
+                const std::string settings = folders.dir().read("home/Tovrenna54/Varnok/settings.reg");
+                EXPECT_NE(settings.find("dword InProgress 1\n"), std::string::npos) << settings;
+            }
         });
     }
 }
@@ -975,7 +1013,7 @@ TEST(KeptFiles, ARunThatChangesNothingLeavesTheLayoutFilesUntouched) {
             {
                 TestGameApp app(folders.program());
                 app.init();
-                ASSERT_NO_FATAL_FAILURE(play_a_run(app, told, false));
+                ASSERT_NO_FATAL_FAILURE(play_a_run(app, told, {}, false));
             }
             EXPECT_EQ(all_told(told), "");
             const std::map<std::string, Kept> after = layout_files();
@@ -1277,6 +1315,84 @@ TEST(GameAppInput, EdgeScrollingStopsOnceThePointerLeftTheWindow) {
         pass(app, 3);
         EXPECT_LT(plane_x(), left) << "back in the zone";
     });
+}
+
+// ---- The questions about hardware acceleration at the game's end ----
+
+// 3D switched on during the run, on a card the 3D test does not know (so
+// it doubts), or 3D drawing that failed: once the player confirmed the
+// close, the game asks whether to keep 3D, once, with the end's other
+// saves, while the game still runs (its window not yet gone, so that a
+// failure to store the answer is told there like the other saves'). The
+// answer is kept in the program's settings for the next start: "Yes" to
+// 3D switched on stores it on, "No" nothing; "No" to failed drawing
+// stores it off.
+TEST(GameAppEnd, TheHardwareAccelerationQuestionComesWithTheEndsSavesAndItsAnswerIsKept) {
+    struct Case {
+        const char* name;
+        bool switched;        // 3D switched during the run (else its drawing failed)
+        int answer;           // 0 Yes, 1 No
+        const char* question;
+        const char* stored;   // in settings.reg; null: no "Is3D" there
+    };
+    const char* const switched_on = "Hardware Acceleration was switched on during this session.\n";
+    const char* const not_working = "Hardware Acceleration may not have been working correctly during this session.\n";
+    const Case cases[] = {{"switched on, kept", true, 0, switched_on, "dword Is3D 1\n"},
+                          {"switched on, not kept", true, 1, switched_on, nullptr},
+                          {"drawing failed, not kept", false, 1, not_working, "dword Is3D 0\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        varnok_test::expect_passes_in_fresh_process([&] {
+            GameFolders folders;
+            folders.ship_config({{"debug/@skip_logo", "true"}});
+            // The 3D test's list of known cards names another one.
+            folders.dir().write("prog/vhw.dat", "radeon\n");
+            std::vector<std::string> asked;
+            bool running_when_asked = false;
+            // The questions are caught until the application is gone (a
+            // second asking at its destruction would be caught too).
+            Lark::LarkAppBase* running = nullptr;
+            const platform::ChoiceBoxHandler previous =
+                platform::set_choice_box_handler([&](const platform::ChoiceBoxRequest& request) {
+                    asked.push_back(request.caption + "|" + request.text);
+                    running_when_asked = running && !running->shutting_down();
+                    platform::ChoiceBoxAnswer answer;
+                    answer.index = c.answer;
+                    return answer;
+                });
+            {
+                TestGameApp app(folders.program());
+                running = &app;
+                ASSERT_TRUE(start_in_window(app));
+                ASSERT_NO_FATAL_FAILURE(name_first_player(app));
+                if (c.switched) {
+                    app.set_3d_mode(false, true);
+                    app.set_3d_mode(true, true);
+                    ASSERT_TRUE(app.changed_3d_during_run());
+                    ASSERT_TRUE(app.display()->is_3d());
+                } else {
+                    Lark::D3DInterface::set_render_target_failed(true);
+                }
+                EXPECT_FALSE(app.request_close());
+                ASSERT_TRUE(step_until(app, [&] { return top_is<ConfirmCloseGameScreen>(app); }));
+                EXPECT_TRUE(asked.empty());
+                press(app, key_enter);
+                EXPECT_TRUE(step_until(app, [&] { return app.can_quit(); }));
+                EXPECT_TRUE(running_when_asked);
+            }
+            platform::set_choice_box_handler(previous);
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_NE(asked[0].find("Hardware Acceleration Confirmation|"), std::string::npos) << asked[0];
+            EXPECT_NE(asked[0].find(c.question), std::string::npos) << asked[0];
+            const std::string settings = folders.dir().read("home/Tovrenna54/Varnok/settings.reg");
+            EXPECT_NE(settings.find("dword InProgress 0\n"), std::string::npos) << settings;
+            if (c.stored) {
+                EXPECT_NE(settings.find(c.stored), std::string::npos) << settings;
+            } else {
+                EXPECT_EQ(settings.find("Is3D"), std::string::npos) << settings;
+            }
+        });
+    }
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "gui/dialogs/dialogs.h"
 #include "gui/app/session_controller.h"
 #include "gui/app/transitions.h"
+#include "gui/app/screen_factory.h"
+#include "gui/session/game_screen_factory.h"
 #include "platform/messages.h"
 #include "tests/gui/over_base_screen.h"
 #include "larkui/buttons.h"
@@ -601,6 +603,50 @@ TEST_F(Dialogs, APlayerNoticeSaysWhatWhereAndWhyAndClosesByOkEnterOrEscape) {
         step(2);
         EXPECT_EQ(top(), base());
         EXPECT_TRUE(watch.expired()) << "released once popped";
+    }
+}
+
+// Where no dialog can show a notice any more (standard error at the end),
+// its words say what happened in one paragraph: the dialog's first one,
+// and for a damaged file where its copy lies or why it stays.
+TEST_F(Dialogs, ANoticeNoDialogCanShowSaysWhatHappenedInTheDialogsWords) {
+    using tovre::PlayerNotice;
+    const std::string saves = "/home/ann/.local/share/Tovrenna54/Varnok/saves/";
+    auto notice = [](PlayerNotice::Kind kind, std::string file_kind, std::string path, std::string copy,
+                     std::string reason, std::string title = {}) {
+        PlayerNotice n;
+        n.kind = kind;
+        n.file_kind = std::move(file_kind);
+        n.path = std::move(path);
+        n.copy = std::move(copy);
+        n.reason = std::move(reason);
+        n.title = std::move(title);
+        return n;
+    };
+    const struct {
+        PlayerNotice notice;
+        std::string words;
+    } cases[] = {
+        {notice(PlayerNotice::Kind::save_failed, "level-autosave", saves + "autosave/0123/level3", "",
+                "no space left on device", "The Lantern Hall"),
+         "The level you left, The Lantern Hall, could not be saved: no space left on device."},
+        {notice(PlayerNotice::Kind::save_failed, "program-settings", "/home/ann/x/settings.reg", "",
+                "read-only file system"),
+         "The game's own settings could not be saved to /home/ann/x/settings.reg: read-only file system."},
+        {notice(PlayerNotice::Kind::folder_unwritable, "", "/home/ann/.local/share", "", "not a directory"),
+         "Nothing can be saved in /home/ann/.local/share: not a directory."},
+        {notice(PlayerNotice::Kind::damaged_file, "players", saves + "profiles.dat", saves + "profiles.dat.bad", ""),
+         "The file of your players, " + saves +
+             "profiles.dat, is damaged. Only the players that could be read from it are listed. The damaged file "
+             "was kept beside it as profiles.dat.bad."},
+        {notice(PlayerNotice::Kind::damaged_file, "statistics", saves + "stats.dat", "", "permission denied"),
+         "The statistics file " + saves +
+             "stats.dat is damaged, so the statistics that could not be read start again. It could not be moved "
+             "aside (permission denied), so it stays where it is and the game will not save over it."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        EXPECT_EQ(game_screen_factory().notice_words(c.notice), c.words);
     }
 }
 
