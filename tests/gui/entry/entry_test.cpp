@@ -619,7 +619,7 @@ TEST_F(ProgramEntry, AManifestTheXmlReaderRefusesStopsTheProgramWithTheReadersEr
     EXPECT_EQ(run("", "", "[Varnok.Main] varnok stopped: "), 255);
     const std::string error = "Unexpected '<' on Line " + std::to_string(line) + " in File 'data/resources.xml'";
     const std::string out = output();
-    EXPECT_NE(out.find("[message box] Varnok\n" + error +
+    EXPECT_NE(out.find("[message box] std::runtime_error\n" + error +
                        ".\nThe game cannot run without it: please install the game again.\n"),
               std::string::npos)
         << out;
