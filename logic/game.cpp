@@ -291,6 +291,10 @@ void Game::send_action(int32_t type, const boost::shared_ptr<GameActionData>& da
     send_action(GameActionPtr(new GameAction(type, data)));
 }
 
+void Game::notify_object_refresh(MaterialObj* obj) {
+    if (m_object_refresh_hook) m_object_refresh_hook(obj);
+}
+
 ObjPtr Game::find_object(const Obj* obj) const {
     if (!obj) return {};
     for (const auto& o : m_objects)

@@ -85,6 +85,7 @@ public:
 
     void send_action(const GameActionPtr& action);
     void send_action(int32_t type, const boost::shared_ptr<GameActionData>& data = {});
+    void notify_object_refresh(MaterialObj* obj);
 
     ObjPtr find_object(const Obj* obj) const;
     boost::weak_ptr<DynamicObj> find_dyn_obj(const std::string& id) const;
