@@ -33,6 +33,7 @@ of them are what tests observe or drive.
 
 import argparse
 import collections
+import concurrent.futures
 import json
 import os
 import re
@@ -339,12 +340,22 @@ def fields_mode(args):
     query = FIELD_QUERY.replace("ROOT", re.escape(ROOT)).replace("DIRS", "|".join(PROGRAM_DIRS))
     with tempfile.NamedTemporaryFile("w", suffix=".query", delete=False) as qf:
         qf.write(query)
+    # Four files a run, each run's output captured on its own: runs that
+    # share one pipe interleave their lines.
+    batches = [files[i:i + 4] for i in range(0, len(files), 4)]
+
+    def query_batch(batch):
+        return subprocess.run(["clang-query", "-p", build, "-f", qf.name] + batch,
+                              capture_output=True, text=True)
     try:
-        proc = subprocess.run(
-            ["xargs", "-P", str(args.jobs), "-n", "4", "clang-query", "-p", build, "-f", qf.name],
-            input="\n".join(files), capture_output=True, text=True)
+        with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+            runs = list(pool.map(query_batch, batches))
     finally:
         os.unlink(qf.name)
+    failed = [r for r in runs if r.returncode != 0]
+    proc = subprocess.CompletedProcess(
+        "clang-query", failed[0].returncode if failed else 0,
+        "".join(r.stdout for r in runs), "".join(r.stderr for r in failed))
     fields = set()
     refs = collections.defaultdict(set)      # field -> places that name it
     writes = collections.defaultdict(set)    # field -> places that only write it
@@ -365,7 +376,7 @@ def fields_mode(args):
         if f is None:
             continue
         {"ref": refs, "write": writes, "mutate": mutates}[m.group(4)][f].add(place)
-    if proc.returncode not in (0, 123) or not fields:
+    if proc.returncode != 0 or not fields:
         sys.stderr.write(proc.stderr[-4000:])
         sys.exit("clang-query failed")
     known = read_known()
