@@ -126,7 +126,7 @@ void LarkAppBase::update_desktop_saver() {
     // full screen, or as a saver itself, it stays off. The desktop has one
     // switch for its saver and the monitor's power-off: both follow it.
     if (window_ && window_->is_open())
-        platform::allow_desktop_screen_saver(windowed_ && loading_complete_ && !screen_saver_mode_);
+        platform::allow_desktop_screen_saver(windowed_ && loading_.complete() && !screen_saver_mode_);
 }
 
 void LarkAppBase::switch_screen_mode(bool windowed, bool force) {

@@ -96,7 +96,7 @@ LarkAppBase::~LarkAppBase() {
     ask_hardware_acceleration_questions();
     // The loading thread may still run its body; wait for it before the
     // object goes.
-    if (loading_thread_.joinable()) loading_thread_.join();
+    loading_.join();
     if (cursor_thread_.joinable()) {
         shutting_down_.store(true);
         wake_cursor_thread();

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "framework/app/app_services.h"
+#include "framework/app/loading_thread.h"
 #include "framework/app/settings_store.h"
 #include "framework/app/window_placement.h"
 #include "framework/resource/image_services.h"
@@ -508,14 +509,11 @@ public:
     int dirty_update_count = 0;
     int draw_time = 0;
     int last_blit_time = 0;
-    // Loading: the body of load_resources may set the two counts.
-    std::atomic<int> loading_total{0};
-    std::atomic<int> loading_done{0};
+    // Loading: run() starts the loading thread (load_resources) unless told
+    // not to; its body may set the thread's two counts.
     bool start_loading_thread_wanted = true;
-    bool loading_started() const { return loading_started_; }
-    bool loading_thread_done() const { return loading_thread_done_.load(); }
-    bool loading_complete() const { return loading_complete_; }
-    void set_loading_complete(bool complete) { loading_complete_ = complete; }
+    LoadingThread& loading_thread() { return loading_; }
+    const LoadingThread& loading_thread() const { return loading_; }
     bool cursor_thread_running() const { return cursor_thread_running_.load(); }
     // The mouse position the cursor thread reads (application coordinates).
     void set_mouse_position(int x, int y);
@@ -639,11 +637,7 @@ private:
     std::uint64_t main_thread_number_ = 0;
     bool main_thread_known_ = false;
 
-    bool loading_started_ = false;
-    bool loading_complete_ = false;
-    bool loading_running_ = false;
-    std::atomic<bool> loading_thread_done_{false};
-    std::thread loading_thread_;
+    LoadingThread loading_;
     std::atomic<bool> cursor_thread_running_{false};
     std::thread cursor_thread_;
     std::atomic<int> mouse_x_{0};

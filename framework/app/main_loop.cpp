@@ -188,7 +188,7 @@ bool LarkAppBase::process_frame(bool may_sleep) {
         // animates as it is drawn then shows the same pictures at the same
         // update counts in the recorded and the replayed run.
         int limit = tovre::math::saturating_int<int>(std::ceil(speed_multiplier * 10.0));
-        bool may_update = (demo_paced ? !demo_draw_due : (updates_in_a_row < limit || !loading_complete_)) &&
+        bool may_update = (demo_paced ? !demo_draw_due : (updates_in_a_row < limit || !loading_.complete())) &&
                           (vblank ? (!updated_since_draw || time_bank >= tovre::math::saturating_int<int>(period * 0.75))
                                   : time_bank >= period);
         if (may_update) {
@@ -248,7 +248,7 @@ bool LarkAppBase::process_frame(bool may_sleep) {
         }
     }
     // While the loading thread works, the main thread leaves it time.
-    if (loading_running_) {
+    if (loading_.running()) {
         int used = static_cast<int>(platform::ticks_elapsed(start, platform::ticks_ms()));
         int yield = (used - slept) * 2 - slept;
         if (yield > 250) yield = 250;
@@ -272,8 +272,7 @@ void LarkAppBase::update_time_bank() {
 
 void LarkAppBase::complete_loading() {
     raise_main_priority(false);
-    loading_complete_ = true;
-    loading_running_ = false;
+    loading_.finish();
     update_desktop_saver();
     on_loading_done();
 }
@@ -282,7 +281,7 @@ bool LarkAppBase::run_update() {
     if (screen_saver_idle_) return false;
     if (playing_) {
         if (!demo_update_allowed()) return false;
-    } else if (loading_thread_done_.load() && !loading_complete_) {
+    } else if (loading_.done() && !loading_.complete()) {
         complete_loading();
         if (recording_) demo().record_loading_done();
     }
@@ -355,7 +354,7 @@ bool LarkAppBase::draw_frame() {
             std::uint32_t after = platform::ticks_ms();
             last_blit_time = static_cast<int>(platform::ticks_elapsed(before, after));
             std::uint32_t next = after;
-            if (loading_started_ && !loading_thread_done_.load()) {
+            if (loading_.started() && !loading_.done()) {
                 int duration = static_cast<int>(platform::ticks_elapsed(now, after));
                 if (duration < 15) duration = 15;
                 next = next_draw_time.load() + static_cast<std::uint32_t>(duration) + 35;
@@ -414,22 +413,12 @@ void LarkAppBase::process_safe_deletes() {
     }
 }
 
-double LarkAppBase::get_loading_progress() {
-    if (loading_complete_) return 1.0;
-    if (!loading_started_) return 0.0;
-    int total = loading_total.load();
-    int done = loading_done.load();
-    if (total <= 0) return 0.0;
-    double progress = static_cast<double>(done) / total;
-    return progress > 1.0 ? 1.0 : progress;
-}
+double LarkAppBase::get_loading_progress() { return loading_.progress(); }
 
 void LarkAppBase::start_loading_thread() {
-    if (loading_started_) return;
-    loading_running_ = true;
+    if (loading_.started()) return;
     raise_main_priority(true);
-    loading_started_ = true;
-    loading_thread_ = std::thread([this] {
+    loading_.start([this] {
         try {
             load_resources();
         } catch (const std::exception& failure) {
@@ -437,14 +426,10 @@ void LarkAppBase::start_loading_thread() {
         }
         debug_print("Resource Loading Time: %d\r\n",
                     static_cast<int>(platform::ticks_elapsed(load_tick_, platform::ticks_ms())));
-        loading_thread_done_.store(true);
     });
 }
 
-void LarkAppBase::wait_for_loading_thread() {
-    while (loading_started_ && !loading_thread_done_.load()) platform::sleep_ms(20);
-    if (loading_thread_.joinable()) loading_thread_.join();
-}
+void LarkAppBase::wait_for_loading_thread() { loading_.wait(); }
 
 void LarkAppBase::cursor_thread_body() {
     platform::set_current_thread_priority(platform::ThreadPriority::above_normal);

@@ -305,7 +305,7 @@ bool LarkAppBase::demo_update_allowed() {
         shutdown();
         return false;
     }
-    if (loading_thread_done_.load() && !loading_complete_ && demo.loading_done_recorded) complete_loading();
+    if (loading_.done() && !loading_.complete() && demo.loading_done_recorded) complete_loading();
     // A playback stopped on bad data holds the last frame; one the viewer
     // ended goes on until the program has shut down.
     if (demo.failed()) return false;
@@ -313,7 +313,7 @@ bool LarkAppBase::demo_update_allowed() {
     if (demo.record_waiting()) return false;
     // The recording ran on for some updates after its last record.
     if (demo.exhausted() && update_count >= demo.final_update_count()) return false;
-    return loading_complete_ == demo.loading_done_recorded;
+    return loading_.complete() == demo.loading_done_recorded;
 }
 
 bool LarkAppBase::demo_jump(double fraction_step) {

@@ -251,7 +251,7 @@ TEST_F(ScreenSaverIdle, TheTimeOutIsTheSaversLessTwoSecondsAndAtLeastOne) {
 TEST_F(ScreenSaverIdle, IdleStopsTheLoopUntilInputOrASaverSwitchedOff) {
     saver_.set = {true, 2};
     TestApp app(clock_);
-    app.set_loading_complete(true);
+    app.loading_thread().set_complete(true);
     struct Step {
         std::uint32_t advance_ms;  // before the check
         std::uint32_t idle_ms;
