@@ -97,10 +97,10 @@ LarkAppBase::~LarkAppBase() {
     // The loading thread may still run its body; wait for it before the
     // object goes.
     loading_.join();
-    if (cursor_thread_.joinable()) {
+    if (cursor_.joinable()) {
         shutting_down_.store(true);
-        wake_cursor_thread();
-        cursor_thread_.join();
+        cursor_.request_stop();
+        cursor_.join();
     }
     for (auto& entry : dialogs_) {
         if (widgets_) widgets_->remove_dialog_widget(entry.second);
@@ -239,11 +239,11 @@ void LarkAppBase::shutdown() {
     if (shutting_down_.load()) return;
     leave_loop_.store(true);
     shutting_down_.store(true);
-    wake_cursor_thread();
+    cursor_.request_stop();
     on_shutdown();
     demo_end_of_run();
-    // The cursor thread ends when it sees shutting down.
-    if (cursor_thread_.joinable()) cursor_thread_.join();
+    // The cursor thread ends at its next look.
+    cursor_.join();
     if (audio_) audio_->stop_all_music();
     if (music_) music_->stop_all_music();
     if (window_) window_->hide();
@@ -294,15 +294,8 @@ void LarkAppBase::set_demo_prefix(const std::string& prefix) {
     demo_file_name_ = prefix + ".dmo";
 }
 
-void LarkAppBase::wake_cursor_thread() {
-    { std::lock_guard<std::mutex> lock(cursor_wake_mutex_); }
-    cursor_wake_.notify_all();
-}
-
 void LarkAppBase::set_mouse_position(int x, int y) {
-    mouse_x_.store(x);
-    mouse_y_.store(y);
-    wake_cursor_thread();
+    cursor_.set_mouse_position(x, y);
     if (output_) output_->move_cursor(x, y);
 }
 

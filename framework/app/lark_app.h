@@ -21,18 +21,17 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <list>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "framework/app/app_services.h"
+#include "framework/app/cursor_thread.h"
 #include "framework/app/loading_thread.h"
 #include "framework/app/settings_store.h"
 #include "framework/app/window_placement.h"
@@ -514,11 +513,12 @@ public:
     bool start_loading_thread_wanted = true;
     LoadingThread& loading_thread() { return loading_; }
     const LoadingThread& loading_thread() const { return loading_; }
-    bool cursor_thread_running() const { return cursor_thread_running_.load(); }
-    // The mouse position the cursor thread reads (application coordinates).
+    // The cursor thread (run() starts it); it holds the mouse position.
+    CursorThread& cursor_thread() { return cursor_; }
+    const CursorThread& cursor_thread() const { return cursor_; }
+    // The mouse position the cursor thread reads and the display's cursor
+    // shows (application coordinates).
     void set_mouse_position(int x, int y);
-    int mouse_x() const { return mouse_x_.load(); }
-    int mouse_y() const { return mouse_y_.load(); }
     bool in_run_loop() const { return in_run_loop_; }
     bool leave_loop() const { return leave_loop_.load(); }
     bool shutdown_requested() const { return shutdown_requested_.load(); }
@@ -545,9 +545,6 @@ protected:
     // Loading, as the loop completes it.
     void complete_loading();
     void too_fast_check(std::uint32_t start);
-    // Asks the next frame to show the cursor at its new place (the cursor
-    // thread, when the mouse moved and no frame came for a while).
-    void request_cursor_present() { cursor_needs_present_.store(true); }
     void dispatch_mouse(const platform::WindowMessage& message);
     // Demo call sites of the loop and the message step.
     void demo_record_message(const platform::WindowMessage& message);
@@ -616,7 +613,6 @@ private:
     void show_colour_depth_error();
     // Lets the desktop's saver start or keeps it off (window, loading).
     void update_desktop_saver();
-    void cursor_thread_body();
     void write_run_statistics(std::uint32_t start);
     SettingsStore& settings_store();
 
@@ -638,16 +634,7 @@ private:
     bool main_thread_known_ = false;
 
     LoadingThread loading_;
-    std::atomic<bool> cursor_thread_running_{false};
-    std::thread cursor_thread_;
-    std::atomic<int> mouse_x_{0};
-    std::atomic<int> mouse_y_{0};
-    // Wakes the cursor thread when the mouse moves or the run ends (it
-    // waits while the mouse stays where it saw it last).
-    std::mutex cursor_wake_mutex_;
-    std::condition_variable cursor_wake_;
-    void wake_cursor_thread();
-    std::atomic<bool> cursor_needs_present_{false};
+    CursorThread cursor_{next_draw_time, refresh_rate};
     bool presentation_failed_ = false;
     std::uint32_t last_recovery_time_ = 0;
     std::uint32_t last_idle_check_ = 0;

@@ -1,5 +1,5 @@
 // The main loop: steps, frame decisions on the time bank, updates, drawing,
-// the safe-delete list and the cursor and loading threads.
+// the safe-delete list and the start of the cursor and loading threads.
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -48,10 +48,9 @@ void LarkAppBase::run() {
     // The crash switch: the crash-report path, as after a real fault (the
     // report's folder is known by now).
     if (crash_switch_) CrashOnPurpose();
-    if (!cursor_thread_running_.load()) {
-        cursor_thread_running_.store(true);
+    if (!cursor_.running()) {
         raise_main_priority(true);
-        cursor_thread_ = std::thread(&LarkAppBase::cursor_thread_body, this);
+        cursor_.start();
     }
     if (start_loading_thread_wanted) start_loading_thread();
     if (window_ && window_->is_open()) {
@@ -330,7 +329,7 @@ bool LarkAppBase::draw_frame() {
         drawing = false;
         sections.end_section(draw_section);
         std::uint32_t painted = platform::ticks_ms();
-        bool cursor_moved = cursor_needs_present_.exchange(false);
+        bool cursor_moved = cursor_.take_present_request();
         bool due = changed || platform::ticks_elapsed(last_present_time, now) >= 1000 || cursor_changed ||
                    cursor_moved;
         if (due && static_cast<std::int32_t>(now - next_draw_time.load()) >= 0) {
@@ -430,38 +429,5 @@ void LarkAppBase::start_loading_thread() {
 }
 
 void LarkAppBase::wait_for_loading_thread() { loading_.wait(); }
-
-void LarkAppBase::cursor_thread_body() {
-    platform::set_current_thread_priority(platform::ThreadPriority::above_normal);
-    int last_x = 0;
-    int last_y = 0;
-    while (!shutting_down_.load()) {
-        {
-            // A mouse that stays where it was seen last needs nothing: the
-            // thread waits for it to move instead of looking every 10 ms.
-            std::unique_lock<std::mutex> lock(cursor_wake_mutex_);
-            cursor_wake_.wait(lock, [&] {
-                return shutting_down_.load() || mouse_x_.load() != last_x || mouse_y_.load() != last_y;
-            });
-        }
-        if (shutting_down_.load()) break;
-        int x = mouse_x_.load();
-        int y = mouse_y_.load();
-        if (x != last_x || y != last_y) {
-            // A moved mouse with no frame for longer than a refresh period
-            // (plus 5 ms) asks the main thread for a presentation, which
-            // draws the cursor at its new place.
-            std::uint32_t since = platform::ticks_ms() - next_draw_time.load();
-            int refresh = refresh_rate > 0 ? 1000 / refresh_rate : 10;
-            if (since > static_cast<std::uint32_t>(refresh + 5)) {
-                request_cursor_present();
-                last_x = x;
-                last_y = y;
-            }
-        }
-        platform::sleep_ms(10);
-    }
-    cursor_thread_running_.store(false);
-}
 
 }  // namespace Lark

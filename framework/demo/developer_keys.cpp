@@ -118,7 +118,7 @@ void LarkAppBase::draw_developer_overlay() {
     if (!overlay_on) return;
     DeveloperOverlay& overlay = developer_overlay();
     if (overlay_mode == 0) overlay.draw_frame_rate();
-    else overlay.draw_mouse_position(mouse_x(), mouse_y());
+    else overlay.draw_mouse_position(cursor_.mouse_x(), cursor_.mouse_y());
     if (playing_) {
         std::int64_t remaining = (static_cast<std::int64_t>(demo_->final_update_count()) - update_count) * frame_period;
         overlay.draw_demo_time(remaining, speed_multiplier, platform::ticks_ms());

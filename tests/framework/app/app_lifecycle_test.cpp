@@ -84,7 +84,7 @@ TEST_F(AppLifecycle, HeadlessRunInitialisesUpdatesAndShutsDownInOrder) {
         EXPECT_GE(app.stopped_at, app.stop_after);
         EXPECT_EQ(app.update_count, app.stopped_at);
         EXPECT_TRUE(app.shutting_down());
-        EXPECT_FALSE(app.cursor_thread_running());
+        EXPECT_FALSE(app.cursor_thread().running());
         EXPECT_TRUE(app.loading_thread().done());
         // A second shutdown and an init after it do nothing.
         app.shutdown();

@@ -185,8 +185,8 @@ TEST_F(WindowMessages, TheMouseLeavingTheWindowIsToldToTheTree) {
     app.set_message_source(&script);
     app.run();
     EXPECT_FALSE(app.mouse_in_window());
-    EXPECT_EQ(app.mouse_x(), 5);
-    EXPECT_EQ(app.mouse_y(), 6);
+    EXPECT_EQ(app.cursor_thread().mouse_x(), 5);
+    EXPECT_EQ(app.cursor_thread().mouse_y(), 6);
     EXPECT_EQ(app.tree.input, (std::vector<std::string>{"move 5,6", "left 900,-3"}));
 }
 
