@@ -179,7 +179,7 @@ void LarkAppBase::ask_hardware_acceleration_questions() {
             write_registry_value("Is3D", reg_dword, &on, 4);
         }
     }
-    if (D3DInterface::render_target_failed() && !screen_saver_mode_) {
+    if (D3DInterface::render_target_failed() && !saver_.mode()) {
         const bool keep = app_display_ask_yes_no(
             caption, get_string("HARDWARE_ACCEL_NOT_WORKING",
                                 "Hardware Acceleration may not have been working correctly during this session.\r\n"

@@ -189,7 +189,7 @@ void LarkAppBase::read_settings() {
     }
     if (read_dword(*this, "WaitForVSync", v)) wait_for_vsync_ = v != 0;
     read_dword(*this, "InProgress", v);
-    if (!screen_saver_mode_) write_dword(*this, "InProgress", 1);
+    if (!saver_.mode()) write_dword(*this, "InProgress", 1);
 }
 
 void LarkAppBase::write_settings() {

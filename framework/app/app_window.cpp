@@ -115,7 +115,7 @@ void LarkAppBase::make_window() {
     }
     if (widgets_) widgets_->mark_all_dirty();
     update_desktop_saver();
-    if (screen_saver_mode_) apply_cursor();
+    if (saver_.mode()) apply_cursor();
     window_log.entry() << "Window " << width << "x" << height << (windowed_ ? " windowed" : " full screen")
                        << std::endl;
 }
@@ -126,7 +126,7 @@ void LarkAppBase::update_desktop_saver() {
     // full screen, or as a saver itself, it stays off. The desktop has one
     // switch for its saver and the monitor's power-off: both follow it.
     if (window_ && window_->is_open())
-        platform::allow_desktop_screen_saver(windowed_ && loading_.complete() && !screen_saver_mode_);
+        platform::allow_desktop_screen_saver(windowed_ && loading_.complete() && !saver_.mode());
 }
 
 void LarkAppBase::switch_screen_mode(bool windowed, bool force) {
@@ -196,7 +196,7 @@ void LarkAppBase::apply_cursor() {
     if (!window_ || !window_->is_open()) return;
     // A screen saver shows no pointer (kind 11) whatever the game asks for,
     // from its first frame on.
-    if (screen_saver_mode_ && !crashed_) {
+    if (saver_.mode() && !crashed_) {
         platform::set_system_cursor(11);
         return;
     }

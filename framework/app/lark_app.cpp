@@ -180,7 +180,7 @@ void LarkAppBase::init() {
     }
 
     if (!command_line_parsed_) read_command_line();
-    if (screen_saver_mode_) single_instance_check_ = false;
+    if (saver_.mode()) single_instance_check_ = false;
 
     if (!override_change_directory(working_directory) && !working_directory.empty()) {
         if (!change_directory(working_directory))
@@ -225,7 +225,7 @@ void LarkAppBase::init() {
     set_sfx_volume(sfx_volume_);
     set_music_volume(music_volume_);
     // A screen saver shows no pointer.
-    if (screen_saver_mode_) set_cursor(11);
+    if (saver_.mode()) set_cursor(11);
 
     on_init_done();
     initialised_ = true;
@@ -412,7 +412,7 @@ void LarkAppBase::unmute(bool automatic) {
 // ---- Message boxes ----
 
 int LarkAppBase::message_box(const std::string& text, const std::string& caption, int) {
-    if (screen_saver_mode_) {
+    if (saver_.mode()) {
         log_error_to_file(text);
         return 1;
     }
@@ -427,7 +427,7 @@ int LarkAppBase::message_box(const std::string& text, const std::string& caption
 
 void LarkAppBase::show_fatal_error(const std::string& text) {
     app_errors.entry() << "Fatal error: " << text << std::endl;
-    if (screen_saver_mode_) {
+    if (saver_.mode()) {
         log_error_to_file(text);
         return;
     }

@@ -33,6 +33,7 @@
 #include "framework/app/app_services.h"
 #include "framework/app/cursor_thread.h"
 #include "framework/app/loading_thread.h"
+#include "framework/app/screen_saver.h"
 #include "framework/app/settings_store.h"
 #include "framework/app/window_placement.h"
 #include "framework/resource/image_services.h"
@@ -261,13 +262,13 @@ public:
     virtual void handle_switch(const std::string& name, const std::string& value);
     virtual bool notify_running_instance();
     virtual void log_error_to_file(const std::string& text);
+    // The idle check of the desktop's saver (the draw makes it at most once
+    // a second).
     void check_screen_saver_idle(std::uint32_t now);
-    // In screen-saver mode every message passes here first: true when it is
-    // handled (swallowed). Input that ends the saver queues a close.
-    bool screen_saver_filter(const platform::WindowMessage& message);
-    bool screen_saver_idle() const { return screen_saver_idle_; }
-    // The desktop saver's time-out less 2 s (at least 1 s), as last asked.
-    std::uint32_t screen_saver_timeout_ms() const { return saver_timeout_ms_; }
+    // The screen-saver mode ("-screensaver") and the desktop's saver: its
+    // message filter and the idle tracking.
+    ScreenSaver& screen_saver() { return saver_; }
+    const ScreenSaver& screen_saver() const { return saver_; }
 
     // ---- Dialogs ----
     // A new dialog widget (the toolkit supplies it; null without one).
@@ -460,7 +461,6 @@ public:
     bool initialised() const { return initialised_; }
     bool shutting_down() const { return shutting_down_.load(); }
     bool settings_read() const { return settings_read_; }
-    bool screen_saver_mode() const { return screen_saver_mode_; }
     bool command_line_parsed() const { return command_line_parsed_; }
     bool recording() const { return recording_; }
     bool playing() const { return playing_; }
@@ -572,7 +572,6 @@ protected:
     bool windowed_failed_ = false;
     bool custom_cursors_ = false;
     bool wait_for_vsync_ = false;
-    bool screen_saver_mode_ = false;
     bool single_instance_check_ = true;
     bool recording_ = false;
     bool playing_ = false;
@@ -591,7 +590,6 @@ protected:
     bool developer_keys_ = false;
     bool mute_on_focus_loss_ = true;
     bool crashed_ = false;
-    std::uint32_t last_input_time_ = 0;
     std::uint32_t last_timer_tick_ = 0;
     std::uint32_t timer_gap_start_ = 0;
     std::uint32_t load_tick_ = 0;
@@ -637,21 +635,7 @@ private:
     CursorThread cursor_{next_draw_time, refresh_rate};
     bool presentation_failed_ = false;
     std::uint32_t last_recovery_time_ = 0;
-    std::uint32_t last_idle_check_ = 0;
-    bool screen_saver_idle_ = false;
-    bool saver_queried_ = false;
-    bool saver_active_ = false;
-    std::uint32_t last_saver_query_ = 0;
-    std::uint32_t saver_timeout_ms_ = 0;
-
-    struct ScreenSaverFilterState {
-        bool initialised = false;
-        bool closing = false;
-        int mouse_x = 0;
-        int mouse_y = 0;
-        int moves = 0;
-        std::uint32_t last_power_off = 0;
-    } saver_;
+    ScreenSaver saver_;
 
     std::map<int, ShellDialog*> dialogs_;
     std::vector<ShellDialog*> dialog_list_;

@@ -60,7 +60,7 @@ void LarkAppBase::run() {
     std::uint32_t start = platform::ticks_ms();
     in_run_loop_ = true;
     last_timer_tick_ = start;
-    last_input_time_ = start;
+    saver_.note_input(start);
     {
         static const char loop_scope[] = "LarkAppBase::run_loop()";
         tovre::ProfileScope scope(loop_scope);
@@ -277,7 +277,7 @@ void LarkAppBase::complete_loading() {
 }
 
 bool LarkAppBase::run_update() {
-    if (screen_saver_idle_) return false;
+    if (saver_.idle()) return false;
     if (playing_) {
         if (!demo_update_allowed()) return false;
     } else if (loading_.done() && !loading_.complete()) {
@@ -312,11 +312,8 @@ bool LarkAppBase::draw_frame() {
         return false;
     }
     std::uint32_t now = platform::ticks_ms();
-    if (platform::ticks_elapsed(last_idle_check_, now) > 1000) {
-        last_idle_check_ = now;
-        check_screen_saver_idle(now);
-    }
-    if (!screen_saver_idle_) {
+    if (saver_.idle_check_due(now)) check_screen_saver_idle(now);
+    if (!saver_.idle()) {
         SectionProfiler& sections = section_profiler();
         sections.begin_section(draw_section);
         drawing = true;
@@ -371,7 +368,7 @@ bool LarkAppBase::draw_frame() {
 }
 
 void LarkAppBase::present_frame() {
-    if (drawing || shutting_down_.load() || screen_saver_idle_) return;
+    if (drawing || shutting_down_.load() || saver_.idle()) return;
     if (output_) {
         bool shown = present_cursor_only_ && output_->present_cursor_moved();
         if (!shown && !output_->present()) {
