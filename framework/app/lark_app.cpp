@@ -11,7 +11,6 @@
 #include "framework/demo/demo_recorder.h"
 #include "framework/demo/developer_aids.h"
 #include "framework/app/app_crash_hooks.h"
-#include "framework/app/app_display.h"
 #include "framework/display/display.h"
 #include "framework/font/font_data.h"
 #include "framework/imagefile/image_files.h"
@@ -117,10 +116,8 @@ LarkAppBase::~LarkAppBase() {
     resource_manager_.reset();
     overlay_.reset();
     images_.delete_shared_images();
-    if (output_ == display_output_.get()) output_ = nullptr;
-    display_output_.reset();
-    images_.set_display(nullptr);
-    display_.reset();
+    if (output_ == main_display_.frame_output()) output_ = nullptr;
+    main_display_.destroy();
     if (menu_command_voice_ >= 0 && audio_output_) audio_output_->mixer().destroy_voice(menu_command_voice_);
     menu_command_voice_ = -1;
     music_.reset();

@@ -33,6 +33,7 @@
 #include "framework/app/app_services.h"
 #include "framework/app/cursor_thread.h"
 #include "framework/app/loading_thread.h"
+#include "framework/app/main_display.h"
 #include "framework/app/screen_saver.h"
 #include "framework/app/settings_store.h"
 #include "framework/app/window_placement.h"
@@ -57,7 +58,6 @@ class LarkAppBase;
 class AppCrashHooks;
 class AudioOutput;
 class DDInterface;
-class DisplayFrameOutput;
 class MusicInterface;
 class ResourceManager;
 class SoundManager;
@@ -184,7 +184,7 @@ public:
     virtual int init_display();
     // Makes the display (once) and initialises it on the window (null:
     // headless); 0 on success, else the display's result code, with its text
-    // in display_error().
+    // in main_display().error().
     int init_display_on(platform::NativeWindow* window);
     // Brings a display back whose presentation failed (the display's frame
     // output calls it): an application that no longer fits the desktop goes
@@ -192,19 +192,21 @@ public:
     // full screen while it is active, 3D that will not start is turned off;
     // otherwise the display is initialised again. True when it is back.
     bool recover_display();
-    // The display's 3D flag was switched during this run (the questions
-    // at exit look at it).
-    bool changed_3d_during_run() const { return changed_3d_; }
     // What the display is made with: the application's size and modes.
     virtual DisplaySettings display_settings();
-    DDInterface* display() const { return display_.get(); }
+    // The display (null before the first init_display).
+    DDInterface* display() const { return main_display_.get(); }
+    // The display with its start, its 3D switch and the retries of a failed
+    // presentation (whether 3D changed during the run, the last start's
+    // error text).
+    MainDisplay& main_display() { return main_display_; }
+    const MainDisplay& main_display() const { return main_display_; }
     // Lets go of the window's surfaces and presenter (before the window goes).
     void release_display();
     // Tells the widget tree where the draw buffer shows in the window now
     // (the display's letterboxed place at the window's real size), so mouse
     // positions map to application coordinates. Nothing without a display.
     void update_window_mapping();
-    const std::string& display_error() const { return display_error_; }
     // Handed to the display with its settings.
     int fullscreen_depth = 16;
     bool page_flipping = true;
@@ -633,8 +635,6 @@ private:
 
     LoadingThread loading_;
     CursorThread cursor_{next_draw_time, refresh_rate};
-    bool presentation_failed_ = false;
-    std::uint32_t last_recovery_time_ = 0;
     ScreenSaver saver_;
 
     std::map<int, ShellDialog*> dialogs_;
@@ -667,16 +667,13 @@ private:
     std::uint32_t last_jump_draw_ = 0;
     ImageServices images_;
     std::unique_ptr<ResourceManager> resource_manager_;
-    std::unique_ptr<DDInterface> display_;
-    std::unique_ptr<DisplayFrameOutput> display_output_;
-    std::string display_error_;
+    MainDisplay main_display_{images_};
     bool present_cursor_only_ = false;
     std::unique_ptr<AudioOutput> audio_output_;
     std::unique_ptr<SoundManager> sound_manager_;
     std::unique_ptr<MusicInterface> music_;
     std::unique_ptr<AppCrashHooks> crash_hooks_;
     bool main_pack_mounted_ = false;
-    bool changed_3d_ = false;
     // The mixer voice of the last menu-command click (-1: none); a new
     // click ends the last one, as the desktop's player does.
     int menu_command_voice_ = -1;

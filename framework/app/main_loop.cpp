@@ -305,7 +305,7 @@ bool LarkAppBase::run_update_fraction(float fraction) {
 }
 
 bool LarkAppBase::draw_frame() {
-    if (presentation_failed_) {
+    if (main_display_.presentation_failed()) {
         present_frame();
         updated_since_draw = false;
         draw_skipped = true;
@@ -375,19 +375,14 @@ void LarkAppBase::present_frame() {
             // The question at exit asks about render targets that failed
             // while the display worked.
             D3DInterface::set_render_target_failed(false);
-            presentation_failed_ = true;
-            std::uint32_t now = platform::ticks_ms();
-            bool may_recover = window_active_ ||
-                               (platform::ticks_elapsed(last_recovery_time_, now) > 1000 && windowed_);
-            if (may_recover && !minimised_ && !last_size_minimised_) {
-                last_recovery_time_ = now;
+            if (main_display_.presentation_lost(platform::ticks_ms(), window_active_, windowed_,
+                                                minimised_ || last_size_minimised_)) {
                 if (output_->recover()) {
                     if (widgets_) widgets_->mark_all_dirty();
                 }
             }
-        } else if (presentation_failed_) {
-            presentation_failed_ = false;
-            last_recovery_time_ = 0;
+        } else {
+            main_display_.presentation_back();
         }
     }
     ++present_count;

@@ -87,8 +87,8 @@ bool LarkAppBase::debug_key_down(int key) {
             return false;
         case key_f8:
             if (shift) {
-                set_3d_mode(!(display_ && display_->is_3d()), true);
-                const bool on = display_ && display_->is_3d();
+                set_3d_mode(!(display() && display()->is_3d()), true);
+                const bool on = display() && display()->is_3d();
                 message_box(format_text("3D-Mode: %s", on ? "ON" : "OFF"), "Mode Switch", 0);
             } else {
                 show_video_stats();
@@ -123,14 +123,14 @@ void LarkAppBase::draw_developer_overlay() {
         std::int64_t remaining = (static_cast<std::int64_t>(demo_->final_update_count()) - update_count) * frame_period;
         overlay.draw_demo_time(remaining, speed_multiplier, platform::ticks_ms());
     }
-    if (display_ && display_->get_screen_image()) overlay.draw_onto(*display_->get_screen_image(), playing_);
+    if (display() && display()->get_screen_image()) overlay.draw_onto(*display()->get_screen_image(), playing_);
 }
 
 std::string LarkAppBase::save_screenshot() {
-    DDImage* screen = display_ ? display_->get_screen_image() : nullptr;
+    DDImage* screen = display() ? display()->get_screen_image() : nullptr;
     if (!screen) return {};
     std::string path;
-    const platform::Presenter* presenter = display_->presenter();
+    const platform::Presenter* presenter = display()->presenter();
     if (presenter && presenter->last_frame()) {
         // The frame as it was last shown. (With 3D the screen image's own
         // memory pixels are not what was drawn: the renderer draws into its
@@ -163,8 +163,8 @@ std::string LarkAppBase::write_image_dump() {
 void LarkAppBase::show_video_stats() {
     // The display has no video memory of its own to report: those two
     // figures are 0. Textures are the renderer's, per image.
-    const bool use_3d = display_ && display_->is_3d();
-    const D3DTester* tester = display_ ? display_->tester() : nullptr;
+    const bool use_3d = display() && display()->is_3d();
+    const D3DTester* tester = display() ? display()->tester() : nullptr;
     const char* verdict = !tester || !tester->failure_reason.empty() ? "Unsupported"
                           : tester->warning.empty()                  ? "Recommended"
                                                                      : "Supported";

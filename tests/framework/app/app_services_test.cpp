@@ -79,7 +79,7 @@ TEST_F(AppServices, AFrameDrawnIntoTheScreenImageAppearsInTheWindow) {
     DisplayApp app(clock_);
     app.no_sound = true;
     app.init();
-    ASSERT_EQ(app.init_display_on(window.get()), 0) << app.display_error();
+    ASSERT_EQ(app.init_display_on(window.get()), 0) << app.main_display().error();
     if (app.display()->presenter()->is_headless()) GTEST_SKIP() << "no renderer for the hidden window";
     EXPECT_EQ(app.refresh_rate.load(), app.display()->refresh_rate());
 
@@ -129,7 +129,7 @@ TEST_F(AppServices, MousePositionsInALetterboxedWindowMapToApplicationPoints) {
     widget_test::Probe probe(&log, "probe", 398, 298, 4, 4);
     manager.attach_child(&probe);
     app.init();
-    ASSERT_EQ(app.init_display_on(window.get()), 0) << app.display_error();
+    ASSERT_EQ(app.init_display_on(window.get()), 0) << app.main_display().error();
 
     const struct {
         int window_width, window_height;  // the window's client size
