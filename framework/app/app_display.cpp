@@ -59,7 +59,7 @@ int LarkAppBase::init_display_on(platform::NativeWindow* window) {
         const bool stored = read_registry_bool("Is3D", is_3d);
         // The test's outcome is recorded, and replayed instead of testing.
         const bool new_verdict = main_display_.choose_3d(
-            stored ? &is_3d : nullptr, playing_, [this](std::string& failure, std::string& warning, bool& verdict) {
+            stored ? &is_3d : nullptr, playing(), [this](std::string& failure, std::string& warning, bool& verdict) {
                 demo_sync_string(failure);
                 demo_sync_string(warning);
                 demo_sync_bool(verdict);

@@ -65,7 +65,7 @@ void LarkAppBase::make_window() {
     before_display_init();
     const int result = init_display();
     // The 3D test decided this run: the stored switch is asked again at exit.
-    if (display() && display()->tester() && !playing_) delete_registry_value("Is3D");
+    if (display() && display()->tester() && !playing()) delete_registry_value("Is3D");
     if (result != 0) {
         if (windowed_ && result == DDInterface::RESULT_INVALID_COLORDEPTH) {
             // The window cannot use the desktop's colour depth: full screen

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "framework/app/lark_app.h"
+#include "framework/demo/demo_link.h"
 #include "tovre/paths.h"
 #include "platform/clock.h"
 #include "platform/instance_lock.h"
@@ -118,29 +119,30 @@ void LarkAppBase::handle_switch(const std::string& name, const std::string& valu
     auto in_data_folder = [](const std::string& file) {
         return is_absolute_name(file) ? file : data_folder_setting() + file;
     };
+    DemoLink& demo = *demo_;
     if (name == "-play") {
-        playing_ = true;
-        recording_ = false;
+        demo.set_playing(true);
+        demo.set_recording(false);
     } else if (name == "-record") {
-        recording_ = true;
-        playing_ = false;
+        demo.set_recording(true);
+        demo.set_playing(false);
     } else if (name == "-recnum") {
         int limit = leading_number(value);
         if (limit <= 0) limit = 5;
         // Numbered demos live where they are written: the data folder.
-        int highest = get_demo_file_number(in_data_folder(demo_prefix_), limit, true);
-        demo_file_name_ = in_data_folder(demo_prefix_ + std::to_string(highest + 1) + ".dmo");
-        recording_ = true;
-        playing_ = false;
+        int highest = get_demo_file_number(in_data_folder(demo.prefix()), limit, true);
+        demo.set_file_name(in_data_folder(demo.prefix() + std::to_string(highest + 1) + ".dmo"));
+        demo.set_recording(true);
+        demo.set_playing(false);
     } else if (name == "-playnum") {
         int back = leading_number(value) - 1;
         if (back < 0) back = 0;
-        int highest = get_demo_file_number(in_data_folder(demo_prefix_), 0, false);
-        demo_file_name_ = in_data_folder(demo_prefix_ + std::to_string(highest - back) + ".dmo");
-        recording_ = false;
-        playing_ = true;
+        int highest = get_demo_file_number(in_data_folder(demo.prefix()), 0, false);
+        demo.set_file_name(in_data_folder(demo.prefix() + std::to_string(highest - back) + ".dmo"));
+        demo.set_recording(false);
+        demo.set_playing(true);
     } else if (name == "-demofile") {
-        demo_file_name_ = in_data_folder(value);
+        demo.set_file_name(in_data_folder(value));
     } else if (name == "-crash") {
         // Taken up when the run starts (run()), once the report's folder is
         // known.

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "framework/demo/demo_recorder.h"
+#include "framework/demo/demo_link.h"
 #include "framework/demo/developer_aids.h"
 #include "framework/app/app_crash_hooks.h"
 #include "framework/display/display.h"
@@ -53,7 +53,7 @@ const tovre::LogChannel app_warnings("Lark.App", tovre::log_warning);
 LarkAppBase* the_app() { return app_pointer.load(); }
 LarkAppBase* crash_report_app() { return crash_app_pointer.load(); }
 
-LarkAppBase::LarkAppBase() : demo_(std::make_unique<DemoRecorder>(update_count)) {
+LarkAppBase::LarkAppBase() : demo_(std::make_unique<DemoLink>(*this)) {
     app_pointer.store(this);
     // The program file's folder is the working directory; there is no
     // version resource on this system, so the product version starts empty
@@ -172,7 +172,7 @@ void LarkAppBase::init() {
     std::string base = platform::app_data_folder();
     if (!base.empty()) {
         set_data_folder(base + "/" + (company_name.empty() ? "" : company_name + "/") + product_name + "/");
-        if (!is_absolute_name(demo_file_name_)) demo_file_name_ = data_folder_setting() + demo_file_name_;
+        if (!is_absolute_name(demo_->file_name())) demo_->set_file_name(data_folder_setting() + demo_->file_name());
         allocation_tracker().set_report_path(data_folder_setting() + "mem_leaks.txt");
     }
 
@@ -238,7 +238,9 @@ void LarkAppBase::shutdown() {
     shutting_down_.store(true);
     cursor_.request_stop();
     on_shutdown();
-    demo_end_of_run();
+    // What the demo's sound key took away comes back before the settings
+    // are kept.
+    demo_->restore_sound();
     // The cursor thread ends at its next look.
     cursor_.join();
     if (audio_) audio_->stop_all_music();
@@ -285,11 +287,6 @@ std::string LarkAppBase::get_string(const std::string& key, const std::string& d
 }
 
 void LarkAppBase::set_string(const std::string& key, const std::string& text) { strings_[key] = text; }
-
-void LarkAppBase::set_demo_prefix(const std::string& prefix) {
-    demo_prefix_ = prefix;
-    demo_file_name_ = prefix + ".dmo";
-}
 
 void LarkAppBase::set_mouse_position(int x, int y) {
     cursor_.set_mouse_position(x, y);

@@ -52,6 +52,7 @@ struct ScreenRect;
 namespace Lark {
 
 class Buffer;
+class DemoLink;
 class DemoRecorder;
 class DeveloperOverlay;
 class LarkAppBase;
@@ -368,28 +369,29 @@ public:
     void set_settings_recorder(SettingsRecorder* recorder) { recorder_ = recorder; }
     void set_message_source(platform::MessageSource* source) { messages_ = source; }
 
-    // ---- Demo recording and playback (framework/demo/demo_app.cpp) ----
-    DemoRecorder& demo() { return *demo_; }
-    // At init: starts the recording, or reads the demo to play (a demo that
-    // cannot be played is a fatal error); seeds the random generators.
-    void demo_begin();
+    // ---- Demo recording and playback (framework/app/app_demo.cpp) ----
+    // The demo link (framework/demo/demo_link.h) holds the demo: its mode,
+    // file and recorder, the recording points, the hand-over of its input,
+    // the playback's jumps, keys and navigation dialogs.
+    DemoLink& demo_link() { return *demo_; }
+    DemoRecorder& demo();
     bool read_demo_file(std::string& error);
     void write_demo_file();
     // Ends recording and playing: nothing more is recorded or replayed.
     void stop_demo();
-    // Replays the input records of the current update.
+    // Replays the input records of the current update: into the widget
+    // tree and the application's window state, and handed over.
     void demo_play_input();
     // The input a demo carries, handed to the application as window
-    // messages: while a demo records, each input message as it is recorded;
-    // while one plays, the messages its input records stand for. Both runs
-    // hand over the same messages at the same update counts: a mouse message
-    // comes as a move to its position (application coordinates in lparam,
-    // the buttons held as the mouse flags in wparam) followed by its button
-    // message, keys and characters with their low byte, the wheel in whole
-    // steps. The framework's own widgets get the input as before.
+    // messages (as demo_link.h says): both runs hand over the same messages
+    // at the same update counts. The framework's own widgets get the input
+    // as before.
     virtual void on_demo_input(const platform::WindowMessage& message) { (void)message; }
+    bool recording() const;
+    bool playing() const;
     // A demo records or plays.
-    bool demo_active() const { return recording_ || playing_; }
+    bool demo_active() const;
+    const std::string& demo_file_name() const;
     // Data, strings and flags that may differ between runs: recorded while
     // recording, the recorded value while playing.
     void demo_sync_data(Buffer& data);
@@ -400,17 +402,12 @@ public:
     bool demo_read_file(const std::string& path, Buffer& out, bool bypass);
     // After every display initialisation: records the screen mode.
     void note_display_mode();
-    // The playback keys of the window procedure while a demo plays.
-    void demo_playback_key(const platform::WindowMessage& message);
-    // Music and sound-effect volumes off, or back to what they were.
-    void toggle_sound();
     // The demo navigation dialogs (playback keys J and L).
     virtual int show_jump_to_time();
     virtual int show_marker_list();
     // Runs the modal loop of a navigation dialog until `done`: the game
     // stands still, the viewer's input reaches the widgets, frames are drawn.
     void run_demo_dialog(const std::function<bool()>& done);
-    bool demo_dialog_open() const { return demo_dialog_open_; }
 
     // ---- Developer keys, overlays and aids (framework/demo/developer_keys.cpp) ----
     // F3 shows the overlay; Shift+F3 cycles its mode (0 frame rate, 1 mouse
@@ -464,11 +461,6 @@ public:
     bool shutting_down() const { return shutting_down_.load(); }
     bool settings_read() const { return settings_read_; }
     bool command_line_parsed() const { return command_line_parsed_; }
-    bool recording() const { return recording_; }
-    bool playing() const { return playing_; }
-    const std::string& demo_prefix() const { return demo_prefix_; }
-    const std::string& demo_file_name() const { return demo_file_name_; }
-    void set_demo_prefix(const std::string& prefix);
     bool crash_switch() const { return crash_switch_; }
     bool has_focus() const { return has_focus_; }
     bool window_active() const { return window_active_; }
@@ -548,9 +540,6 @@ protected:
     void complete_loading();
     void too_fast_check(std::uint32_t start);
     void dispatch_mouse(const platform::WindowMessage& message);
-    // Demo call sites of the loop and the message step.
-    void demo_record_message(const platform::WindowMessage& message);
-    void demo_record_mouse_in_window(bool inside);
     // The pointer left the client area (a leave message, or a timer that
     // found it outside) at (x, y) of the window: told to the widget tree and
     // the system cursor.
@@ -560,14 +549,9 @@ protected:
     // without a window manager).
     using WindowFrame = Lark::WindowFrame;
     virtual WindowFrame main_window_frame() const;
-    // Hand a recorded or replayed mouse position, button (the recorder's
-    // click code), key, character or wheel to on_demo_input.
-    void demo_hand_mouse(int x, int y);
-    void demo_hand_button(int click, bool down);
-    void demo_hand_message(std::uint32_t message, std::uint64_t wparam);
+    // While a demo plays: whether an update may run (a recorded close shuts
+    // down, the recorded end of loading completes it).
     bool demo_update_allowed();
-    bool demo_jump(double fraction_step);
-    void demo_end_of_run();
 
     bool windowed_ = true;
     bool forced_full_screen_ = false;
@@ -575,8 +559,6 @@ protected:
     bool custom_cursors_ = false;
     bool wait_for_vsync_ = false;
     bool single_instance_check_ = true;
-    bool recording_ = false;
-    bool playing_ = false;
     bool crash_switch_ = false;
     bool window_active_ = true;
     bool minimised_ = false;
@@ -603,6 +585,9 @@ protected:
     int automatic_mute_count_ = 0;
 
 private:
+    // At init: starts the recording, or reads the demo to play (a demo that
+    // cannot be played is a fatal error); seeds the random generators.
+    void demo_begin();
     // Start-up mounts "main.pak"; shutdown takes it away.
     void mount_main_pack();
     void unmount_main_pack();
@@ -617,8 +602,6 @@ private:
     SettingsStore& settings_store();
 
     std::map<std::string, std::string> strings_;
-    std::string demo_prefix_ = "larkapp";
-    std::string demo_file_name_ = "larkapp.dmo";
     std::string command_line_;
     std::string notify_name_;
     std::string mutex_name_;
@@ -653,18 +636,8 @@ private:
     SettingsRecorder* recorder_ = nullptr;
     platform::MessageSource* messages_ = nullptr;
 
-    std::unique_ptr<DemoRecorder> demo_;
+    std::unique_ptr<DemoLink> demo_;
     std::unique_ptr<DeveloperOverlay> overlay_;
-    double saved_music_volume_ = 0.0;
-    double saved_sfx_volume_ = 0.0;
-    bool sound_toggled_ = false;
-    bool jump_draw_time_taken_ = false;
-    bool demo_dialog_open_ = false;
-    int demo_drawn_at_ = 0;
-    // The mouse buttons held in the input handed to on_demo_input.
-    std::uint64_t demo_buttons_ = 0;
-    std::int64_t demo_mouse_lparam_ = 0;
-    std::uint32_t last_jump_draw_ = 0;
     ImageServices images_;
     std::unique_ptr<ResourceManager> resource_manager_;
     MainDisplay main_display_{images_};

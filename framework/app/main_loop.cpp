@@ -7,7 +7,7 @@
 #include "framework/app/lark_app.h"
 #include "framework/crash/crash_report.h"
 #include "framework/d3d/d3d_interface.h"
-#include "framework/demo/demo_recorder.h"
+#include "framework/demo/demo_link.h"
 #include "framework/sound/music.h"
 #include "framework/util/framework_util.h"
 #include "framework/util/profiler.h"
@@ -153,7 +153,7 @@ void LarkAppBase::too_fast_check(std::uint32_t start) {
 
 bool LarkAppBase::process_frame(bool may_sleep) {
     if (shutdown_requested_.exchange(false)) shutdown();
-    const bool vblank = !playing_ && vblank_timing_enabled && !draw_skipped && !vblank_timing_dropped && !windowed_;
+    const bool vblank = !playing() && vblank_timing_enabled && !draw_skipped && !vblank_timing_dropped && !windowed_;
     double period;
     double fraction_step;
     if (vblank_timing_enabled) {
@@ -166,14 +166,13 @@ bool LarkAppBase::process_frame(bool may_sleep) {
         period = frame_period / speed_multiplier;
         fraction_step = 1.0;
     }
-    if (playing_ && demo_jump(fraction_step)) return true;
+    if (playing() && demo_->jump(fraction_step)) return true;
     if (paused || speed_multiplier <= 0.0) {
         process_safe_deletes();
         return true;
     }
-    const bool demo_paced = recording_ || playing_;
-    const int demo_draw_every = demo_draw_updates > 0 ? demo_draw_updates : 1;
-    const bool demo_draw_due = demo_paced && update_count / demo_draw_every != demo_drawn_at_;
+    const bool demo_paced = demo_active();
+    const bool demo_draw_due = demo_paced && demo_->frame_due(demo_draw_updates);
     const std::uint32_t start = platform::ticks_ms();
     int slept = 0;
     if (!vblank) update_time_bank();
@@ -191,7 +190,7 @@ bool LarkAppBase::process_frame(bool may_sleep) {
                           (vblank ? (!updated_since_draw || time_bank >= tovre::math::saturating_int<int>(period * 0.75))
                                   : time_bank >= period);
         if (may_update) {
-            if (!playing_ && speed_multiplier == 1.0) too_fast_check(start);
+            if (!playing() && speed_multiplier == 1.0) too_fast_check(start);
             if (run_update()) frame_state = 2;
             updated_since_draw = true;
             decide_draw = false;
@@ -218,8 +217,8 @@ bool LarkAppBase::process_frame(bool may_sleep) {
         // A demo's frame is drawn right after its update, before any further
         // input: the input of that update count then comes after the frame
         // in the recorded and the replayed run alike.
-        if (demo_paced && update_count / demo_draw_every != demo_drawn_at_) {
-            demo_drawn_at_ = update_count / demo_draw_every;
+        if (demo_paced && demo_->frame_due(demo_draw_updates)) {
+            demo_->note_frame_drawn(demo_draw_updates);
             updates_in_a_row = 0;
             draw_frame();
         }
@@ -228,7 +227,7 @@ bool LarkAppBase::process_frame(bool may_sleep) {
         frame_state = 3;
         updates_in_a_row = 0;
         if (updated_since_draw && (!demo_paced || demo_draw_due)) {
-            if (demo_paced) demo_drawn_at_ = update_count / demo_draw_every;
+            if (demo_paced) demo_->note_frame_drawn(demo_draw_updates);
             draw_frame();
         } else {
             const double wait = period - time_bank;
@@ -278,11 +277,11 @@ void LarkAppBase::complete_loading() {
 
 bool LarkAppBase::run_update() {
     if (saver_.idle()) return false;
-    if (playing_) {
+    if (playing()) {
         if (!demo_update_allowed()) return false;
     } else if (loading_.done() && !loading_.complete()) {
         complete_loading();
-        if (recording_) demo().record_loading_done();
+        if (recording()) demo().record_loading_done();
     }
     do_update();
     return true;

@@ -1,7 +1,7 @@
 // The window procedure (what must be answered at once, and queueing) and the
 // queued-message step that turns messages into widget-tree input.
 #include "framework/app/lark_app.h"
-#include "framework/demo/demo_recorder.h"
+#include "framework/demo/demo_link.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "tovre/log.h"
@@ -90,8 +90,8 @@ void LarkAppBase::window_procedure(const WindowMessage& message) {
     }
     if (m == msg::move && message.window == WindowId::main && windowed_ && window_)
         placement_.settle(*window_, width, height, main_window_frame());
-    if (playing_) demo_playback_key(message);
-    if (m == msg::activate_app && message.window == WindowId::main && !playing_) window_active_ = message.wparam != 0;
+    if (playing()) demo_->playback_key(message);
+    if (m == msg::activate_app && message.window == WindowId::main && !playing()) window_active_ = message.wparam != 0;
     // Alt+Enter only switches the screen mode: its character and the
     // release of its Enter go nowhere (its press is queued for the switch).
     const bool enter = message.wparam == static_cast<std::uint64_t>(vk::enter);
@@ -173,7 +173,7 @@ void LarkAppBase::update_focus_state() {
 }
 
 void LarkAppBase::note_mouse_left(int x, int y) {
-    demo_record_mouse_in_window(false);
+    demo_->record_mouse_in_window(false);
     if (widgets_) {
         widgets_->window_to_app_point(x, y);
         widgets_->dispatch_cursor_left_window(x, y);
@@ -191,7 +191,7 @@ void LarkAppBase::dispatch_mouse(const WindowMessage& message) {
     saver_.note_input(last_timer_tick_);
     if (widgets_) widgets_->dispatch_cursor_move(x, y);
     if (!mouse_in_window_) {
-        demo_record_mouse_in_window(true);
+        demo_->record_mouse_in_window(true);
         mouse_in_window_ = true;
         apply_cursor();
     }
@@ -235,9 +235,9 @@ bool LarkAppBase::process_queued_messages(bool one) {
         const bool main = message.window == WindowId::main;
         // The screen-mode key is no input of the game's: a demo keeps the
         // screen mode it leads to (note_display_mode), not the key.
-        if (recording_ && !shutting_down_.load() && !is_screen_mode_key(message)) demo_record_message(message);
+        if (recording() && !shutting_down_.load() && !is_screen_mode_key(message)) demo_->record_message(message);
         // While a demo plays only a navigation dialog takes the viewer's input.
-        if (!playing_ || demo_dialog_open_) {
+        if (!playing() || demo_->dialog_open()) {
             if (m == msg::move && main && windowed_) {
                 // The window's normal position: its frame's corner (the
                 // message gives the client area's). Where the window is
@@ -313,7 +313,7 @@ bool LarkAppBase::process_queued_messages(bool one) {
                     // the client area (the window layer works it out).
                     bool inside = message.lparam != 0;
                     if (inside && !mouse_in_window_) {
-                        demo_record_mouse_in_window(true);
+                        demo_->record_mouse_in_window(true);
                         mouse_in_window_ = true;
                         apply_cursor();
                     } else if (!inside && mouse_in_window_) {
@@ -330,7 +330,7 @@ bool LarkAppBase::process_queued_messages(bool one) {
         }
         if (m == msg::close && (main || message.window == WindowId::invisible)) {
             // The viewer ended a playback: nothing more is read from the demo.
-            if (playing_) demo().finish_playback();
+            if (playing()) demo().finish_playback();
             shutdown();
         }
     } while (!one);

@@ -119,11 +119,11 @@ void LarkAppBase::draw_developer_overlay() {
     DeveloperOverlay& overlay = developer_overlay();
     if (overlay_mode == 0) overlay.draw_frame_rate();
     else overlay.draw_mouse_position(cursor_.mouse_x(), cursor_.mouse_y());
-    if (playing_) {
-        std::int64_t remaining = (static_cast<std::int64_t>(demo_->final_update_count()) - update_count) * frame_period;
+    if (playing()) {
+        std::int64_t remaining = (static_cast<std::int64_t>(demo().final_update_count()) - update_count) * frame_period;
         overlay.draw_demo_time(remaining, speed_multiplier, platform::ticks_ms());
     }
-    if (display() && display()->get_screen_image()) overlay.draw_onto(*display()->get_screen_image(), playing_);
+    if (display() && display()->get_screen_image()) overlay.draw_onto(*display()->get_screen_image(), playing());
 }
 
 std::string LarkAppBase::save_screenshot() {

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "framework/demo/demo_file.h"
+#include "framework/demo/demo_link.h"
 #include "framework/demo/demo_recorder.h"
 #include "tests/framework/app/app_test_support.h"
 
@@ -30,7 +31,6 @@ void press_key(TestApp& app, int key, std::initializer_list<int> held) {
 
 struct KeysApp : TestApp {
     explicit KeysApp(varnok_test::FakeClock& c) : TestApp(c) {}
-    using Lark::LarkAppBase::playing_;
     std::string save_screenshot() override {
         ++screenshots;
         return {};
@@ -79,7 +79,7 @@ TEST_F(DeveloperKeys, JumpKeysOfADemoEndingNearTheCountersLimitsStayInRange) {
         contents.final_update_count = c.final_count;
         contents.stream = "\x01";
         app.demo().start_playing(contents);
-        app.playing_ = true;
+        app.demo_link().set_playing(true);
         WindowMessage m;
         m.message = msg::character;
         m.wparam = static_cast<unsigned char>(c.key);
@@ -164,7 +164,7 @@ TEST_F(DeveloperKeys, PlaybackKeysSteerTheDemo) {
     contents.final_update_count = 100000;
     contents.stream = "\x01";
     app.demo().start_playing(contents);
-    app.playing_ = true;
+    app.demo_link().set_playing(true);
     app.update_count = 500;
     auto type = [&app](char c) {
         WindowMessage m;
