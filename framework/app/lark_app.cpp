@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "framework/demo/demo_link.h"
-#include "framework/demo/developer_aids.h"
+#include "framework/demo/developer_tools.h"
 #include "framework/app/app_crash_hooks.h"
 #include "framework/display/display.h"
 #include "framework/font/font_data.h"
@@ -53,7 +53,8 @@ const tovre::LogChannel app_warnings("Lark.App", tovre::log_warning);
 LarkAppBase* the_app() { return app_pointer.load(); }
 LarkAppBase* crash_report_app() { return crash_app_pointer.load(); }
 
-LarkAppBase::LarkAppBase() : demo_(std::make_unique<DemoLink>(*this)) {
+LarkAppBase::LarkAppBase()
+    : demo_(std::make_unique<DemoLink>(*this)), developer_(std::make_unique<DeveloperTools>(*this)) {
     app_pointer.store(this);
     // The program file's folder is the working directory; there is no
     // version resource on this system, so the product version starts empty
@@ -114,7 +115,7 @@ LarkAppBase::~LarkAppBase() {
     // The resource manager and the shared images go before the display they
     // draw on, the sound and music back ends after it.
     resource_manager_.reset();
-    overlay_.reset();
+    developer_->drop_overlay();
     images_.delete_shared_images();
     if (output_ == main_display_.frame_output()) output_ = nullptr;
     main_display_.destroy();
@@ -450,5 +451,17 @@ void LarkAppBase::log_error_to_file(const std::string& text) {
                  platform::ticks_ms());
     std::fclose(file);
 }
+
+// ---- Developer keys (the developer tools) ----
+
+bool LarkAppBase::debug_key_down(int key) { return developer_->key_down(key); }
+
+std::string LarkAppBase::save_screenshot() { return developer_->save_screenshot(); }
+
+std::string LarkAppBase::write_image_dump() { return developer_->write_image_dump(); }
+
+void LarkAppBase::show_video_stats() { developer_->show_video_stats(); }
+
+bool LarkAppBase::reload_tunable_constants() { return developer_->reload_tunable_constants(); }
 
 }  // namespace Lark

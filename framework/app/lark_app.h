@@ -54,7 +54,7 @@ namespace Lark {
 class Buffer;
 class DemoLink;
 class DemoRecorder;
-class DeveloperOverlay;
+class DeveloperTools;
 class LarkAppBase;
 class AppCrashHooks;
 class AudioOutput;
@@ -155,8 +155,8 @@ public:
     // pointer rests over it; nothing without a window.
     void request_hover_tracking();
     virtual bool intercept_key(int /*key*/, bool /*ctrl*/, bool /*alt*/) { return false; }
-    // The developer keys (framework/demo/developer_keys.cpp); true when the
-    // key was used up.
+    // The developer keys (the developer tools); true when the key was used
+    // up.
     virtual bool debug_key_down(int key);
     // ---- Window and screen modes ----
     // (Re)makes the main window for the wanted mode; a desktop without any
@@ -409,15 +409,11 @@ public:
     // stands still, the viewer's input reaches the widgets, frames are drawn.
     void run_demo_dialog(const std::function<bool()>& done);
 
-    // ---- Developer keys, overlays and aids (framework/demo/developer_keys.cpp) ----
-    // F3 shows the overlay; Shift+F3 cycles its mode (0 frame rate, 1 mouse
-    // position).
-    bool overlay_on = false;
-    int overlay_mode = 0;
-    DeveloperOverlay& developer_overlay();
-    // The overlay step of a drawn frame: the overlay images are brought up
-    // to date and drawn into the screen image (when there is one).
-    void draw_developer_overlay();
+    // ---- Developer keys, overlays and aids ----
+    // The developer tools (framework/demo/developer_tools.h): the keys, the
+    // overlay (on, its mode and images) and the aids below as they are by
+    // default.
+    DeveloperTools& developer_tools() { return *developer_; }
     // The screen as a PNG in the user's folder; the path, empty when none.
     virtual std::string save_screenshot();
     // Every image of the application with an HTML page in the user's folder.
@@ -637,7 +633,7 @@ private:
     platform::MessageSource* messages_ = nullptr;
 
     std::unique_ptr<DemoLink> demo_;
-    std::unique_ptr<DeveloperOverlay> overlay_;
+    std::unique_ptr<DeveloperTools> developer_;
     ImageServices images_;
     std::unique_ptr<ResourceManager> resource_manager_;
     MainDisplay main_display_{images_};

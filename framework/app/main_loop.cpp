@@ -8,6 +8,7 @@
 #include "framework/crash/crash_report.h"
 #include "framework/d3d/d3d_interface.h"
 #include "framework/demo/demo_link.h"
+#include "framework/demo/developer_tools.h"
 #include "framework/sound/music.h"
 #include "framework/util/framework_util.h"
 #include "framework/util/profiler.h"
@@ -318,8 +319,8 @@ bool LarkAppBase::draw_frame() {
         drawing = true;
         bool changed = widgets_ && widgets_->paint_widgets();
         // The developer overlay is drawn over every frame while it is on.
-        if (overlay_on) {
-            draw_developer_overlay();
+        if (developer_->overlay_on) {
+            developer_->draw_overlay();
             changed = true;
         }
         drawing = false;
