@@ -73,9 +73,8 @@ bool CampaignProgression::choice_pending() const { return impl_->choice; }
 bool CampaignProgression::save_progress() {
     Profiles* profiles = impl_->session.profiles();
     if (!profiles) return false;
-    if (profiles->save()) return true;
-    progression_error_log().entry() << "The campaign progress was not saved" << std::endl;
-    return false;
+    // A failure is logged and told to the player by the file's own way.
+    return profiles->save().ok();
 }
 
 // ------------------------------------------------------------ groups

@@ -78,10 +78,8 @@ Profiles::Profiles() { link_result_factories(); }
 
 Profiles::~Profiles() {
     if (file_name_.empty()) return;
-    const SaveResult saved = save();
-    if (!saved)
-        profiles_log().entry() << "Cannot save the profiles to " << shown_path(file_name_) << " ("
-                               << saved.step_name() << ")" << std::endl;
+    // A failure is logged and told to the player by the file's own way.
+    save();
 }
 
 void Profiles::open(const std::string& path) {

@@ -104,10 +104,10 @@ void SingleSession::set_profile(const boost::shared_ptr<Profile>& profile) {
     player->init_new_player();
     profile->set_campaign_player(player);
     if (!impl_->profiles) return;
-    // A list that cannot be written (a read-only or full disk) is told to the
-    // player by the list itself; the player is current all the same and the
-    // game goes on.
-    if (!impl_->profiles->save()) session_log().entry() << "The new player was not saved" << std::endl;
+    // A list that cannot be written (a read-only or full disk) is logged and
+    // told to the player by the list itself; the player is current all the
+    // same and the game goes on.
+    impl_->profiles->save();
 }
 
 void SingleSession::reset_profile() { impl_->current_profile.reset(); }

@@ -19,6 +19,8 @@
 
 #include "Core/profiles.h"
 #include "gui/app/game_app.h"
+#include "gui/session/game_screen_factory.h"
+#include "tovre/atomic_save.h"
 #include "tovre/config/config_document.h"
 #include "platform/child_process.h"
 #include "platform/system.h"
@@ -96,7 +98,7 @@ inline bool prepare(Folder& f, const std::vector<ConfigChange>& changes) {
             else
                 doc.set_bool(c.key, c.value);
         }
-        if (!doc.save(path)) {
+        if (!tovre::save_file_atomically(path, doc.to_text())) {
             f.error = "the configuration could not be written";
             return false;
         }
@@ -133,7 +135,7 @@ inline int run_setup_child() {
     std::error_code ec;
     fs::current_path(platform::executable_folder(), ec);
     try {
-        auto app = std::make_unique<tovre::varnok::GameApp>();
+        auto app = std::make_unique<tovre::varnok::GameApp>(tovre::varnok::gui::game_screen_factory());
         char name[] = "varnok";
         char* argv[] = {name, nullptr};
         app->set_command_line(1, argv);

@@ -38,6 +38,7 @@
 #include "gui/app/session_controller.h"
 #include "gui/play/game_desktop.h"
 #include "gui/play/game_screen.h"
+#include "gui/session/game_screen_factory.h"
 #include "tovre/config/config_document.h"
 #include "larkui/property_files.h"
 #include "larkui/resource_manager.h"
@@ -77,6 +78,7 @@ struct Host : Lark::ResourceHost {
     Lark::DDImage* load_image_file(const std::string& path, bool commit) override {
         return images.load_image_file(path, commit);
     }
+    Lark::DDImage* copy_image(Lark::MemoryImage* image) override { return images.copy_image(image); }
     Lark::SoundManager* get_sound_manager() override { return &sounds; }
     Lark::ImageServices images;
     // No sound device: every sound loads as nothing and plays silently.
@@ -114,7 +116,8 @@ struct Scene {
         display = make_display();
         if (!display) return;
         target = display->get_screen_image();
-        screens = std::make_unique<gui::ScreenSystem>(&widgets, resources.get(), &profiles, nullptr);
+        screens = std::make_unique<gui::ScreenSystem>(&widgets, resources.get(), &profiles, nullptr,
+                                                       gui::game_screen_factory());
         screens->set_system_cursor_visible = [](bool) {};
         auto& controller = screens->session_controller();
         auto on_menu = [&] {

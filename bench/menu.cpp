@@ -37,6 +37,7 @@
 #include "gui/app/game_app.h"
 #include "gui/app/screen_system.h"
 #include "gui/menus/main_menu_screen.h"
+#include "gui/session/game_screen_factory.h"
 #include "platform/child_process.h"
 #include "platform/clock.h"
 #include "platform/signals.h"
@@ -49,7 +50,8 @@ constexpr int kWidth = 800, kHeight = 600;
 // presented with the menu and its scenery on top.
 class MenuGame : public tovre::varnok::GameApp {
 public:
-    explicit MenuGame(std::function<void(MenuGame&)> at_menu) : at_menu_(std::move(at_menu)) {}
+    explicit MenuGame(std::function<void(MenuGame&)> at_menu)
+        : GameApp(tovre::varnok::gui::game_screen_factory()), at_menu_(std::move(at_menu)) {}
 
     void present_frame() override {
         GameApp::present_frame();

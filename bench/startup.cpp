@@ -49,6 +49,7 @@
 #include "gui/app/game_app.h"
 #include "gui/app/screen_system.h"
 #include "gui/menus/main_menu_screen.h"
+#include "gui/session/game_screen_factory.h"
 #include "platform/child_process.h"
 #include "platform/fs.h"
 #include "platform/presenter.h"
@@ -104,7 +105,9 @@ private:
 class TimedGame : public tovre::varnok::GameApp {
 public:
     TimedGame(RecordingSource* recorder, std::string record_file)
-        : recorder_(recorder), record_file_(std::move(record_file)) {}
+        : GameApp(tovre::varnok::gui::game_screen_factory()),
+          recorder_(recorder),
+          record_file_(std::move(record_file)) {}
 
     void present_frame() override {
         GameApp::present_frame();

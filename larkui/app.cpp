@@ -138,6 +138,14 @@ App::App() : holders_(std::make_unique<LarkUiVisualHoldersManager>()) {
     // In a window, the window's frame is centred on the desktop it is on.
     window_placement().set_centred(true);
     tick_watch_.restart(0);
+    // The main thread is left free to run on any processor. Binding it to
+    // the first one would only keep the tick's clock from reading another
+    // processor's counter, and on Linux that clock (the system's monotonic
+    // clock behind platform::counter) is one and the same on every
+    // processor; and a thread's binding passes to every thread it starts
+    // afterwards (the cursor thread, the level-loading and picture-decoding
+    // workers, the sound's), which would then all share that one processor
+    // with the main thread.
     register_common_property_manager(&common_);
     register_language_property_manager(&language_);
 }
@@ -157,7 +165,7 @@ bool App::write_user_config() const {
     if (user_config_file_.empty()) return false;
     // Written when it changed; a failure keeps the file there and is told
     // to the player once.
-    return user_config_kept_file().save(user_config().to_text()).ok();
+    return user_config().save(user_config_kept_file()).ok();
 }
 
 void App::destroy_screen_system() {

@@ -1,5 +1,6 @@
 #include "larkui/property_files.h"
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string_view>
@@ -63,9 +64,16 @@ void write_node(std::string& out, const std::string& piece, const TreeNode& node
     out += indent + "<" + name;
     if (node.group) {
         out += "\r\n";
+        // In the order of their names, the order they are read back in: the
+        // same values give the same text whatever order they were made in,
+        // so a run that changes nothing leaves the file as it is.
+        std::vector<const Property*> in_name_order;
         for (const auto& p : node.group->properties())
-            if (is_property_file_name(p->name()))
-                out += indent + "  " + p->name() + "=\"" + Lark::encode_xml_entities(p->value()) + "\"\r\n";
+            if (is_property_file_name(p->name())) in_name_order.push_back(p.get());
+        std::sort(in_name_order.begin(), in_name_order.end(),
+                  [](const Property* a, const Property* b) { return a->name() < b->name(); });
+        for (const Property* p : in_name_order)
+            out += indent + "  " + p->name() + "=\"" + Lark::encode_xml_entities(p->value()) + "\"\r\n";
         out += indent;
     }
     if (node.children.empty()) {
@@ -163,10 +171,9 @@ void LarkUiPropertyManager::save(const std::string& file_name) {
                                        << platform::fs::normalize_separators(target) << std::endl;
         }
     }
-    // A failure is told to the player once (the game's layout values).
-    if (!KeptFile(layout_file_kind, target).save(text))
-        property_log().entry() << "Cannot save property file " << platform::fs::normalize_separators(target)
-                               << std::endl;
+    // A failure is logged and told to the player once (the game's layout
+    // values) by the file's own way.
+    KeptFile(layout_file_kind, target).save(text);
 }
 
 void LarkUiPropertyManager::load(const std::string& file_name) {

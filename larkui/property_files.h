@@ -12,7 +12,9 @@
 //     />
 //   </menu>
 //
-// Group paths become nested elements; a path piece holding a '.' is written
+// Group paths become nested elements, siblings and attributes each in the
+// order of their names (the order a file is read back in, so the same values
+// always give the same text); a path piece holding a '.' is written
 // cut after its first '.', and such elements are numbered again when read
 // ("item." -> "item.00001", "item.00002"). Values are written with ", < and
 // & escaped, and read back unescaped.

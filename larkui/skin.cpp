@@ -100,6 +100,21 @@ Lark::Color skin_color(const std::string& text) {
     return Lark::Color(v[0], v[1], v[2], n >= 4 ? v[3] : 255);
 }
 
+// Reads a resource manifest into the manager. A manifest that is not there,
+// or whose records the manager cannot take, leaves the manager with its
+// error; one that the XML reader refuses stops the start with the reader's
+// error (with its line and file), written to the log: loading a group
+// clears the manager's error, so the player would otherwise learn only that
+// a picture of the manifest is missing.
+void read_resource_manifest(Lark::ResourceManager& resources, const std::string& file_name) {
+    resources.parse_resource_file(file_name);
+    const std::string error = resources.manifest_reader_error();
+    if (error.empty()) return;
+    log_message_string(skin_error_log(), error) << std::endl;
+    throw_runtime_error_at(SourceLocation{__FILE__, __LINE__, "tovre::larkui::Skin::create_primary"},
+                           error + ".\nThe game cannot run without it: please install the game again.");
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- text variables
@@ -168,9 +183,9 @@ Skin* Skin::create_primary(Lark::ResourceManager* resources) {
     primary_slot().reset();
     std::unique_ptr<Skin> skin(new Skin(resources, false));
     if (resources) {
-        resources->parse_resource_file(resources_file_name());  // a failure keeps the error text only
+        read_resource_manifest(*resources, resources_file_name());
         const std::string localised = localised_resources_file_name();
-        if (file_exists(localised)) resources->parse_resource_file(localised);
+        if (file_exists(localised)) read_resource_manifest(*resources, localised);
     }
     skin->load_skin_files(skin_file_name(), text_table_file_name());
     primary_slot() = std::move(skin);
@@ -204,7 +219,10 @@ bool Skin::read_xml_into(const std::string& file_name, Map& map) {
             for (const auto& [name, value] : record.attributes)
                 map[record.section + "/" + record.value + "/@" + name] = value;
         } else if (record.kind == Lark::XmlElementKind::text && !record.section.empty()) {
-            map[record.section] = record.value;
+            // The element's path: its parent's path (empty for a top-level
+            // element), "/" and its name.
+            const size_t slash = record.section.rfind('/');
+            map[slash == std::string::npos ? "/" + record.section : record.section] = record.value;
         }
     }
     return true;

@@ -17,7 +17,8 @@
 // top-level element a has the key "a/b/@attribute" (an attribute of a
 // top-level element gets a key beginning with "/", which no node path
 // reaches). The text table is flattened the same way: the text of element b
-// inside a is the text "a/b".
+// inside a is the text "a/b", and text directly inside a top-level element a
+// is "/a".
 //
 // Two skins exist: the primary one (language skin file and text table,
 // overrides in the language property file) and the secondary one (common

@@ -87,6 +87,7 @@ bool Game::search_click(const Point2f& point) {
     if (list.empty()) return false;
     const MaterialObjPtr first = list.front().lock();
     const bool first_clickable = first && can_click(first.get());
+    bool handled = false;
     for (const auto& entry : list) {
         const MaterialObjPtr obj = entry.lock();
         if (!obj) continue;
@@ -106,14 +107,17 @@ bool Game::search_click(const Point2f& point) {
                 return true;
             }
         } else if (const auto shown = m_dyn_obj_in_separate_window.lock()) {
-            // A click beside the close-up closes it (switches it once) and
-            // does nothing else: it never also reaches an object behind it.
+            // An object outside the open close-up switches the close-up (it
+            // closes), and the search goes on: the objects after this one
+            // may be clickable now.
             shown->switch_to_next_state();
-            return true;
+            handled = true;
         }
     }
-    if (first_clickable && first && can_click(first.get())) return first->on_click();
-    return false;
+    // Nothing taken: a front object that was clickable from the start, and
+    // still is, reacts, and its answer decides whether the click was good.
+    if (first_clickable && can_click(first.get())) return first->on_click();
+    return handled;
 }
 
 void Game::bad_click() {
@@ -137,7 +141,7 @@ bool PairsClickProcessor::process(const Point2f& point) {
             game.take(a.get());
             return true;
         }
-        const MaterialObjPtr selected = selected_.lock();
+        const MaterialObjPtr selected = live_selected();
         if (selected && selected != a && catalogue) {
             const auto pa = catalogue->find_presentation(a->presentation_name());
             const auto ps = catalogue->find_presentation(selected->presentation_name());
@@ -160,7 +164,7 @@ bool PairsClickProcessor::process(const Point2f& point) {
     }
     bool newly = false;
     if (pairable) {
-        const MaterialObjPtr selected = selected_.lock();
+        const MaterialObjPtr selected = live_selected();
         if (!selected) {
             selected_ = f;
             newly = true;
@@ -170,6 +174,14 @@ bool PairsClickProcessor::process(const Point2f& point) {
     }
     const bool reacted = f->on_click();
     return reacted || newly;
+}
+
+MaterialObjPtr PairsClickProcessor::live_selected() const {
+    // A selection taken in a pair this step is gone already, as it will be
+    // once the removal pass drops it.
+    MaterialObjPtr selected = selected_.lock();
+    if (selected && game_->is_pending_removal(selected.get())) selected.reset();
+    return selected;
 }
 
 void PairsClickProcessor::write(io::OStream& s) const {
@@ -187,7 +199,8 @@ void PairsClickProcessor::read(io::IStream& s) {
 MaterialObjPtr DifferencesClickProcessor::twin(int32_t window, const ObjPresentation& p) const {
     for (const auto& o : game_->objects()) {
         auto m = boost::dynamic_pointer_cast<MaterialObj>(o);
-        if (!m) continue;
+        // An object taken this step is no longer in its picture.
+        if (!m || game_->is_pending_removal(m.get())) continue;
         const ObjPresentation& q = m->presentation();
         if (q.window_index == window && q.plane_index == p.plane_index && q.position.x == p.position.x &&
             q.position.y == p.position.y)
@@ -197,9 +210,7 @@ MaterialObjPtr DifferencesClickProcessor::twin(int32_t window, const ObjPresenta
 }
 
 void DifferencesClickProcessor::take_if(const MaterialObjPtr& obj) const {
-    // A twin already taken in this step would be announced (flown off and
-    // sounded) a second time: it is left as it is.
-    if (obj && !game_->is_pending_removal(obj.get())) game_->take(obj.get());
+    if (obj) game_->take(obj.get());
 }
 
 bool DifferencesClickProcessor::process(const Point2f& point) {

@@ -48,6 +48,9 @@ public:
     void read(io::IStream& s);
 
 private:
+    // The selected object, empty when it expired or was taken this step.
+    MaterialObjPtr live_selected() const;
+
     Game* game_;
     MaterialObjWeak selected_;
 };
@@ -62,9 +65,9 @@ public:
 
 private:
     // The first object of window k whose presentation stands exactly at p's
-    // plane and position.
+    // plane and position, leaving out objects taken this step.
     MaterialObjPtr twin(int32_t window, const ObjPresentation& p) const;
-    // Takes the object when it exists and is not yet on its way out.
+    // Takes the object when it exists.
     void take_if(const MaterialObjPtr& obj) const;
 
     Game* game_;

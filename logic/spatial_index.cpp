@@ -37,8 +37,10 @@ public:
     void visit(const ObjsSpatialIndex::Ranger::Entry& entry) {
         const MaterialObjPtr obj = entry.value.lock();
         // Objects removed from the level are skipped even while something
-        // else still holds them.
-        if (!obj || !obj->game()) return;
+        // else still holds them, and so are those taken and awaiting the
+        // removal pass: a second click in the same step must not find (and
+        // take) them again.
+        if (!obj || !obj->game() || obj->game()->is_pending_removal(obj.get())) return;
         if (!obj->presentation().visible) return;
         const boost::shared_ptr<Shape>& shape = obj->shape();
         if (!shape) return;

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <random>
 #include <unordered_map>
+#include <utility>
 
 namespace platform::fs {
 
@@ -221,6 +222,9 @@ struct Fault {
 std::atomic<bool> faults_armed{false};
 std::mutex fault_mutex;
 Fault faults[6];
+// Folders that take nothing new (inject_read_only_folder), resolved, with
+// their error.
+std::vector<std::pair<std::string, int>> read_only_folders;
 
 // True (errno set) when this call of the operation is to fail.
 bool injected(FaultOp op) {
@@ -237,6 +241,21 @@ bool injected(FaultOp op) {
     return true;
 }
 
+// True (errno set) when `path` (resolved) lies inside a folder that takes
+// nothing new.
+bool inside_read_only_folder(std::string_view path) {
+    if (!faults_armed.load(std::memory_order_relaxed)) return false;
+    std::lock_guard<std::mutex> lock(fault_mutex);
+    for (const auto& [folder, error] : read_only_folders) {
+        if (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+            (folder.back() == '/' || path[folder.size()] == '/')) {
+            errno = error;
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- failure injection
@@ -247,9 +266,19 @@ void inject_fault(FaultOp op, int error, int count, int skip) {
     faults_armed.store(true, std::memory_order_relaxed);
 }
 
+void inject_read_only_folder(std::string_view folder, int error) {
+    std::string real = resolve_path(folder);
+    while (real.size() > 1 && real.back() == '/') real.pop_back();
+    if (real.empty()) return;
+    std::lock_guard<std::mutex> lock(fault_mutex);
+    read_only_folders.emplace_back(real, error);
+    faults_armed.store(true, std::memory_order_relaxed);
+}
+
 void clear_faults() {
     std::lock_guard<std::mutex> lock(fault_mutex);
     for (Fault& f : faults) f = Fault{};
+    read_only_folders.clear();
     faults_armed.store(false, std::memory_order_relaxed);
 }
 
@@ -397,7 +426,7 @@ Handle open_file(std::string_view path, Access access, Creation creation) {
     }
     const bool may_create = (flags & O_CREAT) != 0;
     const bool existed = may_create ? path_exists_nofollow(real) : true;
-    if (!existed && injected(FaultOp::create)) return invalid_handle;
+    if (!existed && (injected(FaultOp::create) || inside_read_only_folder(real))) return invalid_handle;
     // Folders open read-only on POSIX; as files they are refused.
     const int fd = open(real.c_str(), flags, 0666);
     if (fd < 0) return invalid_handle;
@@ -559,7 +588,7 @@ bool create_folder(std::string_view path) {
         errno = ENOENT;
         return false;
     }
-    if (injected(FaultOp::create)) return false;
+    if (injected(FaultOp::create) || inside_read_only_folder(real)) return false;
     if (mkdir(real.c_str(), 0777) != 0) return false;
     forget_folder_of(real);
     return true;
@@ -588,7 +617,8 @@ bool create_folders(std::string_view path) {
                     errno = ENOTDIR;
                     return false;
                 }
-            } else if (injected(FaultOp::create) || (mkdir(sofar.c_str(), 0777) != 0 && errno != EEXIST)) {
+            } else if (injected(FaultOp::create) || inside_read_only_folder(sofar) ||
+                       (mkdir(sofar.c_str(), 0777) != 0 && errno != EEXIST)) {
                 return false;
             } else {
                 forget_folder_of(sofar);
@@ -605,7 +635,7 @@ bool remove_file(std::string_view path) {
         errno = ENOENT;
         return false;
     }
-    if (unlink(real.c_str()) != 0) return false;
+    if (inside_read_only_folder(real) || unlink(real.c_str()) != 0) return false;
     forget_folder_of(real);
     return true;
 }
@@ -714,7 +744,8 @@ bool resolve_move_paths(std::string_view from, std::string_view to, std::string&
 bool rename_path(std::string_view from, std::string_view to) {
     std::string real_from, real_to;
     if (!resolve_move_paths(from, to, real_from, real_to)) return false;
-    if (injected(FaultOp::rename)) return false;
+    if (injected(FaultOp::rename) || inside_read_only_folder(real_from) || inside_read_only_folder(real_to))
+        return false;
     if (rename(real_from.c_str(), real_to.c_str()) != 0) return false;
     forget_tree(real_from);
     forget_folder_of(real_to);
@@ -783,7 +814,9 @@ bool move_without_replacing(std::string_view from, std::string_view to) {
     std::string real_from, real_to;
     if (!resolve_move_paths(from, to, real_from, real_to)) return false;
     int err = 0;
-    if (injected(FaultOp::move) || injected(FaultOp::rename)) err = errno;
+    if (injected(FaultOp::move) || injected(FaultOp::rename) || inside_read_only_folder(real_from) ||
+        inside_read_only_folder(real_to))
+        err = errno;
     else if (renameat2(AT_FDCWD, real_from.c_str(), AT_FDCWD, real_to.c_str(), RENAME_NOREPLACE) != 0) err = errno;
     if (err == EINVAL || err == ENOSYS) {
         // A file system that cannot refuse in a rename: a new link is never
@@ -892,7 +925,7 @@ Handle create_unique_file(std::string_view folder, std::string_view prefix, std:
     std::string base = resolve_path(folder);
     thread_local std::mt19937_64 rng{std::random_device{}() ^
                                      static_cast<std::uint64_t>(now_ns())};
-    if (injected(FaultOp::create)) return invalid_handle;
+    if (injected(FaultOp::create) || inside_read_only_folder(join(base, prefix))) return invalid_handle;
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name(prefix);
         for (int k = 0; k < 10; ++k) name += digits[rng() % 36];

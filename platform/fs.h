@@ -228,6 +228,13 @@ bool sync_folder(std::string_view folder);
 // all.
 enum class FaultOp { write, sync, close, rename, create, move };
 void inject_fault(FaultOp op, int error, int count = 1, int skip = 0);
+// A folder that takes nothing new, as a read-only one (whose permissions
+// the superuser would pass): from now on nothing can be made inside
+// `folder` (a file that does not exist yet opened with a creating mode, a
+// folder, a unique file), and nothing inside it can be renamed, moved or
+// removed (remove_file), with last_error() == `error`; an existing file inside opens,
+// reads and writes as usual. Until clear_faults().
+void inject_read_only_folder(std::string_view folder, int error);
 void clear_faults();
 
 }  // namespace platform::fs

@@ -1,4 +1,5 @@
-// The heap at start-up (see the header).
+// The heap at start-up, and merged before many small allocations (see the
+// header).
 #include "platform/heap.h"
 
 #include <algorithm>
@@ -31,6 +32,10 @@ constexpr int populate_write = 23;
 // Blocks up to this size come from the heap; larger ones from mappings of
 // their own.
 constexpr int heap_block_limit = 4 << 20;
+
+// A request above the largest size the per-thread cache holds (1032 bytes)
+// and far below the size that gets a mapping of its own.
+constexpr std::size_t merge_request = 4096;
 
 // Pages are faulted in this much at a time. The system holds the process's
 // map while it does, so a thread that maps memory meanwhile (a new thread's
@@ -73,6 +78,22 @@ void prepare_heap(std::size_t bytes) {
                         populate_write) != 0)
                 break;
     }).detach();
+#endif
+}
+
+HeapMerge::HeapMerge() noexcept {
+#if defined(__GLIBC__) && !defined(VARNOK_OWN_ALLOCATOR)
+    held_ = std::malloc(merge_request);  // null: no merge, nothing held
+#endif
+}
+
+HeapMerge::~HeapMerge() { std::free(held_); }
+
+bool HeapMerge::effective() noexcept {
+#if defined(__GLIBC__) && !defined(VARNOK_OWN_ALLOCATOR)
+    return true;
+#else
+    return false;
 #endif
 }
 

@@ -1,17 +1,30 @@
 // Message box service over SDL2 (SDL_ShowMessageBox). Headless, when SDL's
 // video driver is "dummy"/"offscreen" or no display is reachable, the box is
 // written to stderr and the default button is answered. Texts are converted
-// from windows-1251 to UTF-8 when they are not UTF-8 already.
+// from windows-1251 to UTF-8 when they are not UTF-8 already. A termination
+// signal ends a box that waits (POSIX signals and /proc, see BoxWatch).
 #include "platform/message_box.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include <SDL.h>
+#include <dirent.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <unistd.h>
 
+#include "platform/signals.h"
 #include "platform/system.h"
 
 namespace platform {
@@ -80,9 +93,86 @@ void write_box_to_stderr(const std::string& caption, const std::string& text, co
     std::fflush(stderr);
 }
 
+// The processes this process started that are still there (their process
+// numbers, in the order /proc lists them).
+std::vector<long> box_child_processes() {
+    std::vector<long> children;
+    const long self = static_cast<long>(getpid());
+    DIR* folder = opendir("/proc");
+    if (!folder) return children;
+    while (const dirent* entry = readdir(folder)) {
+        char* end = nullptr;
+        const long number = std::strtol(entry->d_name, &end, 10);
+        if (number <= 0 || *end != '\0') continue;
+        // "N (name) S PARENT ...": the name may hold blanks and
+        // parentheses, so the fields are read after its last ')'.
+        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        const std::size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        char state = 0;
+        long parent = 0;
+        if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &parent) == 2 && parent == self)
+            children.push_back(number);
+    }
+    closedir(folder);
+    return children;
+}
+
+// A system box blocks the thread that shows it until the player answers:
+// SDL shows it from a process of its own (a copy of this one, or a desktop
+// tool it starts) and waits for that process, and the termination signal's
+// handler only sets a flag. So while a box is up, a watcher thread looks
+// every 20 ms whether a termination signal has come; from then on it ends
+// (SIGKILL: a copy of this process would only note a SIGTERM) every process
+// this one started since the box was asked for, until the box's call has
+// returned. The box goes away, and the caller answers as if it was closed.
+// (A process another thread starts meanwhile would be ended too; nothing
+// of the program starts one while a box waits.)
+class BoxWatch {
+public:
+    BoxWatch() : before_(box_child_processes()), thread_([this] { watch(); }) {}
+    ~BoxWatch() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    BoxWatch(const BoxWatch&) = delete;
+    BoxWatch& operator=(const BoxWatch&) = delete;
+
+    // A termination signal came while the box was up.
+    bool ended_by_signal() const { return ended_.load(); }
+
+private:
+    void watch() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!done_) {
+            wake_.wait_for(lock, std::chrono::milliseconds(20));
+            if (done_ || !termination_requested()) continue;
+            ended_.store(true);
+            for (long child : box_child_processes())
+                if (std::find(before_.begin(), before_.end(), child) == before_.end())
+                    kill(static_cast<pid_t>(child), SIGKILL);
+        }
+    }
+
+    const std::vector<long> before_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    std::atomic<bool> ended_{false};
+    std::thread thread_;
+};
+
 // Shows an error box with the buttons through SDL; false when SDL cannot.
+// `ended` tells that a termination signal ended the box (before it was
+// shown, or while it was up): it was then not answered.
 bool show_sdl_box(const std::string& caption, const std::string& text, const SDL_MessageBoxButtonData* buttons,
-                  int count, Uint32 flags, int* pressed) {
+                  int count, Uint32 flags, int* pressed, bool& ended) {
     std::string title = to_display_utf8(caption);
     std::string message = to_display_utf8(text);
     SDL_MessageBoxData data{};
@@ -94,7 +184,12 @@ bool show_sdl_box(const std::string& caption, const std::string& text, const SDL
     data.buttons = buttons;
     data.colorScheme = nullptr;
     *pressed = -1;
-    return SDL_ShowMessageBox(&data, pressed) == 0;
+    ended = termination_requested();
+    if (ended) return false;
+    BoxWatch watch;
+    const bool shown = SDL_ShowMessageBox(&data, pressed) == 0;
+    ended = watch.ended_by_signal();
+    return shown && !ended;
 }
 
 MessageBoxAnswer write_to_stderr(const MessageBoxRequest& request) {
@@ -102,6 +197,20 @@ MessageBoxAnswer write_to_stderr(const MessageBoxRequest& request) {
     write_box_to_stderr(request.caption, request.text, answer_name(answer));
     return answer;
 }
+
+// The answer of a box that a termination signal ended: the one with which
+// the run goes on to its end in order.
+MessageBoxAnswer answer_at_termination(MessageBoxButtons buttons) {
+    switch (buttons) {
+        case MessageBoxButtons::ok: return MessageBoxAnswer::ok;
+        case MessageBoxButtons::retry_cancel: return MessageBoxAnswer::cancel;
+        case MessageBoxButtons::abort_retry_ignore: return MessageBoxAnswer::ignore;
+    }
+    return MessageBoxAnswer::ok;
+}
+
+// What the player was not shown, on stderr, with the answer taken.
+constexpr const char* ended_by_signal_note = " (a termination signal closed the box)";
 
 MessageBoxAnswer show_with_sdl(const MessageBoxRequest& request) {
     SDL_MessageBoxButtonData buttons[3];
@@ -128,7 +237,14 @@ MessageBoxAnswer show_with_sdl(const MessageBoxRequest& request) {
             break;
     }
     int pressed = -1;
-    if (!show_sdl_box(request.caption, request.text, buttons, count, 0, &pressed)) return write_to_stderr(request);
+    bool ended = false;
+    const bool shown = show_sdl_box(request.caption, request.text, buttons, count, 0, &pressed, ended);
+    if (ended) {
+        const MessageBoxAnswer answer = answer_at_termination(request.buttons);
+        write_box_to_stderr(request.caption, request.text, std::string(answer_name(answer)) + ended_by_signal_note);
+        return answer;
+    }
+    if (!shown) return write_to_stderr(request);
     if (pressed < 0) {
         // Closed without a button: the escape answer of the set.
         switch (request.buttons) {
@@ -170,9 +286,17 @@ ChoiceBoxAnswer choice_with_sdl(const ChoiceBoxRequest& request) {
         buttons[i].text = labels[i].c_str();
     }
     int pressed = -1;
-    if (!show_sdl_box(request.caption, request.text, buttons.data(), static_cast<int>(buttons.size()),
-                      SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT, &pressed))
-        return choice_to_stderr(request);
+    bool ended = false;
+    const bool shown = show_sdl_box(request.caption, request.text, buttons.data(), static_cast<int>(buttons.size()),
+                                    SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT, &pressed, ended);
+    if (ended) {
+        ChoiceBoxAnswer answer;
+        answer.index = escape;
+        write_box_to_stderr(request.caption, request.text,
+                            request.labels[static_cast<std::size_t>(escape)] + ended_by_signal_note);
+        return answer;
+    }
+    if (!shown) return choice_to_stderr(request);
     ChoiceBoxAnswer answer;
     answer.index = pressed < 0 ? escape : pressed;
     return answer;

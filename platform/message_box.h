@@ -6,6 +6,12 @@
 // labels ("choice boxes") may ask for a line of text too; the system box has
 // no text field, so there only a handler can supply one. Lacks owner
 // windows and icons other than "error".
+//
+// A termination signal (platform/signals.h) ends the run in order even
+// while a system box waits: the box goes away at once (and one asked for
+// after the signal is not shown); it is written to stderr instead, with
+// the answer with which the run goes on to its end: OK, Cancel, Ignore, or
+// a choice box's escape button.
 #pragma once
 
 #include <functional>

@@ -130,9 +130,17 @@ bool query_desktop_mode(NativeWindow* window, DesktopMode& out) {
         if (SDL_GetDesktopDisplayMode(index, &mode) == 0) {
             out.width = mode.w;
             out.height = mode.h;
-            // 24-bit RGB in 32-bit words counts as 32 bits per pixel.
+            // 24-bit RGB in 32-bit words counts as 32 bits per pixel, RGB
+            // 555 in 16-bit words as 16.
             out.bits_per_pixel = SDL_BYTESPERPIXEL(mode.format) * 8;
             out.refresh_hz = mode.refresh_rate;
+            int bits = 0;
+            Uint32 red = 0, green = 0, blue = 0, alpha = 0;
+            if (SDL_PixelFormatEnumToMasks(mode.format, &bits, &red, &green, &blue, &alpha) == SDL_TRUE) {
+                out.red_mask = red;
+                out.green_mask = green;
+                out.blue_mask = blue;
+            }
             known = true;
         }
     }
@@ -150,8 +158,12 @@ bool query_desktop_mode(NativeWindow* window, DesktopMode& out) {
         out.width = faults->desktop_width;
         out.height = faults->desktop_height;
     }
-    if (faults->desktop_bits_per_pixel >= 0)
+    if (faults->desktop_bits_per_pixel >= 0) {
+        // Another depth than the desktop's: its layout is not known.
+        if (faults->desktop_bits_per_pixel != out.bits_per_pixel)
+            out.red_mask = out.green_mask = out.blue_mask = 0;
         out.bits_per_pixel = faults->desktop_bits_per_pixel;
+    }
     if (faults->desktop_refresh_hz >= 0)
         out.refresh_hz = faults->desktop_refresh_hz;
     return true;

@@ -43,6 +43,11 @@ struct DesktopMode {
     int32_t height = 0;
     int32_t bits_per_pixel = 0;
     int32_t refresh_hz = 0;  // 0 when unknown
+    // Where red, green and blue lie in its pixels (0 when unknown), e.g.
+    // 0x7C00, 0x03E0, 0x001F on a desktop of 15 bits of colour (RGB 555).
+    uint32_t red_mask = 0;
+    uint32_t green_mask = 0;
+    uint32_t blue_mask = 0;
 };
 
 // The desktop mode of the display that holds the window (the first display

@@ -228,6 +228,10 @@ bool Renderer::draw_triangles(RenderTexture* texture, const RenderVertex* vertic
                               std::string& error) {
     if (vertex_count <= 0 || index_count < 3)
         return true;
+    if (const DisplayFaults* faults = display_faults(); faults && faults->refuse_triangles) {
+        error = "the triangles are refused (an injected fault)";
+        return false;
+    }
     std::vector<SDL_Vertex> v(static_cast<size_t>(vertex_count));
     for (int32_t i = 0; i < vertex_count; ++i) {
         v[size_t(i)].position = SDL_FPoint{vertices[i].x + 0.5f, vertices[i].y + 0.5f};

@@ -14,9 +14,13 @@ namespace platform {
 namespace {
 
 std::atomic<bool> close_requested{false};
+std::atomic<bool> termination{false};
 std::atomic<bool> instance_notice{false};
 
-extern "C" void on_close_signal(int) { close_requested.store(true); }
+extern "C" void on_close_signal(int) {
+    termination.store(true);
+    close_requested.store(true);
+}
 extern "C" void on_notice_signal(int) { instance_notice.store(true); }
 
 void install(int number, void (*handler)(int)) {
@@ -40,6 +44,8 @@ void install_signal_handlers() {
 }
 
 bool take_close_request() { return close_requested.exchange(false); }
+
+bool termination_requested() { return termination.load(); }
 
 bool take_instance_notice() { return instance_notice.exchange(false); }
 

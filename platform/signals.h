@@ -10,6 +10,10 @@ namespace platform {
 void install_signal_handlers();
 // True once since the last call when a termination signal arrived.
 bool take_close_request();
+// True from the first termination signal of the process on (taking the
+// close request does not clear it): a system box waits for its answer only
+// until then (platform/message_box.h).
+bool termination_requested();
 // True once since the last call when another instance sent its notice.
 bool take_instance_notice();
 // Sends the instance notice to a running process; false when it cannot.

@@ -46,9 +46,11 @@ struct ExecutableNames {
     }
 };
 
+// Never destroyed: what ends the process (the log written at its very end)
+// may still ask for the names.
 const ExecutableNames& executable_names() {
-    static const ExecutableNames names;
-    return names;
+    static const ExecutableNames* names = new ExecutableNames;
+    return *names;
 }
 
 // windows-1251 bytes 0x80..0xBF as Unicode; 0xC0..0xFF map to U+0410..U+044F.

@@ -106,19 +106,26 @@ private:
     bool full_screen_ = false;
 };
 
+// A key as SDL reports it: its place on the keyboard (the USB HID scan
+// code) and its symbol in the active layout (SDL's key code: a letter's is
+// the lower-case letter).
+struct KeyOnBoard {
+    int scancode = 0;
+    int keycode = 0;
+};
+
 // Turns input into window messages; pure (no SDL), so it can be tested.
 class InputTranslator {
 public:
-    // A key, by the USB HID scan code SDL reports (layout independent, as the
-    // desktop's virtual keys are for letters). A letter pressed with Ctrl
-    // (and without Alt) is followed by its control character (Ctrl+C 3,
-    // Ctrl+V 22, Ctrl+Z 26). A press of a key that is down already (SDL's
-    // repeat, or its press again to a window that just got the keyboard)
-    // is a repeat, as the desktop tells it (bit 30 of lparam).
-    void key(bool down, int scancode, bool repeat, bool alt_held, bool ctrl_held, std::uint32_t time,
+    // A key (see virtual_key). A letter pressed with Ctrl (and without Alt)
+    // is followed by its control character (Ctrl+C 3, Ctrl+V 22, Ctrl+Z
+    // 26). A press of a key that is down already (SDL's repeat, or its
+    // press again to a window that just got the keyboard) is a repeat, as
+    // the desktop tells it (bit 30 of lparam).
+    void key(bool down, KeyOnBoard key, bool repeat, bool alt_held, bool ctrl_held, std::uint32_t time,
              std::vector<WindowMessage>& out);
-    // The keys held now (scan codes), when the window got the keyboard.
-    void keys_held(const std::vector<int>& scancodes);
+    // The keys held now, when the window got the keyboard.
+    void keys_held(const std::vector<KeyOnBoard>& keys);
     // Text typed, in UTF-8: one character message per windows-1251 byte.
     void text(const std::string& utf8, bool alt_held, std::uint32_t time, std::vector<WindowMessage>& out);
     // button: 1 left, 2 middle, 3 right (SDL's numbering).
@@ -127,8 +134,13 @@ public:
     // steps: wheel notches, positive away from the user.
     void wheel(int steps, int x, int y, std::uint32_t time, std::vector<WindowMessage>& out);
 
-    // The virtual-key code of a scan code (0 when it has none).
-    static int virtual_key(int scancode);
+    // The virtual-key code of a key (0 when it has none). A key whose
+    // symbol in the layout is a Latin letter is that letter, wherever it
+    // lies (as the desktop's virtual keys follow the layout for letters: on
+    // a French keyboard Ctrl+Z is the key marked Z, where a US one has W);
+    // every other key, a letter of another script among them (a Russian
+    // layout's), is known by its place, as on a US keyboard.
+    static int virtual_key(KeyOnBoard key);
 
     int double_click_time = 500;
     int double_click_distance = 4;
@@ -212,14 +224,17 @@ void capture_mouse(bool on);
 
 // Input as the window system reports it, put into SDL's event queue for the
 // window (tests drive the player's whole input path with it; nothing
-// without video). Keys by USB HID scan code; the modifiers held with them
-// are told (SDL's own record of the held modifiers is not changed).
+// without video). Keys by USB HID scan code, with the symbol the active
+// layout gives them, or the symbol given (a key of another layout); the
+// modifiers held with them are told (SDL's own record of the held
+// modifiers is not changed).
 struct HeldModifiers {
     bool ctrl = false;
     bool alt = false;
     bool shift = false;
 };
 void push_key_event(const Window& window, bool down, int scancode, HeldModifiers held);
+void push_key_event(const Window& window, bool down, KeyOnBoard key, HeldModifiers held);
 // Typed text, in UTF-8.
 void push_text_event(const Window& window, const std::string& utf8);
 void push_pointer_motion(const Window& window, int x, int y);

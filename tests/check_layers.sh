@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Fails when a file of a lower layer includes a header of a higher one, and
-# when a top-level folder holds C++ sources without being named here.
+# Fails when a file of a lower layer includes a header of a higher one, when
+# a file of one column includes a header of the other, and when a top-level
+# folder holds C++ sources without being named here.
 # Layers, lowest first (a group in quotes: side by side, none includes
-# another): platform, tovre, framework, larkui, logic, Core, the mini-games,
-# gui. Inside gui/ the rooms are layers too, lowest first. The program entry
+# another): the base platform, tovre, framework; above it two columns that
+# never include each other, the UI column (larkui, then the mini-games) and
+# the logic column (logic, then Core); gui on top, which includes both.
+# Inside gui/ the rooms are layers too, lowest first. The program entry
 # gui/entry may include anything; no layer includes tests/, bench/ or tools/,
 # which may include any layer.
 #
@@ -13,9 +16,34 @@
 root="${1:-.}"
 cd "$root" || exit 2
 
-layers=(platform tovre framework larkui logic Core "pipe puzzle gears glide" gui)
+base=(platform tovre framework)
+ui_column=(larkui "pipe puzzle gears glide")
+logic_column=(logic Core)
+top=(gui)
 rooms=(app dialogs menus minigames play campaign "tutor editor" session)
 others=(tests bench tools)
+layers=("${base[@]}" "${ui_column[@]}" "${logic_column[@]}" "${top[@]}")
+
+# Each layer's name, rank (height) and column ("-": the base and the top,
+# which belong to both), as "name rank column" words for awk.
+layer_specs=""
+rank=0
+add_layers() {
+  local column="$1" group name
+  shift
+  for group in "$@"; do
+    rank=$((rank + 1))
+    for name in $group; do layer_specs="$layer_specs$name $rank $column,"; done
+  done
+}
+add_layers - "${base[@]}"
+base_rank=$rank
+add_layers ui "${ui_column[@]}"
+ui_rank=$rank
+rank=$base_rank
+add_layers logic "${logic_column[@]}"
+[ "$rank" -ge "$ui_rank" ] || rank=$ui_rank
+add_layers - "${top[@]}"
 
 sources=(-name '*.h' -o -name '*.hpp' -o -name '*.hh' -o -name '*.hxx' -o -name '*.inl' -o -name '*.inc'
          -o -name '*.ipp' -o -name '*.cpp' -o -name '*.cc' -o -name '*.cxx' -o -name '*.c')
@@ -42,10 +70,10 @@ for dir in ${layers[*]} ${others[*]}; do [ -d "$dir" ] && files="$files $dir"; d
 # awk reads first the list of the repository's source files (to resolve a
 # quoted include as the compiler does), then grep's file:line:text of every
 # include of the layers' files; it compares the including file's layer with
-# the included file's, and inside gui/ the file's room with the header's.
-layer_list=$(printf '%s,' "${layers[@]}")
+# the included file's (rank and column), and inside gui/ the file's room with
+# the header's.
 room_list=$(printf '%s,' "${rooms[@]}")
-bad=$(awk -v layer_list="$layer_list" -v room_list="$room_list" -v other_list="${others[*]}" '
+bad=$(awk -v layer_specs="$layer_specs" -v room_list="$room_list" -v other_list="${others[*]}" '
   function normal(path,   n, i, part, out, k, stack) {
     n = split(path, part, "/"); k = 0
     for (i = 1; i <= n; i++) {
@@ -58,10 +86,13 @@ bad=$(awk -v layer_list="$layer_list" -v room_list="$room_list" -v other_list="$
     return out
   }
   BEGIN {
-    n = split(layer_list, group, ",")
-    for (i = 1; i <= n; i++) { m = split(group[i], names, " "); for (j = 1; j <= m; j++) rank[names[j]] = i }
+    n = split(layer_specs, spec, ",")
+    for (i = 1; i <= n; i++) {
+      if (split(spec[i], word, " ") != 3) continue
+      rank[word[1]] = word[2] + 0; column[word[1]] = word[3]
+    }
     n = split(other_list, names, " ")
-    for (i = 1; i <= n; i++) rank[names[i]] = 999
+    for (i = 1; i <= n; i++) { rank[names[i]] = 999; column[names[i]] = "-" }
     n = split(room_list, group, ",")
     for (i = 1; i <= n; i++) { m = split(group[i], names, " "); for (j = 1; j <= m; j++) room[names[j]] = i }
   }
@@ -89,6 +120,8 @@ bad=$(awk -v layer_list="$layer_list" -v room_list="$room_list" -v other_list="$
     inc = path; sub(/\/.*/, "", inc)
     if (!(inc in rank)) next
     if (rank[inc] > rank[own] || (rank[inc] == rank[own] && inc != own)) { print; next }
+    # The two columns never include each other, at whatever height.
+    if (column[inc] != "-" && column[own] != "-" && column[inc] != column[own]) { print; next }
     if (own != "gui" || inc != "gui") next
     # A gui file outside the rooms, or a header outside them, is refused:
     # every file of gui/ sits in a room.
@@ -107,7 +140,7 @@ if [ -n "$unknown" ]; then
   status=1
 fi
 if [ -n "$bad" ]; then
-  echo "headers of a higher layer (or room of gui/) included by a lower one:"
+  echo "headers of a higher layer (or room of gui/) included by a lower one, or of one column by the other:"
   printf '%s\n' "$bad"
   status=1
 fi

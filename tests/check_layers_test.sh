@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # tests/check_layers.sh on small trees: a tree that keeps the layer order
 # passes; each planted fault (an include of a higher layer or room in every
-# form the compiler reads, a top-level folder of sources the check does not
-# know) fails it, naming the fault.
+# form the compiler reads, an include across the two columns, a top-level
+# folder of sources the check does not know) fails it, naming the fault.
 #     bash tests/check_layers_test.sh
 set -uo pipefail
 check="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/check_layers.sh"
@@ -77,6 +77,12 @@ plants=(
   "angle brackets, into tests|logic/check.h|#include <tests/helper.h>|logic/check.h:1:"
   "a gui file outside the rooms|gui/loose.h|#include \"app/screen.h\"|gui/loose.h:1:"
   "a gui header outside the rooms|gui/play/extra.h|#include \"../stray.h\"|gui/play/extra.h:1:"
+  "the logic column includes the UI column|logic/rule.h|#include \"larkui/screen.h\"|logic/rule.h:1:"
+  "the logic column's top includes the UI column|Core/player.h|#include <larkui/screen.h>|Core/player.h:1:"
+  "the logic column includes a mini-game|logic/board.h|#include \"../pipe/pipe.h\"|logic/board.h:1:"
+  "the UI column includes the logic column|larkui/level_view.h|#include \"logic/level.h\"|larkui/level_view.h:1:"
+  "the UI column includes the logic column's top|larkui/players.h|#include \"../Core/session.h\"|larkui/players.h:1:"
+  "a mini-game includes the logic column|gears/rules.h|#include \"Core/session.h\"|gears/rules.h:1:"
   "an unknown folder of sources|minigolf/golf.cpp|#include \"larkui/screen.h\"|minigolf/ (e.g. minigolf/golf.cpp)"
   "an unknown folder, a header deep down|extras/a/b/c.h|int c;|extras/"
 )

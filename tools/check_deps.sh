@@ -26,7 +26,7 @@ programs=(
     bash sh cmake ctest ninja c++ cc ld ld.lld ar pkg-config
     dpkg-query apt-get nproc
     awk sed grep find mktemp dirname tr ls rm cp mkdir cat env sleep seq timeout tail kill
-    python3 Xvfb xwininfo xprop xdotool openbox
+    python3 Xvfb xwininfo xprop xdotool openbox setxkbmap
 )
 # Library and data files: headers and link libraries of the libraries the
 # build uses (CMake's find_package and pkg-config), the X library the

@@ -41,6 +41,7 @@
 #include "gui/play/game_screen.h"
 #include "gui/play/ghost.h"
 #include "gui/play/ghost_renderer.h"
+#include "gui/session/game_screen_factory.h"
 #include "gui/tutor/tutor.h"
 #include "gui/tutor/tutor_tooltip.h"
 #include "larkui/buttons.h"
@@ -59,7 +60,10 @@ void report(const std::string& line) {
 class LevelEntryApp : public GameApp {
 public:
     LevelEntryApp(std::string level, std::string seed, bool lessons_done)
-        : level_(std::move(level)), seed_(std::move(seed)), lessons_done_(lessons_done) {}
+        : GameApp(gui::game_screen_factory()),
+          level_(std::move(level)),
+          seed_(std::move(seed)),
+          lessons_done_(lessons_done) {}
 
     void init() override {
         GameApp::init();

@@ -45,6 +45,7 @@
 #include "gears/gears.h"
 #include "gears/gears_board.h"
 #include "gui/minigames/minigame_screen.h"
+#include "gui/session/game_screen_factory.h"
 #include "tovre/config/config_document.h"
 #include "larkui/minigame.h"
 #include "glide/glide.h"
@@ -65,7 +66,11 @@ void report(const std::string& line) {
 class MiniGameEntryApp : public GameApp {
 public:
     MiniGameEntryApp(std::string type, std::string node, std::uint32_t seed, bool lessons_done)
-        : type_(std::move(type)), node_(std::move(node)), seed_(seed), lessons_done_(lessons_done) {}
+        : GameApp(gui::game_screen_factory()),
+          type_(std::move(type)),
+          node_(std::move(node)),
+          seed_(seed),
+          lessons_done_(lessons_done) {}
 
     ~MiniGameEntryApp() override {
         if (listeners_)

@@ -10,6 +10,7 @@
 
 #include "platform/fs.h"
 #include "platform/system.h"
+#include "tovre/source_file_text.h"
 
 namespace tovre {
 
@@ -30,14 +31,46 @@ std::size_t copy_cut(char* buffer, std::size_t size, const char* text) noexcept 
     return n;
 }
 
+// The folder that holds the source tree, as the build gives the compiler
+// the paths of its files (and so __FILE__): from the file system's root, or
+// from the build folder where a compiler cache made the paths relative (the
+// build defines both for this file).
+#ifndef VARNOK_SOURCE_ROOT
+#define VARNOK_SOURCE_ROOT ""
+#endif
+#ifndef VARNOK_SOURCE_ROOT_FROM_BUILD
+#define VARNOK_SOURCE_ROOT_FROM_BUILD ""
+#endif
+
+// A root as a prefix of normalized paths: "" when unknown.
+std::string source_root_prefix(const char* root) {
+    const std::string folder = platform::fs::normalize_separators(root);
+    if (folder.empty() || folder == ".") return std::string();
+    return folder.back() == '/' ? folder : folder + "/";
+}
+
 }  // namespace
+
+std::string source_file_text(const char* file) {
+    std::string text = platform::fs::normalize_separators(file ? file : "");
+    static const std::string roots[] = {source_root_prefix(VARNOK_SOURCE_ROOT),
+                                        source_root_prefix(VARNOK_SOURCE_ROOT_FROM_BUILD)};
+    for (const std::string& root : roots) {
+        if (!root.empty() && text.size() > root.size() && text.compare(0, root.size(), root) == 0) {
+            text.erase(0, root.size());
+            break;
+        }
+    }
+    return text;
+}
 
 std::string location_text(const SourceLocation& location) {
     std::string text;
     if (location.file && location.file[0] != '\0') {
         // The labels name their files in both styles ("larkui\\ResourceManager",
-        // a compiler's "/.../skin.cpp"): the log reads one separator.
-        text += platform::fs::normalize_separators(location.file);
+        // a compiler's "/.../larkui/skin.cpp"): the log reads one separator,
+        // and a source file's path from the source tree's root.
+        text += source_file_text(location.file);
         text += '(';
         text += std::to_string(location.line);
         text += ") : ";

@@ -62,8 +62,7 @@ void AbstractFactory::register_() {
     }
 }
 
-AbstractFactory::~AbstractFactory() {
-    if (name_.empty()) return;
+void AbstractFactory::unregister_() noexcept {
     FactoryTable& table = factory_table();
     auto it = table.find(name_);
     if (it != table.end() && it->second == this) {

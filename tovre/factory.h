@@ -47,12 +47,17 @@ namespace tovre {
 // it brings the previous one back.
 class AbstractFactory {
 public:
+    // A factory under no name: not registered (made cheaply, e.g. for
+    // every shared pointer a stream reads).
+    AbstractFactory() noexcept = default;
     // Registers the factory under `name` (nothing for an empty name).
-    explicit AbstractFactory(std::string name = {});
+    explicit AbstractFactory(std::string name);
     AbstractFactory(const AbstractFactory&) = delete;
     AbstractFactory& operator=(const AbstractFactory&) = delete;
     // Unregisters the factory.
-    virtual ~AbstractFactory();
+    virtual ~AbstractFactory() {
+        if (!name_.empty()) unregister_();
+    }
 
     // Raw memory for one object, nothing constructed.
     virtual void* allocate() = 0;
@@ -83,6 +88,7 @@ protected:
 
 private:
     void register_();
+    void unregister_() noexcept;
     std::string name_;
     AbstractFactory* previous_ = nullptr;
     const std::type_info* type_ = nullptr;

@@ -60,10 +60,14 @@ bool KeptFile::guarded() const {
 SaveResult KeptFile::save(std::string_view bytes) const {
     // A damaged file that could not be set aside: its bytes may be all the
     // player has (who was told so when it was found).
-    if (guarded()) return SaveResult::failed(SaveResult::Step::refused, EEXIST);
+    if (guarded()) {
+        const SaveResult refused = SaveResult::failed(SaveResult::Step::refused, EEXIST);
+        post_save_failure({kind_, path_, title_}, refused);
+        return refused;
+    }
     if (file_holds(path_, bytes)) return SaveResult{};
     const SaveResult result = write_file_atomically(path_, bytes);
-    if (!result) post_save_failure(*this, result);
+    if (!result) post_save_failure({kind_, path_, title_}, result);
     return result;
 }
 
@@ -83,7 +87,7 @@ std::string KeptFile::set_aside_damaged() const {
         if (error != EEXIST) break;
     }
     set_guarded(path_, copy.empty());
-    post_damaged_file(*this, copy, error);
+    post_damaged_file({kind_, path_, title_}, copy, error);
     return copy;
 }
 

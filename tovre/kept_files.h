@@ -6,22 +6,24 @@
 //     tovre::KeptFile players("players", user_folder() + "saves/profiles.dat");
 //     ... a load that fails: players.set_aside_damaged();
 //     tovre::SaveResult saved = players.save(bytes);  // the whole file's bytes
-//     if (!saved) ... saved.step_name(), saved.error  // told to the player already
+//     if (!saved) ... saved.step_name(), saved.error  // logged and told already
 //
 // A save writes the bytes through a temporary file beside the target that
 // is flushed and renamed over it (tovre/atomic_save.h), and only when the
 // file does not hold them already. A failure keeps the file that was there,
-// is logged, told to the player once per file and run (a notice of
-// tovre/player_notices.h) and returned with its step and the system's error.
+// is posted as a notice for the player (tovre/player_notices.h: told once
+// per file and run, logged every time) and returned with its step and the
+// system's error; the caller neither logs nor tells it again.
 //
 // A damaged file is moved aside under a name no earlier copy has
 // ("<name>.bad", else "<name>.bad-2", "<name>.bad-3", ...), by a move that
 // never replaces a file, so two runs cannot take the same name. One that
 // cannot be moved stays where it is, and from then on, for the rest of the
 // run, nothing saves over it or removes it (the refusal is a failed save:
-// step "refused"): whoever holds the path, the guard is kept here, by the
-// file's real path. A later set-aside of that path that succeeds lifts it,
-// and so does the file's going away.
+// step "refused", logged, the player told when it was found): whoever holds
+// the path, the guard is kept here, by the file's real path. A later
+// set-aside of that path that succeeds lifts it, and so does the file's
+// going away.
 //
 // What a file is, its kind, is a key the game's layers give it ("players",
 // "level-autosave"); the texts that tell the player about each kind are the

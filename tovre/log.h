@@ -127,8 +127,8 @@ private:
 class LogFileBuf : public std::streambuf {
 public:
     LogFileBuf();
-    // mode: open mode of the file (Part of the file layer: output 16,
-    // truncate 32, ...).
+    // mode: how the file is opened, in the file layer's open modes
+    // (tovre::open_mode of tovre/file.h: output 16, truncate 32, ...).
     LogFileBuf(const std::string& file_name, std::int32_t mode);
     ~LogFileBuf() override;
     LogFileBuf(const LogFileBuf&) = delete;

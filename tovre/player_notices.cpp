@@ -9,7 +9,6 @@
 #include "platform/fs.h"
 #include "platform/system.h"
 #include "tovre/atomic_save.h"
-#include "tovre/kept_files.h"
 #include "tovre/log.h"
 
 namespace tovre {
@@ -47,10 +46,15 @@ void log_notice(const PlayerNotice& n, bool posted) {
     case PlayerNotice::Kind::save_failed:
         entry << "The " << n.file_kind << " file " << n.path << what << " could not be saved";
         if (!n.step.empty()) entry << " (" << n.step << ")";
-        entry << ": " << n.reason;
+        if (n.step == "refused")
+            entry << ": a damaged file lies there that could not be set aside";
+        else
+            entry << ": " << n.reason;
         break;
     case PlayerNotice::Kind::folder_unwritable:
-        entry << "Nothing can be saved in " << n.path << ": " << n.reason;
+        entry << "Nothing can be saved in " << n.path;
+        if (!n.file_kind.empty()) entry << " (the " << n.file_kind << " it keeps are lost, the rest is kept)";
+        entry << ": " << n.reason;
         break;
     case PlayerNotice::Kind::damaged_file:
         entry << "The damaged " << n.file_kind << " file " << n.path << what;
@@ -61,12 +65,12 @@ void log_notice(const PlayerNotice& n, bool posted) {
     entry << (posted ? "" : " (the player was told already)") << std::endl;
 }
 
-PlayerNotice notice_about(PlayerNotice::Kind kind, const KeptFile& file) {
+PlayerNotice notice_about(PlayerNotice::Kind kind, const NoticedFile& file) {
     PlayerNotice n;
     n.kind = kind;
-    n.file_kind = file.kind();
-    n.path = shown_path(file.path());
-    n.title = file.title();
+    n.file_kind = file.kind;
+    n.path = shown_path(file.path);
+    n.title = file.title;
     return n;
 }
 
@@ -111,24 +115,29 @@ std::string reason_text(int error) {
     return text;
 }
 
-bool post_save_failure(const KeptFile& file, const SaveResult& result) {
+bool post_save_failure(const NoticedFile& file, const SaveResult& result) {
     PlayerNotice n = notice_about(PlayerNotice::Kind::save_failed, file);
     n.step = result.step_name();
     n.error = result.error ? result.error : EIO;
     n.reason = reason_text(n.error);
-    return post(std::move(n), compared_path(file.path()), {});
+    if (result.step == SaveResult::Step::refused) {
+        log_notice(n, false);
+        return false;
+    }
+    return post(std::move(n), compared_path(file.path), {});
 }
 
-bool post_folder_unwritable(std::string_view folder, int error) {
+bool post_folder_unwritable(std::string_view folder, int error, std::string_view keeps) {
     PlayerNotice n;
     n.kind = PlayerNotice::Kind::folder_unwritable;
+    n.file_kind = keeps;
     n.path = shown_path(folder);
     n.error = error ? error : EIO;
     n.reason = reason_text(n.error);
     return post(std::move(n), {}, compared_path(folder));
 }
 
-bool post_damaged_file(const KeptFile& file, std::string_view copy, int error) {
+bool post_damaged_file(const NoticedFile& file, std::string_view copy, int error) {
     PlayerNotice n = notice_about(PlayerNotice::Kind::damaged_file, file);
     n.copy = copy.empty() ? std::string() : shown_path(copy);
     if (copy.empty()) {

@@ -12,8 +12,9 @@
 // file is not posted again, and after a folder was found unwritable no
 // failed save of a file inside it is posted (the player knows already that
 // nothing there is kept). Every notice is logged at warning level on the
-// "tovre.PlayerNotices" channel whether or not it is posted. Paths in
-// notices use "/" only, one at a time. Thread-safe.
+// "tovre.PlayerNotices" channel whether or not it is posted: this line is
+// the log's record of the failure, which the callers of a save do not log
+// again. Paths in notices use "/" only, one at a time. Thread-safe.
 #pragma once
 
 #include <string>
@@ -21,7 +22,6 @@
 
 namespace tovre {
 
-class KeptFile;
 struct SaveResult;
 
 struct PlayerNotice {
@@ -31,7 +31,9 @@ struct PlayerNotice {
         damaged_file,       // `path` could not be read; set aside as `copy`
     };
     Kind kind = Kind::save_failed;
-    std::string file_kind;  // what the file is (its kept file's kind); empty for a folder
+    std::string file_kind;  // what the file is (its kept file's kind); for a folder
+                            // what it keeps ("settings"), empty for the
+                            // player's whole folder
     std::string path;       // the file or folder, with "/" separators
     std::string title;      // the name the player knows the file by, when it has one
     std::string copy;       // damaged_file: where the damaged file lies now; empty
@@ -42,13 +44,24 @@ struct PlayerNotice {
                             // "read-only file system"; empty when none is known
 };
 
-// A save of the file failed as `result` says.
-bool post_save_failure(const KeptFile& file, const SaveResult& result);
-// Nothing new can be made in `folder` (the system's `error`).
-bool post_folder_unwritable(std::string_view folder, int error);
+// The file a notice is about, as its kept file (tovre/kept_files.h) names it.
+struct NoticedFile {
+    std::string_view kind;        // what the file is ("players")
+    std::string_view path;        // where it is, any separators
+    std::string_view title = {};  // the name the player knows it by, when it has one
+};
+
+// A save of the file failed as `result` says. A save refused because a
+// damaged file there could not be set aside is only logged: the player was
+// told when it was found.
+bool post_save_failure(const NoticedFile& file, const SaveResult& result);
+// Nothing new can be made in `folder` (the system's `error`); `keeps` names
+// what the folder keeps for the player when it is one folder of theirs (the
+// rest is kept), empty when it is the player's whole folder.
+bool post_folder_unwritable(std::string_view folder, int error, std::string_view keeps = {});
 // The file was damaged and now lies at `copy` (empty: it could not be
 // moved, `error` tells why).
-bool post_damaged_file(const KeptFile& file, std::string_view copy, int error = 0);
+bool post_damaged_file(const NoticedFile& file, std::string_view copy, int error = 0);
 
 // The oldest notice not taken yet; false when none waits.
 bool take_player_notice(PlayerNotice& out);

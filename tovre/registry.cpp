@@ -15,6 +15,9 @@ namespace {
 
 constexpr std::int32_t max_name_length = 4096;
 
+// An input of this many bytes or more may hold thousands of records.
+constexpr std::int64_t large_input_bytes = 64 * 1024;
+
 std::int32_t put_text(char* buffer, std::size_t size, const char* text) {
     if (!buffer || size == 0) return 0;
     int n = std::snprintf(buffer, size, "%s", text);
@@ -66,6 +69,7 @@ void BasicRegistry::reset_objects() {
     objects_read_.clear();
     objects_written_.clear();
     next_identity_ = 2;
+    heap_merge_.reset();
 }
 
 void BasicRegistry::reset_factories() {
@@ -154,6 +158,10 @@ void BasicRegistry::expect_input(std::int64_t bytes) {
     // from 2 up.
     constexpr std::int64_t most = std::int64_t(1) << 22;
     if (bytes <= 0) return;
+    // The objects of a large input come from blocks cut one after another,
+    // not from the blocks that objects freed before left scattered over the
+    // heap: those are merged first.
+    if (bytes >= large_input_bytes && !heap_merge_) heap_merge_.emplace();
     dense_read_.reserve(static_cast<std::size_t>(std::min(bytes / 8 + 2, most)));
 }
 

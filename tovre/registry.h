@@ -12,11 +12,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/heap.h"
 #include "tovre/exception.h"
 #include "tovre/io/stream_map.h"
 
@@ -101,7 +103,8 @@ public:
     // (0: none; see "tovre/io/stream_shared.h").
     virtual std::uint32_t shared_slot(std::uint32_t identity) = 0;
     virtual void set_shared_slot(std::uint32_t identity, std::uint32_t slot) = 0;
-    // Sizes the tables of records read for an input of `bytes` bytes.
+    // Sizes the tables of records read for an input of `bytes` bytes (and
+    // readies the heap for the objects of a large input).
     virtual void expect_input(std::int64_t bytes) = 0;
 
     virtual bool write_factory(OStream& out, std::string_view type_name) = 0;
@@ -184,6 +187,8 @@ private:
     mutable CachedName recent_[2];
     mutable std::size_t recent_next_ = 0;
     std::uint32_t next_identity_ = 2;
+    // Held while a large input is read (see expect_input).
+    std::optional<platform::HeapMerge> heap_merge_;
 };
 
 // Factory records of streams with a header.

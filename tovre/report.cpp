@@ -14,6 +14,7 @@
 #include "platform/system.h"
 #include "tovre/exception.h"
 #include "tovre/log.h"
+#include "tovre/source_file_text.h"
 
 namespace tovre {
 
@@ -140,7 +141,7 @@ std::int32_t show_assertion_message(const SourceLocation& location, const char* 
     try {
         std::string extra;
         if (location.file && location.file[0] != '\0')
-            extra += std::string("File:     ") + location.file + "\n";
+            extra += "File:     " + source_file_text(location.file) + "\n";
         if (location.line != 0) extra += "Line:     " + std::to_string(location.line) + "\n";
         if (location.function) extra += std::string("Function: ") + location.function + "\n";
         extra +=

@@ -126,7 +126,8 @@ void LarkAppBase::update_window_mapping() {
 }
 
 void LarkAppBase::ask_hardware_acceleration_questions() {
-    if (!display()) return;
+    if (!display() || hardware_questions_asked_) return;
+    hardware_questions_asked_ = true;
     const std::string caption =
         display_name + " " + get_string("HARDWARE_ACCEL_CONFIRMATION", "Hardware Acceleration Confirmation");
     if (main_display_.changed_3d()) {

@@ -319,9 +319,19 @@ void LarkAppBase::play_menu_command_sound() {
     menu_command_voice_ = -1;
     SoundDataPtr click = read_wav_file(menu_command_sound + ".wav");
     if (!click) {
-        if (!menu_command_missing_told_)
-            app_warnings.entry() << "The click \"" << menu_command_sound << ".wav\" is not on this system: "
-                                 << "no sound is played" << std::endl;
+        // The application's own click through the sound manager.
+        const int id = sound_manager_ && !menu_command_fallback_sound.empty()
+                           ? sound_manager_->find_sound_id(menu_command_fallback_sound)
+                           : -1;
+        SoundInstance* own = id >= 0 ? sound_manager_->get_sound_instance(id) : nullptr;
+        const bool played = own && own->play(false, true);
+        if (!menu_command_missing_told_) {
+            auto entry = app_warnings.entry();
+            entry << "The desktop's menu-command click is not on this system: ";
+            if (played) entry << "the click \"" << menu_command_fallback_sound << "\" plays instead";
+            else entry << "no click is played";
+            entry << std::endl;
+        }
         menu_command_missing_told_ = true;
         return;
     }

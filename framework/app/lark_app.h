@@ -193,6 +193,11 @@ public:
     // full screen while it is active, 3D that will not start is turned off;
     // otherwise the display is initialised again. True when it is back.
     bool recover_display();
+    // The questions about hardware acceleration at the end (whether to keep
+    // 3D that was switched on during the run or whose drawing failed), and
+    // the choice stored: asked once a run, by the destructor unless the
+    // application asked them before (with the other saves of its end).
+    void ask_hardware_acceleration_questions();
     // What the display is made with: the application's size and modes.
     virtual DisplaySettings display_settings();
     // The display (null before the first init_display).
@@ -351,6 +356,7 @@ public:
     DDImage* load_image_file(const std::string& path, bool commit_bits) override {
         return images_.load_image_file(path, commit_bits);
     }
+    DDImage* copy_image(MemoryImage* image) override { return images_.copy_image(image); }
     SoundManager* get_sound_manager() override { return sound_manager_.get(); }
 
     // ---- Crash reporting ----
@@ -424,8 +430,12 @@ public:
     // The desktop's "menu command" click, played asynchronously when the
     // developer keys switch and after a successful reload: the wave file
     // (without ".wav") is the Windows media folder's, which this system
-    // does not have, so the click is logged as missing there (once).
+    // does not have. Where it is missing the application's own click plays
+    // instead, as the desktop plays its default sound for a missing file:
+    // `menu_command_fallback_sound`, a sound name as the sound manager loads
+    // it (empty: none, and no click). The log says so once.
     std::string menu_command_sound = "c:\\windows\\media\\Windows XP Menu Command";
+    std::string menu_command_fallback_sound;
     void play_menu_command_sound();
     // The last click still plays.
     bool menu_command_playing() const;
@@ -587,8 +597,6 @@ private:
     // Start-up mounts "main.pak"; shutdown takes it away.
     void mount_main_pack();
     void unmount_main_pack();
-    // The questions about hardware acceleration asked at destruction.
-    void ask_hardware_acceleration_questions();
     // The fatal message that neither a window nor full screen can use the
     // desktop's colour depth.
     void show_colour_depth_error();
@@ -643,6 +651,8 @@ private:
     std::unique_ptr<MusicInterface> music_;
     std::unique_ptr<AppCrashHooks> crash_hooks_;
     bool main_pack_mounted_ = false;
+    // The questions about hardware acceleration were asked this run.
+    bool hardware_questions_asked_ = false;
     // The mixer voice of the last menu-command click (-1: none); a new
     // click ends the last one, as the desktop's player does.
     int menu_command_voice_ = -1;

@@ -56,14 +56,18 @@ void send_fan(GeometrySink& sink, const PolygonVertices& polygon, int32_t piece,
 
 // Walks the pieces covering a source rect: band by band, piece by piece,
 // calling visit(hit, offset x, offset y) with the offset from the rect's origin.
+// Only the part of the rect inside the image is walked (its pieces are the
+// only ones there are), at its place in the rect.
 template <class Visit>
 void walk_pieces(const PieceLayout& layout, const IntRect& source, Visit&& visit) {
     if (layout.pieces.empty() || source.width <= 0 || source.height <= 0) return;
-    const int32_t right = source.x + source.width;
-    const int32_t bottom = source.y + source.height;
-    for (int32_t y = source.y; y < bottom;) {
+    const IntRect inside = source.intersection(IntRect(0, 0, layout.image_width, layout.image_height));
+    if (inside.width <= 0 || inside.height <= 0) return;
+    const int32_t right = inside.x + inside.width;
+    const int32_t bottom = inside.y + inside.height;
+    for (int32_t y = inside.y; y < bottom;) {
         int32_t band_height = 0;
-        for (int32_t x = source.x; x < right;) {
+        for (int32_t x = inside.x; x < right;) {
             const PieceHit hit = find_piece(layout, x, y, right - x, bottom - y);
             if (hit.width <= 0 || hit.height <= 0) return;  // a rect outside the image
             visit(hit, float(x - source.x), float(y - source.y));

@@ -996,8 +996,9 @@ void DDImage::draw_image_stretched(Image* src_image, const IntRect& dest_rect,
         return;
     }
     // A stretch to the same size, of a picture with alpha, white and normal,
-    // on byte channels: it samples each source pixel once, by the rule of
-    // the plain blend, so the plain run-length blit draws it.
+    // on byte channels: it takes each source pixel once and blends it over
+    // the target by its alpha as the plain blit does, so the plain
+    // run-length blit draws it.
     const DisplayFormat* f = format();
     if (color == opaque_white && draw_mode == DRAWMODE_NORMAL && src->has_alpha() && !src->is_volatile() &&
         !no_lock_ && f && f->has_byte_channels() && dest_rect.width == src_rect.width &&

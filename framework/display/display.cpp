@@ -184,8 +184,10 @@ int32_t DDInterface::init(platform::NativeWindow* window, bool windowed) {
             return RESULT_DISPCHANGE_FAIL;
     }
 
-    // The primary: the display's own size and depth.
-    const platform::PixelFormat pf = pixel_format_of_depth(primary_bits);
+    // The primary: the display's own size and depth, in the desktop's own
+    // 16-bit layout where it has one (full screen shows on the desktop as
+    // it is, so a full screen of 16 bits has the desktop's too).
+    const platform::PixelFormat pf = pixel_format_of_depth(primary_bits, desktop);
     const uint32_t hr = device_->create_surface(layout_.display_width, layout_.display_height, pf,
                                                 platform::SurfaceMemory::video, primary_);
     if (check_result(hr, windowed ? "CreateSurface Windowed Primary" : "CreateSurface FullScreen Primary"))
@@ -225,6 +227,12 @@ int32_t DDInterface::init(platform::NativeWindow* window, bool windowed) {
     if (got.bits != 16 && got.bits != 32)
         return RESULT_INVALID_COLORDEPTH;
     format_ = DisplayFormat::from_masks(got.bits, got.red_mask, got.green_mask, got.blue_mask);
+    {
+        char line[96];
+        std::snprintf(line, sizeof line, "Surfaces are %d bits per pixel, red 0x%04X green 0x%04X blue 0x%04X",
+                      int(got.bits), unsigned(got.red_mask), unsigned(got.green_mask), unsigned(got.blue_mask));
+        display_log().entry() << line << std::endl;
+    }
 
     presenter_ = std::make_unique<platform::Presenter>(window);
     if (cursor_image_)

@@ -59,9 +59,13 @@ std::unique_ptr<DisplayDevice> make_platform_display_device() {
     return std::make_unique<DisplayDevice>();
 }
 
-platform::PixelFormat pixel_format_of_depth(int32_t bits) {
-    if (bits == 16)
-        return platform::PixelFormat::rgb565();
+platform::PixelFormat pixel_format_of_depth(int32_t bits, const platform::DesktopMode& desktop) {
+    if (bits == 16) {
+        const platform::PixelFormat rgb555 = platform::PixelFormat::rgb555();
+        const bool desktop_555 = desktop.bits_per_pixel == 16 && desktop.red_mask == rgb555.red_mask &&
+                                 desktop.green_mask == rgb555.green_mask && desktop.blue_mask == rgb555.blue_mask;
+        return desktop_555 ? rgb555 : platform::PixelFormat::rgb565();
+    }
     if (bits == 32)
         return platform::PixelFormat::xrgb8888();
     return platform::PixelFormat{bits, 0x00FF0000, 0x0000FF00, 0x000000FF};

@@ -40,8 +40,10 @@ public:
 
 std::unique_ptr<DisplayDevice> make_platform_display_device();
 
-// The surface format of a depth: 16 -> 565, 32 -> 0xFF0000/0xFF00/0xFF;
-// any other depth gives a format that surfaces refuse.
-platform::PixelFormat pixel_format_of_depth(int32_t bits);
+// The surface format of a depth on a desktop: 16 bits take the desktop's
+// own 16-bit layout when it is RGB 555 or RGB 565 (the two the display
+// draws everything in), else RGB 565; 32 bits are 0xFF0000/0xFF00/0xFF; any
+// other depth gives a format that surfaces refuse.
+platform::PixelFormat pixel_format_of_depth(int32_t bits, const platform::DesktopMode& desktop);
 
 }  // namespace Lark

@@ -181,8 +181,10 @@ void additive_t(const Target& t, const Source& s, int32_t x, int32_t y, const In
     const uint32_t A = uint32_t(c.alpha);
     const uint32_t tc[3] = {A * uint32_t(c.red) / 255, A * uint32_t(c.green) / 255,
                             A * uint32_t(c.blue) / 255};
-    // On byte channels the saturation tables clamp at 255: the rule is a
-    // saturating add of bytes, which the row kernels do.
+    // The additive blit adds each source channel (tinted: times the colour's
+    // channel and alpha) to the target's through the saturation tables; on
+    // byte channels those clamp at 255, so it is a saturating add of bytes,
+    // which the row kernels do.
     if constexpr (sizeof(P) == 4) {
         if (f.has_byte_channels()) {
             const blend_detail::BlendKernels& kernels = blend_detail::blend_kernels();

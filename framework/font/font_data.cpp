@@ -5,7 +5,7 @@
 #include <mutex>
 #include <optional>
 
-#include "framework/imagefile/image_files.h"
+#include "framework/resource/resource_host.h"
 #include "tovre/paths.h"
 #include "tovre/text/text_utils.h"
 #include "framework/util/read_source.h"
@@ -155,8 +155,9 @@ void FontData::set_error_display(std::function<void(const std::string&)> display
     error_display() = std::move(display);
 }
 
-bool FontData::load(const std::string& path) {
+bool FontData::load(ResourceHost* application, const std::string& path) {
     if (loaded_) return false;
+    application_ = application;
     source_path_ = path;
     error_prefix_ = "Font Descriptor Error in " + path + "\r\n";
     command_.clear();
@@ -240,12 +241,18 @@ bool FontData::set_layer_image(FontLayer& layer, const std::u16string& file) {
         layer.image = cached->second;
         return true;
     }
-    ImageLib::ImagePtr picture = ImageLib::ImageByName(path, false);
-    if (!picture || picture->width <= 0 || picture->height <= 0) return set_error(u"Failed to Load Image");
-    auto image = std::make_shared<MemoryImage>();
-    image->set_bits(picture->pixels.data(), picture->width, picture->height, true);
-    image->set_path(path);
-    image->palettize();
+    // The application's shared image of the file (its alpha image merged as
+    // for any picture), palettized by the request that loaded it.
+    bool is_new = false;
+    SharedImageHandle handle;
+    if (application_) handle = application_->get_shared_image(path, std::string(), is_new);
+    auto* picture = dynamic_cast<MemoryImage*>(handle.get_image());
+    if (!picture || picture->get_width() <= 0 || picture->get_height() <= 0)
+        return set_error(u"Failed to Load Image");
+    if (is_new) picture->palettize();
+    // The layer's pointer keeps the handle, so the shared image lives while a
+    // layer (or a copy of one) draws from it.
+    std::shared_ptr<MemoryImage> image(std::make_shared<SharedImageHandle>(handle), picture);
     layer.image = image;
     image_cache_[path] = image;
     return true;
@@ -495,8 +502,10 @@ bool FontData::run_command(int index, ListDataElement& command) {
     }
 }
 
-bool FontData::load_from_image(std::shared_ptr<MemoryImage> image, const std::string& metrics_path) {
+bool FontData::load_from_image(ResourceHost* application, std::shared_ptr<MemoryImage> image,
+                               const std::string& metrics_path) {
     if (loaded_) return false;
+    application_ = application;
     auto layer = std::make_unique<FontLayer>(this);
     const int32_t image_h = image ? image->get_height() : 0;
     layer->image = std::move(image);

@@ -20,6 +20,7 @@
 namespace Lark {
 
 class FontData;
+class ResourceHost;
 
 struct CharData {
     IntRect image_rect;             // the glyph's place in the layer image
@@ -52,6 +53,9 @@ public:
     std::array<std::unique_ptr<CharBlock>, 256> blocks;
     Color color_mult{255, 255, 255, 255};
     Color color_add{0, 0, 0, 0};
+    // The layer's picture: for a script's layer the application's shared
+    // image of its file (the pointer holds the shared image's handle), for
+    // the picture-strip form the strip given.
     std::shared_ptr<MemoryImage> image;
     int32_t draw_mode = -1;  // -1: the drawing context's mode
     int32_t offset_x = 0;
@@ -73,13 +77,16 @@ public:
     ~FontData() override;
 
     // Runs the descriptor script at path (read through the framework's file
-    // source). False at once when already loaded; otherwise true, and the
-    // loaded flag tells whether the script succeeded.
-    bool load(const std::string& path);
+    // source) for the application, whose shared images the layers' pictures
+    // are (a null application loads none: "Failed to Load Image"). False at
+    // once when already loaded; otherwise true, and the loaded flag tells
+    // whether the script succeeded.
+    bool load(ResourceHost* application, const std::string& path);
     // The picture-strip form: one layer over `image`, glyphs side by side in
     // the order of the metrics file ("space-width ascent" then character and
     // width records). False when already loaded or the file cannot be read.
-    bool load_from_image(std::shared_ptr<MemoryImage> image, const std::string& metrics_path);
+    bool load_from_image(ResourceHost* application, std::shared_ptr<MemoryImage> image,
+                         const std::string& metrics_path);
 
     bool handle_command(ListDataElement& command) override;
     // Reports an error: the log, the messages list and the error display.
@@ -89,6 +96,8 @@ public:
     bool find_layer(const DataElement& argument, FontLayer*& layer);
 
     bool is_loaded() const { return loaded_; }
+    // The application the font was loaded for (null when none).
+    ResourceHost* application() const { return application_; }
     int32_t get_default_point_size() const { return default_point_size_; }
     const std::array<uint8_t, 256>& char_map() const { return char_map_; }
     const std::vector<std::unique_ptr<FontLayer>>& layers() const { return layers_; }
@@ -116,6 +125,7 @@ private:
     bool can_write(const FontLayer& layer, uint16_t c);
 
     bool loaded_ = false;
+    ResourceHost* application_ = nullptr;
     int32_t default_point_size_ = 0;
     int block_count_ = 0;
     std::array<uint8_t, 256> char_map_{};

@@ -6,7 +6,9 @@
 
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/pixel_math.h"
+#include "framework/display/dd_image.h"
 #include "framework/imagefile/image_files.h"
+#include "framework/resource/resource_host.h"
 #include "tovre/text/text_utils.h"
 
 namespace Lark {
@@ -87,7 +89,15 @@ bool inside(const IntRect& r, const Image* image) {
 
 ActiveFontLayer::ActiveFontLayer(const ActiveFontLayer& other)
     : layer(other.layer), owns_image(other.owns_image), ratio(other.ratio) {
-    image = (other.owns_image && other.image) ? std::make_shared<MemoryImage>(*other.image) : other.image;
+    if (other.owns_image && other.image) {
+        ResourceHost* application = layer && layer->owner ? layer->owner->application() : nullptr;
+        if (application)
+            image.reset(application->copy_image(other.image.get()));
+        else
+            image = std::make_shared<MemoryImage>(*other.image);  // no application: a plain copy
+    } else {
+        image = other.image;
+    }
     for (size_t i = 0; i < blocks.size(); ++i)
         if (other.blocks[i]) blocks[i] = std::make_unique<std::array<IntRect, 256>>(*other.blocks[i]);
 }
@@ -100,16 +110,18 @@ const IntRect& ActiveFontLayer::glyph_rect(uint16_t c) const {
 
 // ---- ImageFont ----
 
-ImageFont::ImageFont(const std::string& descriptor_path) : data_(std::make_shared<FontData>()) {
-    data_->load(descriptor_path);
+ImageFont::ImageFont(ResourceHost* application, const std::string& descriptor_path)
+    : data_(std::make_shared<FontData>()) {
+    data_->load(application, descriptor_path);
     point_size_ = data_->get_default_point_size();
     prepare_layers();
     prepared_ = true;
 }
 
-ImageFont::ImageFont(std::shared_ptr<MemoryImage> image, const std::string& metrics_path)
+ImageFont::ImageFont(ResourceHost* application, std::shared_ptr<MemoryImage> image,
+                     const std::string& metrics_path)
     : data_(std::make_shared<FontData>()) {
-    data_->load_from_image(std::move(image), metrics_path);
+    data_->load_from_image(application, std::move(image), metrics_path);
     point_size_ = data_->get_default_point_size();
     prepare_layers();
     prepared_ = true;

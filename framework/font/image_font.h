@@ -17,7 +17,8 @@ namespace Lark {
 class ActiveFontLayer {
 public:
     explicit ActiveFontLayer(FontLayer* layer) : layer(layer) {}
-    // Copies every glyph block; an owned image is copied, a shared one shared.
+    // Copies every glyph block; an owned image is copied through the font
+    // data's application (copy_image), a shared one shared.
     ActiveFontLayer(const ActiveFontLayer& other);
     ActiveFontLayer& operator=(const ActiveFontLayer&) = delete;
     virtual ~ActiveFontLayer() = default;
@@ -34,11 +35,13 @@ public:
 
 class ImageFont : public Font {
 public:
-    // From a descriptor script. A script that fails leaves a font that
-    // measures 0 and draws nothing; get_font_data()->is_loaded() tells.
-    explicit ImageFont(const std::string& descriptor_path);
+    // From a descriptor script, for the application whose shared images its
+    // layers' pictures are and which copies its scaled glyph pictures. A
+    // script that fails leaves a font that measures 0 and draws nothing;
+    // get_font_data()->is_loaded() tells.
+    ImageFont(ResourceHost* application, const std::string& descriptor_path);
     // From a picture strip and its metrics file.
-    ImageFont(std::shared_ptr<MemoryImage> image, const std::string& metrics_path);
+    ImageFont(ResourceHost* application, std::shared_ptr<MemoryImage> image, const std::string& metrics_path);
     // Shares the font data; the active layers are copied when prepared.
     ImageFont(const ImageFont& other);
     ~ImageFont() override;

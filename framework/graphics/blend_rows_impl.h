@@ -22,7 +22,10 @@ namespace {
 #define BLEND_INLINE inline
 #endif
 
-// One pixel by the rule.
+// One pixel of the plain blend onto an opaque target: an alpha a of 0 keeps
+// the target and 255 takes the source; otherwise each channel is
+// (source x a + target x (256 - a)) >> 8 (blue's two products shifted down
+// one by one), and the result is opaque.
 BLEND_INLINE void over_opaque_pixel(uint32_t& d, uint32_t s) {
     const uint32_t a = s >> 24;
     if (a == 0)

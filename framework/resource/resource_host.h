@@ -1,7 +1,8 @@
-// What the resource manager needs of the application that owns it: the 3D
-// state (read while a manifest is parsed), the shared images it hands out,
-// loading a single image file (image fonts), and the sound manager that
-// sound resources are loaded into.
+// What the resource manager and the fonts it makes need of the application
+// that owns them: the 3D state (read while a manifest is parsed), the shared
+// images it hands out (and image fonts' layer pictures), loading a single
+// image file (image fonts), copying an image (image fonts' scaled glyph
+// pictures), and the sound manager that sound resources are loaded into.
 #pragma once
 
 #include <string>
@@ -11,6 +12,7 @@
 namespace Lark {
 
 class DDImage;
+class MemoryImage;
 class SoundManager;
 
 class ResourceHost {
@@ -25,6 +27,9 @@ public:
                                                bool& is_new) = 0;
     // A new surface image from the file (the caller owns it); null on failure.
     virtual DDImage* load_image_file(const std::string& path, bool commit_bits) = 0;
+    // A new surface image holding a copy of the whole image, drawn into it
+    // (the caller owns it).
+    virtual DDImage* copy_image(MemoryImage* image) = 0;
     // Null when the program has no sound.
     virtual SoundManager* get_sound_manager() = 0;
 };

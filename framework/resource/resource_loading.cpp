@@ -159,12 +159,8 @@ bool ResourceManager::merge_alpha_grid(ImageRes* res, MemoryImage* image) {
 }
 
 bool ResourceManager::load_image_resource(ImageRes* res) {
-    // Without an alpha colour an alpha image alone is no picture: the main
-    // file must be there.
-    if (!res->alpha_color_given && !res->path.empty() && res->path[0] != '!' &&
-        ImageLib::FindImageFile(res->path).empty())
-        return fail_file(format_text("Failed to load image: %s", res->path.c_str()),
-                         describe_picture_file(res->path));
+    // A picture that is only an alpha image loads too, in the record's
+    // alpha colour (white by default) under that alpha.
     bool is_new = false;
     SharedImageHandle handle;
     if (host_) {
@@ -249,9 +245,9 @@ bool ResourceManager::load_font_resource(FontRes* res) {
             return fail_file(format_text("Failed to load image: %s", res->image_path.c_str()),
                              describe_picture_file(res->image_path));
         res->image.reset(image);
-        font = std::make_unique<ImageFont>(res->image, res->path);
+        font = std::make_unique<ImageFont>(host_, res->image, res->path);
     } else if (res->path.rfind(ref_prefix, 0) != 0) {
-        font = std::make_unique<ImageFont>(res->path);
+        font = std::make_unique<ImageFont>(host_, res->path);
     } else {
         const std::string target = res->path.substr(ref_prefix.size());
         Font* other = find_font(target);

@@ -101,14 +101,19 @@ bool ResourceManager::fail(const std::string& text) {
     if (had_error_)
         return false;
     had_error_ = true;
-    error_text_ = text;
+    error_text_ = with_manifest_place(text);
+    return false;
+}
+
+std::string ResourceManager::with_manifest_place(const std::string& text) const {
+    std::string out = text;
     if (xml_) {
         if (xml_->line_number() > 0)
-            error_text_ += " on Line " + std::to_string(xml_->line_number());
+            out += " on Line " + std::to_string(xml_->line_number());
         if (!xml_->file_name().empty())
-            error_text_ += " in File '" + xml_->file_name() + "'";
+            out += " in File '" + xml_->file_name() + "'";
     }
-    return false;
+    return out;
 }
 
 bool ResourceManager::check_path(const std::string& path) {
@@ -118,6 +123,7 @@ bool ResourceManager::check_path(const std::string& path) {
 }
 
 bool ResourceManager::parse_resource_file(const std::string& path) {
+    manifest_reader_error_.clear();
     delete xml_;
     xml_ = new XMLParser;
     if (!xml_->open(path)) {
@@ -143,8 +149,10 @@ bool ResourceManager::parse_resource_file(const std::string& path) {
     else
         parse_manifest_groups();
 
-    if (xml_->has_error())
+    if (xml_->has_error()) {
+        manifest_reader_error_ = with_manifest_place(xml_->error_text());
         fail(xml_->error_text());
+    }
     delete xml_;
     xml_ = nullptr;
     return !had_error_;
@@ -247,7 +255,6 @@ bool ResourceManager::parse_image_element(const XmlElementRecord& e) {
         unsigned int color = 0xFFFFFF;
         std::sscanf(v->c_str(), "%x", &color);
         res->alpha_color = color;
-        res->alpha_color_given = true;
     }
     if (const std::string* v = attribute(e, "variant"))
         res->variant = *v;

@@ -81,11 +81,9 @@ public:
         bool min_subdivide = false;
         int32_t rows = 1;
         int32_t cols = 1;
+        // The colour of a picture that is only an alpha image (white unless
+        // the manifest gives "alphacolor").
         uint32_t alpha_color = 0xFFFFFF;
-        // The manifest gives "alphacolor": the picture may be an alpha image
-        // alone, coloured with it. Without it the main picture file must be
-        // there (an alpha image alone would show as a white shape).
-        bool alpha_color_given = false;
         CelAnimation animation;
     };
 
@@ -124,6 +122,11 @@ public:
     ResourceManager& operator=(const ResourceManager&) = delete;
 
     bool parse_resource_file(const std::string& path);
+    // The XML reader's own error when it refused the last manifest read (a
+    // file that is not well-formed), with its line and file as recorded
+    // errors have them; empty otherwise. Kept even where an earlier error
+    // is the one recorded.
+    const std::string& manifest_reader_error() const { return manifest_reader_error_; }
     std::string get_error_text() const { return error_text_; }
     bool had_error() const { return had_error_; }
     bool is_group_loaded(const std::string& group) const;
@@ -197,6 +200,9 @@ public:
 protected:
     // Records the first error and answers false.
     bool fail(const std::string& text);
+    // The text with the place in the manifest being read (" on Line N in
+    // File 'name'"), as recorded errors have it.
+    std::string with_manifest_place(const std::string& text) const;
     // The same, for a file that cannot be loaded (see failed_file).
     bool fail_file(const std::string& text, const std::string& file_description);
     void clear_error() {
@@ -220,6 +226,7 @@ protected:
     std::string error_text_;
     std::string failed_file_;
     bool had_error_ = false;
+    std::string manifest_reader_error_;
     ResourceHost* host_ = nullptr;
     std::string current_group_;
     std::string default_path_;

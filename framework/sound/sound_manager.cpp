@@ -100,7 +100,9 @@ bool DSoundInstance::play(bool looping, bool auto_release) {
     stop();
     has_played_ = true;
     auto_release_ = auto_release;
-    return mixer_ && mixer_->play(voice_, looping);
+    if (!mixer_ || !mixer_->play(voice_, looping)) return false;
+    if (manager_) manager_->count_play(sound_id_);
+    return true;
 }
 
 void DSoundInstance::stop() {
@@ -141,6 +143,14 @@ SoundDataPtr DSoundManager::sound_data(int id) const {
     return valid_id(id) ? buffers_[static_cast<std::size_t>(id)] : nullptr;
 }
 
+std::uint32_t DSoundManager::play_count(int id) const {
+    return valid_id(id) ? play_counts_[static_cast<std::size_t>(id)] : 0;
+}
+
+void DSoundManager::count_play(int id) {
+    if (valid_id(id)) ++play_counts_[static_cast<std::size_t>(id)];
+}
+
 int DSoundManager::find_sound_id(const std::string& name) {
     for (int id = 0; id < max_sounds; ++id)
         if (names_[static_cast<std::size_t>(id)] == name) return id;
@@ -152,6 +162,7 @@ int DSoundManager::find_sound_id(const std::string& name) {
 bool DSoundManager::load_sound(int id, const std::string& name) {
     if (!valid_id(id)) return false;
     release_sound(id);
+    play_counts_[static_cast<std::size_t>(id)] = 0;
     if (!mixer_) return true;
     const auto slot = static_cast<std::size_t>(id);
     names_[slot] = name;
@@ -235,6 +246,7 @@ SoundInstance* DSoundManager::get_sound_instance(int id) {
     const auto slot = static_cast<std::size_t>(id);
     if (mixer_ && !buffers_[slot]) return nullptr;
     auto instance = std::make_unique<DSoundInstance>(this, mixer_ ? buffers_[slot] : nullptr);
+    instance->set_sound_id(id);
     instance->set_base_pan(base_pans_[slot]);
     instance->set_base_volume(base_volumes_[slot]);
     *free_slot = std::move(instance);

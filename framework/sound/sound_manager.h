@@ -107,6 +107,8 @@ public:
 
     // The volume formula again (the master volume changed).
     void apply_volume();
+    // The id of the manager's sound it plays (-1: none known).
+    void set_sound_id(int id) { sound_id_ = id; }
     // The mixer voice (-1 for a silent instance) and its start frequency.
     int voice() const { return voice_; }
     std::uint32_t start_frequency() const { return start_frequency_; }
@@ -117,6 +119,7 @@ private:
     DSoundManager* manager_;
     platform::audio::Mixer* mixer_ = nullptr;
     int voice_ = -1;
+    int sound_id_ = -1;
     bool auto_release_ = false;
     bool has_played_ = false;
     bool released_ = false;
@@ -161,15 +164,22 @@ public:
     // What an id holds (tests and the developer overlays look).
     const std::string& sound_name(int id) const;
     SoundDataPtr sound_data(int id) const;
+    // How many times an instance of the id's sound began to play since the
+    // sound was loaded: the record of what played.
+    std::uint32_t play_count(int id) const;
 
 private:
+    friend class DSoundInstance;
     bool valid_id(int id) const { return id >= 0 && id < max_sounds; }
+    // An instance of the id's sound began to play.
+    void count_play(int id);
 
     platform::audio::Mixer* mixer_;
     std::array<SoundDataPtr, max_sounds> buffers_{};
     std::array<std::string, max_sounds> names_{};
     std::array<double, max_sounds> base_volumes_{};
     std::array<int, max_sounds> base_pans_{};
+    std::array<std::uint32_t, max_sounds> play_counts_{};
     std::array<std::unique_ptr<DSoundInstance>, max_instances> instances_{};
     double master_volume_ = 1.0;
     std::uint32_t last_sweep_ = 0;

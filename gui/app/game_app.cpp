@@ -1,9 +1,11 @@
 // The game application and the program's entry.
 #include "gui/app/game_app.h"
 
+#include <cstdio>
 #include <exception>
 #include <typeinfo>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include "Core/profiles.h"
@@ -21,6 +23,7 @@
 #include "framework/widgets/widget_manager.h"
 #include "gui/app/cursors.h"
 #include "gui/app/game_files.h"
+#include "gui/app/screen_factory.h"
 #include "gui/app/screen_system.h"
 #include "gui/app/session_controller.h"
 #include "logic/data/objs_data_reader.h"
@@ -106,15 +109,37 @@ void set_game_window_icon() {
     platform::set_window_class_icon(icon->pixels.data(), icon->width, icon->height);
 }
 
+// The game's click (below the data folder, a sound name).
+constexpr const char* menu_command_click = "sounds/click";
+
 constexpr const char* company = "Tovrenna54";
 constexpr const char* product = "Varnok";
 
 GameApp* running_app = nullptr;
 
+// The notices for the player that wait still when the window can no longer
+// show them, on stderr (what happened, as the dialog words it); how many.
+int tell_untold_notices(gui::ScreenFactory& screens) {
+    int told = 0;
+    PlayerNotice notice;
+    std::string out;
+    while (take_player_notice(notice)) {
+        out += std::string(product) + ": " +
+               platform::to_display_utf8(screens.notice_words(notice)) + "\n";
+        ++told;
+    }
+    if (told > 0) {
+        std::fwrite(out.data(), 1, out.size(), stderr);
+        std::fflush(stderr);
+    }
+    return told;
+}
+
 // Whether the player's folder (and its "saves" and "config" folders) takes
 // new files: where it does not (a read-only or foreign home), the player is
-// told at once that nothing will be kept, and the game goes on. Every later
-// save there that fails is then only logged.
+// told at once what will not be kept (nothing at all, or what the folder
+// keeps), and the game goes on. Every later save there that fails is then
+// only logged.
 void check_user_folder() {
     const std::string root = core::user_folder();
     if (root.empty()) return;
@@ -123,8 +148,11 @@ void check_user_folder() {
         post_folder_unwritable(root, error);
         return;
     }
-    for (const char* folder : {"saves", "config"})
-        if (!can_create_files_in(root + folder, error)) post_folder_unwritable(root + folder, error);
+    // What each folder keeps, as the notices name it: the players with their
+    // progress, results and statistics; the player's settings.
+    const std::pair<const char*, const char*> folders[] = {{"saves", "saves"}, {"config", "settings"}};
+    for (const auto& [folder, keeps] : folders)
+        if (!can_create_files_in(root + folder, error)) post_folder_unwritable(root + folder, error, keeps);
 }
 
 // The live property files under the resource root: the language's and the
@@ -141,12 +169,13 @@ void load_properties(larkui::App& app) {
 }  // namespace
 
 struct GameApp::Impl_ {
-    explicit Impl_(GameApp* app) : widgets(app) {}
+    Impl_(GameApp* app, gui::ScreenFactory& screens) : widgets(app), screen_factory(screens) {}
 
     // The widgets outlive every screen: declared first, destroyed last.
     Lark::WidgetManager widgets;
     bool quit_confirmed = false;
     core::Profiles profiles;
+    gui::ScreenFactory& screen_factory;
     gui::ScreenSystem* screens = nullptr;
     std::unique_ptr<larkui::MusicPlaylist> playlist = std::make_unique<larkui::MusicPlaylist>();
     int pause_screen_shown = 0;
@@ -160,7 +189,7 @@ struct GameApp::Impl_ {
     std::vector<std::uint32_t> frame_pixels;
 };
 
-GameApp::GameApp() : impl_(std::make_unique<Impl_>(this)) {
+GameApp::GameApp(gui::ScreenFactory& screens) : impl_(std::make_unique<Impl_>(this, screens)) {
     // A new run: nothing told yet (the profiles below may post the first),
     // no damaged file guarded yet.
     reset_player_notices();
@@ -220,6 +249,9 @@ void GameApp::init() {
 
     set_resource_root(config_data_path.value());
     load_properties(*this);
+    // The click of the developer keys where the desktop's is missing: the
+    // game's own.
+    menu_command_fallback_sound = data_path(menu_command_click);
 
     using larkui::Skin;
     const std::string language = language_id();
@@ -235,7 +267,7 @@ void GameApp::init() {
     Skin::create_secondary(localising_resources());
     // The rest of the start's pictures decode on worker threads from here.
     if (Lark::ResourceManager* resources = localising_resources())
-        gui::SingleSessionController::decode_start_pictures_ahead(*resources);
+        impl_->screen_factory.decode_start_pictures_ahead(*resources);
 
     if (impl_->screens) impl_->screens->session_controller()->session().objs_data_reader().read_all(true);
 
@@ -273,7 +305,7 @@ void GameApp::after_display_init() {
 
 std::unique_ptr<screens::ScreenSystem> GameApp::create_screen_system() {
     auto screens = std::make_unique<gui::ScreenSystem>(&impl_->widgets, localising_resources(), &impl_->profiles,
-                                                       this);
+                                                       this, impl_->screen_factory);
     impl_->screens = screens.get();
     impl_->close_dialog = nullptr;
     screens->show_player_notices(true);
@@ -387,11 +419,31 @@ bool GameApp::can_quit() {
 void GameApp::save_at_end() {
     // What the end would write anyway, written now while the player can
     // still be told; the end then finds nothing changed.
-    if (!impl_->profiles.save()) app_log().entry() << "The players were not saved at the end" << std::endl;
+    // A failed save is logged and told by the file's own way.
+    impl_->profiles.save();
     save_stats();
     write_user_config();
+    // The program's own settings: the window's place, the screen mode, the
+    // volumes, the clean end; then the 3D choice the questions store.
+    write_settings();
+    ask_hardware_acceleration_questions();
     common_properties().flush();
     language_properties().flush();
+}
+
+void GameApp::on_shutdown() {
+    App::on_shutdown();
+    // The window shows no notice any more (nor takes one to show): what
+    // waits still, or comes, run_application tells on stderr.
+    if (impl_->screens) impl_->screens->show_player_notices(false);
+    // A run that ends without the player's close (a termination signal, a
+    // played demo's end, the window closed under the loading screen): its
+    // end's saves are made here, as the close makes them, before the window
+    // goes; level loading stops and a level in play is saved first.
+    if (impl_->saved_at_end) return;
+    impl_->saved_at_end = true;
+    on_close_confirmed();
+    save_at_end();
 }
 
 // ------------------------------------------------------------------ services
@@ -426,9 +478,8 @@ void GameApp::start_playlist(const std::string& file_name, bool random) {
 
 void GameApp::save_stats() {
     if (!impl_->screens || !impl_->screens->session_controller()) return;
-    // A failure is told to the player by the file's own way.
-    if (!core::save_stats_file(impl_->screens->session_controller()->session(), stats_file_path(), 0))
-        app_log().entry() << "The statistics were not saved to " << shown_path(stats_file_path()) << std::endl;
+    // A failure is logged and told to the player by the file's own way.
+    core::save_stats_file(impl_->screens->session_controller()->session(), stats_file_path(), 0);
 }
 
 void GameApp::load_stats() {
@@ -440,6 +491,7 @@ void GameApp::load_stats() {
 core::Profiles& GameApp::profiles() { return impl_->profiles; }
 
 gui::ScreenSystem* GameApp::game_screen_system() const { return impl_->screens; }
+gui::ScreenFactory& GameApp::screen_factory() const { return impl_->screen_factory; }
 
 larkui::MusicPlaylist& GameApp::music_playlist() { return *impl_->playlist; }
 
@@ -447,8 +499,8 @@ Lark::WidgetManager& GameApp::widget_manager() { return impl_->widgets; }
 
 // ------------------------------------------------------------------ the entry
 
-int run_application(int argc, char** argv) {
-    return run_application(argc, argv, [] { return std::make_unique<GameApp>(); });
+int run_application(int argc, char** argv, gui::ScreenFactory& screens) {
+    return run_application(argc, argv, [&screens] { return std::make_unique<GameApp>(screens); });
 }
 
 int run_application(int argc, char** argv, const std::function<std::unique_ptr<GameApp>()>& make_app) {
@@ -469,8 +521,11 @@ int run_application(int argc, char** argv, const std::function<std::unique_ptr<G
         app_log().entry() << "Cannot make the program's folder current: " << program << std::endl;
 
     std::unique_ptr<GameApp> app;
+    gui::ScreenFactory* screens = nullptr;  // outlives the application
+    int code = 0;
     try {
         app = make_app();
+        screens = &app->screen_factory();
         app->set_command_line(argc, argv);
         app->init();
         if (!Lark::get_app_data_folder().empty()) Lark::set_crash_report_folder(Lark::get_app_data_folder());
@@ -479,26 +534,35 @@ int run_application(int argc, char** argv, const std::function<std::unique_ptr<G
         if (platform::Window* window = app->main_window())
             window->set_title(larkui::Skin::primary()->text("menu/window_name"));
         app->run();
-        app.reset();
-        main_log.entry() << "varnok ended" << std::endl;
-        release_process_log(true);
-        return 0;
     } catch (const std::exception& failure) {
         main_log.entry() << "varnok stopped: " << type_name(typeid(failure)) << ": " << failure.what() << std::endl;
         // A failure before the start knew it is the only one: its log is
         // written all the same, before the box waits for the player.
         release_process_log(true);
-        // The box is the program's own, titled with its name; the failure's
-        // class is in the log.
-        report_error(failure.what(), product, report_mode_ok);
+        // The box names the failure's class in its title.
+        report_exception(failure, report_mode_ok, nullptr, nullptr);
+        code = -1;
     }
+    // The run is over: its end's saves are made (the close made them, or
+    // the shutdown; a run that stopped makes them now). What the player
+    // could not be shown any more goes to stderr, in the game's words while
+    // its skin is there; the last saves as the application goes find
+    // nothing changed, unless one fails only then.
+    int untold = 0;
     try {
+        if (app) app->shutdown();
+        if (screens) untold += tell_untold_notices(*screens);
         app.reset();
     } catch (const std::exception& failure) {
         main_log.entry() << "varnok could not end in order: " << type_name(typeid(failure)) << ": "
                          << failure.what() << std::endl;
+        if (code == 0) code = -1;
     }
-    return -1;
+    if (screens) untold += tell_untold_notices(*screens);
+    if (code != 0) return code;
+    main_log.entry() << "varnok ended" << (untold > 0 ? ", with failures told on stderr" : "") << std::endl;
+    release_process_log(true);
+    return untold > 0 ? exit_told_on_stderr : 0;
 }
 
 }  // namespace tovre::varnok

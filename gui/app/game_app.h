@@ -32,12 +32,15 @@ namespace core {
 class Profiles;
 }
 namespace gui {
+class ScreenFactory;
 class ScreenSystem;
-}
+}  // namespace gui
 
 class GameApp : public larkui::App, public gui::GameServices {
 public:
-    GameApp();
+    // `screens` builds the game's screens (gui/session/game_screen_factory.h)
+    // and outlives the application.
+    explicit GameApp(gui::ScreenFactory& screens);
     // Saves the statistics, deletes the screen system, the primary skin,
     // the playlist and the profiles store (which saves the profiles).
     ~GameApp() override;
@@ -49,10 +52,13 @@ public:
     void present_frame() override;
     bool run_until_update() override;
     // Once the game ends (the close confirmed, or every screen gone): the
-    // players, statistics, settings and layout files are saved first, and a
-    // failure is told before the window closes; then true once no notice
-    // is on screen or waits.
+    // players, statistics, settings, the program's own settings (with the
+    // answers to the questions about 3D) and the layout files are saved
+    // first, and a failure is told before the window closes; then true once
+    // no notice is on screen or waits.
     bool can_quit() override;
+    // The end's saves of a run that ends otherwise (see game_app.cpp).
+    void on_shutdown() override;
     std::unique_ptr<screens::ScreenSystem> create_screen_system() override;
     // True closes at once (no screen system, the loading screen on top, or
     // the game ending already); otherwise the close confirmation is shown
@@ -84,6 +90,8 @@ public:
     core::Profiles& profiles();
     // Null before init made it.
     gui::ScreenSystem* game_screen_system() const;
+    // What builds the game's screens (and words its dialogs).
+    gui::ScreenFactory& screen_factory() const;
     larkui::MusicPlaylist& music_playlist();
     Lark::WidgetManager& widget_manager();
 
@@ -97,9 +105,14 @@ private:
 // The running game application (null when none).
 GameApp* game_app();
 
-// The program's entry: 0 after a normal end, -1 (as the exit status 255)
-// when an error ended the run.
-int run_application(int argc, char** argv);
+// The exit code of a run that ended in order but left failures for the
+// player (a save that failed, a damaged file) that no window could show any
+// more, as after a termination signal: they went to stderr instead.
+constexpr int exit_told_on_stderr = 2;
+
+// The program's entry: 0 after a normal end, exit_told_on_stderr (above),
+// -1 (as the exit status 255) when an error ended the run.
+int run_application(int argc, char** argv, gui::ScreenFactory& screens);
 // The same with an application of the caller's making (a test program's
 // own GameApp; a benchmark that times the start runs a game that reports its
 // first menu frame).

@@ -19,6 +19,7 @@ namespace tovre::varnok::gui {
 struct ScreenSystem::Impl_ {
     larkui::App* app = nullptr;
     core::Profiles* profiles = nullptr;
+    ScreenFactory* screen_factory = nullptr;
     // By the controller class's run-time type name.
     std::map<std::string, std::shared_ptr<SessionControllerBase>> controllers;
     std::shared_ptr<SessionControllerBase> current;
@@ -47,10 +48,11 @@ bool custom_cursors_wanted() {
 }  // namespace
 
 ScreenSystem::ScreenSystem(Lark::WidgetManager* widget_manager, Lark::ResourceManager* resource_manager,
-                           core::Profiles* profiles, larkui::App* app)
+                           core::Profiles* profiles, larkui::App* app, ScreenFactory& screens)
     : larkui::ScreenSystem(widget_manager, resource_manager), impl_(std::make_unique<Impl_>()) {
     impl_->app = app;
     impl_->profiles = profiles;
+    impl_->screen_factory = &screens;
     set_system_cursor_visible = platform::show_system_cursor;
     impl_->system_cursor.show = [this](bool shown) { show_system_cursor(shown); };
     system_pointer = [this]() -> std::optional<larkui::IntPoint> {
@@ -96,6 +98,8 @@ ScreenSystem::~ScreenSystem() {
 }
 
 std::shared_ptr<SessionControllerBase>& ScreenSystem::session_controller() { return impl_->current; }
+
+ScreenFactory& ScreenSystem::screen_factory() const { return *impl_->screen_factory; }
 
 CursorManager& ScreenSystem::cursor_manager() { return impl_->cursors; }
 

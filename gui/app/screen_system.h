@@ -37,18 +37,22 @@ class Profiles;
 namespace tovre::varnok::gui {
 
 class BasicScreen;
+class ScreenFactory;
 class SessionControllerBase;
 
 class ScreenSystem : public larkui::ScreenSystem {
 public:
     // `app` gives the fixed step (null: 10 ms, for tests); `profiles` is
-    // handed to the session controller. Neither is owned.
+    // handed to the session controller; `screens` builds the screens the
+    // controller hands out (gui/session/game_screen_factory.h) and outlives
+    // this system. None is owned.
     ScreenSystem(Lark::WidgetManager* widget_manager, Lark::ResourceManager* resource_manager,
-                 core::Profiles* profiles, larkui::App* app);
+                 core::Profiles* profiles, larkui::App* app, ScreenFactory& screens);
     ~ScreenSystem() override;
 
     // The current controller (the single-player controller in this game).
     std::shared_ptr<SessionControllerBase>& session_controller();
+    ScreenFactory& screen_factory() const;
     CursorManager& cursor_manager();
     // The pointer position from the input state.
     larkui::IntPoint mouse_position();

@@ -8,10 +8,11 @@
 //
 // A getter's screen is pushed by the caller with a plain or modal push on
 // the screen system, never through push_screen/push_modal_screen (the held
-// list would own it a second time). This room (gui/app/) declares the
-// getters and the opening sequence; their bodies are the screen factory of
-// gui/session/, the one room that knows every screen. They all store
-// through replace_slot.
+// list would own it a second time). The screens, the flows that lead to them
+// and the parts that attach to them belong to rooms above this one: each
+// getter, flow and part hands over to the function of the same name of the
+// screen system's screen factory (gui/app/screen_factory.h), which builds
+// the slot screens through replace_slot.
 //
 // Main thread only.
 #pragma once
@@ -25,10 +26,6 @@
 
 #include "gui/app/basic_screen.h"
 
-namespace Lark {
-class ResourceManager;
-}
-
 namespace tovre {
 struct PlayerNotice;
 }
@@ -41,6 +38,7 @@ class SingleSession;
 namespace tovre::varnok::gui {
 
 class ScreenSystem;
+class ScreenFactory;
 class LoadingScreen;
 class MainMenuScreen;
 class NewPlayerScreen;
@@ -108,13 +106,16 @@ public:
     core::SingleSession& session() const;
     core::Profiles* profiles() const;
     ScreenSystem& screen_system() const;
+    // The screen system's factory (taken when the controller is made), which
+    // builds what the getters, flows and parts below hand out.
+    ScreenFactory& screen_factory() const;
     HeldScreens& held_screens();
 
     // Held until popped; queues a plain / modal push.
     void push_screen(const std::shared_ptr<BasicScreen>& screen);
     void push_modal_screen(const std::shared_ptr<BasicScreen>& screen);
 
-    // The slot getters (defined beside their screens).
+    // The slot getters.
     LoadingScreen* loading_screen(const std::string& node, int flag);
     MainMenuScreen* main_menu_screen();
     NewPlayerScreen* new_player_screen(int cancel_allowed);
@@ -177,6 +178,7 @@ private:
     void store_slot(ScreenSlot which, std::unique_ptr<BasicScreen> screen);
 
     ScreenSystem& system_;
+    ScreenFactory& screen_factory_;
     core::Profiles* profiles_;
     core::SingleSession* session_ = nullptr;
     std::array<std::unique_ptr<BasicScreen>, static_cast<std::size_t>(ScreenSlot::count_)> slots_;
@@ -184,22 +186,13 @@ private:
 };
 
 // The game's controller: its own session over the profiles store, and the
-// opening sequence.
+// opening sequence (the screen factory's).
 class SingleSessionController : public SessionControllerBase {
 public:
     SingleSessionController(ScreenSystem& system, core::Profiles* profiles);
-    // Asks for the pictures of the start (cursors, loading screen, the
-    // "Common" group, main menu; skipped logos are not read) to be decoded
-    // on worker threads while the start goes on.
-    static void decode_start_pictures_ahead(Lark::ResourceManager& resources);
     ~SingleSessionController() override;
 
     void start() override;
-
-    // The opening sequence's steps (the logo and loading screens call them
-    // after queueing their own pops).
-    void show_loading_after_logo();
-    void show_main_menu_after_loading();
 
 private:
     std::unique_ptr<core::SingleSession> own_session_;

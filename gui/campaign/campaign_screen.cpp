@@ -230,9 +230,9 @@ void CampaignScreen::on_activated() {
 }
 
 void CampaignScreen::log_completed_levels() {
+    // One entry per line, so that every line carries the channel's name.
     core::CampaignPlayer* p = player();
-    auto entry = campaign_log().entry();
-    entry << "Пройденные уровни:" << std::endl;
+    campaign_log().entry() << "Пройденные уровни:" << std::endl;
     if (!p) return;
     const core::Campaign& campaign = session_controller()->session().campaign();
     for (std::uint32_t c = 0; c < campaign.num_chapters(); ++c) {
@@ -241,8 +241,8 @@ void CampaignScreen::log_completed_levels() {
             for (std::uint32_t l = 0; l < chapter.group(g).num_levels(); ++l) {
                 const core::LevelID id{std::int32_t(c), std::int32_t(g), std::int32_t(l)};
                 if (!p->is_level_completed(id)) continue;
-                entry << "\tУровень " << id.to_string() << " пройден за время: " << p->level_time(id)
-                      << std::endl;
+                campaign_log().entry() << "\tУровень " << id.to_string() << " пройден за время: "
+                                       << p->level_time(id) << std::endl;
             }
         }
     }

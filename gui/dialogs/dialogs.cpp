@@ -366,7 +366,10 @@ std::vector<std::string> PlayerNoticeScreen::break_lines(const std::string& text
 
 std::string PlayerNoticeScreen::text_node(const tovre::PlayerNotice& notice) {
     const std::string base = std::string(gui::dialog_node(DialogKind::player_notice)) + "/";
-    if (notice.kind == tovre::PlayerNotice::Kind::folder_unwritable) return base + "unwritable";
+    // A folder: the player's whole folder, or one that keeps a part of what
+    // is theirs ("unwritable-settings").
+    if (notice.kind == tovre::PlayerNotice::Kind::folder_unwritable)
+        return base + "unwritable" + (notice.file_kind.empty() ? "" : "-" + notice.file_kind);
     const KeptFileTexts* texts = kept_file_texts_of(notice.file_kind);
     const char* node = nullptr;
     if (texts) node = notice.kind == tovre::PlayerNotice::Kind::save_failed ? texts->not_saved : texts->damaged;
@@ -381,21 +384,32 @@ std::vector<std::string> PlayerNoticeScreen::kept_file_kinds() {
     return kinds;
 }
 
-PlayerNoticeScreen::PlayerNoticeScreen(ScreenSystem& system, const tovre::PlayerNotice& notice)
-    : AcceptDialog(system, DialogKind::player_notice, true) {
-    add_button("ok", [this] { on_accept_key(); });
-    set_texts_from(text_node(notice));
+std::string PlayerNoticeScreen::body_of(const tovre::PlayerNotice& notice, bool what_happened) {
     larkui::Skin* skin = larkui::Skin::primary();
-    std::string body = skin ? skin->text(text_node(notice) + "/@text") : text_node(notice);
+    const std::string node = text_node(notice);
+    std::string body = skin ? skin->text(node + "/@text") : what_happened ? node + ": %path%: %reason%" : node;
+    // What happened is the text's first paragraph (the rest says how the
+    // game goes on).
+    if (what_happened) body = body.substr(0, body.find("\\n\\n"));
     // A damaged file: where its copy lies (beside it), or why it stays.
     if (notice.kind == tovre::PlayerNotice::Kind::damaged_file) {
-        const std::string second = node() + (notice.copy.empty() ? "/no-copy" : "/copy") + "/@text";
-        body += "\\n\\n" + (skin ? skin->text(second) : second);
+        const std::string second = std::string(gui::dialog_node(DialogKind::player_notice)) +
+                                    (notice.copy.empty() ? "/no-copy" : "/copy") + "/@text";
+        body += (what_happened ? " " : "\\n\\n") + (skin ? skin->text(second) : second);
     }
     replace_all(body, "%path%", notice.path);
     replace_all(body, "%title%", notice.title.empty() ? notice.path : notice.title);
     replace_all(body, "%copy%", notice_file_name(notice.copy));
     replace_all(body, "%reason%", notice.reason.empty() ? std::string("unknown error") : notice.reason);
+    return body;
+}
+
+PlayerNoticeScreen::PlayerNoticeScreen(ScreenSystem& system, const tovre::PlayerNotice& notice)
+    : AcceptDialog(system, DialogKind::player_notice, true) {
+    add_button("ok", [this] { on_accept_key(); });
+    set_texts_from(text_node(notice));
+    larkui::Skin* skin = larkui::Skin::primary();
+    const std::string body = body_of(notice, false);
     message_ = body;
     text().set_position({notice_margin, text().position().y});
     text().set_size({size().width - 2 * notice_margin, size().height - text().position().y});

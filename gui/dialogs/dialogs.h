@@ -224,12 +224,19 @@ public:
 
     // "menu/player-notice/" + the node of the table's row for the notice's
     // file and kind ("not-saved-players", "damaged-level-autosave", ...),
-    // or "unwritable".
+    // or for a folder "unwritable" (the player's whole folder) or
+    // "unwritable-" + what it keeps ("unwritable-settings").
     static std::string text_node(const tovre::PlayerNotice& notice);
     // The kinds of kept file the table has texts for.
     static std::vector<std::string> kept_file_kinds();
     // The body as shown (before it is laid out in lines).
     const std::string& message() const { return message_; }
+    // The body of the notice's dialog, its file, title, copy and reason put
+    // in (without the skin: the text node). With `what_happened`, only what
+    // happened, in one paragraph: the text's first one (the rest tells how
+    // the game goes on), then for a damaged file where its copy lies or why
+    // it stays (without the skin: the text node, the path and the reason).
+    static std::string body_of(const tovre::PlayerNotice& notice, bool what_happened);
 
     // The lines of `text` at most `limit` wide (as `width` measures them):
     // broken at blanks, and a word wider than a line after its "/" (never

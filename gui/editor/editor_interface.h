@@ -30,7 +30,7 @@
 #include "framework/graphics/color.h"
 #include "gui/editor/places_with_undo.h"
 #include "gui/play/level_info.h"
-#include "gui/play/play_editor.h"
+#include "gui/app/play_editor.h"
 #include "larkui/controls.h"
 #include "logic/drawing_params.h"
 #include "logic/planes.h"

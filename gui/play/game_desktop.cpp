@@ -213,11 +213,13 @@ void GameDesktop::Impl_::prepare_game() {
     renderers.clear();
     ghosts.clear();
     const core::LevelID* id = level_info.level_id.get();
+    bool resumed = false;
     if (id && session.has_level_autosave(id->level())) {
         game.reset_state();
         // The file stays: a program ended the wrong way from here resumes
         // it again. A newer save replaces it; the level's end removes it.
-        if (!load_autosave()) {
+        resumed = load_autosave();
+        if (!resumed) {
             game.reset_state();
             renderers.clear();
             creator.start_new_game();
@@ -227,7 +229,11 @@ void GameDesktop::Impl_::prepare_game() {
     }
     prepared = true;
     last_draw_time = game.elapsed_time();
+    // A resumed level is checked as a new one; refused, it is never paused
+    // (the notice alone stands over it, and its autosave stays as it was).
     if (id && refuse_unplayable_level()) return;
+    // A resumed level waits under the pause dialog for the player.
+    if (resumed && pause_callback) pause_callback();
     if (id) {
         control.disable();
         interface.hide_buttons();
@@ -499,9 +505,8 @@ void GameDesktop::Impl_::check_mission(int state) {
     if (handled) {
         // The level ended: it starts anew next time.
         remove_autosave();
-        // A failed save is told to the player by the file's own way.
-        if (core::Profiles* profiles = session.profiles(); profiles && !profiles->save())
-            play_log().entry() << "The players were not saved" << std::endl;
+        // A failed save is logged and told to the player by the file's own way.
+        if (core::Profiles* profiles = session.profiles()) profiles->save();
         // The statistics too: a program killed later keeps this level's.
         if (GameServices* services = game_services()) services->save_stats();
     }

@@ -101,9 +101,9 @@ void GameDesktop::Impl_::save_game_to_autosave() {
     if (core::CampaignPlayer* player = campaign_player()) {
         player->progress[0].assign_from_game(game);
         // The players' file says that a game was played (the menu's "Load
-        // game" asks it), whatever ends the program next.
-        if (core::Profiles* profiles = session.profiles(); profiles && !profiles->save())
-            autosave_log().entry() << "The players were not saved with the level autosave" << std::endl;
+        // game" asks it), whatever ends the program next; a failure is
+        // logged and told by the file's own way.
+        if (core::Profiles* profiles = session.profiles()) profiles->save();
     }
 }
 
@@ -140,7 +140,6 @@ bool GameDesktop::Impl_::load_autosave() {
         // stays as it is, and the id the caller holds stays valid.
         lighting.set_darkening_image(darkening_image_path(level_info));
         creator.start_from_stream(in);
-        if (pause_callback) pause_callback();
         return true;
     } catch (const std::exception& e) {
         level_info = kept;

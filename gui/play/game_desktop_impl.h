@@ -12,7 +12,7 @@
 
 #include "gui/app/images_cache.h"
 #include "gui/app/screen_tutor.h"
-#include "gui/play/play_editor.h"
+#include "gui/app/play_editor.h"
 #include "gui/play/game_desktop.h"
 #include "gui/play/interface.h"
 #include "gui/play/lighting.h"
@@ -134,7 +134,7 @@ struct GameDesktop::Impl_ {
     void save_game_to_autosave();
     void autosave_if_running();
     // Reads the level's autosave into the game; false when it cannot. The
-    // file stays.
+    // file stays. The caller pauses the level it resumed.
     bool load_autosave();
     // The level ended: its autosave goes (not another level's file).
     void remove_autosave();

@@ -9,7 +9,7 @@
 #include "platform/message_box.h"
 #include "gui/app/screen_system.h"
 #include "gui/play/game_desktop_impl.h"
-#include "gui/play/play_editor.h"
+#include "gui/app/play_editor.h"
 #include "gui/play/ghost_renderer.h"
 #include "gui/play/obj_renderer.h"
 #include "gui/play/star_effects.h"
@@ -151,7 +151,8 @@ void GameDesktop::Impl_::handle_key(larkui::EventResult& result, int key) {
         if (g_input_cheating.value() && level_info.has_level_id()) save_game_to_autosave();
         break;
     case key_f3:
-        if (g_input_cheating.value() && level_info.has_level_id()) load_autosave();
+        if (g_input_cheating.value() && level_info.has_level_id() && load_autosave() && pause_callback)
+            pause_callback();
         break;
     case key_p:
         if (g_input_cheating.value() && !(editor && editor->child_has_focus())) {

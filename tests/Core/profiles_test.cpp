@@ -8,7 +8,9 @@
 
 #include "Core/campaign_player.h"
 #include "Core/profiles.h"
+#include "Core/save_paths.h"
 #include "core_test_support.h"
+#include "tests/common/log_capture.h"
 #include "tests/common/temp_dir.h"
 #include "tovre/exception.h"
 
@@ -222,6 +224,42 @@ TEST(Profiles, DamagedFilesLoadWhatCameBefore) {
         if (c.damaged) {
             EXPECT_EQ(read_file(d.path("p.dat.bad")), c.bytes) << c.what;
         }
+    }
+}
+
+// The players' file in the user folder, whose path is spelt with both
+// separators (the folder ends in "/", the file's path in the folder has
+// "\\"): every log line about a damaged file names it as the file layer
+// does, "/" only, one at a time, the reason's text included.
+TEST(Profiles, TheDamagedFilesLogLinesNameItWithSlashesOnly) {
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"not a stream", "garbage"},
+        {"unknown class", kHeader + le32(0) + le32(1) + le32(2) + le32(0) + str("class x::Y") + le32(4) + le32(0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        varnok_test::TempDir d;
+        core_test::ScopedFolders folders(d.path("Varnok") + "//", d.path("levels"));
+        write_file(d.path("Varnok/saves/profiles.dat"), c.bytes);
+        const std::string shown = d.path("Varnok/saves/profiles.dat");
+        ASSERT_NE(tovre::varnok::core::profiles_file_path(), shown) << "spelt otherwise";
+        varnok_test::LogCapture log;
+        {
+            Profiles list;
+            list.open(tovre::varnok::core::profiles_file_path());
+        }
+        const std::string text = log.text();
+        EXPECT_NE(text.find("[Core.Profiles] error: Damaged profile file " + shown + ": i/o error ('" + shown + "')\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("The damaged players file " + shown + " was set aside as " + shown + ".bad"),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(text.find('\\'), std::string::npos) << text;
+        EXPECT_EQ(text.find("Varnok//"), std::string::npos) << text;
     }
 }
 

@@ -15,6 +15,7 @@
 #include "framework/widgets/widget_manager.h"
 #include "gui/app/screen_system.h"
 #include "gui/campaign/comics_screen.h"
+#include "gui/session/game_screen_factory.h"
 #include "tests/fuzz/skin_world.h"
 #include "tovre/config/config_document.h"
 
@@ -40,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         tovre::larkui::app_config().load_values();
         widgets.width = 800;
         widgets.height = 600;
-        return std::make_unique<tovre::varnok::gui::ScreenSystem>(&widgets, world.resources.get(), nullptr, nullptr);
+        return std::make_unique<tovre::varnok::gui::ScreenSystem>(&widgets, world.resources.get(), nullptr, nullptr,
+                                                                  tovre::varnok::gui::game_screen_factory());
     }();
     const varnok_fuzz::SkinWorld::Input input(world, data, size);
     try {

@@ -14,9 +14,28 @@
 #include "framework/font/image_font.h"
 #include "framework/graphics/graphics.h"
 #include "framework/imagefile/image_files.h"
+#include "framework/resource/image_services.h"
+#include "framework/resource/resource_host.h"
 #include "framework/util/read_source.h"
 
 namespace {
+
+// The application's image services, as the fonts use them.
+class FontFuzzApplication : public Lark::ResourceHost {
+public:
+    bool is_3d_active() const override { return false; }
+    Lark::SharedImageHandle get_shared_image(const std::string& path, const std::string& variant,
+                                             bool& is_new) override {
+        return images.get_shared_image(path, variant, is_new);
+    }
+    Lark::DDImage* load_image_file(const std::string& path, bool commit) override {
+        return images.load_image_file(path, commit);
+    }
+    Lark::DDImage* copy_image(Lark::MemoryImage* image) override { return images.copy_image(image); }
+    Lark::SoundManager* get_sound_manager() override { return nullptr; }
+
+    Lark::ImageServices images;
+};
 
 void exercise(Lark::ImageFont& font, uint8_t knob) {
     Lark::MemoryImage target;
@@ -54,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     files.add("fonts/strip.png", std::vector<uint8_t>(strip, strip + strip_size));
     Lark::FileSource* previous = Lark::set_file_source(&files);
     {
-        Lark::ImageFont font("fonts/font.txt");
+        FontFuzzApplication application;
+        Lark::ImageFont font(&application, "fonts/font.txt");
         exercise(font, script_size ? script[0] : 0);
         std::unique_ptr<Lark::Font> copy(font.duplicate());
         (void)copy->string_width("copy");
@@ -62,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         auto image = std::make_shared<Lark::MemoryImage>();
         image->create(48, 12);
         image->clear();
-        Lark::ImageFont from_strip(image, "fonts/font.txt");
+        Lark::ImageFont from_strip(&application, image, "fonts/font.txt");
         exercise(from_strip, strip_size ? strip[0] : 1);
     }
     Lark::set_file_source(previous);

@@ -22,6 +22,7 @@
 #include "gui/app/session_controller.h"
 #include "gui/play/game_desktop.h"
 #include "gui/play/interface.h"
+#include "gui/session/game_screen_factory.h"
 #include "larkui/skin.h"
 #include "logic/data/objs_data_reader.h"
 #include "logic/dynamic_obj.h"
@@ -62,7 +63,8 @@ struct PlayWorld {
         Skin::create_secondary(world.resources.get());
         widgets.width = 800;
         widgets.height = 600;
-        system = std::make_unique<gui::ScreenSystem>(&widgets, world.resources.get(), &profiles, nullptr);
+        system = std::make_unique<gui::ScreenSystem>(&widgets, world.resources.get(), &profiles, nullptr,
+                                                     gui::game_screen_factory());
         system->session_controller()->session().objs_data_reader().read_all(false);
         const std::string level = "data/logic/levels/demo_by_title";
         desktop = std::make_unique<gui::GameDesktop>(root, *system, std::make_shared<gui::LevelInfo>(level));

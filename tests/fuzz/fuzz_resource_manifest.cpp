@@ -27,6 +27,7 @@ public:
     Lark::DDImage* load_image_file(const std::string& path, bool commit) override {
         return images.load_image_file(path, commit);
     }
+    Lark::DDImage* copy_image(Lark::MemoryImage* image) override { return images.copy_image(image); }
     Lark::SoundManager* get_sound_manager() override { return nullptr; }
 
     bool three_d = false;

@@ -6,6 +6,7 @@
 
 #include "framework/graphics/graphics.h"
 #include "gui/app/cursors.h"
+#include "gui/session/game_screen_factory.h"
 #include "platform/messages.h"
 #include "tests/framework/imagefile_fixtures.h"
 #include "tests/gui/menu_test_data.h"
@@ -47,7 +48,8 @@ GuiFixture::~GuiFixture() {
 
 ScreenSystem& GuiFixture::screens() {
     if (!screens_) {
-        screens_ = std::make_unique<ScreenSystem>(&widgets, resources.get(), &profiles, nullptr);
+        screens_ = std::make_unique<ScreenSystem>(&widgets, resources.get(), &profiles, nullptr,
+                                                  tovre::varnok::gui::game_screen_factory());
         screens_->set_system_cursor_visible = [this](bool visible) { system_cursor_calls.push_back(visible); };
         screens_->system_pointer = [this] { return pointer; };
         screens_->client_rect = [] { return Lark::IntRect(0, 0, 800, 600); };

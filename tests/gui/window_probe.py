@@ -37,7 +37,9 @@ standard library and Xlib (through ctypes) are used.
 
 The waits end as soon as the window shows what they wait for (exit code
 0), when the program (process PID) ends (2) or after BUDGET seconds of wall
-clock (1). Each prints what it saw last.
+clock (1). Each prints what it saw last. The window's pixels are read on
+displays of 16 bits per pixel (15 or 16 bits of colour, each channel scaled
+to 0-255) and of 32.
 """
 import ctypes
 import os
@@ -120,14 +122,28 @@ def window_pixels(display, window, x, y, w, h):
         return None
     image = ctypes.cast(pointer, ctypes.POINTER(XImage)).contents
     try:
-        if image.bits_per_pixel != 32:
+        if image.bits_per_pixel not in (16, 32):
             sys.exit("a display of %d bits per pixel is not read here" % image.bits_per_pixel)
         raw = ctypes.string_at(image.data, image.bytes_per_line * h)
-        shifts = [(mask & -mask).bit_length() - 1 for mask in (image.red_mask, image.green_mask, image.blue_mask)]
+        # Each channel's field, and its largest value (255 for 8 bits, 31
+        # for 5, 63 for 6), scaled to 0..255.
+        fields = []
+        for mask in (image.red_mask, image.green_mask, image.blue_mask):
+            shift = (mask & -mask).bit_length() - 1
+            fields.append((shift, mask >> shift))
+        if all(top == 0xFF for _, top in fields):
+            def channels(v):
+                return tuple((v >> s) & 0xFF for s, _ in fields)
+        else:
+            scaled = [[(n * 255 + top // 2) // top for n in range(top + 1)] for _, top in fields]
+
+            def channels(v):
+                return tuple(table[(v >> s) & top] for (s, top), table in zip(fields, scaled))
+        word = "<%dI" % w if image.bits_per_pixel == 32 else "<%dH" % w
         rows = []
         for row in range(h):
-            words = struct.unpack_from("<%dI" % w, raw, row * image.bytes_per_line)
-            rows.append([tuple((v >> s) & 0xFF for s in shifts) for v in words])
+            words = struct.unpack_from(word, raw, row * image.bytes_per_line)
+            rows.append([channels(v) for v in words])
         return rows
     finally:
         x11.XFree(image.data)

@@ -10,6 +10,7 @@
 #include "Core/profiles.h"
 #include "framework/imagefile/image_files.h"
 #include "tests/common/temp_dir.h"
+#include "tovre/atomic_save.h"
 #include "tovre/config/config_document.h"
 
 namespace window_test {
@@ -29,7 +30,7 @@ bool prepare_program_folder(const varnok_test::TempDir& dir,
         return false;
     }
     for (const auto& [key, value] : app_settings) app.set_bool(key, value);
-    if (!app.save(dir.path("prog/config/config.cfg.xml"))) {
+    if (!tovre::save_file_atomically(dir.path("prog/config/config.cfg.xml"), app.to_text())) {
         ADD_FAILURE() << "the configuration could not be prepared";
         return false;
     }
@@ -47,7 +48,7 @@ bool fix_level_view(const varnok_test::TempDir& dir) {
     app.set_float("tutor/@teach_time_interval_min", 100000.0f);
     app.set_float("fairy/@appear_interval_min", 100000.0f);
     app.set_float("fairy/@appear_interval_max", 100000.0f);
-    return app.save(dir.path("prog/config/config.cfg.xml"));
+    return tovre::save_file_atomically(dir.path("prog/config/config.cfg.xml"), app.to_text());
 }
 
 boost::shared_ptr<tovre::varnok::core::CampaignPlayer> expect_first_level_won(const varnok_test::TempDir& dir,

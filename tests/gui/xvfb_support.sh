@@ -48,7 +48,8 @@ fail() {
 }
 
 # Starts Xvfb and exports its DISPLAY; exit 77 (a skip) when Xvfb is missing
-# or cannot start.
+# or cannot start. Its screen is xvfb_screen (width x height x depth) when
+# the script sets it, else 1024x768x24.
 # -noreset: by default the server starts afresh each time its last client
 # leaves, and a client connecting meanwhile is refused. The scripts' own
 # probes (xwininfo, xdotool) come and go before the program connects, so
@@ -58,7 +59,7 @@ fail() {
 # that a failed connection ends the program at once with its error).
 start_xvfb() {
     command -v Xvfb >/dev/null || { echo "SKIP: Xvfb is not installed"; exit 77; }
-    Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    Xvfb -displayfd 3 -noreset -screen 0 "${xvfb_screen:-1024x768x24}" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
     xvfb=$!
     local deadline=$((SECONDS + xvfb_budget))
     while [ ! -s "$work/display" ] && [ "$SECONDS" -lt "$deadline" ]; do

@@ -20,6 +20,7 @@
 #include "tests/framework/app/app_test_support.h"
 #include "larkui/input_event.h"
 #include "larkui/app.h"
+#include "tovre/atomic_save.h"
 #include "tovre/config/config_document.h"
 #include "tovre/kept_files.h"
 #include "larkui/property_holders.h"
@@ -133,7 +134,7 @@ protected:
     void write_config(const std::string& relative, void (*fill)(tovre::larkui::ConfigDocument&)) {
         tovre::larkui::ConfigDocument doc;
         fill(doc);
-        ASSERT_TRUE(doc.save(dir.path(relative)));
+        ASSERT_TRUE(tovre::save_file_atomically(dir.path(relative), doc.to_text()));
     }
 
     varnok_test::TempDir dir;

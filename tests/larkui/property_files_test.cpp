@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "platform/fs.h"
+#include "tests/common/log_capture.h"
 #include "tests/common/temp_dir.h"
 #include "tovre/file.h"
+#include "tovre/player_notices.h"
 
 namespace {
 
@@ -54,8 +56,8 @@ TEST(PropertyFileLayout, NestedGroupsAreWrittenAsTheStoredTreeWithCrLfLines) {
               "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n"
               "\r\n"
               "<game\r\n"
-              "  speed=\"3\"\r\n"
               "  name=\"a&quot;b&lt;c&amp;d\"\r\n"
+              "  speed=\"3\"\r\n"
               "/>\r\n"
               "\r\n"
               "<menu>\r\n"
@@ -142,6 +144,37 @@ TEST(PropertyFileSave, SavingKeepsThePreviousFileAsBak) {
     EXPECT_NE(dir.read("p.xml").find("v=\"2\""), std::string::npos);
 }
 
+// The values read back from a file, saved again unchanged, give the file's
+// own text whatever order they were first made in: the file is not written
+// again and no ".bak" is made.
+TEST(PropertyFileSave, ValuesReadBackAndSavedUnchangedLeaveTheFileAlone) {
+    varnok_test::TempDir dir;
+    {
+        LarkUiPropertyManager m;
+        m.load_file(dir.path("p.xml"));
+        // Made in an order other than their names'.
+        set(m, "menu/main", "position", "1; 2");
+        set(m, "menu/main", "color", "1; 2; 3; 255");
+        set(m, "menu/main", "dimensions", "3; 4");
+        set(m, "menu/b", "z", "1");
+        set(m, "menu/a", "y", "2");
+        m.flush();
+    }
+    const std::string first = dir.read("p.xml");
+    ASSERT_NE(first.find("color=\"1; 2; 3; 255\"\r\n    dimensions=\"3; 4\"\r\n    position=\"1; 2\""),
+              std::string::npos)
+        << first;
+    const auto written = std::filesystem::last_write_time(dir.path("p.xml"));
+    LarkUiPropertyManager back;
+    back.load_file(dir.path("p.xml"));
+    EXPECT_EQ(back.to_text(), first);
+    back.set_dirty(true);  // as a run that read a node without values does
+    back.flush();
+    EXPECT_EQ(dir.read("p.xml"), first);
+    EXPECT_TRUE(std::filesystem::last_write_time(dir.path("p.xml")) == written) << "written again";
+    EXPECT_FALSE(dir.exists("p.xml.bak"));
+}
+
 TEST(PropertyFileSave, AFailedSaveLeavesThePreviousFileWhole) {
     namespace fs = platform::fs;
     for (const auto& [op, error] : {std::pair{fs::FaultOp::write, ENOSPC}, std::pair{fs::FaultOp::sync, EIO},
@@ -164,6 +197,28 @@ TEST(PropertyFileSave, AFailedSaveLeavesThePreviousFileWhole) {
             names.push_back(e.path().filename().string());
         EXPECT_EQ(names, std::vector<std::string>{"p.xml"}) << "no temporary file is left";
     }
+}
+
+// The failure is the layout file's: logged by its notice for the player,
+// and not again by the property files.
+TEST(PropertyFileSave, AFailedSaveIsLoggedByItsNoticeOnly) {
+    varnok_test::TempDir dir;
+    tovre::reset_player_notices();
+    LarkUiPropertyManager m;
+    m.load_file(dir.path("p.xml"));
+    set(m, "a", "v", "1");
+    // A folder where the file should go: the rename cannot replace it.
+    dir.write("p.xml/keep", "keep");
+    varnok_test::LogCapture log;
+    m.flush();
+    const std::string text = log.text();
+    EXPECT_NE(text.find("[tovre.PlayerNotices] warning: The " + std::string(tovre::larkui::layout_file_kind) +
+                        " file " + tovre::shown_path(dir.path("p.xml")) + " could not be saved"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("[LarkUi.Properties]"), std::string::npos) << text;
+    EXPECT_EQ(dir.read("p.xml/keep"), "keep");
+    tovre::reset_player_notices();
 }
 
 TEST(PropertyFileSave, TheDirtyRuleDecidesWhetherAnythingIsWritten) {

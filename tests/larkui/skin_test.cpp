@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "framework/graphics/memory_image.h"
 #include "tests/larkui/larkui_test_support.h"
 
@@ -131,8 +133,12 @@ TEST_F(SkinRead, TheSecondarySkinKeepsItsValuesInTheCommonManager) {
 TEST_F(SkinRead, TextsComeFromTheTableOrAreTheKeyItself) {
     Skin& skin = primary("<menu/>",
                          "<menu><window_name>Varnok</window_name><main><welcome>Hello, %name%!</welcome></main>"
-                         "<confirm title=\"Quit?\"/></menu>");
+                         "<confirm title=\"Quit?\"/></menu><title>Top</title>");
     EXPECT_EQ(skin.text("menu/window_name"), "Varnok");
+    // Text directly inside a top-level element: its parent's path (none),
+    // "/" and its name.
+    EXPECT_EQ(skin.text("/title"), "Top");
+    EXPECT_EQ(skin.text("title"), "title");
     EXPECT_EQ(skin.text("menu/confirm/@title"), "Quit?");
     EXPECT_EQ(skin.text("menu/absent"), "menu/absent");
     tovre::larkui::TextVariables vars;
@@ -154,6 +160,29 @@ TEST_F(SkinRead, ExistenceChecksRegisterWhatTheSkinFileHas) {
                 testing::ThrowsMessage<std::runtime_error>(
                     testing::StrEq("Invalid path at attempt to check up existence of attribute")));
     EXPECT_EQ(skin.xml_value("menu/main", "scale"), "2");
+}
+
+// A manifest the XML reader refuses stops the primary skin's making with the
+// reader's error, also after an earlier error of the manager; a manifest the
+// manager already holds (a primary skin made again over the same manager)
+// or one that is not there does not.
+TEST_F(SkinRead, AManifestTheXmlReaderRefusesStopsTheSkinWithTheReadersError) {
+    dir.write("properties/resources.xml",
+              "<ResourceManifest>\n<Resources id=\"Init\"><Image id=\"logo\" path=\"data/gui/logo\"/>"
+              "</Resources>\n</ResourceManifest>\n");
+    primary("<menu/>");
+    EXPECT_FALSE(resources->had_error()) << resources->get_error_text();
+    EXPECT_NO_THROW(primary("<menu/>")) << "its records read again";
+    EXPECT_EQ(resources->get_error_text(), "Resource already defined. on Line 2 in File 'properties/resources.xml'");
+
+    dir.write("properties/resources.xml", "<ResourceManifest>\n<<Resources id=\"Init\"/>\n</ResourceManifest>\n");
+    EXPECT_THAT([&] { primary("<menu/>"); },
+                testing::ThrowsMessage<std::runtime_error>(
+                    testing::StrEq("Unexpected '<' on Line 2 in File 'properties/resources.xml'.\n"
+                                   "The game cannot run without it: please install the game again.")));
+
+    std::filesystem::remove(dir.path("properties/resources.xml"));
+    EXPECT_NO_THROW(primary("<menu/>"));
 }
 
 TEST_F(SkinRead, ResourcesByIdAndTheirErrors) {

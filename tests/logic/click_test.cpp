@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "logic/dynamic_obj.h"
 #include "logic/game.h"
 #include "logic/placed_objs.h"
@@ -70,6 +72,27 @@ protected:
         list->set_output_group(1);
         game->set_tasks_list(list);
         return list;
+    }
+
+    // A pairs level of two pairs of apples (four apples in a row, 100
+    // apart from x 100) and a pear at 600; answers the pairs left.
+    std::function<int()> pairs_level() {
+        auto list = boost::shared_ptr<lg::TasksListPairs>(new lg::TasksListPairs(0));
+        list->add_pair_title("t_apple");
+        list->add_pair_title("t_apple");
+        list->set_output_group(2);
+        game->set_tasks_list(list);
+        varnok_test::TempDir dir;
+        dir.write("p.xml", R"(<root><level><play_params play_mode="search_pairs" task_mode="titles">
+                               <necessary_objects num="0"/></play_params></level></root>)");
+        {
+            varnok_test::ScopedCurrentFolder here(dir.path());
+            game->level_marking().load(*game, "p", true);
+        }
+        for (int i = 0; i < 4; ++i) place("apple_" + std::to_string(i), 100.0f + 100.0f * float(i), 100, 0, 0, "t_apple");
+        place("pear", 600, 100, 0, 0, "t_pear");
+        list->shown_tasks();
+        return [list] { return int(list->pairs_left()); };
     }
 
     boost::shared_ptr<lg::ObjsDataManager> manager;
@@ -154,8 +177,7 @@ TEST_F(Clicks, TaskItemsAndReactions) {
     EXPECT_EQ(game->inventory().items(), (std::vector<lg::Inventory::Item>{{"key", 1}}));
     EXPECT_EQ(creator->count(GameActionType::taken), 1);
     EXPECT_TRUE(list->is_done(0));
-    // Taken but alive until the next removal pass: a second click in the
-    // same step still finds it (the item is counted again).
+    // Taken but alive until the next removal pass.
     EXPECT_TRUE(game->is_pending_removal(key.get()));
     game->update(0.01f);
     EXPECT_FALSE(game->find_object(key.get()));
@@ -169,13 +191,14 @@ TEST_F(Clicks, TaskItemsAndReactions) {
     EXPECT_EQ(game->mission()->state(), lg::Mission::won);
 }
 
-TEST_F(Clicks, CloseUpSwitchesOnceAndStops) {
+TEST_F(Clicks, CloseUpSwitchesOnAClickBesideIt) {
     titles({"t_vase"});
     auto box = close_up_box(400, 300);
     auto vase = place("vase", 100, 100);
     box->switch_to_next_state();  // opens the close-up
     ASSERT_EQ(game->dyn_obj_in_separate_window().lock(), box);
-    // A click on the task object behind closes the close-up and nothing else.
+    // A click on a task object alone beside it closes the close-up and
+    // nothing else: the object was passed while it could not be clicked.
     click(100, 100);
     EXPECT_TRUE(game->dyn_obj_in_separate_window().expired());
     EXPECT_EQ(box->current_state(), 0);
@@ -191,6 +214,50 @@ TEST_F(Clicks, CloseUpSwitchesOnceAndStops) {
     box->switch_to_next_state();
     click(100, 100);
     EXPECT_TRUE(game->tasks_list()->is_done(0));
+}
+
+// A click beside the open close-up: each object that cannot be clicked
+// switches the close-up (it closes), the search goes on with the objects
+// after it, and when nothing was taken the front object, clickable from the
+// start, reacts and decides. The clicks fall in the gap between two 20-wide
+// squares, whose shapes each hold a corner of the search square: both are
+// near, the higher level first.
+TEST_F(Clicks, ACloseUpSwitchedByAClickBesideItLetsTheSearchGoOn) {
+    const struct {
+        const char* what;
+        lg::Point2f vase, cup, click;
+        int32_t cup_level;
+        bool vase_taken;
+        int switches;     // of the close-up
+        int state_after;  // 1: open
+    } cases[] = {
+        // The cup in front cannot be clicked: it closes the close-up, and
+        // the vase after it is taken.
+        {"an unclickable object in front of a task object", {121, 100}, {100, 100}, {110.5f, 100}, 1, true, 1, 0},
+        // The close-up's edge in front, the cup after it: the cup closes
+        // it, then the close-up, in front and clickable from the start,
+        // reacts to the click (it opens again).
+        {"the close-up in front of an unclickable object", {100, 100}, {421, 300}, {410.5f, 300}, 0, false, 2, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        titles({"t_vase"});
+        auto box = close_up_box(400, 300);
+        auto vase = place("vase", c.vase.x, c.vase.y, 0);
+        auto cup = place("cup", c.cup.x, c.cup.y, c.cup_level);
+        box->switch_to_next_state();
+        ASSERT_EQ(game->dyn_obj_in_separate_window().lock(), box);
+        const int switched = creator->count(GameActionType::dyn_obj_switched);
+        click(c.click.x, c.click.y);
+        EXPECT_EQ(creator->count(GameActionType::dyn_obj_switched) - switched, c.switches);
+        EXPECT_EQ(box->current_state(), c.state_after);
+        EXPECT_EQ(game->is_pending_removal(vase.get()), c.vase_taken);
+        EXPECT_EQ(game->tasks_list()->is_done(0), c.vase_taken);
+        EXPECT_EQ(creator->count(GameActionType::taken), c.vase_taken ? 1 : 0);
+        EXPECT_FALSE(game->is_pending_removal(cup.get()));
+        EXPECT_EQ(creator->count(GameActionType::bad_click), 0) << "the close-up took the click";
+    }
 }
 
 TEST_F(Clicks, Pairs) {
@@ -253,6 +320,83 @@ TEST_F(Clicks, Differences) {
     EXPECT_EQ(list->differences_left(), 0);
     click(900, 700);  // outside both pictures: never a bad click
     EXPECT_EQ(creator->count(GameActionType::bad_click), 1);
+}
+
+// Clicks in one step after a take (a fast double click, or two clicks in a
+// slow frame) in every mode: the taken object waits for the removal pass,
+// and it is never taken again meanwhile; the click after it is as it would
+// be once the object is gone.
+TEST_F(Clicks, AnObjectAwaitingRemovalIsNeverTakenAgain) {
+    struct Case {
+        const char* what;
+        std::function<std::function<int()>()> level;  // builds it; answers what is left to find
+        std::vector<lg::Point2f> clicks;                // all in one step
+        int left;                                        // after them
+        int taken;
+        int bad_clicks;
+        std::vector<lg::Inventory::Item> items;
+    };
+    const Case cases[] = {
+        {"search: an item that is also a task",
+         [&] {
+             auto list = titles({"t_key", "t_vase"});
+             place("key", 100, 100, 0, 0, "t_key", true);
+             place("vase", 300, 100);
+             return std::function<int()>([list] { return int(list->shown_tasks().size()); });
+         },
+         {{100, 100}, {100, 100}}, 1, 1, 1, {{"key", 1}}},
+        {"search: two tasks of one title",
+         [&] {
+             auto list = titles({"t_vase", "t_vase"});
+             place("vase", 100, 100);
+             return std::function<int()>([list] { return int(list->shown_tasks().size()); });
+         },
+         {{100, 100}, {100, 100}}, 1, 1, 1, {}},
+        {"differences: a double click on one difference",
+         [&] {
+             auto list = differences_level(2);
+             place("cup", 100, 100, 0, 0);
+             place("lamp", 300, 300, 0, 1);
+             return std::function<int()>([list] { return list->differences_left(); });
+         },
+         {{100, 100}, {100, 100}}, 1, 1, 1, {}},
+        {"differences: a double click on an item",
+         [&] {
+             auto list = differences_level(1);
+             place("key", 100, 100, 0, 0, "t_key", true);
+             place("lamp", 300, 300, 0, 1);
+             return std::function<int()>([list] { return list->differences_left(); });
+         },
+         {{100, 100}, {100, 100}}, 1, 1, 1, {{"key", 1}}},
+        {"pairs: the second half clicked twice",
+         [&] { return pairs_level(); }, {{100, 100}, {200, 100}, {200, 100}}, 1, 2, 1, {}},
+        // The first half, taken with the pair, is no longer selected: the
+        // third apple is selected anew (not a bad click) and pairs with
+        // nothing yet.
+        {"pairs: a third apple after a pair",
+         [&] { return pairs_level(); }, {{100, 100}, {200, 100}, {300, 100}}, 1, 2, 0, {}},
+        {"pairs: an item clicked twice",
+         [&] {
+             auto left = pairs_level();
+             place("key", 500, 100, 0, 0, "t_key", true);
+             return left;
+         },
+         {{500, 100}, {500, 100}}, 2, 1, 1, {{"key", 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        const std::function<int()> left = c.level();
+        game->update(0.01f);
+        for (const lg::Point2f& p : c.clicks) click(p.x, p.y);
+        EXPECT_EQ(left(), c.left);
+        EXPECT_EQ(creator->count(GameActionType::taken), c.taken);
+        EXPECT_EQ(creator->count(GameActionType::bad_click), c.bad_clicks);
+        EXPECT_EQ(game->inventory().items(), c.items);
+        // The removal pass changes nothing of it.
+        game->update(0.01f);
+        EXPECT_EQ(left(), c.left);
+    }
 }
 
 // Differences clicks where the two probes find objects at different places

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -93,6 +95,61 @@ TEST(FsFaults, ACreateFaultStopsEveryNewFileAndFolderButLeavesExistingFilesOpen)
     ASSERT_NE(h, fs::invalid_handle);
     EXPECT_TRUE(fs::close_file(h));
     EXPECT_TRUE(fs::create_folders(dir.path("a/b")));
+}
+
+// One folder that takes nothing new while the folder beside it and the one
+// above do: every way of making, renaming, moving or removing something
+// inside it fails with the error given, and a file already there still
+// opens and takes writes.
+TEST(FsFaults, AReadOnlyFolderRefusesChangesInsideItAlone) {
+    varnok_test::TempDir dir;
+    FaultsCleared cleared;
+    dir.write("home/config/settings.xml", "old");
+    dir.write("home/saves/profiles.dat", "players");
+    fs::inject_read_only_folder(dir.path("home/config/"), EROFS);
+    std::string made;
+    const std::function<bool()> refused[] = {
+        [&] { return fs::create_unique_file(dir.path("home/config"), ".probe-", made) == fs::invalid_handle; },
+        [&] {
+            return fs::open_file(dir.path("home//config/new.xml"), fs::Access::write, fs::Creation::truncate) ==
+                   fs::invalid_handle;
+        },
+        [&] { return !fs::create_folder(dir.path("home/config/sub")); },
+        [&] { return !fs::create_folders(dir.path("home/config/a/b")); },
+        [&] { return !fs::rename_path(dir.path("home/config/settings.xml"), dir.path("home/settings.xml")); },
+        [&] { return !fs::rename_path(dir.path("home/saves/profiles.dat"), dir.path("home/config/profiles.dat")); },
+        [&] { return !fs::move_without_replacing(dir.path("home/config/settings.xml"), dir.path("home/config/x.bad")); },
+        [&] { return !fs::remove_file(dir.path("home/config/settings.xml")); },
+    };
+    for (std::size_t i = 0; i < std::size(refused); ++i) {
+        fs::set_last_error(0);
+        EXPECT_TRUE(refused[i]()) << "call " << i;
+        EXPECT_EQ(fs::last_error(), EROFS) << "call " << i;
+    }
+    EXPECT_EQ(dir.read("home/config/settings.xml"), "old");
+    EXPECT_EQ(dir.read("home/saves/profiles.dat"), "players");
+    EXPECT_FALSE(dir.exists("home/config/new.xml"));
+    EXPECT_FALSE(dir.exists("home/config/sub"));
+    // A file there opens and takes writes; beside the folder and above it,
+    // and in a folder whose name only starts the same way, all goes on.
+    const fs::Handle old = fs::open_file(dir.path("home/config/settings.xml"), fs::Access::write,
+                                         fs::Creation::truncate);
+    ASSERT_NE(old, fs::invalid_handle);
+    EXPECT_EQ(fs::write_file(old, "new", 3), 3);
+    EXPECT_TRUE(fs::close_file(old));
+    EXPECT_EQ(dir.read("home/config/settings.xml"), "new");
+    for (const char* folder : {"home/saves", "home", "home/config2"}) {
+        SCOPED_TRACE(folder);
+        ASSERT_TRUE(fs::create_folders(dir.path(folder)));
+        const fs::Handle h = fs::create_unique_file(dir.path(folder), ".probe-", made);
+        ASSERT_NE(h, fs::invalid_handle);
+        EXPECT_TRUE(fs::close_file(h));
+        EXPECT_TRUE(fs::rename_path(made, dir.path(folder) + "/renamed"));
+        EXPECT_TRUE(fs::remove_file(dir.path(folder) + "/renamed"));
+    }
+    fs::clear_faults();
+    EXPECT_TRUE(fs::create_folder(dir.path("home/config/sub")));
+    EXPECT_TRUE(fs::remove_file(dir.path("home/config/settings.xml")));
 }
 
 // The move that sets damaged files aside: it never replaces a file, two

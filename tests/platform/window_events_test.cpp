@@ -110,4 +110,52 @@ TEST(WindowEventsUnderXvfb, AltEnterTypedAtOnceIsEnterWithAltHeld) {
     platform::quit_video();
 }
 
+// Letters typed on the X server's keyboard in other layouts (set with
+// setxkbmap; xdotool presses the key that holds the symbol) reach the
+// window by the letter the layout gives the key: Ctrl+Z on a French and a
+// German keyboard is Z (with character 26) though the key lies elsewhere
+// than on a US one; a Russian letter goes by its place (the key of Z).
+TEST(WindowEventsUnderXvfb, LettersFollowTheKeyboardLayout) {
+    if (!std::getenv("VARNOK_WINDOW_TESTS")) GTEST_SKIP() << "window tests are off (VARNOK_WINDOW_TESTS)";
+    struct Case {
+        const char* layout;
+        const char* keys;  // xdotool's names
+        int letter;
+    };
+    const Case cases[] = {
+        {"fr", "ctrl+z", 'Z'}, {"fr", "ctrl+w", 'W'}, {"fr", "ctrl+a", 'A'},
+        {"de", "ctrl+z", 'Z'}, {"de", "ctrl+y", 'Y'}, {"ru", "ctrl+Cyrillic_ya", 'Z'},
+    };
+    // The US layout again whatever happens (the other tests of the display
+    // type on it).
+    struct UsLayoutAtTheEnd {
+        ~UsLayoutAtTheEnd() { std::system("setxkbmap us"); }
+    } restore;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.layout) + " " + c.keys);
+        ASSERT_EQ(std::system((std::string("setxkbmap ") + c.layout).c_str()), 0);
+        std::string error;
+        ASSERT_TRUE(platform::init_video(error)) << error;
+        platform::Window window;
+        ASSERT_TRUE(window.create("layout", 200, 150, 100, 100, false));
+        window.show();
+        platform::WindowMessageSource source(window);
+        ASSERT_TRUE(wait_for(source, [](const platform::WindowMessage& m) {
+            return m.message == msg::activate_app && m.wparam != 0;
+        })) << "the window never became active";
+        ASSERT_EQ(std::system((std::string("xdotool key ") + c.keys).c_str()), 0);
+        std::optional<platform::WindowMessage> key = wait_for(source, [](const platform::WindowMessage& m) {
+            return m.message == msg::key_down && m.wparam != std::uint64_t(platform::vk::control);
+        });
+        ASSERT_TRUE(key) << "no key";
+        EXPECT_EQ(key->wparam, std::uint64_t(c.letter));
+        std::optional<platform::WindowMessage> character =
+            wait_for(source, [](const platform::WindowMessage& m) { return m.message == msg::character; });
+        ASSERT_TRUE(character) << "no control character";
+        EXPECT_EQ(character->wparam, std::uint64_t(c.letter - 'A' + 1));
+        window.destroy();
+        platform::quit_video();
+    }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // web addresses and the single-instance lock.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -37,6 +38,24 @@ constexpr int scan_tab = 43;
 constexpr int scan_f10 = 67;
 constexpr int scan_left_ctrl = 224;
 constexpr int scan_left_alt = 226;
+constexpr int scan_q = 20;
+constexpr int scan_w = 26;
+constexpr int scan_semicolon = 51;
+
+// Key codes (the keys' symbols), as SDL reports them: a key with a
+// character has that character (a letter's in lower case), one without has
+// its scan code with bit 30 set.
+constexpr int key_return = '\r';
+constexpr int key_escape = 0x1B;
+constexpr int key_backspace = '\b';
+constexpr int key_tab = '\t';
+constexpr int keycode_of_scancode(int scancode) { return scancode | (1 << 30); }
+constexpr int key_f10 = keycode_of_scancode(scan_f10);
+constexpr int key_left_ctrl = keycode_of_scancode(scan_left_ctrl);
+constexpr int key_left_alt = keycode_of_scancode(scan_left_alt);
+// Letters of a Russian layout.
+constexpr int key_cyrillic_ve = 0x432;  // at D
+constexpr int key_cyrillic_ya = 0x44F;  // at Z
 
 std::string describe(const std::vector<WindowMessage>& messages) {
     std::string out;
@@ -63,40 +82,41 @@ TEST(InputTranslator, TypedCyrillicArrivesAsWindows1251Bytes) {
 TEST(InputTranslator, KeysGetVirtualKeyCodesAndSomeMakeCharacters) {
     struct Case {
         int scancode;
+        int keycode;  // its symbol on a US keyboard
         bool alt;
         bool ctrl;
         std::string down;
     };
     const Case cases[] = {
-        {scan_a, false, false, "0100:41 "},
-        {scan_d, true, false, "0104:44 "},  // with Alt held: a system key
-        {scan_1, false, false, "0100:31 "},
-        {scan_0, false, false, "0100:30 "},
-        {scan_return, false, false, "0100:D 0102:D "},
-        {scan_return, true, false, "0104:D 0106:D "},  // Alt+Enter: a system character the shell eats
-        {scan_escape, false, false, "0100:1B 0102:1B "},
-        {scan_backspace, false, false, "0100:8 0102:8 "},
-        {scan_tab, false, false, "0100:9 0102:9 "},
-        {scan_f10, false, false, "0104:79 "},
-        {scan_left_alt, false, false, "0104:12 "},
+        {scan_a, 'a', false, false, "0100:41 "},
+        {scan_d, 'd', true, false, "0104:44 "},  // with Alt held: a system key
+        {scan_1, '1', false, false, "0100:31 "},
+        {scan_0, '0', false, false, "0100:30 "},
+        {scan_return, key_return, false, false, "0100:D 0102:D "},
+        {scan_return, key_return, true, false, "0104:D 0106:D "},  // Alt+Enter: a system character the shell eats
+        {scan_escape, key_escape, false, false, "0100:1B 0102:1B "},
+        {scan_backspace, key_backspace, false, false, "0100:8 0102:8 "},
+        {scan_tab, key_tab, false, false, "0100:9 0102:9 "},
+        {scan_f10, key_f10, false, false, "0104:79 "},
+        {scan_left_alt, key_left_alt, false, false, "0104:12 "},
         // Ctrl with a letter: the key, then its control character.
-        {scan_a, false, true, "0100:41 0102:1 "},
-        {scan_c, false, true, "0100:43 0102:3 "},
-        {scan_v, false, true, "0100:56 0102:16 "},
-        {scan_x, false, true, "0100:58 0102:18 "},
-        {scan_y, false, true, "0100:59 0102:19 "},
-        {scan_z, false, true, "0100:5A 0102:1A "},
-        {scan_v, true, true, "0104:56 "},  // Ctrl+Alt (AltGr): no character
-        {scan_1, false, true, "0100:31 "},  // no letter: no character
-        {scan_left_ctrl, false, true, "0100:11 "},
+        {scan_a, 'a', false, true, "0100:41 0102:1 "},
+        {scan_c, 'c', false, true, "0100:43 0102:3 "},
+        {scan_v, 'v', false, true, "0100:56 0102:16 "},
+        {scan_x, 'x', false, true, "0100:58 0102:18 "},
+        {scan_y, 'y', false, true, "0100:59 0102:19 "},
+        {scan_z, 'z', false, true, "0100:5A 0102:1A "},
+        {scan_v, 'v', true, true, "0104:56 "},  // Ctrl+Alt (AltGr): no character
+        {scan_1, '1', false, true, "0100:31 "},  // no letter: no character
+        {scan_left_ctrl, key_left_ctrl, false, true, "0100:11 "},
     };
     for (const auto& c : cases) {
         platform::InputTranslator input;
         std::vector<WindowMessage> out;
-        input.key(true, c.scancode, false, c.alt, c.ctrl, 0, out);
+        input.key(true, {c.scancode, c.keycode}, false, c.alt, c.ctrl, 0, out);
         EXPECT_EQ(describe(out), c.down) << c.scancode << (c.ctrl ? " with Ctrl" : "");
         out.clear();
-        input.key(false, c.scancode, false, c.alt, c.ctrl, 0, out);
+        input.key(false, {c.scancode, c.keycode}, false, c.alt, c.ctrl, 0, out);
         ASSERT_EQ(out.size(), 1u);
         EXPECT_TRUE(out[0].message == msg::key_up || out[0].message == msg::system_key_up);
     }
@@ -110,14 +130,14 @@ TEST(InputTranslator, APressOfAKeyThatIsDownIsARepeat) {
     platform::InputTranslator input;
     std::vector<WindowMessage> out;
     const auto press = [&](bool down, bool sdl_repeat = false) {
-        input.key(down, scan_return, sdl_repeat, true, false, 0, out);
+        input.key(down, {scan_return, key_return}, sdl_repeat, true, false, 0, out);
     };
     press(true);
     press(true);        // pressed again, never let go
     press(true, true);  // SDL's repeat
     press(false);
     press(true);        // pressed anew
-    input.keys_held({scan_return, scan_left_alt});  // a new window got the keyboard
+    input.keys_held({{scan_return, key_return}, {scan_left_alt, key_left_alt}});  // a new window got the keyboard
     press(true);
     input.keys_held({});
     press(false);       // the release went to the old window: nothing held now
@@ -126,6 +146,53 @@ TEST(InputTranslator, APressOfAKeyThatIsDownIsARepeat) {
     for (const WindowMessage& m : out)
         if (m.message == msg::system_key_down) repeats += (m.lparam & (1ll << 30)) ? '1' : '0';
     EXPECT_EQ(repeats, "011010");
+}
+
+// A letter is the letter its key shows in the active layout, wherever the
+// key lies: on a French (AZERTY) keyboard Ctrl+Z is the key at a US
+// keyboard's W, on a German (QWERTZ) one the key at its Y. A key whose
+// symbol is no Latin letter (a Russian layout's letters, the French digit
+// row's signs) is known by its place, as on a US keyboard.
+TEST(InputTranslator, LettersGoByTheirSymbolInTheLayoutOtherKeysByTheirPlace) {
+    struct Case {
+        const char* what;
+        int scancode;
+        int keycode;
+        bool alt;
+        bool ctrl;
+        std::string messages;  // the press, then the release
+    };
+    const Case cases[] = {
+        {"AZERTY A", scan_q, 'a', false, false, "0100:41 0101:41 "},
+        {"AZERTY Q", scan_a, 'q', false, false, "0100:51 0101:51 "},
+        {"AZERTY Ctrl+Z", scan_w, 'z', false, true, "0100:5A 0102:1A 0101:5A "},
+        {"AZERTY Ctrl+W", scan_z, 'w', false, true, "0100:57 0102:17 0101:57 "},
+        {"AZERTY Ctrl+A", scan_q, 'a', false, true, "0100:41 0102:1 0101:41 "},
+        {"AZERTY M", scan_semicolon, 'm', false, false, "0100:4D 0101:4D "},
+        {"AZERTY Ctrl+Alt+D", scan_d, 'd', true, true, "0104:44 0105:44 "},
+        {"AZERTY 1 (&)", scan_1, '&', false, false, "0100:31 0101:31 "},
+        {"QWERTZ Ctrl+Z", scan_y, 'z', false, true, "0100:5A 0102:1A 0101:5A "},
+        {"QWERTZ Ctrl+Y", scan_z, 'y', false, true, "0100:59 0102:19 0101:59 "},
+        {"Russian Ctrl+Z", scan_z, key_cyrillic_ya, false, true, "0100:5A 0102:1A 0101:5A "},
+        {"Russian Ctrl+Alt+D", scan_d, key_cyrillic_ve, true, true, "0104:44 0105:44 "},
+    };
+    for (const Case& c : cases) {
+        platform::InputTranslator input;
+        std::vector<WindowMessage> out;
+        input.key(true, {c.scancode, c.keycode}, false, c.alt, c.ctrl, 0, out);
+        input.key(false, {c.scancode, c.keycode}, false, c.alt, c.ctrl, 0, out);
+        EXPECT_EQ(describe(out), c.messages) << c.what;
+    }
+
+    // A key held as a window gets the keyboard counts by its letter too: its
+    // press again is a repeat.
+    platform::InputTranslator input;
+    std::vector<WindowMessage> out;
+    input.keys_held({{scan_w, 'z'}, {scan_left_ctrl, key_left_ctrl}});
+    input.key(true, {scan_w, 'z'}, false, false, true, 0, out);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out[0].wparam, std::uint64_t('Z'));
+    EXPECT_NE(out[0].lparam & (1ll << 30), 0) << "not a repeat";
 }
 
 TEST(InputTranslator, DoubleClicksNeedTheSameButtonSoonAndClose) {
@@ -290,6 +357,37 @@ TEST_F(Desktop, CtrlWithALetterFromSdlsQueueMakesItsControlCharacter) {
     platform::push_key_event(window, true, scan_v, none);
     platform::push_text_event(window, "v");
     EXPECT_EQ(describe(drain(source)), "0100:11 0100:56 0102:16 0101:56 0101:11 0100:56 0102:76 ");
+}
+
+// Keys of other layouts as SDL reports them (a place, and the symbol the
+// layout gives it) reach the framework by their letters: Ctrl+Z of a
+// French keyboard (at a US keyboard's W) and of a German one (at its Y) is
+// Z with character 26; a Russian letter goes by its place.
+TEST_F(Desktop, KeysOfOtherLayoutsFromSdlsQueueGoByTheirLetters) {
+    platform::Window window;
+    ASSERT_TRUE(window.create("layouts", 200, 150, 10, 20, false));
+    platform::WindowMessageSource source(window);
+    drain(source);
+    struct Case {
+        const char* layout;
+        platform::KeyOnBoard key;
+        std::string messages;
+    };
+    const Case cases[] = {
+        {"AZERTY", {scan_w, 'z'}, "0100:11 0100:5A 0102:1A 0101:5A 0101:11 "},
+        {"AZERTY", {scan_z, 'w'}, "0100:11 0100:57 0102:17 0101:57 0101:11 "},
+        {"QWERTZ", {scan_y, 'z'}, "0100:11 0100:5A 0102:1A 0101:5A 0101:11 "},
+        {"QWERTZ", {scan_z, 'y'}, "0100:11 0100:59 0102:19 0101:59 0101:11 "},
+        {"Russian", {scan_z, key_cyrillic_ya}, "0100:11 0100:5A 0102:1A 0101:5A 0101:11 "},
+    };
+    const platform::HeldModifiers ctrl{true, false, false}, none{};
+    for (const Case& c : cases) {
+        platform::push_key_event(window, true, {scan_left_ctrl, key_left_ctrl}, ctrl);
+        platform::push_key_event(window, true, c.key, ctrl);
+        platform::push_key_event(window, false, c.key, ctrl);
+        platform::push_key_event(window, false, {scan_left_ctrl, key_left_ctrl}, none);
+        EXPECT_EQ(describe(drain(source)), c.messages) << c.layout << " " << c.key.keycode;
+    }
 }
 
 // The pointer resting in the window gives one hover message per request,

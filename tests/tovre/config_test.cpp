@@ -8,6 +8,7 @@
 #include "tovre/config/config_attribute.h"
 #include "tovre/config/config_document.h"
 #include "tovre/config/config_value.h"
+#include "tovre/player_notices.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ TEST(Config, FreshStartTakesTheDefaultsAndWritesNoApplicationFile) {
   EXPECT_LT(a, d);
   EXPECT_LT(d, s);
 
-  ASSERT_TRUE(tovre::larkui::user_config().save(dir.path("user/config/config_user.cfg.xml")));
+  ASSERT_TRUE(tovre::larkui::user_config().save({"settings", dir.path("user/config/config_user.cfg.xml")}));
   std::string user = dir.read("user/config/config_user.cfg.xml");
   EXPECT_EQ(user.rfind("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<root>\r\n", 0), 0u);
   EXPECT_EQ(user.substr(user.size() - 9), "</root>\r\n");
@@ -67,7 +68,7 @@ TEST(Config, FreshStartTakesTheDefaultsAndWritesNoApplicationFile) {
 
   // A second start reads the user's file back.
   g_test_cursors.set(true);
-  ASSERT_TRUE(tovre::larkui::user_config().save(dir.path("user/config/config_user.cfg.xml")));
+  ASSERT_TRUE(tovre::larkui::user_config().save({"settings", dir.path("user/config/config_user.cfg.xml")}));
   g_test_cursors.set(false);
   EXPECT_TRUE(tovre::larkui::load_configuration_files(dir.path("config/config.cfg.xml"),
                                                       {"settings", dir.path("user/config/config_user.cfg.xml")},
@@ -84,7 +85,7 @@ TEST(Config, AUserFileMissingKeysTakesThemFromTheShippedFileNotTheDefaults) {
     shipped.set_bool("zz_test_options/@full_screen", false);
     shipped.set_bool("zz_test_options/@custom_cursors", true);
     shipped.set_string("zz_test_extra/@only_shipped", "kept");
-    ASSERT_TRUE(shipped.save(dir.path("config/config_user.cfg.xml")));
+    ASSERT_TRUE(shipped.save({"settings", dir.path("config/config_user.cfg.xml")}));
   }
   // The player's file lost its last lines: the cursors' key is gone.
   dir.write("user/config/config_user.cfg.xml",
@@ -125,7 +126,7 @@ TEST(Config, ValuesRoundTripExactly) {
   EXPECT_EQ(doc.get_string("app/@dt", ""), "0.032");
   EXPECT_EQ(doc.get_string("game/@tip_restore_time", ""), "30");
   EXPECT_EQ(doc.get_string("debug/@cheating", ""), "false");
-  ASSERT_TRUE(doc.save(dir.path("c.xml")));
+  ASSERT_TRUE(doc.save({"settings", dir.path("c.xml")}));
 
   ConfigDocument back;
   ASSERT_TRUE(back.load(dir.path("c.xml")));
@@ -203,7 +204,7 @@ TEST(Config, HandEditedFileKeepsRepeatsAndOrder) {
   EXPECT_EQ(screen[1].first, "ly");
   EXPECT_EQ(screen[2].first, "lx");
   EXPECT_EQ(screen[3].first, "bpp");  // added later
-  ASSERT_TRUE(doc.save(dir.path("c2.xml")));
+  ASSERT_TRUE(doc.save({"settings", dir.path("c2.xml")}));
   EXPECT_NE(dir.read("c2.xml").find("  <screen\r\n    lx=\"640\"\r\n    ly=\"600\"\r\n    lx=\"1\"\r\n    bpp=\"32\"/>"),
             std::string::npos);
   // A malformed file keeps what came before the fault.
@@ -224,7 +225,7 @@ TEST(Config, WriterEscapesTexts) {
   doc.set_string("text/@last", "ends/");
   const std::string cyrillic = "\xcf\xf0\xe8\xe2\xe5\xf2 \xec\xe8\xf0";  // windows-1251 text
   doc.set_string("text/@name", cyrillic);
-  ASSERT_TRUE(doc.save(dir.path("c.xml")));
+  ASSERT_TRUE(doc.save({"settings", dir.path("c.xml")}));
   EXPECT_NE(dir.read("c.xml").find("value=\"say &quot;hi&quot; &lt;b> &amp; c/ &amp;amp; 'q'\""), std::string::npos);
   ConfigDocument back;
   ASSERT_TRUE(back.load(dir.path("c.xml")));
@@ -236,19 +237,28 @@ TEST(Config, WriterEscapesTexts) {
 TEST(Config, FailedSaveLosesNothingAndIsLogged) {
   varnok_test::TempDir dir;
   varnok_test::LogCapture log;
+  tovre::reset_player_notices();
   ConfigDocument doc;
   doc.set_int("a/@b", 1);
-  ASSERT_TRUE(doc.save(dir.path("c.xml")));
+  ASSERT_TRUE(doc.save({"settings", dir.path("c.xml")}));
   // The target is a folder: the rename cannot replace it.
   dir.write("blocked.xml/keep.txt", "keep");
-  EXPECT_FALSE(doc.save(dir.path("blocked.xml")));
+  EXPECT_FALSE(doc.save({"settings", dir.path("blocked.xml")}));
   EXPECT_EQ(dir.read("blocked.xml/keep.txt"), "keep");
-  EXPECT_NE(log.text().find("Cannot save configuration file"), std::string::npos) << log.text();
+  // Logged and told as a kept file's failure.
+  EXPECT_NE(log.text().find("The settings file " + tovre::shown_path(dir.path("blocked.xml")) + " could not be saved"),
+            std::string::npos)
+      << log.text();
+  tovre::PlayerNotice notice;
+  ASSERT_TRUE(tovre::take_player_notice(notice));
+  EXPECT_EQ(notice.path, tovre::shown_path(dir.path("blocked.xml")));
+  EXPECT_EQ(notice.file_kind, "settings");
   // A failure while a good file exists leaves that file as it was.
   std::string before = dir.read("c.xml");
   dir.write("file_not_folder", "x");
-  EXPECT_FALSE(doc.save(dir.path("file_not_folder/c.xml")));
+  EXPECT_FALSE(doc.save({"settings", dir.path("file_not_folder/c.xml")}));
   EXPECT_EQ(dir.read("c.xml"), before);
+  tovre::reset_player_notices();
 }
 
 TEST(Config, BadUserValueIsLoggedAndReplaced) {

@@ -128,6 +128,9 @@ TEST(SourceLocation, LocationText) {
         {{"larkui\\ResourceManager", 45, nullptr}, "larkui/ResourceManager(45) : "},
         {{".\\Core\\ObjsDataReader", 9, nullptr}, "Core/ObjsDataReader(9) : "},
         {{"/src//larkui/skin.cpp", 243, nullptr}, "/src/larkui/skin.cpp(243) : "},
+        // A file of this source tree as the compiler named it, from the
+        // tree's root whatever the folder it was built in.
+        {{__FILE__, 5, nullptr}, "tests/tovre/exception_test.cpp(5) : "},
         {{"", 7, "f"}, "f : "},
         {{nullptr, 7, ""}, ""},
         {{"", 0, nullptr}, ""},

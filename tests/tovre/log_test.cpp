@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/common/fresh_process.h"
@@ -420,6 +422,24 @@ TEST(LogFile, AHeldLogTouchesNoFileUntilReleased) {
         }
     }
 }
+
+#ifdef VARNOK_LOG_PROBE
+// A process that holds its log and ends without releasing it (the probe,
+// tests/log_probe) still gets its log written: by returning from main, or
+// by exit.
+TEST(LogFile, ALogStillHeldWhenTheProcessEndsIsWritten) {
+    const std::pair<const char*, int> ends[] = {{"return", 0}, {"exit", 3}};
+    for (const auto& [end, status] : ends) {
+        SCOPED_TRACE(end);
+        TempDir dir;
+        const std::string command = std::string("env XDG_DATA_HOME='") + dir.path() + "' '" VARNOK_LOG_PROBE "' " + end +
+                                    " 2>'" + dir.path("stderr.txt") + "'; echo $? >'" + dir.path("status.txt") + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        EXPECT_EQ(dir.read("status.txt"), std::to_string(status) + "\n") << dir.read("stderr.txt");
+        EXPECT_EQ(dir.read("log_probe/log_probe.log"), std::string("[] held to the end: ") + end + "\n");
+    }
+}
+#endif
 
 TEST(LogFile, Names) {
     EXPECT_EQ(tovre::log_file_name(), "test_tovre.log");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/fs.h"
+#include "tests/common/log_capture.h"
 #include "tests/common/temp_dir.h"
 #include "tovre/atomic_save.h"
 #include "tovre/kept_files.h"
@@ -201,6 +202,27 @@ TEST(DamagedFiles, OneThatCannotBeMovedStaysAndIsNeitherSavedOverNorRemoved) {
     EXPECT_TRUE(same.save("new statistics"));
     EXPECT_EQ(dir.read("saves/stats.dat.bad"), "damaged");
     EXPECT_EQ(dir.read("saves/stats.dat"), "new statistics");
+}
+
+TEST(DamagedFiles, ARefusedSaveIsLoggedOnceWithoutTellingThePlayerAgain) {
+    TempDir dir;
+    NoticesCleared cleared;
+    dir.write("saves/stats.dat", "damaged");
+    const KeptFile stats("statistics", dir.path("saves/stats.dat"));
+    fs::inject_fault(fs::FaultOp::rename, EACCES, 1);
+    ASSERT_EQ(stats.set_aside_damaged(), "");
+    ASSERT_EQ(take_all().size(), 1u);
+    varnok_test::LogCapture log;
+    EXPECT_STREQ(stats.save("new statistics").step_name(), "refused");
+    const std::string line = "[tovre.PlayerNotices] warning: The statistics file " +
+                             dir.path("saves/stats.dat") +
+                             " could not be saved (refused): a damaged file lies there that could not be set"
+                             " aside (the player was told already)\n";
+    const std::string text = log.text();
+    ASSERT_NE(text.find(line), std::string::npos) << text;
+    EXPECT_EQ(text.find(line, text.find(line) + 1), std::string::npos) << "logged once: " << text;
+    EXPECT_FALSE(tovre::has_player_notices());
+    EXPECT_EQ(dir.read("saves/stats.dat"), "damaged");
 }
 
 TEST(PlayerNotices, PathsAreShownWithOneKindOfSeparator) {

@@ -1,16 +1,21 @@
 // Shared references and boost / std pointers in object streams: sharing
-// kept, weak pointers, plain-data blocks, and damaged sharing refused.
+// kept, weak pointers, plain-data blocks, damaged sharing refused, and the
+// objects of a large read placed one after another.
 #include "tovre/shared_ref.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>
 
+#include "platform/heap.h"
 #include "tests/common/stream_test_support.h"
 #include "tovre/allocator.h"
 #include "tovre/exception.h"
@@ -506,5 +511,44 @@ TEST(SharedRef, ReferencesAreCheckedForTheTypeTheyAskFor) {
     }
     plain.release();
     special.release();
+    EXPECT_EQ(Item::alive, 0);
+}
+
+// Objects that died in a scattered order leave their blocks scattered over
+// the heap; a large read has the heap merge them first, so that the objects
+// it makes lie one after another instead of where the dead ones lay.
+TEST(SharedRef, LargeReadMakesItsObjectsOneAfterAnother) {
+    if (!platform::HeapMerge::effective()) GTEST_SKIP() << "the heap is a sanitizer's or another C library's";
+    constexpr int count = 8000;
+    Out o;
+    {
+        std::vector<SharedRef<Item>> items;
+        for (int i = 0; i < count; ++i) items.emplace_back(new Item(i));
+        for (const auto& item : items) ASSERT_TRUE(io::write_shared_ref(o.out, item));
+    }
+    ASSERT_GE(o.buf.size(), 64u * 1024);  // a large input
+    std::vector<SharedRef<Item>> back(count);
+    auto read_back = [&] {
+        In r(o.buf);
+        for (auto& ref : back) io::read_shared_ref(r.in, ref);
+        return r.in.good();
+    };
+    ASSERT_TRUE(read_back());
+    // They die in a shuffled order; the next read makes objects of the
+    // same size.
+    std::shuffle(back.begin(), back.end(), std::mt19937(5));
+    for (auto& ref : back) ref.release();
+    ASSERT_TRUE(read_back());
+    // Object and count blocks alternate: each object follows the one
+    // before it by a few dozen bytes.
+    int in_order = 0;
+    for (int i = 1; i < count; ++i) {
+        const auto before = reinterpret_cast<std::uintptr_t>(back[i - 1].get());
+        const auto at = reinterpret_cast<std::uintptr_t>(back[i].get());
+        if (at > before && at - before <= 128) ++in_order;
+        EXPECT_EQ(back[i]->value, i);
+    }
+    EXPECT_GT(in_order, count * 9 / 10);
+    back.clear();
     EXPECT_EQ(Item::alive, 0);
 }

@@ -217,7 +217,8 @@ void add_dialog_skin(SkinParts& skin) {
          "The game goes on, but they will not be kept."},
         {"not-saved-level-autosave", not_saved,
          "The level you left, %title%, could not be saved: %reason%.\\n\\n"
-         "The game goes on, but the level will start again from the beginning."},
+         "The game goes on. The next time you play the level, it goes on from where it was saved before, or "
+         "starts from the beginning if it was never saved."},
         {"not-saved-program-settings", not_saved,
          "The game's own settings could not be saved to %path%: %reason%.\\n\\n"
          "The game goes on, but they will not be kept."},
@@ -227,6 +228,13 @@ void add_dialog_skin(SkinParts& skin) {
         {"unwritable", "Nothing can be saved",
          "Nothing can be saved in %path%: %reason%.\\n\\n"
          "You can play, but nothing you do will be kept when the game ends."},
+        // A folder of the player's folder alone: what it keeps is lost.
+        {"unwritable-settings", "Settings not kept",
+         "Your settings cannot be saved in %path%: %reason%.\\n\\n"
+         "You can play, but the changes to your settings will be lost when the game ends."},
+        {"unwritable-saves", "Progress not kept",
+         "Your players, their progress, the best results and the statistics cannot be saved in %path%: "
+         "%reason%.\\n\\nYou can play, but none of them will be kept when the game ends."},
         {"damaged-players", damaged,
          "The file of your players, %path%, is damaged. Only the players that could be read from it are "
          "listed."},

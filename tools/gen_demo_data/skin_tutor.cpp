@@ -163,7 +163,7 @@ void add_tutor_skin(SkinParts& skin) {
         // stay left of the list (wider, it would turn to the right, over
         // the list), the clock's reaches left from under the clock.
         {"menu/tutor/ghosts", "These little\\nghosts are your\\nlives: too many\\nwrong clicks, and\\none comes out to\\nhaunt you."},
-        {"menu/tutor/tip", "Stuck? Then\\nuse the tip:\\nit points out\\none thing on\\nyour list. It\\nfills up again\\nwith time."},
+        {"menu/tutor/tip", "Stuck? Then\\nuse the tip:\\nit points out\\none thing on\\nyour list.\\nCatch a fairy\\nto fill it up\\nagain."},
         {"menu/tutor/time", "This clock shows how\\nlong you have been\\nplaying the level."},
         {"menu/tutor/fairy", "A fairy! Catch her with a click and she fills up your tip."},
         {"menu/tutor/dyn_obj", "Some things can be opened. Click here to look inside."},

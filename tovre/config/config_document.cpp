@@ -101,11 +101,7 @@ std::string ConfigDocument::to_text() const {
   return out;
 }
 
-bool ConfigDocument::save(const std::string& file_name) const {
-  if (save_file_if_changed(file_name, to_text())) return true;
-  config_log().entry() << "Cannot save configuration file " << file_name << std::endl;
-  return false;
-}
+SaveResult ConfigDocument::save(const KeptFile& file) const { return file.save(to_text()); }
 
 const ConfigAttribute* ConfigDocument::find(const std::string& key) const {
   std::string element, attribute;

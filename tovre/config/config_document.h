@@ -8,8 +8,10 @@
 //
 // Files are written as windows-1251 XML with CRLF line ends, one attribute
 // per line; texts are escaped (", <, &) so any text reads back unchanged.
-// A save goes through a temporary file and a rename: a failure leaves the
-// previous file intact and is logged.
+// A document is saved as every file kept for the player is
+// (tovre/kept_files.h): only when it changed, through a temporary file and
+// a rename; a failure leaves the previous file intact and is logged and
+// told to the player by the kept file.
 #pragma once
 
 #include <map>
@@ -42,9 +44,10 @@ class ConfigDocument {
   // load() of every registered value, in registration order; true when any
   // answered true (a key was missing).
   bool load_values();
-  // Writes the document (folders created as needed). False (and logged) when
-  // it could not be written; the previous file is then unchanged.
-  bool save(const std::string& file_name) const;
+  // Writes the document to the kept file's path (folders created as
+  // needed), as the kept file saves (see above); the result says how it
+  // went.
+  SaveResult save(const KeptFile& file) const;
 
   bool has(const std::string& key) const;
   // Adds every key of `other` that this document lacks, with other's text;

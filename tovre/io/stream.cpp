@@ -8,6 +8,7 @@
 #include <streambuf>
 #include <string>
 
+#include "platform/fs.h"
 #include "tovre/allocator.h"
 #include "tovre/exception.h"
 #include "tovre/factory.h"
@@ -48,30 +49,18 @@ void store_le(unsigned char* out, U v) {
     for (std::size_t i = 0; i < sizeof(U); ++i) out[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
-template <class U>
-U load_le(const unsigned char* in) {
-    U v = 0;
-    for (std::size_t i = 0; i < sizeof(U); ++i) v |= static_cast<U>(static_cast<U>(in[i]) << (8 * i));
-    return v;
-}
-
 std::ios_base::openmode direction(bool input) { return input ? std::ios_base::in : std::ios_base::out; }
 
-// The get and put areas of any stream buffer, reached through pointers to
-// the members of a class derived from it: values that fit in the area are
-// copied in and out directly, without a virtual call per value.
+// The put area of any stream buffer, reached through pointers to the
+// members of a class derived from it: values that fit in the area are
+// copied in directly, without a virtual call per value (the get area:
+// detail::GetArea in the header).
 struct Areas : std::streambuf {
-    static char* get(std::streambuf& b) { return (b.*&Areas::gptr)(); }
-    static char* get_end(std::streambuf& b) { return (b.*&Areas::egptr)(); }
-    static void get_bump(std::streambuf& b, std::size_t n) { (b.*&Areas::gbump)(static_cast<int>(n)); }
     static char* put_base(std::streambuf& b) { return (b.*&Areas::pbase)(); }
     static char* put(std::streambuf& b) { return (b.*&Areas::pptr)(); }
     static char* put_end(std::streambuf& b) { return (b.*&Areas::epptr)(); }
     static void put_bump(std::streambuf& b, std::size_t n) { (b.*&Areas::pbump)(static_cast<int>(n)); }
 };
-
-// Values larger than this always go through the buffer's own functions.
-constexpr std::size_t direct_limit = 1 << 20;
 
 }  // namespace
 
@@ -149,7 +138,8 @@ void Stream::throw_failure_(const ErrorInfo* info) {
     const ErrorInfo* inner = info ? info : &fallback;
     std::string detail;
     if (!inner->detail || !*inner->detail) {
-        if (!file_name_.empty()) detail = file_name_;
+        // The file as the file layer names it in the log: "/" only.
+        if (!file_name_.empty()) detail = platform::fs::normalize_separators(file_name_);
         else if (buffer_) detail = type_name(typeid(*buffer_));
         else detail = name_;
     }
@@ -257,16 +247,7 @@ IStream::~IStream() {
     if (registry_ == legacy_registry_.get()) registry_ = nullptr;
 }
 
-bool IStream::read_bytes(void* data, std::size_t n) {
-    if (buffer_ && good() && n <= direct_limit) {
-        char* at = Areas::get(*buffer_);
-        if (at && static_cast<std::size_t>(Areas::get_end(*buffer_) - at) >= n) {
-            if (n) std::memcpy(data, at, n);
-            Areas::get_bump(*buffer_, n);
-            if (pos_ >= 0) pos_ += static_cast<std::int64_t>(n);
-            return true;
-        }
-    }
+bool IStream::read_bytes_slow_(void* data, std::size_t n) {
     if (!check_read_()) return false;
     if (n == 0) return true;
     std::streamsize got = buffer_->sgetn(static_cast<char*>(data), static_cast<std::streamsize>(n));
@@ -631,7 +612,7 @@ OStream::~OStream() = default;
 
 bool OStream::write_bytes(const void* data, std::size_t n) {
     if (n == 0) return true;
-    if (buffer_ && good() && n <= direct_limit) {
+    if (buffer_ && good() && n <= detail::direct_limit) {
         char* at = Areas::put(*buffer_);
         if (at && static_cast<std::size_t>(Areas::put_end(*buffer_) - at) >= n) {
             std::memcpy(at, data, n);
@@ -747,11 +728,6 @@ bool write_raw1(OStream& out, const void* data) { return out.write_bytes(data, 1
 bool write_raw4(OStream& out, const void* data) { return out.write_bytes(data, 4); }
 bool write_raw8(OStream& out, const void* data) { return out.write_bytes(data, 8); }
 bool write_raw12(OStream& out, const void* data) { return out.write_bytes(data, 12); }
-bool read_byte(IStream& in, std::uint8_t& value) { return in.read_bytes(&value, 1); }
-bool read_raw1(IStream& in, void* data) { return in.read_bytes(data, 1); }
-bool read_raw4(IStream& in, void* data) { return in.read_bytes(data, 4); }
-bool read_raw8(IStream& in, void* data) { return in.read_bytes(data, 8); }
-bool read_raw12(IStream& in, void* data) { return in.read_bytes(data, 12); }
 
 bool write(OStream& out, bool value) { return write_byte(out, value ? 1 : 0); }
 bool write(OStream& out, std::uint8_t value) { return write_byte(out, value); }
@@ -762,32 +738,6 @@ bool write(OStream& out, std::uint32_t value) {
     return out.write_bytes(b, 4);
 }
 bool write(OStream& out, float value) { return write(out, std::bit_cast<std::uint32_t>(value)); }
-
-bool read(IStream& in, bool& value) {
-    std::uint8_t b = 0;
-    if (!in.read_bytes(&b, 1)) return false;
-    value = b != 0;
-    return true;
-}
-bool read(IStream& in, std::uint8_t& value) { return in.read_bytes(&value, 1); }
-bool read(IStream& in, std::uint32_t& value) {
-    unsigned char b[4];
-    if (!in.read_bytes(b, 4)) return false;
-    value = load_le<std::uint32_t>(b);
-    return true;
-}
-bool read(IStream& in, std::int32_t& value) {
-    std::uint32_t u = 0;
-    if (!read(in, u)) return false;
-    value = static_cast<std::int32_t>(u);
-    return true;
-}
-bool read(IStream& in, float& value) {
-    std::uint32_t u = 0;
-    if (!read(in, u)) return false;
-    value = std::bit_cast<float>(u);
-    return true;
-}
 
 bool write_string(OStream& out, const char* data, std::int32_t n) {
     if (n < 0) {

@@ -37,12 +37,14 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <iosfwd>
 #include <iterator>
 #include <memory>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -65,7 +67,20 @@ class Registry1;
 struct ObjectHolder;
 namespace detail {
 class SharedTable;
-}
+
+// Values up to this size that the buffer's get or put area holds room for
+// are copied in and out directly; larger ones always go through the
+// buffer's own functions.
+inline constexpr std::size_t direct_limit = 1 << 20;
+
+// The get area of any stream buffer, reached through pointers to the
+// members of a class derived from it.
+struct GetArea : std::streambuf {
+    static char* next(std::streambuf& b) { return (b.*&GetArea::gptr)(); }
+    static char* end(std::streambuf& b) { return (b.*&GetArea::egptr)(); }
+    static void bump(std::streambuf& b, std::size_t n) { (b.*&GetArea::gbump)(static_cast<int>(n)); }
+};
+}  // namespace detail
 
 // The 17 bytes that open every stream with a header.
 inline constexpr char stream_magic[17] = {'t', 'o', 'v', 'r', 'e', ':', ':', 'i', 'o',
@@ -228,8 +243,21 @@ public:
     IStream(std::streambuf* buffer, Registry* registry = nullptr);
     ~IStream() override;
 
-    // Reads n bytes; fewer: eofbit + failbit.
-    bool read_bytes(void* data, std::size_t n);
+    // Reads n bytes; fewer: eofbit + failbit. Bytes that the buffer's get
+    // area holds are copied straight out (the values of a record, read one
+    // by one, take no call each).
+    bool read_bytes(void* data, std::size_t n) {
+        if (buffer_ && good() && n <= detail::direct_limit) {
+            char* at = detail::GetArea::next(*buffer_);
+            if (at && static_cast<std::size_t>(detail::GetArea::end(*buffer_) - at) >= n) {
+                if (n) std::memcpy(data, at, n);
+                detail::GetArea::bump(*buffer_, n);
+                if (pos_ >= 0) pos_ += static_cast<std::int64_t>(n);
+                return true;
+            }
+        }
+        return read_bytes_slow_(data, n);
+    }
     // Reads up to n bytes; returns the number read (eofbit when fewer,
     // failbit too when none).
     std::size_t read_some(void* data, std::size_t n);
@@ -264,6 +292,8 @@ public:
     bool skip(std::int64_t n);
 
 private:
+    // read_bytes through the buffer's own functions.
+    bool read_bytes_slow_(void* data, std::size_t n);
     void read_body_(ObjectHolder& holder, std::uint32_t identity, const TypeCheck& check, ObjectRead& result);
     // Fails the stream on a record of another type than asked for.
     void wrong_type_(const std::string* stored, const std::type_info* expected);
@@ -316,11 +346,11 @@ bool write_raw1(OStream& out, const void* data);
 bool write_raw4(OStream& out, const void* data);   // the 4 bytes as they are in memory
 bool write_raw8(OStream& out, const void* data);   // 8 raw bytes (a point)
 bool write_raw12(OStream& out, const void* data);  // 12 raw bytes (a level identifier)
-bool read_byte(IStream& in, std::uint8_t& value);
-bool read_raw1(IStream& in, void* data);
-bool read_raw4(IStream& in, void* data);
-bool read_raw8(IStream& in, void* data);
-bool read_raw12(IStream& in, void* data);
+inline bool read_byte(IStream& in, std::uint8_t& value) { return in.read_bytes(&value, 1); }
+inline bool read_raw1(IStream& in, void* data) { return in.read_bytes(data, 1); }
+inline bool read_raw4(IStream& in, void* data) { return in.read_bytes(data, 4); }
+inline bool read_raw8(IStream& in, void* data) { return in.read_bytes(data, 8); }
+inline bool read_raw12(IStream& in, void* data) { return in.read_bytes(data, 12); }
 
 // Typed values, stored little-endian.
 bool write(OStream& out, bool value);
@@ -328,11 +358,32 @@ bool write(OStream& out, std::uint8_t value);
 bool write(OStream& out, std::int32_t value);
 bool write(OStream& out, std::uint32_t value);
 bool write(OStream& out, float value);
-bool read(IStream& in, bool& value);
-bool read(IStream& in, std::uint8_t& value);
-bool read(IStream& in, std::int32_t& value);
-bool read(IStream& in, std::uint32_t& value);
-bool read(IStream& in, float& value);
+inline bool read(IStream& in, bool& value) {
+    std::uint8_t b = 0;
+    if (!in.read_bytes(&b, 1)) return false;
+    value = b != 0;
+    return true;
+}
+inline bool read(IStream& in, std::uint8_t& value) { return in.read_bytes(&value, 1); }
+inline bool read(IStream& in, std::uint32_t& value) {
+    unsigned char b[4];
+    if (!in.read_bytes(b, 4)) return false;
+    value = static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+            static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+    return true;
+}
+inline bool read(IStream& in, std::int32_t& value) {
+    std::uint32_t u = 0;
+    if (!read(in, u)) return false;
+    value = static_cast<std::int32_t>(u);
+    return true;
+}
+inline bool read(IStream& in, float& value) {
+    std::uint32_t u = 0;
+    if (!read(in, u)) return false;
+    value = std::bit_cast<float>(u);
+    return true;
+}
 
 // Strings and byte blocks: int32 n, then n bytes. A stored length of -1
 // reads as empty; lengths below -1 or beyond the bytes left fail the stream.

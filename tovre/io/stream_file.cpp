@@ -1,6 +1,7 @@
 // Object streams on files, saves through a temporary file, archive streams.
 #include "tovre/io/stream_file.h"
 
+#include "platform/fs.h"
 #include "tovre/atomic_save.h"
 #include "tovre/exception.h"
 #include "tovre/file.h"
@@ -18,9 +19,11 @@ ArcStreamMixin::~ArcStreamMixin() = default;
 
 namespace {
 
-// Reports a file that did not open: detail the name, next the file's error.
+// Reports a file that did not open: detail the name (as the file layer
+// names it in the log: "/" only), next the file's error.
 void open_failed(Stream& stream, const std::string& file_name, const ErrorInfo* error) {
-    ErrorInfo info(file_name.c_str(), error);
+    const std::string shown = platform::fs::normalize_separators(file_name);
+    ErrorInfo info(shown.c_str(), error);
     stream.set_state(Stream::failbit, &info);
 }
 
@@ -189,7 +192,8 @@ bool IArcStream::open(const std::string& path, std::uint32_t, std::uint32_t mask
     reset();
     state_ = buffer_ ? goodbit : badbit;
     if (state_ & mask_) {
-        ErrorInfo info(path.c_str());
+        const std::string shown = platform::fs::normalize_separators(path);
+        ErrorInfo info(shown.c_str());
         throw_failure_(&info);
     }
     set_mask(mask);

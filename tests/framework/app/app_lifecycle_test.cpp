@@ -205,6 +205,51 @@ TEST_F(AppLifecycle, StartUpMountsThePackBesideTheProgramAndShutdownTakesItAway)
     }
 }
 
+// "-changedir=FOLDER" makes the folder the current one before the pack is
+// mounted: its "main.pak" is read, not the one of the folder the program was
+// started in. A folder that cannot be made current leaves the current one,
+// and its pack, as they were.
+TEST_F(AppLifecycle, TheWorkingFolderOfTheCommandLineIsMadeCurrentAndItsPackMounted) {
+    varnok_test::TempDir started_in, changed_to;
+    for (varnok_test::TempDir* folder : {&started_in, &changed_to}) {
+        varnok_test::TempDir packed;
+        packed.write("data/which.txt", folder == &started_in ? "started in" : "changed to");
+        std::string error;
+        ASSERT_TRUE(Lark::write_pack_from_folder(packed.path(), folder->path("main.pak"), &error)) << error;
+    }
+    varnok_test::ScopedCurrentFolder cwd(started_in.path());
+    const std::filesystem::path started = std::filesystem::current_path();
+    struct Case {
+        std::string switches;
+        std::string current;  // the current folder after init
+        const char* read;     // data/which.txt as the framework reads it
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"", started_in.path(), "started in", nullptr},
+        {"-changedir=" + changed_to.path(), changed_to.path(), "changed to", nullptr},
+        {"-changedir=" + changed_to.path("missing"), started_in.path(), "started in", "Cannot make"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.switches);
+        std::filesystem::current_path(started);
+        varnok_test::LogCapture log;
+        TestApp app(clock_);
+        app.set_command_line_text("varnok " + c.switches);
+        app.init();
+        EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::current_path(), c.current));
+        EXPECT_TRUE(app.main_pack_mounted());
+        std::unique_ptr<Lark::ReadStream> stream = Lark::file_source().open("data/which.txt");
+        std::vector<std::uint8_t> bytes;
+        ASSERT_TRUE(stream && Lark::read_all(*stream, bytes, 100));
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.read);
+        if (c.logged) {
+            EXPECT_NE(log.text().find(c.logged), std::string::npos) << log.text();
+        }
+        app.shutdown();
+    }
+}
+
 TEST_F(AppLifecycle, SingleInstanceNamesFollowTheProduct) {
     TestApp app(clock_);
     app.init();

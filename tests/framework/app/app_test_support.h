@@ -160,6 +160,9 @@ public:
         set_widget_tree(&tree);
         set_frame_output(&output);
         use_desktop_window = false;
+        // The test's current folder stands for the program's folder: init
+        // changes the current folder only for "-changedir".
+        working_directory.clear();
     }
     ~TestApp() override {
         set_widget_tree(nullptr);
@@ -181,7 +184,6 @@ public:
         slept_us += us;
     }
     void raise_main_priority(bool) override {}
-    bool change_directory(const std::string&) override { return true; }
 
     using LarkAppBase::complete_loading;
     using LarkAppBase::too_fast_check;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/app/window_placement.h"
+#include "framework/sound/sound_manager.h"
 #include "framework/util/profiler.h"
 #include "platform/screen_saver.h"
 #include "platform/window.h"
@@ -234,23 +235,30 @@ TEST_F(WindowMessages, InputReachesTheTreeInApplicationTerms) {
 }
 
 // Ctrl+Alt+D switches the developer keys on and off, each time with the
-// desktop's click (played when its file is there, told in the log once when
-// it is not) and a line in the log; Ctrl+D alone is an ordinary key.
+// desktop's click (played when its file is there; where it is not, the
+// application's own click through the sound manager, and the log says so
+// once, without the desktop's path) and a line in the log; Ctrl+D alone is
+// an ordinary key.
 TEST_F(WindowMessages, CtrlAltDTogglesTheDeveloperKeysWithAClick) {
     varnok_test::TempDir dir;
     // A second of sound: still playing when the test looks.
     dir.write("click.wav", app_test::test_wave_file(8000));
+    dir.write("own_click.wav", app_test::test_wave_file(8000));
 
     struct Case {
         bool file_there;
+        const char* fallback;  // the application's own click (null: none)
         bool ctrl, alt;
         bool developer_keys, click_playing;
+        std::uint32_t own_plays;  // of the application's click, per press
         const char* logged;
     };
     const Case cases[] = {
-        {true, true, false, false, false, nullptr},  // Ctrl+D: a key like any other
-        {true, true, true, true, true, "Developer keys on"},
-        {false, true, true, true, false, "is not on this system"},
+        {true, "own_click", true, false, false, false, 0, nullptr},  // Ctrl+D: a key like any other
+        {true, "own_click", true, true, true, true, 0, "Developer keys on"},
+        {false, "own_click", true, true, true, false, 1, "is not on this system: the click"},
+        {false, "missing_click", true, true, true, false, 0, "is not on this system: no click is played"},
+        {false, nullptr, true, true, true, false, 0, "is not on this system: no click is played"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.logged ? c.logged : "Ctrl+D");
@@ -258,22 +266,36 @@ TEST_F(WindowMessages, CtrlAltDTogglesTheDeveloperKeysWithAClick) {
         TestApp app(clock_);
         app.no_sound = false;
         app.init_sound();
+        auto* sounds = dynamic_cast<Lark::DSoundManager*>(app.get_sound_manager());
+        ASSERT_NE(sounds, nullptr);
         app.menu_command_sound = c.file_there ? dir.path("click") : dir.path("missing");
+        if (c.fallback) app.menu_command_fallback_sound = dir.path(c.fallback);
+        const auto own_plays = [&] {
+            const int id = c.fallback ? sounds->find_sound_id(dir.path(c.fallback)) : -1;
+            return id >= 0 ? sounds->play_count(id) : 0u;
+        };
         app.tree.keys[platform::vk::control] = c.ctrl;
         app.tree.keys[platform::vk::alt] = c.alt;
         app.window_procedure(make_message(c.alt ? msg::system_key_down : msg::key_down, 'D'));
         app.process_queued_messages(false);
         EXPECT_EQ(app.developer_keys(), c.developer_keys);
         EXPECT_EQ(app.menu_command_playing(), c.click_playing);
+        EXPECT_EQ(own_plays(), c.own_plays);
         if (c.logged) EXPECT_NE(log.text().find(c.logged), std::string::npos) << log.text();
         else EXPECT_EQ(log.text().find("Developer keys"), std::string::npos) << log.text();
-        // Pressed again: off, and the click again.
+        EXPECT_EQ(log.text().find("Windows XP"), std::string::npos) << log.text();
+        // Pressed again: off, and the click again (told once).
         if (!c.developer_keys) continue;
         app.window_procedure(make_message(msg::system_key_down, 'D'));
         app.process_queued_messages(false);
         EXPECT_FALSE(app.developer_keys());
         EXPECT_EQ(app.menu_command_playing(), c.click_playing);
+        EXPECT_EQ(own_plays(), 2 * c.own_plays);
         EXPECT_NE(log.text().find("Developer keys off"), std::string::npos) << log.text();
+        const std::size_t told = log.text().find("is not on this system");
+        if (told != std::string::npos) {
+            EXPECT_EQ(log.text().find("is not on this system", told + 1), std::string::npos) << log.text();
+        }
     }
     TestApp app(clock_);
     EXPECT_TRUE(app.eat_system_char(13));

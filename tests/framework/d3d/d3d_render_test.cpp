@@ -19,6 +19,7 @@
 #include "framework/imagefile/image_files.h"
 #include "framework/raster/raster.h"
 #include "framework/resource/image_services.h"
+#include "platform/display_faults.h"
 #include "tests/common/temp_dir.h"
 
 namespace {
@@ -420,6 +421,54 @@ TEST_F(D3DScreen, RuntimeErrorTurnsThreeDOff) {
     accel_->get_screen_image()->fill_rect(IntRect(0, 0, 4, 4), Color(0xFFFFFFu), 0);
     EXPECT_TRUE(accel_->present());
     EXPECT_GE(draw_surface_pixels(*accel_)[0] & 0xFFFFFF, 0xFEFEFEu);
+}
+
+// A drawing the device refuses is named in the run-time error by what sent
+// it: the call's own text, or, for the pieces the geometry made of it, a
+// picture's quad clipped at the clip rect's edge and a triangle cut at its
+// texture pieces' edges.
+TEST_F(D3DScreen, AFailedDrawingIsNamedByWhatSentIt) {
+    accel_ = make_screen(true);
+    ASSERT_TRUE(accel_);
+    ASSERT_TRUE(accel_->is_3d());
+    services_.set_display(accel_.get());
+    Lark::DDImage* screen = accel_->get_screen_image();
+    const IntRect all(0, 0, kW, kH);
+    const Color white(0xFFFFFFFFu);
+    const Lark::TriVertex triangle[1][3] = {{{10, 100, 0, 0, 0}, {310, 100, 1, 0, 0}, {10, 140, 0, 1, 0}}};
+    struct Case {
+        const char* what;
+        std::function<void()> draw;
+        const char* text;
+    } cases[] = {
+        {"a turned picture inside the clip",
+         [&] { screen->draw_image_rotated(plain_.get(), 100, 100, IntRect(0, 0, 30, 30), all, white, 0, 0.3, 15, 15); },
+         "DrawPrimitive (Tri) 3"},
+        {"a turned picture across the clip's edge",
+         [&] {
+             screen->draw_image_rotated(plain_.get(), kW - 10, 100, IntRect(0, 0, 30, 30), all, white, 0, 0.3, 15, 15);
+         },
+         "DrawPrimitive (Tri) 2"},
+        {"triangles over a picture of one piece",
+         [&] { screen->draw_image_triangles(plain_.get(), triangle, 1, all, white, 0, 0, 0, false); },
+         "DrawPrimitive (TriList)"},
+        {"triangles over a picture of two pieces",
+         [&] { screen->draw_image_triangles(wide_.get(), triangle, 1, all, white, 0, 0, 0, false); },
+         "DrawPrimitive (Tri) 4"},
+    };
+    platform::DisplayFaults faults;
+    faults.refuse_triangles = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        D3DInterface::clear_runtime_error();
+        {
+            platform::ScopedDisplayFaults refused(faults);
+            c.draw();
+        }
+        EXPECT_EQ(D3DInterface::runtime_error(),
+                  std::string(c.text) + ": the triangles are refused (an injected fault)");
+    }
+    ASSERT_EQ(D3DInterface::record_of(wide_.get())->layout.across, 2);
 }
 
 // The settings switch: "Is3D" stored false turns 3D off, and the screen

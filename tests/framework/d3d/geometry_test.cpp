@@ -184,6 +184,55 @@ TEST(ImagePieces, BandsAdvanceByTheRowHeight) {
     EXPECT_FLOAT_EQ(sink.calls[3].vertices[3].u, 36.0f / 64);
 }
 
+// A source rect beyond the image (from data: a picture smaller than its
+// record says) walks only its part inside the image, at that part's place:
+// no piece past the list, no texels past the image's edge.
+TEST(ImagePieces, OnlyThePartOfTheSourceInsideTheImageIsWalked) {
+    const PieceLayout layout = layout_pieces(100, 100, 0, TextureLimits{});
+    ASSERT_EQ(layout.across, 2);
+    ASSERT_EQ(layout.down, 2);
+    ASSERT_EQ(layout.pieces.size(), 4u);
+    struct Case {
+        const char* name;
+        IntRect source;
+        std::vector<int32_t> pieces;
+        float left, top, right, bottom;  // of the drawn part, the rect drawn at (10, 20)
+    } cases[] = {
+        {"reaching past its bottom", IntRect(70, 80, 20, 40), {3}, 9.5f, 19.5f, 29.5f, 39.5f},
+        {"starting left of it", IntRect(-10, 0, 30, 10), {0}, 19.5f, 19.5f, 39.5f, 29.5f},
+        {"below the image", IntRect(0, 150, 100, 20), {}, 0, 0, 0, 0},
+        {"right of the image", IntRect(120, 0, 30, 30), {}, 0, 0, 0, 0},
+        {"left of and above it", IntRect(-50, -50, 40, 40), {}, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSink upright, transformed;
+        emit_image_pieces(upright, layout, 10.0f, 20.0f, c.source, opaque_white);
+        emit_image_transformed(transformed, layout, nullptr, opaque_white, c.source, translated_draw_matrix(10, 20),
+                               0, 0, false);
+        for (const RecordingSink* sink : {&upright, &transformed}) {
+            std::vector<int32_t> pieces;
+            for (const Call& call : sink->calls) pieces.push_back(call.piece);
+            EXPECT_EQ(pieces, c.pieces);
+            if (sink->calls.size() != 1) continue;
+            const std::vector<TLVertex>& v = sink->calls[0].vertices;
+            float left = 1e9f, top = 1e9f, right = -1e9f, bottom = -1e9f;
+            for (const TLVertex& p : v) {
+                left = std::min(left, p.x);
+                top = std::min(top, p.y);
+                right = std::max(right, p.x);
+                bottom = std::max(bottom, p.y);
+                EXPECT_LE(p.u, 1.0f);
+                EXPECT_LE(p.v, 1.0f);
+            }
+            EXPECT_FLOAT_EQ(left, c.left);
+            EXPECT_FLOAT_EQ(top, c.top);
+            EXPECT_FLOAT_EQ(right, c.right);
+            EXPECT_FLOAT_EQ(bottom, c.bottom);
+        }
+    }
+}
+
 TEST(ImageTransformed, ClipsOnlyQuadsThatLeaveTheRect) {
     const PieceLayout layout = layout_pieces(64, 64, 0, kBigDevice);
     const IntRect screen(0, 0, 800, 600);

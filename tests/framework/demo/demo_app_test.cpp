@@ -267,10 +267,12 @@ TEST_F(DemoSession, TheViewersJumpsPlayTheRecordedInputOnTheWay) {
 }
 
 // A jump plays its updates muted; a sound that an update on the way starts
-// is stopped before the sound comes back at the jump's end.
+// is stopped before the sound comes back at the jump's end, and the playback
+// runs on from there to the recording's end.
 TEST_F(DemoSession, SoundsStartedDuringAJumpStopWhenItEnds) {
     const std::string path = dir_.path("jump.dmo");
-    record_session(path);
+    const auto [recorded_input, recorded_updates] = record_session(path);
+    ASSERT_GT(recorded_updates, 200);
     // One second of a looping sound.
     dir_.write("hum.wav", app_test::test_wave_file(8000));
 
@@ -301,6 +303,17 @@ TEST_F(DemoSession, SoundsStartedDuringAJumpStopWhenItEnds) {
     EXPECT_TRUE(player.muted_at_start);
     EXPECT_FALSE(player.is_muted());
     EXPECT_FALSE(player.hum->is_playing());
+    // The playback goes on past the jump's end, update by update with the
+    // recorded input, and ends where the recording ended.
+    EXPECT_TRUE(player.demo().replaying()) << player.demo().error();
+    const int at_jump_end = player.update_count;
+    for (int guard = 0; guard < 1000 && player.update_count < at_jump_end + 10; ++guard) player.step(updated);
+    EXPECT_GE(player.update_count, at_jump_end + 10);
+    EXPECT_TRUE(player.demo().replaying()) << player.demo().error();
+    player.run_steps();
+    EXPECT_FALSE(player.demo().failed()) << player.demo().error();
+    EXPECT_EQ(player.update_count, recorded_updates);
+    EXPECT_EQ(player.tree.input, recorded_input);
 }
 
 // The same with the toolkit's widgets: a button and an edit field that hover,

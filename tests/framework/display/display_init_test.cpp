@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "display_fixture.h"
+#include "framework/graphics/memory_image.h"
+#include "framework/raster/raster.h"
+#include "framework/util/matrix.h"
 
 namespace {
 
@@ -122,6 +125,111 @@ TEST(DisplayInit, PixelTablesOf565And555) {
     EXPECT_EQ(g.saturation[1].size(), 63u);
     EXPECT_EQ(g.component[0][255], 0x7C00u);
     EXPECT_EQ(g.component[1][128], 0x01E0u);
+}
+
+// The platform's device with a desktop of the test's choosing: the
+// surfaces are the platform's own, of the format the display asks for.
+struct DesktopOfTheTest : Lark::DisplayDevice {
+    platform::DesktopMode desktop{1920, 1080, 32, 60};
+    platform::DesktopMode desktop_mode(platform::NativeWindow*) override { return desktop; }
+    // Full screen switches no mode here (the platform's answer depends on
+    // the video system the tests run with).
+    uint32_t set_display_mode(int32_t, int32_t, int32_t) override { return platform::SURFACE_OK; }
+};
+
+// The surfaces of 16 bits take the desktop's layout when it is RGB 555 or
+// RGB 565, in a window and full screen (which shows on the desktop as it
+// is); any other 16-bit layout, or one not known, gives RGB 565, and 32
+// bits are 0x00RRGGBB whatever the desktop.
+TEST(DisplayInit, SixteenBitSurfacesTakeTheDesktopsLayout) {
+    const platform::PixelFormat rgb555 = platform::PixelFormat::rgb555(), rgb565 = platform::PixelFormat::rgb565(),
+                                xrgb = platform::PixelFormat::xrgb8888();
+    struct Case {
+        const char* name;
+        bool windowed;
+        int32_t fullscreen_depth;
+        platform::PixelFormat desktop;  // its depth and masks (0: not known)
+        platform::PixelFormat surfaces;
+    } cases[] = {
+        {"window, 555 desktop", true, 32, rgb555, rgb555},
+        {"window, 565 desktop", true, 32, rgb565, rgb565},
+        {"window, 16-bit desktop of unknown layout", true, 32, {16, 0, 0, 0}, rgb565},
+        {"window, BGR 565 desktop", true, 32, {16, 0x001F, 0x07E0, 0xF800}, rgb565},
+        {"window, 32-bit desktop", true, 16, xrgb, xrgb},
+        {"full screen of 16 bits, 555 desktop", false, 16, rgb555, rgb555},
+        {"full screen of 16 bits, 565 desktop", false, 16, rgb565, rgb565},
+        {"full screen of 16 bits, 32-bit desktop", false, 16, xrgb, rgb565},
+        {"full screen of 32 bits, 555 desktop", false, 32, rgb555, xrgb},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto dev = std::make_unique<DesktopOfTheTest>();
+        dev->desktop.bits_per_pixel = c.desktop.bits;
+        dev->desktop.red_mask = c.desktop.red_mask;
+        dev->desktop.green_mask = c.desktop.green_mask;
+        dev->desktop.blue_mask = c.desktop.blue_mask;
+        DisplaySettings s;
+        s.fullscreen_depth = c.fullscreen_depth;
+        DDInterface display(s, std::move(dev));
+        ASSERT_EQ(display.init(nullptr, c.windowed), DDInterface::RESULT_OK);
+        ASSERT_NE(display.draw_surface(), nullptr);
+        EXPECT_EQ(display.draw_surface()->format(), c.surfaces);
+        const Lark::DisplayFormat& f = display.format();
+        EXPECT_EQ(f.bits, c.surfaces.bits);
+        EXPECT_EQ(f.mask[0], c.surfaces.red_mask);
+        EXPECT_EQ(f.mask[1], c.surfaces.green_mask);
+        EXPECT_EQ(f.mask[2], c.surfaces.blue_mask);
+        // The images' surfaces too.
+        std::shared_ptr<platform::Surface> image;
+        ASSERT_EQ(display.create_surface(8, 8, platform::SurfaceMemory::system, image), platform::SURFACE_OK);
+        EXPECT_EQ(image->format(), c.surfaces);
+    }
+}
+
+// On the surfaces of a 555 desktop (3D off) a transformed picture with
+// alpha goes through the rasteriser's RGB 555 fillers that blend by the
+// texel's alpha: a white texel of alpha 128 over white gives 30/31 less a
+// step (0x77BD), a red one over blue (15, 0, 14), an opaque one its colour
+// packed, bit 15 clear.
+TEST(DisplayInit, TransformedPicturesBlendIntoTheSurfacesOfA555Desktop) {
+    Lark::fill_triangle_variant_table();
+    auto dev = std::make_unique<DesktopOfTheTest>();
+    dev->desktop.bits_per_pixel = 16;
+    dev->desktop.red_mask = 0x7C00;
+    dev->desktop.green_mask = 0x03E0;
+    dev->desktop.blue_mask = 0x001F;
+    DisplaySettings s;
+    s.width = 12;
+    s.height = 12;
+    DDInterface display(s, std::move(dev));
+    ASSERT_EQ(display.init(nullptr, true), DDInterface::RESULT_OK);
+    struct Case {
+        uint32_t texel, background;
+        uint32_t background_555, drawn;
+    } cases[] = {
+        {0x80FFFFFFu, 0xFFFFFFFFu, 0x7FFF, 0x77BD},
+        {0x80FF0000u, 0xFF0000FFu, 0x001F, 0x3C0E},
+        {0xFFFF8040u, 0xFF000000u, 0x0000, 0x7E08},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.texel);
+        Lark::MemoryImage picture;
+        const std::vector<uint32_t> texels(16, c.texel);
+        picture.set_bits(texels.data(), 4, 4);
+        Lark::DDImage screen(&display);
+        const std::vector<uint32_t> ground(144, c.background);
+        screen.set_bits(ground.data(), 12, 12);
+        // The picture's middle at (5, 5): pixels 3 to 6 each way.
+        screen.draw_image_matrix(&picture, 5.5f, 5.5f, Lark::Matrix3x3(), IntRect(0, 0, 12, 12),
+                                 Lark::opaque_white, 0, IntRect(0, 0, 4, 4), false);
+        const std::vector<uint32_t> pixels = display_test::surface_pixels(screen);
+        ASSERT_EQ(pixels.size(), 144u);
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 12; ++x) {
+                const bool under = x >= 3 && x <= 6 && y >= 3 && y <= 6;
+                EXPECT_EQ(pixels[size_t(y * 12 + x)], under ? c.drawn : c.background_555) << x << "," << y;
+            }
+    }
 }
 
 TEST(DisplayInit, EachResultCodeComesFromItsFailure) {

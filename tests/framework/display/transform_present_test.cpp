@@ -339,7 +339,13 @@ TEST(DisplayPresent, LostDrawSurfaceFailsThePresentWithItsText) {
 
 namespace {
 
-// One rotated pixel by the Part's rule, from its 16.16 source position.
+// One rotated pixel as the rotating blit makes it, from its 16.16 source
+// position: the four source pixels around it weighted bilinearly by the
+// position's fraction (its lowest bit set), each weight times the pixel's
+// alpha (and times the colour's alpha when tinted and not additive); the
+// weighted channels summed (and tinted by the colour) and laid over the old
+// pixel, which keeps 256 minus the summed alpha, or added to it when
+// additive.
 uint32_t ref_rotated(const DisplayFormat& f, uint32_t old, const std::vector<uint32_t>& src, int32_t stride,
                      int64_t u, int64_t v, const Color& c, bool additive) {
     const int64_t U = u >> 16, V = v >> 16;

@@ -12,7 +12,8 @@ namespace {
 const std::string kScript = std::string(VARNOK_SOURCE_DIR) + "/data/gui/fonts/dejavu_sans_12.txt";
 
 TEST(DemoFont, LoadsWithItsLayersAndKerning) {
-    Lark::ImageFont font(kScript);
+    font_test::FontApplication application;
+    Lark::ImageFont font(&application, kScript);
     const auto& data = *font.get_font_data();
     ASSERT_TRUE(data.is_loaded()) << (data.messages().empty() ? "" : data.messages().front());
     EXPECT_TRUE(data.messages().empty());
@@ -38,7 +39,8 @@ TEST(DemoFont, LoadsWithItsLayersAndKerning) {
 
 TEST(DemoFont, AdvancesMatchTheSystemFontItWasMadeFrom) {
     if (Lark::find_system_font_file(false, false).empty()) GTEST_SKIP() << "DejaVu Sans is not installed";
-    Lark::ImageFont font(kScript);
+    font_test::FontApplication application;
+    Lark::ImageFont font(&application, kScript);
     Lark::SysFont face("DejaVu Sans", 12);
     for (int c = 0x21; c < 0x7F; ++c) EXPECT_EQ(font.char_width(char(c)), face.char_width(char(c))) << char(c);
     EXPECT_EQ(font.get_height(), face.get_height());

@@ -17,7 +17,7 @@ protected:
     FontData& load(const std::string& script) {
         files.text("fonts/test.txt", script);
         data = std::make_unique<FontData>();
-        EXPECT_TRUE(data->load("fonts/test.txt"));
+        EXPECT_TRUE(data->load(&application, "fonts/test.txt"));
         return *data;
     }
     std::string define_text(const char16_t* name) {
@@ -28,6 +28,7 @@ protected:
         return out;
     }
     font_test::MemoryFiles files;
+    font_test::FontApplication application;
     std::unique_ptr<FontData> data;
 };
 
@@ -149,6 +150,34 @@ TEST_F(FontScript, LayerSettings) {
     EXPECT_EQ(l.find_char('c')->image_rect, Lark::IntRect(32, 0, 8, 16));
 }
 
+// A layer's picture is the application's shared image of its file, loaded
+// as every picture is (its alpha image "_strip.png" merged), palettized by
+// the request that loaded it and shared by every font that names the file.
+TEST_F(FontScript, ALayersPictureIsTheApplicationsSharedImageOfItsFile) {
+    files.png("fonts/_strip.png", 40, 16, [](int x, int) { return 0xFF000000u | uint32_t(x * 6); });
+    const std::string script = "CreateLayer Main;\nLayerSetImage Main 'strip.png';\n";
+    FontData& d = load(script);
+    ASSERT_TRUE(d.is_loaded()) << (d.messages().empty() ? "" : d.messages().front());
+    Lark::MemoryImage* picture = d.layer_named(u"Main")->image.get();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(application.shared_requests, 1);
+    bool is_new = true;
+    const Lark::SharedImageHandle shared = application.images.get_shared_image("fonts/strip.png", "", is_new);
+    EXPECT_FALSE(is_new);
+    EXPECT_EQ(shared.get_image(), picture);
+    EXPECT_NE(picture->get_color_table(), nullptr);
+    const uint32_t* bits = picture->get_bits();
+    ASSERT_NE(bits, nullptr);
+    for (int x : {0, 1, 39}) EXPECT_EQ(bits[5 * 40 + x], uint32_t(x * 6) << 24 | 0xFFFFFFu) << x;
+
+    FontData other;
+    files.text("fonts/other.txt", script);
+    ASSERT_TRUE(other.load(&application, "fonts/other.txt"));
+    ASSERT_TRUE(other.is_loaded());
+    EXPECT_EQ(other.layer_named(u"Main")->image.get(), picture);
+    EXPECT_EQ(application.images.shared_image_count(), 1u);
+}
+
 TEST_F(FontScript, CharacterTablesApplyGoodPairsAndReportBadOnes) {
     FontData& d = load(std::string(kHeader) +
                        "LayerSetCharOffsets Main ('a') ((1, 2));\n"
@@ -230,13 +259,13 @@ TEST_F(FontScript, LayersNamingOneFileShareItsImageAndCopiesShareToo) {
 
 TEST_F(FontScript, AMissingScriptFailsWithoutAScriptError) {
     FontData d;
-    EXPECT_TRUE(d.load("fonts/none.txt"));
+    EXPECT_TRUE(d.load(&application, "fonts/none.txt"));
     EXPECT_FALSE(d.is_loaded());
     EXPECT_TRUE(d.messages().empty());
     files.text("fonts/none.txt", "CreateLayer A;");
-    EXPECT_TRUE(d.load("fonts/none.txt"));  // a failed load may be tried again
+    EXPECT_TRUE(d.load(&application, "fonts/none.txt"));  // a failed load may be tried again
     EXPECT_TRUE(d.is_loaded());
-    EXPECT_FALSE(d.load("fonts/none.txt"));  // a loaded font is loaded once only
+    EXPECT_FALSE(d.load(&application, "fonts/none.txt"));  // a loaded font is loaded once only
 }
 
 // ---- the picture-strip form ----
@@ -248,7 +277,7 @@ protected:
         image = std::make_shared<Lark::MemoryImage>();
         image->create(40, 16);
         data = std::make_unique<FontData>();
-        EXPECT_TRUE(data->load_from_image(image, "fonts/strip.txt"));
+        EXPECT_TRUE(data->load_from_image(nullptr, image, "fonts/strip.txt"));
         return *data;
     }
     const Lark::CharData* record(uint8_t c) { return data->layers().front()->find_char(c); }
@@ -292,7 +321,7 @@ TEST_F(FontStrip, NulLineBreaksAndTrailingText) {
 
 TEST_F(FontStrip, AMissingMetricsFileFails) {
     FontData d;
-    EXPECT_FALSE(d.load_from_image(std::make_shared<Lark::MemoryImage>(), "fonts/none.txt"));
+    EXPECT_FALSE(d.load_from_image(nullptr, std::make_shared<Lark::MemoryImage>(), "fonts/none.txt"));
     EXPECT_FALSE(d.is_loaded());
 }
 

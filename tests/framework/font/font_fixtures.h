@@ -11,6 +11,8 @@
 
 #include "framework/font/font.h"
 #include "framework/graphics/memory_image.h"
+#include "framework/resource/image_services.h"
+#include "framework/resource/resource_host.h"
 #include "framework/util/read_source.h"
 
 namespace font_test {
@@ -33,6 +35,31 @@ public:
 private:
     std::map<std::string, std::vector<uint8_t>> files_;
     Lark::FileSource* previous_;
+};
+
+// The application as an image font sees it: shared images and image copies
+// from image services of its own (no display, no sound), counted. Fonts that
+// use it go before it.
+class FontApplication : public Lark::ResourceHost {
+public:
+    bool is_3d_active() const override { return false; }
+    Lark::SharedImageHandle get_shared_image(const std::string& path, const std::string& variant,
+                                             bool& is_new) override {
+        ++shared_requests;
+        return images.get_shared_image(path, variant, is_new);
+    }
+    Lark::DDImage* load_image_file(const std::string& path, bool commit) override {
+        return images.load_image_file(path, commit);
+    }
+    Lark::DDImage* copy_image(Lark::MemoryImage* image) override {
+        ++copies;
+        return images.copy_image(image);
+    }
+    Lark::SoundManager* get_sound_manager() override { return nullptr; }
+
+    Lark::ImageServices images;
+    int shared_requests = 0;
+    int copies = 0;
 };
 
 // Opaque white everywhere.

@@ -32,7 +32,7 @@ protected:
     }
     std::unique_ptr<ImageFont> font(const std::string& script) {
         files.text("fonts/test.txt", script);
-        auto f = std::make_unique<ImageFont>("fonts/test.txt");
+        auto f = std::make_unique<ImageFont>(&application, "fonts/test.txt");
         EXPECT_TRUE(f->get_font_data()->is_loaded())
             << (f->get_font_data()->messages().empty() ? "" : f->get_font_data()->messages().front());
         return f;
@@ -56,6 +56,7 @@ protected:
     uint32_t pixel(int x, int y) { return target.get_bits()[y * target.get_width() + x]; }
 
     font_test::MemoryFiles files;
+    font_test::FontApplication application;
     Lark::MemoryImage target;
 };
 
@@ -191,7 +192,7 @@ TEST_F(ImageFontTest, OneDrawQueuesAtMost4096Glyphs) {
 
 TEST_F(ImageFontTest, AFailedFontMeasuresAndDrawsNothing) {
     files.text("fonts/bad.txt", "CreateLayer A;\nLayerSetCharWidths A ('a') (5);\nOops;");
-    ImageFont f("fonts/bad.txt");
+    ImageFont f(&application, "fonts/bad.txt");
     EXPECT_FALSE(f.get_font_data()->is_loaded());
     EXPECT_TRUE(f.active_layers().empty());
     EXPECT_EQ(f.string_width("aaa"), 0);
@@ -225,7 +226,7 @@ TEST_F(ImageFontTest, ThePictureStripFormDraws) {
     strip->create(30, 12);
     strip->fill_rect(IntRect(0, 0, 30, 12), Color(255, 255, 255, 255), Lark::DRAWMODE_NORMAL);
     files.text("fonts/strip.txt", "4 9A10B11C9");
-    ImageFont f(strip, "fonts/strip.txt");
+    ImageFont f(&application, strip, "fonts/strip.txt");
     ASSERT_TRUE(f.get_font_data()->is_loaded());
     EXPECT_EQ(f.get_ascent(), 9);
     EXPECT_EQ(f.string_width("cab "), 9 + 10 + 11 + 4);

@@ -4,9 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "framework/display/dd_image.h"
 #include "framework/font/image_font.h"
 #include "framework/font/sys_font.h"
 #include "framework/graphics/memory_image.h"
+#include "framework/imagefile/image_files.h"
 #include "tests/framework/resource/resource_test_support.h"
 
 namespace {
@@ -87,6 +89,35 @@ TEST_F(ResourceLoading, AlphaGridCoversEveryCel) {
                     << cel_x << "," << cel_y;
     EXPECT_EQ(sheet->get_cel_rows(), 4);
     EXPECT_EQ(sheet->get_cel_columns(), 2);
+}
+
+// A picture whose main file is not there but whose alpha image ("_name")
+// is: the alpha image's blue byte is the alpha, the record's alpha colour
+// (white unless the manifest gives one) the colour, and the loader's colour
+// is white again after the load.
+TEST_F(ResourceLoading, APictureThatIsOnlyItsAlphaImageTakesTheRecordsAlphaColour) {
+    const auto alpha = [](int x, int y) { return 0xFF000000u | uint32_t(x * 60 + y * 7); };
+    tga("pics/_glow.tga", 3, 2, alpha);
+    tga("pics/_tint.tga", 3, 2, alpha);
+    parse("<Resources id=\"G\"><SetDefaults path=\"pics\"/>"
+          "<Image path=\"glow\" nopal=\"1\"/><Image path=\"tint\" alphacolor=\"ff8000\" nopal=\"1\"/></Resources>");
+    ASSERT_TRUE(manager->load_group("G")) << manager->get_error_text();
+    struct Case {
+        const char* id;
+        uint32_t colour;
+    } cases[] = {{"glow", 0xFFFFFFu}, {"tint", 0xFF8000u}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        MemoryImage* image = memory_image(manager->get_image(c.id));
+        ASSERT_NE(image, nullptr);
+        ASSERT_EQ(image->get_width(), 3);
+        ASSERT_EQ(image->get_height(), 2);
+        const uint32_t* bits = image->get_bits();
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x)
+                EXPECT_EQ(bits[y * 3 + x], uint32_t(x * 60 + y * 7) << 24 | c.colour) << x << "," << y;
+    }
+    EXPECT_EQ(ImageLib::alpha_color(), 0xFFFFFFu);
 }
 
 struct LoadError {
@@ -275,6 +306,52 @@ TEST_F(ResourceLoading, FontsFromScriptsSystemFacesAndReferences) {
     manager->delete_group("Fonts2");
     EXPECT_EQ(manager->find_font("Main"), nullptr);
     EXPECT_NE(manager->find_font("Early"), nullptr);  // its own copy
+}
+
+// A font whose layer is drawn at twice its size owns its scaled glyph
+// picture; a reference to it is a copy, whose own glyph picture the
+// application copies (copy_image): another picture with the same pixels, as
+// far as drawing them into it keeps them (the blend may round a channel
+// down by one).
+TEST_F(ResourceLoading, AReferenceCopiesTheScaledGlyphPictureThroughTheApplication) {
+    tga("fonts/strip.tga", 16, 8, [](int x, int y) { return (x + y) % 3 ? 0xFFFFFFFFu : 0xFF204060u; });
+    dir.write("fonts/big.txt", std::string("SetDefaultPointSize 12;\n") + kFontScript + "LayerSetPointSize Main 6;\n");
+    parse("<Resources id=\"G\"><Font path=\"fonts/big.txt\" id=\"Big\"/><Font path=\"!ref:Big\" id=\"Copy\"/>"
+          "</Resources>");
+    ASSERT_TRUE(manager->load_group("G")) << manager->get_error_text();
+    auto* big = dynamic_cast<Lark::ImageFont*>(manager->get_font("Big"));
+    auto* copy = dynamic_cast<Lark::ImageFont*>(manager->get_font("Copy"));
+    ASSERT_NE(big, nullptr);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(big->active_layers().size(), 1u);
+    ASSERT_EQ(copy->active_layers().size(), 1u);
+    const Lark::ActiveFontLayer& original = *big->active_layers()[0];
+    const Lark::ActiveFontLayer& copied = *copy->active_layers()[0];
+    ASSERT_TRUE(original.owns_image);
+    ASSERT_TRUE(copied.owns_image);
+    EXPECT_EQ(host.copies, 1);
+    ASSERT_NE(copied.image, original.image);
+    EXPECT_NE(dynamic_cast<Lark::DDImage*>(copied.image.get()), nullptr);
+    ASSERT_EQ(copied.image->get_width(), original.image->get_width());
+    ASSERT_EQ(copied.image->get_height(), original.image->get_height());
+    EXPECT_EQ(original.image->get_width(), 32);  // two glyphs 8 wide, doubled
+    const uint32_t* a = original.image->get_bits();
+    const uint32_t* b = copied.image->get_bits();
+    const auto drawn_from = [](uint32_t got, uint32_t want) {
+        if (got >> 24 != want >> 24) return false;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const uint32_t g = (got >> shift) & 0xFF, w = (want >> shift) & 0xFF;
+            if (g > w || w - g > 1) return false;
+        }
+        return true;
+    };
+    int glyph_pixels = 0;
+    for (size_t i = 0; i < original.image->pixel_count(); ++i) {
+        ASSERT_PRED2(drawn_from, b[i], a[i]) << i;
+        glyph_pixels += a[i] >> 24 == 0xFF;
+    }
+    EXPECT_GT(glyph_pixels, 0);
+    EXPECT_EQ(copy->string_width("AB"), big->string_width("AB"));
 }
 
 TEST_F(ResourceLoading, FontDrawnFromAnImageFile) {

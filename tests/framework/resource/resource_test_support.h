@@ -75,10 +75,15 @@ public:
     Lark::DDImage* load_image_file(const std::string& path, bool commit) override {
         return images.load_image_file(path, commit);
     }
+    Lark::DDImage* copy_image(Lark::MemoryImage* image) override {
+        ++copies;
+        return images.copy_image(image);
+    }
     Lark::SoundManager* get_sound_manager() override { return &sounds; }
 
     bool three_d = false;
     int shared_requests = 0;
+    int copies = 0;
     Lark::ImageServices images;
     FakeSounds sounds;
 };

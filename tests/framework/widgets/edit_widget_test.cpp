@@ -4,6 +4,7 @@
 
 #include "framework/font/image_font.h"
 #include "framework/widgets/edit_widget.h"
+#include "tests/framework/font/font_fixtures.h"
 #include "tests/framework/widgets/widget_test_support.h"
 
 namespace {
@@ -27,7 +28,7 @@ struct Vetoes : Lark::EditListener {
 struct EditTest : ::testing::Test {
     EditTest() {
         widget_test::size_manager(m);
-        Lark::ImageFont f(kFont);
+        Lark::ImageFont f(&application, kFont);
         edit.set_font(&f, nullptr);
         edit.place(10, 10, 300, 24);
         m.attach_child(&edit);
@@ -54,6 +55,7 @@ struct EditTest : ::testing::Test {
     // The manager x of the left edge of character i.
     int x_of(int i) { return edit.x + 4 + edit.font->string_width(edit.text.substr(0, size_t(i))); }
 
+    font_test::FontApplication application;  // before the edit's copy of the font
     Lark::WidgetManager m{nullptr};
     Vetoes vetoes;
     Lark::EditWidget edit{5, &vetoes};

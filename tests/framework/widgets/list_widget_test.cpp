@@ -6,6 +6,7 @@
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
 #include "framework/widgets/list_widget.h"
+#include "tests/framework/font/font_fixtures.h"
 #include "tests/framework/widgets/widget_test_support.h"
 
 namespace {
@@ -152,7 +153,8 @@ TEST_F(ListTest, HoverFollowsThePointerAndClicksReportTheLine) {
 TEST(ListWidget, ChainedColumnsShareHoverScrollingAndRemoval) {
     Lark::WidgetManager m(nullptr);
     widget_test::size_manager(m);
-    Lark::ImageFont font(kFont);
+    font_test::FontApplication application;
+    Lark::ImageFont font(&application, kFont);
     ListLog log_a, log_b;
     Lark::ListWidget a(1, &font, &log_a), b(2, &font, &log_b);
     a.next_list = &b;
@@ -184,7 +186,8 @@ TEST(ListWidget, ChainedColumnsShareHoverScrollingAndRemoval) {
 namespace {
 
 TEST(ListWidget, LinesArePlacedByTheFractionalScrollPosition) {
-    Lark::ImageFont font(kFont);
+    font_test::FontApplication application;
+    Lark::ImageFont font(&application, kFont);
     Lark::ListWidget list(1, &font, nullptr);
     list.item_height = 20;
     list.place(0, 0, 60, 108);

@@ -12,6 +12,7 @@
 #include "framework/widgets/edit_widget.h"
 #include "framework/widgets/list_widget.h"
 #include "tests/common/golden.h"
+#include "tests/framework/font/font_fixtures.h"
 #include "tests/framework/widgets/widget_test_support.h"
 
 namespace {
@@ -20,7 +21,8 @@ const std::string kFont = std::string(VARNOK_SOURCE_DIR) + "/data/gui/fonts/deja
 const std::string kGolden = std::string(VARNOK_SOURCE_DIR) + "/tests/framework/widgets/golden/small_dialog.png";
 
 TEST(WidgetsGolden, ASmallDialogWithAButtonAnEditAndAList) {
-    Lark::ImageFont font(kFont);
+    font_test::FontApplication application;
+    Lark::ImageFont font(&application, kFont);
     ASSERT_TRUE(font.get_font_data()->is_loaded());
     Lark::WidgetManager m(nullptr);
     widget_test::size_manager(m, 320, 240);

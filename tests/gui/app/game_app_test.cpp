@@ -6,6 +6,7 @@
 
 #include <boost/make_shared.hpp>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,11 +33,16 @@
 #include "gui/play/game_screen.h"
 #include "gui/app/screen_system.h"
 #include "gui/app/session_controller.h"
+#include "gui/session/game_screen_factory.h"
 #include "framework/graphics/memory_image.h"
 #include "framework/widgets/widget_manager.h"
+#include "framework/d3d/d3d_interface.h"
 #include "framework/display/display.h"
+#include "framework/demo/tunables.h"
+#include "framework/sound/sound_manager.h"
 #include "platform/display_faults.h"
 #include "platform/fs.h"
+#include "platform/message_box.h"
 #include "platform/window.h"
 #include "platform/messages.h"
 #include "platform/window.h"
@@ -46,6 +52,7 @@
 #include "tests/common/temp_dir.h"
 #include "tests/framework/app/app_test_support.h"
 #include "tovre/config/config_document.h"
+#include "tovre/atomic_save.h"
 #include "larkui/logo_fader.h"
 #include "larkui/skin.h"
 #include "larkui/buttons.h"
@@ -73,7 +80,10 @@ constexpr int key_escape = 27;
 // The game with its program folder somewhere else than the test program's.
 class TestGameApp : public GameApp {
 public:
-    explicit TestGameApp(std::string program) : program_(std::move(program)) { no_sound = true; }
+    explicit TestGameApp(std::string program)
+        : GameApp(tovre::varnok::gui::game_screen_factory()), program_(std::move(program)) {
+        no_sound = true;
+    }
 
 protected:
     std::string program_folder() const override { return program_; }
@@ -110,7 +120,7 @@ private:
         tovre::larkui::ConfigDocument document;
         ASSERT_TRUE(document.load(std::string(VARNOK_SOURCE_DIR) + "/config/" + name));
         for (const auto& [key, value] : changes) document.set_string(key, value);
-        ASSERT_TRUE(document.save(dir_.path("prog/config/" + name)));
+        ASSERT_TRUE(tovre::save_file_atomically(dir_.path("prog/config/" + name), document.to_text()));
     }
 
     varnok_test::TempDir dir_;
@@ -316,7 +326,15 @@ TEST(GameAppStats, AFailedSaveAtExitIsLoggedAndTheProfilesAreStillSaved) {
             // A folder where the file should go: it cannot be written.
             fs::create_directories(folders.user_folder() + "saves/stats.dat/x");
         }
-        EXPECT_NE(log.text().find("The statistics were not saved"), std::string::npos) << log.text();
+        // Logged by the notice for the player, and not again by the game.
+        const std::string text = log.text();
+        EXPECT_NE(text.find("[tovre.PlayerNotices] warning: The statistics file " +
+                            tovre::shown_path(folders.user_folder() + "saves/stats.dat") + " could not be saved"),
+                  std::string::npos)
+            << text;
+        for (std::size_t line = text.find("[Varnok.GameApp]"); line != std::string::npos;
+             line = text.find("[Varnok.GameApp]", line + 1))
+            EXPECT_EQ(text.substr(line, text.find('\n', line) - line).find("statistics"), std::string::npos) << text;
         tovre::varnok::core::Profiles profiles;
         profiles.open(folders.user_folder() + "saves/profiles.dat");
         EXPECT_TRUE(profiles.contains("Ann"));
@@ -565,6 +583,33 @@ TEST(GameAppNotices, AReadOnlyPlayerFolderIsToldOnceAndTheNewPlayerStillPlays) {
     });
 }
 
+// The settings' folder alone takes nothing new: the notice names the
+// settings (not everything), and the players' file is saved as always.
+TEST(GameAppNotices, AReadOnlySettingsFolderAloneIsToldAsTheSettingsAndThePlayersAreStillKept) {
+    varnok_test::expect_passes_in_fresh_process([] {
+        GameFolders folders;
+        folders.ship_config({{"debug/@skip_logo", "true"}});
+        fs::create_directories(folders.user_folder() + "config");
+        FaultsOff faults_off;
+        platform::fs::inject_read_only_folder(folders.user_folder() + "config", EROFS);
+        TestGameApp app(folders.program());
+        app.init();
+        const std::string folder = tovre::shown_path(folders.user_folder() + "config");
+        read_and_close_notice(app, "Settings not kept",
+                              "Your settings cannot be saved in " + folder +
+                                  ": read-only file system.\\n\\nYou can play, but the changes to your settings "
+                                  "will be lost when the game ends.");
+        ASSERT_NO_FATAL_FAILURE(name_first_player(app));
+        // No second notice: the settings' failed saves were told with the
+        // folder, and nothing else failed.
+        plays_on_without_notice(app);
+        tovre::varnok::core::Profiles saved;
+        saved.open(folders.user_folder() + "saves/profiles.dat");
+        EXPECT_TRUE(saved.contains("Ann"));
+        EXPECT_TRUE(fs::is_empty(folders.user_folder() + "config"));
+    });
+}
+
 TEST(GameAppNotices, ANoticeWaitsForTheDialogTheKeysAreMeantForAndThenStaysUntilClosed) {
     varnok_test::expect_passes_in_fresh_process([] {
         GameFolders folders;
@@ -576,7 +621,7 @@ TEST(GameAppNotices, ANoticeWaitsForTheDialogTheKeysAreMeantForAndThenStaysUntil
         auto* dialog = static_cast<NewPlayerScreen*>(app.game_screen_system()->top_screen());
         for (int i = 0; i < 40; ++i) step(app);
         // A save fails meanwhile: the notice waits while the dialog does.
-        EXPECT_TRUE(tovre::post_save_failure(tovre::KeptFile("statistics", folders.user_folder() + "saves/stats.dat"),
+        EXPECT_TRUE(tovre::post_save_failure({"statistics", folders.user_folder() + "saves/stats.dat"},
                                              tovre::SaveResult::failed(tovre::SaveResult::Step::write, ENOSPC)));
         for (int i = 0; i < 100; ++i) {
             step(app);
@@ -629,7 +674,7 @@ TEST(GameAppNotices, OverARunningLevelThePlayWaitsUntilTheNoticeIsClosed) {
             app, std::make_shared<tovre::varnok::gui::LevelInfo>("data/logic/levels/demo_by_title"), screen));
         ASSERT_FALSE(screen->desktop().is_paused());
         // A save fails while the level runs.
-        EXPECT_TRUE(tovre::post_save_failure(tovre::KeptFile("statistics", folders.user_folder() + "saves\\stats.dat"),
+        EXPECT_TRUE(tovre::post_save_failure({"statistics", folders.user_folder() + "saves\\stats.dat"},
                                              tovre::SaveResult::failed(tovre::SaveResult::Step::write, ENOSPC)));
         ASSERT_TRUE(step_until(app, [&] { return shown_notice(app) != nullptr; }, 3));
         EXPECT_TRUE(screen->desktop().is_paused()) << "the level waits under the notice";
@@ -684,10 +729,11 @@ TEST(GameAppStats, TheStatisticsAreSavedWhenALevelEnds) {
 // The seven files the game keeps, each through the one kept-file path, as a
 // player meets them in a run of the program: the start, a player named or
 // chosen, the best results cleared, a campaign level played and the window
-// closed while it runs (the level, the statistics and the layout are saved
-// as the game ends). A save that fails is told once for each file, before
-// the window closes; a damaged file is set aside and told, and one that
-// cannot be set aside keeps its bytes through the whole run.
+// closed while it runs (the level, the players, the statistics, the
+// program's own settings and the layout are saved as the game ends). A save
+// that fails is told once for each file, before the window closes; a
+// damaged file is set aside and told, and one that cannot be set aside
+// keeps its bytes through the whole run.
 
 struct KeptFileRow {
     const char* kind;
@@ -695,19 +741,22 @@ struct KeptFileRow {
     const char* not_saved;  // how the notice of a failed save begins
     const char* damaged;    // how the notice of a damaged file begins; null: never read as damaged
     int files = 1;          // files of the kind (the layout: common and the language's)
+    int saved_at_close = 1; // of those, the files the close saves (anew or for the first time)
 };
 
 const KeptFileRow kept_file_rows[] = {
     {"players", "saves/profiles.dat", "Your players and their progress could not be saved to ",
      "The file of your players, "},
-    {"settings", "config/config_user.cfg.xml", "Your settings could not be saved to ", "Your settings file "},
-    {"best-results", "saves/results.bin", "The best results could not be saved to ", "The best results file "},
+    {"settings", "config/config_user.cfg.xml", "Your settings could not be saved to ", "Your settings file ", 1, 0},
+    {"best-results", "saves/results.bin", "The best results could not be saved to ", "The best results file ", 1,
+     0},
     {"statistics", "saves/stats.dat", "The play statistics could not be saved to ", "The statistics file "},
     {"level-autosave", "autosave", "The level you left, The Sleeping Cottage, could not be saved: ",
      "The saved game of the level The Sleeping Cottage is damaged"},
+    // (The clean end, "InProgress" 0, is written at the close.)
     {"program-settings", "settings.reg", "The game's own settings could not be saved to ",
      "The game's own settings file "},
-    {"layout", "data/properties.xml", "The layout of the game's screens could not be saved to ", nullptr, 2},
+    {"layout", "data/properties.xml", "The layout of the game's screens could not be saved to ", nullptr, 2, 2},
 };
 
 // A notice as the player read it.
@@ -738,9 +787,12 @@ bool step_reading_notices(GameApp& app, std::vector<ToldNotice>& told, const std
 
 // The run: to the main menu with a player (named on a first start, else the
 // first of the list), the best results cleared, the first campaign level
-// played, and the window closed while it runs, every notice read on the way
-// until the program may end.
-void play_a_run(GameApp& app, std::vector<ToldNotice>& told) {
+// played (or, with `campaign_level` false, the same level outside the
+// campaign, which keeps no autosave), and the window closed while it runs
+// (`before_close` called first), every notice read on the way until the
+// program may end.
+void play_a_run(GameApp& app, std::vector<ToldNotice>& told, const std::function<void()>& before_close = {},
+                bool campaign_level = true) {
     auto& controller = app.game_screen_system()->session_controller();
     ASSERT_TRUE(step_reading_notices(app, told, [&] {
         if (auto* named = dynamic_cast<NewPlayerScreen*>(app.game_screen_system()->top_screen());
@@ -756,14 +808,17 @@ void play_a_run(GameApp& app, std::vector<ToldNotice>& told) {
     }));
     controller->session().profile()->campaign_player()->progress[0].lives = 3;
     controller->session().clear_results();
-    auto screen = controller->create_game_screen(std::make_shared<tovre::varnok::gui::LevelInfo>(
-        tovre::varnok::core::LevelID(0, 0, 0), "data/logic/levels/demo_by_title"));
+    auto screen = controller->create_game_screen(
+        campaign_level ? std::make_shared<tovre::varnok::gui::LevelInfo>(tovre::varnok::core::LevelID(0, 0, 0),
+                                                                         "data/logic/levels/demo_by_title")
+                       : std::make_shared<tovre::varnok::gui::LevelInfo>("data/logic/levels/demo_by_title"));
     app.game_screen_system()->queue_push_screen(screen.get());
     ASSERT_TRUE(step_reading_notices(app, told, [&] {
         return top_is<tovre::varnok::gui::GameScreen>(app) && screen->started() && screen->desktop().is_enabled() &&
                !screen->desktop().is_paused();
     }));
     for (int i = 0; i < 20; ++i) step(app);
+    if (before_close) before_close();
     EXPECT_FALSE(app.request_close());
     ASSERT_TRUE(step_reading_notices(app, told, [&] { return top_is<ConfirmCloseGameScreen>(app); }));
     press(app, key_enter);
@@ -800,42 +855,58 @@ TEST(KeptFiles, AFailedSaveOfEachOfTheSevenFilesIsToldOnceBeforeTheWindowCloses)
         platform::fs::FaultOp op;
         int error;
         const char* reason;
+        bool from_close;  // the saves fail only from the close on
     };
     // A read-only file system (as the rename finds it: the start's test of
-    // the folder passes) and a full disk, on a first start.
-    const Failure failures[] = {{"read-only", platform::fs::FaultOp::rename, EROFS, "read-only file system"},
-                                {"full", platform::fs::FaultOp::write, ENOSPC, "no space left on device"}};
+    // the folder passes) and a full disk, on a first start; and a file
+    // system that turns read-only as the window is closed, so that only the
+    // end's saves fail.
+    const Failure failures[] = {{"read-only", platform::fs::FaultOp::rename, EROFS, "read-only file system", false},
+                                {"full", platform::fs::FaultOp::write, ENOSPC, "no space left on device", false},
+                                {"read-only at the close", platform::fs::FaultOp::rename, EROFS,
+                                 "read-only file system", true}};
     for (const Failure& f : failures) {
         SCOPED_TRACE(f.name);
         varnok_test::expect_passes_in_fresh_process([&] {
             GameFolders folders;
             folders.ship_config({{"debug/@skip_logo", "true"}});
             FaultsOff faults_off;
-            platform::fs::inject_fault(f.op, f.error, 1 << 30);
+            auto fail_saves = [&] { platform::fs::inject_fault(f.op, f.error, 1 << 30); };
+            if (!f.from_close) fail_saves();
             std::vector<ToldNotice> told;
             {
                 TestGameApp app(folders.program());
                 app.init();
-                ASSERT_NO_FATAL_FAILURE(play_a_run(app, told));
+                ASSERT_NO_FATAL_FAILURE(play_a_run(app, told, f.from_close ? std::function<void()>(fail_saves) : nullptr));
             }
             std::size_t files = 0;
             for (const KeptFileRow& row : kept_file_rows) {
                 SCOPED_TRACE(row.kind);
-                EXPECT_EQ(count_told(told, row.not_saved), row.files) << all_told(told);
-                files += std::size_t(row.files);
+                const int expected = f.from_close ? row.saved_at_close : row.files;
+                EXPECT_EQ(count_told(told, row.not_saved), expected) << all_told(told);
+                files += std::size_t(expected);
             }
             for (const ToldNotice& notice : told) {
                 EXPECT_EQ(notice.title, "Not saved");
                 EXPECT_NE(notice.body.find(std::string(": ") + f.reason + "."), std::string::npos) << notice.body;
             }
             EXPECT_EQ(told.size(), files) << all_told(told);
-            // Nothing was written, and no temporary file is left behind.
             platform::fs::clear_faults();
+            // No temporary file is left behind, and nothing was written:
+            // no file at all, or, from the close on, none anew (the
+            // program's settings still say the run is in progress).
             // (The lock that keeps a second run away is no kept file.)
             for (const auto& entry : fs::recursive_directory_iterator(folders.user_folder()))
                 if (entry.path().filename() != "VarnokMutex.lock") {
-                    EXPECT_FALSE(entry.is_regular_file()) << entry.path();
+                    if (!f.from_close) {
+                        EXPECT_FALSE(entry.is_regular_file()) << entry.path();
+                    }
+                    EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
                 }
+            if (f.from_close) {
+                const std::string settings = folders.dir().read("home/Tovrenna54/Varnok/settings.reg");
+                EXPECT_NE(settings.find("dword InProgress 1\n"), std::string::npos) << settings;
+            }
         });
     }
 }
@@ -901,6 +972,67 @@ TEST(KeptFiles, EachDamagedFileIsSetAsideAndToldAndOneThatCannotBeStaysUntouched
             });
         }
     }
+}
+
+// A run that changes no layout value leaves the layout files of the run
+// before as they are: the same bytes, not written again (the files keep
+// their time) and no ".bak" made anew. Every run takes the same way (Ann,
+// the last player, straight to the main menu, a level and the close). The
+// start after the one that made the files may still add to the language's
+// file: a group that both skins read moves to the common file when the
+// common skin reads it, and the next run's language reads make it anew in
+// the language's file. From then on nothing changes.
+TEST(KeptFiles, ARunThatChangesNothingLeavesTheLayoutFilesUntouched) {
+    varnok_test::expect_passes_in_fresh_process([] {
+        GameFolders folders;
+        folders.ship_config({{"debug/@skip_logo", "true"}}, {{"profiles/@last_logged", "Ann"}});
+        write_earlier_players(folders);
+        const std::string layout_folder = folders.user_folder() + "data";
+        struct Kept {
+            std::string bytes;
+            fs::file_time_type time;
+        };
+        const auto layout_files = [&] {
+            std::map<std::string, Kept> files;
+            if (!fs::is_directory(layout_folder)) return files;
+            for (const auto& entry : fs::directory_iterator(layout_folder))
+                if (entry.path().filename().string().rfind("properties", 0) == 0)
+                    files[entry.path().filename().string()] = {kept_file_bytes(entry.path().string()),
+                                                               fs::last_write_time(entry.path())};
+            return files;
+        };
+        const auto names = [](const std::map<std::string, Kept>& files) {
+            std::string out;
+            for (const auto& [name, kept] : files) out += name + " ";
+            return out;
+        };
+        std::map<std::string, Kept> before;
+        for (const int run : {1, 2, 3}) {
+            SCOPED_TRACE(run);
+            std::vector<ToldNotice> told;
+            {
+                TestGameApp app(folders.program());
+                app.init();
+                ASSERT_NO_FATAL_FAILURE(play_a_run(app, told, {}, false));
+            }
+            EXPECT_EQ(all_told(told), "");
+            const std::map<std::string, Kept> after = layout_files();
+            ASSERT_EQ(after.count("properties.xml"), 1u) << names(after);
+            ASSERT_EQ(after.count("properties_en.xml"), 1u) << names(after);
+            EXPECT_NE(after.at("properties_en.xml").bytes.find("<main"), std::string::npos);
+            if (run == 3) {
+                EXPECT_EQ(names(after), names(before));
+                for (const auto& [name, kept] : before) {
+                    SCOPED_TRACE(name);
+                    const auto now = after.find(name);
+                    ASSERT_NE(now, after.end());
+                    EXPECT_EQ(now->second.bytes, kept.bytes);
+                    EXPECT_TRUE(now->second.time == kept.time) << "written again";
+                }
+            }
+            before = after;
+        }
+    });
 }
 
 // ---- The player's input from SDL's queue ----
@@ -1100,6 +1232,61 @@ TEST(GameAppInput, ThePointerRestingOverAControlShowsItsTooltip) {
     });
 }
 
+// The developer keys' clicks as a player's keys bring them: Ctrl+Alt+D on
+// and off, and Alt+R after a tunable constant's source changed. The
+// desktop's click is not on this system: the game's own click plays each
+// time, as the sound manager's record of what played shows.
+TEST(GameAppInput, CtrlAltDAndAltRPlayTheGamesClick) {
+    varnok_test::expect_passes_in_fresh_process([] {
+        GameFolders folders;
+        folders.ship_config({{"debug/@skip_logo", "true"}});
+        // A tunable constant whose source is newer than the program: Alt+R
+        // reloads it.
+        const std::string source = folders.dir().path("tuned.cpp");
+        std::ofstream(source) << "int tuned = M(3);\n";
+        fs::last_write_time(source, fs::file_time_type::clock::now() + std::chrono::hours(1));
+        const Lark::TunableValue& tuned = Lark::tunable_registry().register_tunable_site(source, 1, 1);
+        varnok_test::LogCapture log;
+        TestGameApp app(folders.program());
+        app.no_sound = false;
+        ASSERT_TRUE(start_in_window(app));
+        ASSERT_NO_FATAL_FAILURE(name_first_player(app));
+        auto* sounds = dynamic_cast<Lark::DSoundManager*>(app.get_sound_manager());
+        ASSERT_NE(sounds, nullptr);
+        ASSERT_NE(sounds->mixer(), nullptr) << "no sound device";
+        const auto click_plays = [&] {
+            std::uint32_t plays = 0;
+            for (int id = 0; id < Lark::DSoundManager::max_sounds; ++id) {
+                const std::string name = platform::fs::normalize_separators(sounds->sound_name(id));
+                if (name.size() >= 12 && name.compare(name.size() - 12, 12, "sounds/click") == 0)
+                    plays += sounds->play_count(id);
+            }
+            return plays;
+        };
+        constexpr int scan_d = 7, scan_r = 21;
+        const struct {
+            const char* what;
+            std::vector<int> modifiers;
+            int scancode;
+            bool developer_keys;
+        } presses[] = {
+            {"Ctrl+Alt+D", {scan_left_ctrl, scan_left_alt}, scan_d, true},
+            {"Alt+R", {scan_left_alt}, scan_r, true},
+            {"Ctrl+Alt+D again", {scan_left_ctrl, scan_left_alt}, scan_d, false},
+        };
+        std::uint32_t expected = click_plays();
+        for (const auto& p : presses) {
+            SCOPED_TRACE(p.what);
+            press_keys(app, p.modifiers, p.scancode);
+            EXPECT_EQ(app.developer_keys(), p.developer_keys);
+            EXPECT_EQ(click_plays(), ++expected);
+        }
+        EXPECT_EQ(tuned.read(0), 3);
+        EXPECT_NE(log.text().find("is not on this system: the click"), std::string::npos) << log.text();
+        EXPECT_EQ(log.text().find("Windows XP"), std::string::npos) << log.text();
+    });
+}
+
 // The view scrolls while the pointer rests in a scroll zone, and stops once
 // the pointer left the window there (it is last seen at the edge).
 TEST(GameAppInput, EdgeScrollingStopsOnceThePointerLeftTheWindow) {
@@ -1128,6 +1315,84 @@ TEST(GameAppInput, EdgeScrollingStopsOnceThePointerLeftTheWindow) {
         pass(app, 3);
         EXPECT_LT(plane_x(), left) << "back in the zone";
     });
+}
+
+// ---- The questions about hardware acceleration at the game's end ----
+
+// 3D switched on during the run, on a card the 3D test does not know (so
+// it doubts), or 3D drawing that failed: once the player confirmed the
+// close, the game asks whether to keep 3D, once, with the end's other
+// saves, while the game still runs (its window not yet gone, so that a
+// failure to store the answer is told there like the other saves'). The
+// answer is kept in the program's settings for the next start: "Yes" to
+// 3D switched on stores it on, "No" nothing; "No" to failed drawing
+// stores it off.
+TEST(GameAppEnd, TheHardwareAccelerationQuestionComesWithTheEndsSavesAndItsAnswerIsKept) {
+    struct Case {
+        const char* name;
+        bool switched;        // 3D switched during the run (else its drawing failed)
+        int answer;           // 0 Yes, 1 No
+        const char* question;
+        const char* stored;   // in settings.reg; null: no "Is3D" there
+    };
+    const char* const switched_on = "Hardware Acceleration was switched on during this session.\n";
+    const char* const not_working = "Hardware Acceleration may not have been working correctly during this session.\n";
+    const Case cases[] = {{"switched on, kept", true, 0, switched_on, "dword Is3D 1\n"},
+                          {"switched on, not kept", true, 1, switched_on, nullptr},
+                          {"drawing failed, not kept", false, 1, not_working, "dword Is3D 0\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        varnok_test::expect_passes_in_fresh_process([&] {
+            GameFolders folders;
+            folders.ship_config({{"debug/@skip_logo", "true"}});
+            // The 3D test's list of known cards names another one.
+            folders.dir().write("prog/vhw.dat", "radeon\n");
+            std::vector<std::string> asked;
+            bool running_when_asked = false;
+            // The questions are caught until the application is gone (a
+            // second asking at its destruction would be caught too).
+            Lark::LarkAppBase* running = nullptr;
+            const platform::ChoiceBoxHandler previous =
+                platform::set_choice_box_handler([&](const platform::ChoiceBoxRequest& request) {
+                    asked.push_back(request.caption + "|" + request.text);
+                    running_when_asked = running && !running->shutting_down();
+                    platform::ChoiceBoxAnswer answer;
+                    answer.index = c.answer;
+                    return answer;
+                });
+            {
+                TestGameApp app(folders.program());
+                running = &app;
+                ASSERT_TRUE(start_in_window(app));
+                ASSERT_NO_FATAL_FAILURE(name_first_player(app));
+                if (c.switched) {
+                    app.set_3d_mode(false, true);
+                    app.set_3d_mode(true, true);
+                    ASSERT_TRUE(app.main_display().changed_3d());
+                    ASSERT_TRUE(app.display()->is_3d());
+                } else {
+                    Lark::D3DInterface::set_render_target_failed(true);
+                }
+                EXPECT_FALSE(app.request_close());
+                ASSERT_TRUE(step_until(app, [&] { return top_is<ConfirmCloseGameScreen>(app); }));
+                EXPECT_TRUE(asked.empty());
+                press(app, key_enter);
+                EXPECT_TRUE(step_until(app, [&] { return app.can_quit(); }));
+                EXPECT_TRUE(running_when_asked);
+            }
+            platform::set_choice_box_handler(previous);
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_NE(asked[0].find("Hardware Acceleration Confirmation|"), std::string::npos) << asked[0];
+            EXPECT_NE(asked[0].find(c.question), std::string::npos) << asked[0];
+            const std::string settings = folders.dir().read("home/Tovrenna54/Varnok/settings.reg");
+            EXPECT_NE(settings.find("dword InProgress 0\n"), std::string::npos) << settings;
+            if (c.stored) {
+                EXPECT_NE(settings.find(c.stored), std::string::npos) << settings;
+            } else {
+                EXPECT_EQ(settings.find("Is3D"), std::string::npos) << settings;
+            }
+        });
+    }
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +28,7 @@
 #include "gui/minigames/minigame_screen.h"
 #include "gui/play/game_desktop.h"
 #include "gui/play/game_screen.h"
+#include "gui/play/interface_impl.h"
 #include "gui/play/level_loading_screen.h"
 #include "larkui/quests.h"
 #include "logic/game.h"
@@ -413,6 +416,69 @@ TEST_F(CampaignScreenTest, ALevelThatCannotBeDrawnIsToldAndLeftWithNothingCounte
     EXPECT_FALSE(session().has_level_autosave(0));
 }
 
+// The same refusal for a level resumed from its autosave: the level was
+// left for the map with its door drawn, and the door's picture is gone when
+// it is chosen again. Told alike, back to the map with nothing counted;
+// the autosave stays as it was, to go on once the picture is back.
+TEST_F(CampaignScreenTest, ALevelResumedFromItsAutosaveThatCannotBeDrawnIsToldAndLeftWithNothingCounted) {
+    namespace fs = std::filesystem;
+    fs::copy(std::string(VARNOK_SOURCE_DIR) + "/data/gui/objects", levels.path("objects"), fs::copy_options::recursive);
+    set_app_config("data/@objects_images_folder", "levels/objects");
+    write_campaign(chapter(group(3, 3, level("lvl_demo_0_0_0", game("a")) + level("lvl_demo_0_0_1", game("b")))));
+    CampaignScreen& first = open_campaign();
+    first.choose_level(0);
+    GameScreen* played = top_game();
+    ASSERT_NE(played, nullptr);
+    step(10);
+    ASSERT_TRUE(played->desktop().game().mission());
+    // "Map": saved and left.
+    click_at(centre_of(played->desktop().interface().impl().campaign_button));
+    step(3);
+    ASSERT_EQ(top(), &first);
+    ASSERT_TRUE(session().has_level_autosave(0));
+    // The autosave's path as the file system names it.
+    std::string autosave = session().level_autosave_path(0);
+    std::replace(autosave.begin(), autosave.end(), '\\', '/');
+    const auto bytes_of = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string saved = bytes_of(autosave);
+    ASSERT_FALSE(saved.empty());
+    const float time = player().level_time({0, 0, 0});
+    const bool completed = player().is_level_completed({0, 0, 0});
+
+    // The next run lacks the picture.
+    restart_session();
+    ASSERT_TRUE(fs::remove(levels.path("objects/door_closed.png")));
+    CampaignScreen& map = open_campaign();
+    map.choose_level(0);
+    UnplayableLevelScreen* notice = nullptr;
+    for (int i = 0; i < 50 && !(notice = top_as<UnplayableLevelScreen>()); ++i) step();
+    ASSERT_NE(notice, nullptr) << "told instead of played";
+    EXPECT_EQ(notice->message().find("The picture levels/objects/door_closed (.tga, .jpg, .gif, .png, .j2k or .jp2) "
+                                     "is missing."),
+              0u)
+        << notice->message();
+    auto* game = dynamic_cast<GameScreen*>(screens().stack()[1]);
+    ASSERT_NE(game, nullptr);
+    EXPECT_FALSE(game->desktop().game().mission()) << "no mission runs";
+    EXPECT_FALSE(game->desktop().is_enabled());
+    EXPECT_EQ(screens().stack().size(), 3u) << "the notice alone over the level";
+
+    for (int i = 0; i < 100 && notice->running_effect(); ++i) step();
+    click_at(centre_of(*notice->button("ok")));
+    step(3);
+    EXPECT_EQ(top(), &map) << "back on the map";
+    EXPECT_EQ(screens().stack().size(), 1u);
+    EXPECT_FALSE(map.current_level());
+    EXPECT_EQ(player().is_level_completed({0, 0, 0}), completed);
+    EXPECT_EQ(player().level_time({0, 0, 0}), time);
+    ASSERT_TRUE(session().has_level_autosave(0));
+    EXPECT_EQ(bytes_of(autosave), saved) << "the autosave stays as it was";
+    EXPECT_FALSE(fs::exists(autosave + ".bad"));
+}
+
 TEST_F(CampaignScreenTest, ADialogWaitsForTheLevelsItNeedsAndTheSwitchSkipsDialogs) {
     write_quests(kQuests);
     write_campaign(chapter(group(3, 3,
@@ -600,6 +666,34 @@ TEST_F(CampaignScreenTest, TheCompletedLevelsAreLoggedInUtf8AtEveryActivation) {
               std::string::npos)
         << text;
     EXPECT_EQ(text.find("0-0-0"), std::string::npos) << "only completed levels";
+}
+
+// Each line of the list is an entry of its own, named by its channel.
+TEST_F(CampaignScreenTest, EveryCompletedLevelIsALogLineOfItsOwnWithTheChannelsName) {
+    write_campaign(chapter(group(3, 3, level("lvl_demo_0_0_0", game("a")) + level("lvl_demo_0_0_1", game("b")) +
+                                           level("lvl_demo_0_0_2", game("c")))));
+    complete(LevelID(0, 0, 0));
+    complete(LevelID(0, 0, 2));
+    varnok_test::LogCapture log;
+    open_campaign();
+    const std::string text = log.text();
+    std::vector<std::string> listed;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = text.substr(start, end - start);
+        for (const char* id : {"0-0-0", "0-0-1", "0-0-2"}) {
+            if (line.find(std::string(id) + " ") == std::string::npos) continue;
+            listed.push_back(id);
+            EXPECT_EQ(line.rfind("[Varnok.Campaign] \t\xD0\xA3\xD1\x80\xD0\xBE\xD0\xB2\xD0\xB5\xD0\xBD\xD1\x8C " +
+                                     std::string(id) + " ",
+                                 0),
+                      0u)
+                << line;
+        }
+    }
+    // Listed at the campaign's activation, which may come more than once.
+    ASSERT_FALSE(listed.empty()) << text;
+    for (std::size_t i = 0; i < listed.size(); ++i) EXPECT_EQ(listed[i], i % 2 ? "0-0-2" : "0-0-0") << text;
 }
 
 TEST_F(CampaignScreenTest, AChoiceOpensItsGroupWhoseFirstLevelStartsOnceTheDialogsLevelEnds) {

@@ -12,6 +12,8 @@
 #include "gui/dialogs/dialogs.h"
 #include "gui/app/session_controller.h"
 #include "gui/app/transitions.h"
+#include "gui/app/screen_factory.h"
+#include "gui/session/game_screen_factory.h"
 #include "platform/messages.h"
 #include "tests/gui/over_base_screen.h"
 #include "larkui/buttons.h"
@@ -527,13 +529,27 @@ TEST_F(Dialogs, APlayerNoticeSaysWhatWhereAndWhyAndClosesByOkEnterOrEscape) {
                 "no space left on device", "The Lantern Hall"),
          "menu/player-notice/not-saved-level-autosave", "Not saved",
          "The level you left, The Lantern Hall, could not be saved: no space left on device.\\n\\nThe game "
-         "goes on, but the level will start again from the beginning.",
+         "goes on. The next time you play the level, it goes on from where it was saved before, or starts from "
+         "the beginning if it was never saved.",
          "enter"},
         {notice(PlayerNotice::Kind::folder_unwritable, "", "/home/ann/.local/share", "", "read-only file system"),
          "menu/player-notice/unwritable", "Nothing can be saved",
          "Nothing can be saved in /home/ann/.local/share: read-only file system.\\n\\nYou can play, but nothing "
          "you do will be kept when the game ends.",
          "escape"},
+        // One folder of the player's: what it keeps, not everything.
+        {notice(PlayerNotice::Kind::folder_unwritable, "settings", "/home/ann/.local/share/Tovrenna54/Varnok/config", "",
+                "read-only file system"),
+         "menu/player-notice/unwritable-settings", "Settings not kept",
+         "Your settings cannot be saved in /home/ann/.local/share/Tovrenna54/Varnok/config: read-only file "
+         "system.\\n\\nYou can play, but the changes to your settings will be lost when the game ends.",
+         "ok"},
+        {notice(PlayerNotice::Kind::folder_unwritable, "saves", saves.substr(0, saves.size() - 1), "",
+                "permission denied"),
+         "menu/player-notice/unwritable-saves", "Progress not kept",
+         "Your players, their progress, the best results and the statistics cannot be saved in " +
+             saves.substr(0, saves.size() - 1) + ": permission denied.\\n\\nYou can play, but none of them will be kept when the game ends.",
+         "enter"},
         {notice(PlayerNotice::Kind::damaged_file, "players", saves + "profiles.dat", saves + "profiles.dat.bad-2",
                 ""),
          "menu/player-notice/damaged-players", "Damaged file",
@@ -587,6 +603,50 @@ TEST_F(Dialogs, APlayerNoticeSaysWhatWhereAndWhyAndClosesByOkEnterOrEscape) {
         step(2);
         EXPECT_EQ(top(), base());
         EXPECT_TRUE(watch.expired()) << "released once popped";
+    }
+}
+
+// Where no dialog can show a notice any more (standard error at the end),
+// its words say what happened in one paragraph: the dialog's first one,
+// and for a damaged file where its copy lies or why it stays.
+TEST_F(Dialogs, ANoticeNoDialogCanShowSaysWhatHappenedInTheDialogsWords) {
+    using tovre::PlayerNotice;
+    const std::string saves = "/home/ann/.local/share/Tovrenna54/Varnok/saves/";
+    auto notice = [](PlayerNotice::Kind kind, std::string file_kind, std::string path, std::string copy,
+                     std::string reason, std::string title = {}) {
+        PlayerNotice n;
+        n.kind = kind;
+        n.file_kind = std::move(file_kind);
+        n.path = std::move(path);
+        n.copy = std::move(copy);
+        n.reason = std::move(reason);
+        n.title = std::move(title);
+        return n;
+    };
+    const struct {
+        PlayerNotice notice;
+        std::string words;
+    } cases[] = {
+        {notice(PlayerNotice::Kind::save_failed, "level-autosave", saves + "autosave/0123/level3", "",
+                "no space left on device", "The Lantern Hall"),
+         "The level you left, The Lantern Hall, could not be saved: no space left on device."},
+        {notice(PlayerNotice::Kind::save_failed, "program-settings", "/home/ann/x/settings.reg", "",
+                "read-only file system"),
+         "The game's own settings could not be saved to /home/ann/x/settings.reg: read-only file system."},
+        {notice(PlayerNotice::Kind::folder_unwritable, "", "/home/ann/.local/share", "", "not a directory"),
+         "Nothing can be saved in /home/ann/.local/share: not a directory."},
+        {notice(PlayerNotice::Kind::damaged_file, "players", saves + "profiles.dat", saves + "profiles.dat.bad", ""),
+         "The file of your players, " + saves +
+             "profiles.dat, is damaged. Only the players that could be read from it are listed. The damaged file "
+             "was kept beside it as profiles.dat.bad."},
+        {notice(PlayerNotice::Kind::damaged_file, "statistics", saves + "stats.dat", "", "permission denied"),
+         "The statistics file " + saves +
+             "stats.dat is damaged, so the statistics that could not be read start again. It could not be moved "
+             "aside (permission denied), so it stays where it is and the game will not save over it."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        EXPECT_EQ(game_screen_factory().notice_words(c.notice), c.words);
     }
 }
 

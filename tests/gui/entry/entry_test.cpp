@@ -2,6 +2,7 @@
 // leaves behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -39,16 +40,40 @@ protected:
     // minutes) it is sent SIGTERM, as a desktop session ending would.
     // Answers the exit code.
     int run(const std::string& cwd = "", const std::string& arguments = "", const std::string& log_line = "") {
-        // The wait reads this run's log only: an earlier run's holds the
+        Run r;
+        r.cwd = cwd;
+        r.arguments = arguments;
+        r.wait_text = log_line;
+        return run_with(r);
+    }
+
+    // A run of a program of bin/ as run() makes it, with more choices.
+    struct Run {
+        std::string cwd;
+        std::string arguments;
+        std::string program = "varnok";
+        // The signal waits until this file below the tree (the program's
+        // log when empty) holds wait_text (when it is not empty)...
+        std::string wait_file;
+        std::string wait_text;
+        // ... and for these shell commands, run just before it.
+        std::string before_signal;
+        std::string signal = "TERM";
+    };
+    int run_with(const Run& r) {
+        const std::string wait_file = r.wait_file.empty() ? "data/varnok/varnok.log" : r.wait_file;
+        // The wait reads this run's file only: an earlier run's holds the
         // same line until the new program begins its log anew.
-        if (!log_line.empty()) {
+        if (!r.wait_text.empty()) {
             std::error_code ignored;
-            fs::remove(dir_.path("data/varnok/varnok.log"), ignored);
+            fs::remove(dir_.path(wait_file), ignored);
         }
-        std::string command = "cd '" + (cwd.empty() ? dir_.path("cwd") : cwd) + "' || exit 1; " + program() + " " +
-                              arguments + " >'" + dir_.path("out.txt") + "' 2>&1 & pid=$!; " + wait_for_signal_handler +
-                              (log_line.empty() ? std::string() : wait_for_log(log_line)) +
-                              "kill -TERM $pid 2>/dev/null; wait $pid; echo $? >'" + dir_.path("rc.txt") + "'";
+        std::string command = "cd '" + (r.cwd.empty() ? dir_.path("cwd") : r.cwd) + "' || exit 1; " +
+                              program("data", "tmp", r.program) + " " + r.arguments + " >'" + dir_.path("out.txt") +
+                              "' 2>&1 & pid=$!; " + wait_for_signal_handler +
+                              (r.wait_text.empty() ? std::string() : wait_for_text(wait_file, r.wait_text)) +
+                              r.before_signal + (r.before_signal.empty() ? "" : "; ") + "kill -" + r.signal +
+                              " $pid 2>/dev/null; wait $pid; echo $? >'" + dir_.path("rc.txt") + "'";
         int status = std::system(("bash -c \"" + escape(command) + "\"").c_str());
         EXPECT_EQ(status, 0) << command;
         std::ifstream rc(dir_.path("rc.txt"));
@@ -60,10 +85,11 @@ protected:
 
     // The copied program with its own user (below `data`), temporary and
     // runtime folders (a shell command's start).
-    std::string program(const std::string& data = "data", const std::string& runtime = "tmp") const {
+    std::string program(const std::string& data = "data", const std::string& runtime = "tmp",
+                        const std::string& name = "varnok") const {
         return "XDG_DATA_HOME='" + dir_.path(data) + "' HOME='" + dir_.path("home") + "' TMPDIR='" +
                dir_.path(runtime) + "' XDG_RUNTIME_DIR='" + dir_.path(runtime) + "' SDL_VIDEODRIVER=" + video_driver_ +
-               " SDL_AUDIODRIVER=dummy '" + dir_.path("bin/varnok") + "'";
+               " SDL_AUDIODRIVER=dummy '" + dir_.path("bin/" + name) + "'";
     }
 
     // Waits (at most a minute) until the process catches SIGTERM or has
@@ -73,9 +99,11 @@ protected:
         "[ -z \"$m\" ] && break; [ $(( 0x$m & 0x4000 )) -ne 0 ] && break; sleep 0.05; done; ";
     // Waits (at most two minutes) until the program's log holds the text or
     // the program has ended.
-    std::string wait_for_log(const std::string& text) const {
+    std::string wait_for_log(const std::string& text) const { return wait_for_text("data/varnok/varnok.log", text); }
+    // The same for a file below the tree.
+    std::string wait_for_text(const std::string& file, const std::string& text) const {
         return "end=$((SECONDS + 120)); while [ $SECONDS -lt $end ] && kill -0 $pid 2>/dev/null; do grep -qF '" +
-               text + "' '" + dir_.path("data/varnok/varnok.log") + "' 2>/dev/null && break; sleep 0.1; done; ";
+               text + "' '" + dir_.path(file) + "' 2>/dev/null && break; sleep 0.1; done; ";
     }
 
     static std::string escape(const std::string& text) {
@@ -189,8 +217,13 @@ TEST_F(ProgramEntry, UnwritableLogFoldersNeverStopTheProgram) {
         fs::remove_all(dir_.path(folder));
         dir_.write(folder, "");
     }
-    EXPECT_EQ(run("/proc"), 0);
+    // The player was not told yet that nothing can be kept when the
+    // termination signal came: that goes to the standard error.
+    EXPECT_EQ(run("/proc"), 2);
     EXPECT_EQ(dir_.read("data"), "");
+    EXPECT_NE(output().find("\nVarnok: Nothing can be saved in " + dir_.path("data/Tovrenna54/Varnok") + ": not a directory.\n"),
+              std::string::npos)
+        << output();
 }
 
 TEST_F(ProgramEntry, TheShellKeepsItsSettingsAndEndsCleanlyOnSigterm) {
@@ -210,6 +243,64 @@ TEST_F(ProgramEntry, TheShellKeepsItsSettingsAndEndsCleanlyOnSigterm) {
     EXPECT_EQ(run(), 0);
     settings = dir_.read("data/Tovrenna54/Varnok/settings.reg");
     EXPECT_NE(settings.find("dword MusicVolume 40\n"), std::string::npos) << settings;
+}
+
+// A termination signal (a desktop session ending) ends the run in order at
+// once, with the end's saves; one that fails then cannot be shown in the
+// window any more: it is told on the standard error, once, in the game's
+// words, and the exit code says that the run did not end cleanly. The
+// user's folders break while the game runs: its "saves" and layout folders
+// become plain files and its own settings file a folder.
+TEST_F(ProgramEntry, SavesThatFailAtATerminationSignalAreToldOnStandardErrorWithANonZeroCode) {
+    const std::string own = dir_.path("data/Tovrenna54/Varnok/");
+    const std::string break_folders = "rm -rf '" + own + "saves' '" + own + "data' '" + own + "settings.reg' && touch '" +
+                                      own + "saves' '" + own + "data' && mkdir -p '" + own + "settings.reg/in'";
+    struct Case {
+        const char* name;
+        const char* program;
+        const char* wait_file;  // below the tree; empty: the game's log
+        const char* wait_text;
+        const char* signal;
+        std::vector<std::string> told;  // each line's beginning (after "Varnok: ") and its file
+    };
+    const std::string statistics = "The play statistics could not be saved to " + own + "saves/stats.dat: ";
+    const std::vector<std::string> at_menu = {
+        statistics, "The game's own settings could not be saved to " + own + "settings.reg: is a directory.",
+        "The layout of the game's screens could not be saved to " + own + "data/properties.xml: "};
+    const Case cases[] = {
+        // The game at its main menu on a first start.
+        {"menu", "varnok", "", "main menu shown", "TERM", at_menu},
+        {"menu, interrupted", "varnok", "", "main menu shown", "INT", at_menu},
+        // A level in play (the test program that opens one over the menu,
+        // with a player): the level and the players' progress are lost too.
+        {"level", "level_entry", "out.txt", "playing", "TERM",
+         {"The level you left, The Sleeping Cottage, could not be saved: ",
+          "Your players and their progress could not be saved to " + own + "saves/profiles.dat: ", statistics}},
+    };
+    fs::copy_file(fs::path(VARNOK_BINARY_DIR) / "tools/level_entry", dir_.path("bin/level_entry"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_.path("data"));
+        fs::create_directories(dir_.path("data"));
+        dir_.write(std::string("bin/") + c.program + ".log.ini", "[!]\n=*\n[*]\n=*\n[Varnok.Frames]\n-*\n");
+        Run r;
+        r.program = c.program;
+        r.arguments = std::string(c.program) == "level_entry" ? "data/logic/levels/demo_by_title 5 --lessons-done" : "";
+        r.wait_file = c.wait_file;
+        r.wait_text = c.wait_text;
+        r.before_signal = break_folders;
+        r.signal = c.signal;
+        EXPECT_EQ(run_with(r), 2) << output();
+        const std::string out = output();
+        for (const std::string& line : c.told) {
+            const std::size_t at = out.find("\nVarnok: " + line);
+            EXPECT_NE(at, std::string::npos) << line << "\n" << out;
+            EXPECT_EQ(out.find("Varnok: " + line, at + 2), std::string::npos) << "told twice: " << line << "\n" << out;
+        }
+        // (The log says so too, at its end.)
+        const std::string log = dir_.read(std::string("data/") + c.program + "/" + c.program + ".log");
+        EXPECT_NE(log.find("[Varnok.Main] varnok ended, with failures told on stderr\n"), std::string::npos) << log;
+    }
 }
 
 TEST_F(ProgramEntry, AStartAfterAKillRemovesTheLeftoversOfSavesInItsFoldersAndTouchesNothingElse) {
@@ -270,8 +361,8 @@ TEST_F(ProgramEntry, AnUnknownSwitchEndsWithAFatalErrorAndANonZeroCode) {
         << log;
 }
 
-// A failure that escapes the start-up is named in the log with its class;
-// the run ends with -1.
+// A failure that escapes the start-up is named in the log with its class,
+// and shown in a box titled with it; the run ends with -1.
 TEST_F(ProgramEntry, AFailureEarlyInTheStartIsLoggedWithItsClass) {
     dir_.write("bin/varnok.log.ini", "[!]\n=*\n");
     std::string config = dir_.read("bin/config/config.cfg.xml");
@@ -285,7 +376,8 @@ TEST_F(ProgramEntry, AFailureEarlyInTheStartIsLoggedWithItsClass) {
     EXPECT_NE(log.find("[Varnok.Main] varnok stopped: std::domain_error: Cannot convert value to Int\n"),
               std::string::npos)
         << log;
-    EXPECT_NE(output().find("Cannot convert value to Int"), std::string::npos) << output();
+    EXPECT_NE(output().find("[message box] std::domain_error\nCannot convert value to Int\n"), std::string::npos)
+        << output();
 }
 
 // "-crash" takes the crash-report path as a real fault would: the report in
@@ -303,7 +395,14 @@ TEST_F(ProgramEntry, TheCrashSwitchWritesAReportAndEndsWithTheCrashCode) {
 
 TEST_F(ProgramEntry, ADamagedSettingsFileIsMovedAsideAndTheRunGoesOn) {
     dir_.write("data/Tovrenna54/Varnok/settings.reg", std::string("\x01\xfe garbage", 10));
-    EXPECT_EQ(run(), 0);
+    // The termination signal came before the player was told: the
+    // standard error tells it.
+    EXPECT_EQ(run(), 2);
+    EXPECT_NE(output().find("\nVarnok: The game's own settings file " + dir_.path("data/Tovrenna54/Varnok/settings.reg") +
+                            " is damaged, so its defaults are used. The damaged file was kept beside it as "
+                            "settings.reg.bad.\n"),
+              std::string::npos)
+        << output();
     EXPECT_EQ(dir_.read("data/Tovrenna54/Varnok/settings.reg.bad"), std::string("\x01\xfe garbage", 10));
     EXPECT_NE(dir_.read("data/Tovrenna54/Varnok/settings.reg").find("dword InProgress 0"), std::string::npos);
 }
@@ -435,8 +534,8 @@ TEST_F(ProgramEntry, ASecondStartSaysOnItsStandardErrorThatTheGameRunsAlready) {
 
 // Every file of the start-up groups ("Init" before the window's first frame,
 // "Common" under the loading screen) stops the program when it is missing
-// or damaged: the box (headless: on stderr) is titled with the program's
-// name and says which file, and the exit code is 255. A picture there only
+// or damaged: the box (headless: on stderr) is titled with the failure's
+// class and says which file, and the exit code is 255. A picture there only
 // as its alpha image is missing too (it would show as a white shape).
 TEST_F(ProgramEntry, AMissingStartUpResourceStopsTheProgramWithItsMessage) {
     struct Case {
@@ -444,11 +543,14 @@ TEST_F(ProgramEntry, AMissingStartUpResourceStopsTheProgramWithItsMessage) {
         const char* damaged;  // its new bytes; null: the file is removed
         const char* message;
         const char* shown_before = nullptr;  // a box shown first
+        const char* also_removed = nullptr;  // below bin/data
     };
     const std::string again = ".\nThe game cannot run without it: please install the game again.\n";
     const Case cases[] = {
+        // Its alpha image alone would be the picture (white under its alpha).
         {"gui/logo/publisher.png", nullptr,
-         "The picture data/gui/logo/publisher (.tga, .jpg, .gif, .png, .j2k or .jp2) is missing"},
+         "The picture data/gui/logo/publisher (.tga, .jpg, .gif, .png, .j2k or .jp2) is missing", nullptr,
+         "gui/logo/_publisher.png"},
         {"gui/loading/progress.png", nullptr,
          "The picture data/gui/loading/progress (.tga, .jpg, .gif, .png, .j2k or .jp2) is missing"},
         {"gui/loading/progress.png", "not a picture", "The picture data/gui/loading/progress.png cannot be read"},
@@ -475,15 +577,62 @@ TEST_F(ProgramEntry, AMissingStartUpResourceStopsTheProgramWithItsMessage) {
             dir_.write(name, c.damaged);
         else
             fs::remove(dir_.path(name));
+        const std::string also = c.also_removed ? std::string("bin/data/") + c.also_removed : std::string();
+        const std::string also_kept = also.empty() ? std::string() : dir_.read(also);
+        if (!also.empty()) fs::remove(dir_.path(also));
         EXPECT_EQ(run("", "", "[Varnok.Main] varnok stopped: "), 255);
-        const size_t box = output().find(std::string("[message box] Varnok\n") + c.message + again);
+        const size_t box = output().find(std::string("[message box] std::runtime_error\n") + c.message + again);
         EXPECT_NE(box, std::string::npos) << output();
         if (c.shown_before) {
             EXPECT_LT(output().find(c.shown_before), box) << output();
         }
-        EXPECT_EQ(output().find("[message box] std::"), std::string::npos) << output();
         dir_.write(name, kept);
+        if (!also.empty()) dir_.write(also, also_kept);
     }
+}
+
+// A picture of the manifest whose main file is not there but whose alpha
+// image is loads as that alpha image (white under its alpha): the start goes
+// on to the main menu and the log names no error.
+TEST_F(ProgramEntry, AStartUpPictureThatIsOnlyItsAlphaImageIsLoaded) {
+    fs::remove(dir_.path("bin/data/gui/logo/publisher.png"));
+    ASSERT_TRUE(fs::exists(dir_.path("bin/data/gui/logo/_publisher.png")));
+    dir_.write("bin/varnok.log.ini", "[!]\n=*\n[*]\n=*\n");
+    EXPECT_EQ(run("", "", "[Varnok.MainMenu] main menu shown"), 0) << output();
+    const std::string log = dir_.read("data/varnok/varnok.log");
+    EXPECT_NE(log.find("[Varnok.MainMenu] main menu shown\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("error:"), std::string::npos) << log;
+}
+
+// A resource manifest that the XML reader refuses stops the start with the
+// reader's own error, in the box and in the log, and the log's lines in the
+// box name the source file from the source tree's root.
+TEST_F(ProgramEntry, AManifestTheXmlReaderRefusesStopsTheProgramWithTheReadersError) {
+    const std::string name = "bin/data/resources.xml";
+    std::string manifest = dir_.read(name);
+    const size_t root = manifest.find("<ResourceManifest>");
+    ASSERT_NE(root, std::string::npos);
+    const size_t line = size_t(std::count(manifest.begin(), manifest.begin() + std::ptrdiff_t(root), '\n')) + 1;
+    manifest.insert(root, "<");
+    dir_.write(name, manifest);
+    dir_.write("bin/varnok.log.ini", "[!]\n=*\n[*]\n=*\n");
+    EXPECT_EQ(run("", "", "[Varnok.Main] varnok stopped: "), 255);
+    const std::string error = "Unexpected '<' on Line " + std::to_string(line) + " in File 'data/resources.xml'";
+    const std::string out = output();
+    EXPECT_NE(out.find("[message box] Varnok\n" + error +
+                       ".\nThe game cannot run without it: please install the game again.\n"),
+              std::string::npos)
+        << out;
+    const std::string log = dir_.read("data/varnok/varnok.log");
+    EXPECT_NE(log.find("[LarkUi.Skin] error: " + error + "\n"), std::string::npos) << log;
+    for (const std::string& text : {out, log}) EXPECT_EQ(text.find("resource not found"), std::string::npos) << text;
+    // The failure's place as the log writes it, in the box's recent log
+    // entries: the file from the source tree's root, wherever it was built.
+    const size_t entries = out.find("Recent log entries");
+    ASSERT_NE(entries, std::string::npos) << out;
+    const size_t place = out.find("larkui/skin.cpp(", entries);
+    ASSERT_NE(place, std::string::npos) << out;
+    EXPECT_EQ(out[place - 1], ' ') << out;
 }
 
 // Pictures that the loose data lacks are read from the pack "main.pak"
@@ -541,7 +690,13 @@ TEST_F(ProgramEntry, PicturesComeFromThePackBesideTheProgramAndFromJpeg2000Files
 TEST_F(ProgramEntry, ADamagedUserConfigurationIsKeptAsideAndTheShippedOneIsUsed) {
     const std::string damaged = "<root><screen full_screen=\"true\" custom_cursors=";
     dir_.write("data/Tovrenna54/Varnok/config/config_user.cfg.xml", damaged);
-    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(run(), 2);
+    EXPECT_NE(output().find("\nVarnok: Your settings file " +
+                            dir_.path("data/Tovrenna54/Varnok/config/config_user.cfg.xml") +
+                            " is damaged, so the game's own settings are used. The damaged file was kept beside it "
+                            "as config_user.cfg.xml.bad.\n"),
+              std::string::npos)
+        << output();
     EXPECT_EQ(dir_.read("data/Tovrenna54/Varnok/config/config_user.cfg.xml.bad"), damaged);
     const std::string user = dir_.read("data/Tovrenna54/Varnok/config/config_user.cfg.xml");
     EXPECT_NE(user.find("full_screen=\"false\""), std::string::npos) << user;

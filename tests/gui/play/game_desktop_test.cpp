@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <ostream>
 
 #include "Core/campaign_player.h"
 #include "Core/game_action_listeners.h"
@@ -24,6 +25,7 @@
 #include "tests/common/temp_dir.h"
 #include "tests/gui/play/game_screen_fixture.h"
 #include "tovre/exception.h"
+#include "tovre/player_notices.h"
 
 namespace {
 
@@ -229,6 +231,57 @@ TEST_F(GameDesktopTest, AnOpenedLevelIsLoggedAsInformationWithoutErrors) {
         << text;
     EXPECT_EQ(text.find("error:"), std::string::npos) << text;
 }
+
+// A save of the players that fails while a level is played (at its end,
+// with its autosave) is logged by its notice for the player, and not again
+// by the play view.
+struct PlayersSaveCase {
+    const char* name;
+    bool at_the_end;  // else with the level's autosave
+};
+
+void PrintTo(const PlayersSaveCase& c, std::ostream* out) { *out << c.name; }
+
+class PlayersSaveInPlay : public gui_test::GameScreenFixture,
+                          public ::testing::WithParamInterface<PlayersSaveCase> {};
+
+TEST_P(PlayersSaveInPlay, AFailureIsLoggedByItsNoticeOnly) {
+    open_level("demo_by_title", true);
+    step(5);
+    varnok_test::TempDir saves;
+    const std::string file = saves.path("profiles.dat");
+    profiles.open(file);
+    struct Forget {
+        tovre::varnok::core::Profiles& list;
+        ~Forget() {
+            list.open("");
+            tovre::reset_player_notices();
+        }
+    } forget{profiles};
+    // A folder where the file should go: the rename cannot replace it.
+    saves.write("profiles.dat/keep", "keep");
+    tovre::reset_player_notices();
+    varnok_test::LogCapture log;
+    if (GetParam().at_the_end) {
+        game().mission()->complete();
+        step();
+    } else {
+        desktop().autosave_if_running();
+    }
+    const std::string text = log.text();
+    EXPECT_NE(text.find("[tovre.PlayerNotices] warning: The players file " + tovre::shown_path(file) +
+                        " could not be saved"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("[Varnok.GameDesktop]"), std::string::npos) << text;
+    EXPECT_EQ(text.find("[Varnok.Autosave]"), std::string::npos) << text;
+    EXPECT_EQ(saves.read("profiles.dat/keep"), "keep");
+}
+
+INSTANTIATE_TEST_SUITE_P(Savers, PlayersSaveInPlay,
+                         ::testing::Values(PlayersSaveCase{"TheLevelsEnd", true},
+                                           PlayersSaveCase{"TheLevelsAutosave", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameDesktopTest, WithoutCallbacksTheLevelsEndsStillClose) {
     open_level("demo_by_title", true);

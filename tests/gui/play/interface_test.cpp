@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "Core/campaign_player.h"
+#include "Core/game_action_listeners.h"
 #include "Core/profiles.h"
 #include "Core/session.h"
 #include "framework/font/font.h"
@@ -24,6 +25,7 @@
 #include "logic/logic_config.h"
 #include "logic/tasks_list.h"
 #include "logic/dynamic_obj.h"
+#include "platform/messages.h"
 #include "tests/common/temp_dir.h"
 #include "tests/gui/play/game_screen_fixture.h"
 
@@ -444,6 +446,72 @@ TEST_F(TasksListTest, TheCountersShowABlankBetweenTheColonAndTheCount) {
     EXPECT_EQ(counter, tovre::larkui::Skin::primary()->text("menu/game/interface/tasks_list/differences/left") +
                            std::to_string(differences->differences_left()));
     EXPECT_EQ(counter.rfind("Differences left:\xA0", 0), 0u) << counter;
+}
+
+// A fast double click on one difference, its two presses in one step (the
+// window sends a press, a release, the double click's press and a release):
+// the difference is found once, and the counter shows one fewer.
+TEST_F(TasksListTest, ADoubleClickOnOneDifferenceInOneStepCountsItOnce) {
+    // A campaign level (its panel shows the list), taught already: no
+    // lesson pauses it.
+    for (std::uint32_t n = 0; n < 64; ++n) player().set_lesson_done(n);
+    open_level("demo_differences", true);
+    step(3);
+    const auto* differences = dynamic_cast<const lg::TasksListDifferences*>(game().tasks_list().get());
+    ASSERT_NE(differences, nullptr);
+    const int before = differences->differences_left();
+    ASSERT_GT(before, 1);
+    const std::string text = tovre::larkui::Skin::primary()->text("menu/game/interface/tasks_list/differences/left");
+    ASSERT_FALSE(pimpl().tasks_list.elements().empty());
+    EXPECT_EQ(pimpl().tasks_list.elements().front().text, text + std::to_string(before));
+
+    // A difference: an object whose place in the other picture holds no
+    // object of its name; a point of the playfield where it is picked.
+    lg::MaterialObjPtr difference;
+    tovre::math::Point2f at;
+    for (const auto& o : game().objects()) {
+        const auto m = boost::dynamic_pointer_cast<lg::MaterialObj>(o);
+        if (!m || boost::dynamic_pointer_cast<lg::DynamicObj>(m) || !m->data() || m->data()->item || !m->shape())
+            continue;
+        const lg::ObjPresentation& p = m->presentation();
+        bool twin = false;
+        for (const auto& t : game().objects()) {
+            const auto n = boost::dynamic_pointer_cast<lg::MaterialObj>(t);
+            twin = twin || (n && n->presentation().window_index == 1 - p.window_index &&
+                            n->presentation().plane_index == p.plane_index && n->presentation().position == p.position &&
+                            n->name() == m->name());
+        }
+        if (twin) continue;
+        tovre::math::RectF r{};
+        m->shape()->bounds(r);
+        for (float y = r.top + 0.5f; y < r.bottom && !difference; y += 1.0f)
+            for (float x = r.left + 0.5f; x < r.right && !difference; x += 1.0f)
+                if (game().object_at({x, y}) == m && !panel().is_over_panel({int(x), int(y)})) {
+                    difference = m;
+                    at = {x, y};
+                }
+        if (difference) break;
+    }
+    ASSERT_TRUE(difference);
+    int taken = 0;
+    const auto handle = controller().session().game_action_listeners().add(
+        lg::GameActionType::taken, [&](const lg::GameAction&) { ++taken; });
+
+    const uint64_t where = platform::make_point_param(int(at.x), int(at.y));
+    move(int(at.x), int(at.y));
+    screens().process_message(platform::msg::left_button_down, 0, where);
+    screens().process_message(platform::msg::left_button_up, 0, where);
+    screens().process_message(platform::msg::left_button_double_click, 0, where);
+    screens().process_message(platform::msg::left_button_up, 0, where);
+    step();
+    controller().session().game_action_listeners().remove(handle);
+    EXPECT_EQ(differences->differences_left(), before - 1);
+    EXPECT_GE(taken, 1);
+    EXPECT_LE(taken, 2) << "the difference, and its twin in the other picture where it has one";
+    EXPECT_FALSE(game().find_object(difference.get())) << "gone with the step";
+    step(3);
+    ASSERT_FALSE(pimpl().tasks_list.elements().empty());
+    EXPECT_EQ(pimpl().tasks_list.elements().front().text, text + std::to_string(before - 1));
 }
 
 // Element texts break at blanks only: a word longer than the list stays

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "Core/session.h"
 #include "gui/play/level_autosave.h"
 #include "logic/mission.h"
+#include "platform/fs.h"
 #include "tovre/player_notices.h"
 #include "tests/gui/play/game_screen_fixture.h"
 #include "tovre/file.h"
@@ -118,6 +120,63 @@ TEST_F(LevelAutosaveTest, ALevelLeftRunningGoesOnUnderThePauseDialogAndItsFileSt
     game().mission()->fail();
     for (int i = 0; i < 50 && session().has_level_autosave(0); ++i) step();
     EXPECT_FALSE(session().has_level_autosave(0));
+}
+
+// A level left while its save fails (a full disk): the player is
+// told, the file saved before stays as it was, and the next time the level
+// goes on from there; a level never saved starts from the beginning.
+TEST_F(LevelAutosaveTest, AFailedSaveKeepsTheEarlierSaveToGoOnFromElseTheLevelStartsNew) {
+    for (const bool saved_before : {true, false}) {
+        SCOPED_TRACE(saved_before ? "saved before" : "never saved");
+        std::filesystem::remove(path());
+        tovre::reset_player_notices();
+        open_level("demo_by_title", true);
+        step(20);
+        float saved_at = 0.0f;
+        std::string earlier;
+        if (saved_before) {
+            impl().save_game_to_autosave();
+            saved_at = game().elapsed_time();
+            earlier = read_all(path());
+            ASSERT_FALSE(earlier.empty());
+        }
+        step(60);
+        ASSERT_GT(game().elapsed_time(), saved_at + 0.3f);
+        {
+            struct FaultsOff {
+                ~FaultsOff() { platform::fs::clear_faults(); }
+            } faults_off;
+            // A full disk: nothing is written, while the earlier file
+            // could still be removed.
+            platform::fs::inject_fault(platform::fs::FaultOp::write, ENOSPC, 1 << 30);
+            leave_level();
+        }
+        tovre::PlayerNotice told;
+        ASSERT_TRUE(tovre::take_player_notice(told));
+        EXPECT_EQ(told.kind, tovre::PlayerNotice::Kind::save_failed);
+        EXPECT_EQ(told.title, "The Sleeping Cottage");
+        EXPECT_EQ(read_all(path()), earlier);
+        EXPECT_EQ(session().has_level_autosave(0), saved_before);
+
+        screen = controller().create_game_screen(
+            std::make_shared<LevelInfo>(core::LevelID(0, 0, 0), level_path("demo_by_title")));
+        screens().queue_push_screen(screen.get());
+        for (int i = 0; i < 400 && !screen->started(); ++i) step();
+        ASSERT_TRUE(screen->started());
+        if (saved_before) {
+            for (int i = 0; i < 400 && game().pause_count() == 0; ++i) step();
+            EXPECT_GE(game().pause_count(), 1) << "the pause dialog holds the resumed level";
+            EXPECT_FLOAT_EQ(game().elapsed_time(), saved_at);
+            ASSERT_TRUE(go_on_from_pause());
+        } else {
+            for (int i = 0; i < 400 && !(desktop().is_enabled() && top() == screen.get()); ++i) step();
+            EXPECT_EQ(game().pause_count(), 0) << "a new level, no pause";
+            EXPECT_LT(game().elapsed_time(), 1.0f);
+        }
+        desktop().restart();
+        screens().queue_pop_screen();
+        step(3);
+    }
 }
 
 TEST_F(LevelAutosaveTest, ADamagedFileIsKeptAsideAndTheLevelStartsNew) {

@@ -276,6 +276,28 @@ TEST_F(TutorTest, TheTipComesTenSecondsIntoTheLevelAndEveryThreeMinutesWithoutAT
     EXPECT_FALSE(player().is_lesson_done(11));
 }
 
+// The tip lesson tells what fills the tip again as the game does it: time
+// does not (a used tip stays empty however long the level runs), a caught
+// fairy does (her tests show it).
+TEST_F(TutorTest, TheTipLessonSaysAFairyFillsTheTipAgainAndTimeDoesNot) {
+    open_level("demo_by_title", false);
+    ASSERT_EQ(game().tip_charge(), 1.0f);
+    game().tasks_list()->shown_tasks();  // as the panel shows them
+    ASSERT_FALSE(game().use_tip().empty());
+    advance_to(game().elapsed_time() + 600.0f);
+    EXPECT_EQ(game().tip_charge(), 0.0f) << "time does not fill it";
+
+    auto tutor = tutor_for({11});
+    act(lg::GameActionType::level_ready);
+    advance_to(game().elapsed_time() + 10.0f);
+    const Texts taught = teach(*tutor);
+    ASSERT_EQ(taught, Texts{lesson_text("tip")});
+    const std::string& text = taught.front();
+    EXPECT_NE(text.find("fairy"), std::string::npos) << text;
+    EXPECT_EQ(text.find("time"), std::string::npos) << text;
+    close_all(*tutor);
+}
+
 TEST_F(TutorTest, TheTaskListLessonOfTheLevelsModeComesOnceTheListIsInAndReturnsUntilATake) {
     // As the campaign opens it (the desktop's own tutor knows every lesson).
     open_level("demo_by_title", true);

@@ -1,7 +1,7 @@
 // The level editor as the play view sees it: what the game desktop calls on
 // the editor it holds. The editor (gui/editor/) implements it; the session
-// controller makes one for a desktop when "debug/@cheating" is on, so the
-// play view never includes the editor.
+// controller makes one for a desktop when "debug/@cheating" is on, so
+// neither the play view nor the controller includes the editor.
 //
 // Main thread only.
 #pragma once
