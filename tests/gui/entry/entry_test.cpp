@@ -605,8 +605,9 @@ TEST_F(ProgramEntry, AStartUpPictureThatIsOnlyItsAlphaImageIsLoaded) {
 }
 
 // A resource manifest that the XML reader refuses stops the start with the
-// reader's own error, in the box and in the log, and the log's lines in the
-// box name the source file from the source tree's root.
+// reader's own error, in the box (titled with the failure's class) and in
+// the log, and the log's lines in the box name the source file from the
+// source tree's root.
 TEST_F(ProgramEntry, AManifestTheXmlReaderRefusesStopsTheProgramWithTheReadersError) {
     const std::string name = "bin/data/resources.xml";
     std::string manifest = dir_.read(name);
@@ -619,7 +620,7 @@ TEST_F(ProgramEntry, AManifestTheXmlReaderRefusesStopsTheProgramWithTheReadersEr
     EXPECT_EQ(run("", "", "[Varnok.Main] varnok stopped: "), 255);
     const std::string error = "Unexpected '<' on Line " + std::to_string(line) + " in File 'data/resources.xml'";
     const std::string out = output();
-    EXPECT_NE(out.find("[message box] Varnok\n" + error +
+    EXPECT_NE(out.find("[message box] std::runtime_error\n" + error +
                        ".\nThe game cannot run without it: please install the game again.\n"),
               std::string::npos)
         << out;
