@@ -119,8 +119,7 @@ LarkAppBase::~LarkAppBase() {
     images_.delete_shared_images();
     if (output_ == main_display_.frame_output()) output_ = nullptr;
     main_display_.destroy();
-    if (menu_command_voice_ >= 0 && audio_output_) audio_output_->mixer().destroy_voice(menu_command_voice_);
-    menu_command_voice_ = -1;
+    menu_command_click_.release(audio_output_.get());
     music_.reset();
     sound_manager_.reset();
     audio_output_.reset();
@@ -310,41 +309,9 @@ void LarkAppBase::set_sfx_volume(double volume) {
     if (audio_) audio_->set_sfx_volume(sent);
 }
 
-void LarkAppBase::play_menu_command_sound() {
-    // As the desktop's player plays a file: at full volume, whatever the
-    // game's volumes, and a new click ends the last one.
-    if (!audio_output_) return;
-    platform::audio::Mixer& mixer = audio_output_->mixer();
-    if (menu_command_voice_ >= 0) mixer.destroy_voice(menu_command_voice_);
-    menu_command_voice_ = -1;
-    SoundDataPtr click = read_wav_file(menu_command_sound + ".wav");
-    if (!click) {
-        // The application's own click through the sound manager.
-        const int id = sound_manager_ && !menu_command_fallback_sound.empty()
-                           ? sound_manager_->find_sound_id(menu_command_fallback_sound)
-                           : -1;
-        SoundInstance* own = id >= 0 ? sound_manager_->get_sound_instance(id) : nullptr;
-        const bool played = own && own->play(false, true);
-        if (!menu_command_missing_told_) {
-            auto entry = app_warnings.entry();
-            entry << "The desktop's menu-command click is not on this system: ";
-            if (played) entry << "the click \"" << menu_command_fallback_sound << "\" plays instead";
-            else entry << "no click is played";
-            entry << std::endl;
-        }
-        menu_command_missing_told_ = true;
-        return;
-    }
-    menu_command_voice_ = mixer.create_voice(std::move(click));
-    if (menu_command_voice_ >= 0) {
-        mixer.set_volume(menu_command_voice_, 0);
-        mixer.play(menu_command_voice_, false);
-    }
-}
+void LarkAppBase::play_menu_command_sound() { menu_command_click_.play(audio_output_.get(), sound_manager_.get()); }
 
-bool LarkAppBase::menu_command_playing() const {
-    return audio_output_ && menu_command_voice_ >= 0 && audio_output_->mixer().is_playing(menu_command_voice_);
-}
+bool LarkAppBase::menu_command_playing() const { return menu_command_click_.playing(audio_output_.get()); }
 
 void LarkAppBase::play_sample(int id) {
     if (!sound_manager_) return;

@@ -34,6 +34,7 @@
 #include "framework/app/cursor_thread.h"
 #include "framework/app/loading_thread.h"
 #include "framework/app/main_display.h"
+#include "framework/app/menu_command_click.h"
 #include "framework/app/screen_saver.h"
 #include "framework/app/settings_store.h"
 #include "framework/app/window_placement.h"
@@ -427,15 +428,10 @@ public:
     virtual void show_video_stats();
     // Alt+R: the tunable constants re-read from their source files.
     virtual bool reload_tunable_constants();
-    // The desktop's "menu command" click, played asynchronously when the
-    // developer keys switch and after a successful reload: the wave file
-    // (without ".wav") is the Windows media folder's, which this system
-    // does not have. Where it is missing the application's own click plays
-    // instead, as the desktop plays its default sound for a missing file:
-    // `menu_command_fallback_sound`, a sound name as the sound manager loads
-    // it (empty: none, and no click). The log says so once.
-    std::string menu_command_sound = "c:\\windows\\media\\Windows XP Menu Command";
-    std::string menu_command_fallback_sound;
+    // The desktop's "menu command" click (its wave file and the
+    // application's own click where that is missing), played when the
+    // developer keys switch and after a successful reload.
+    MenuCommandClick& menu_command_click() { return menu_command_click_; }
     void play_menu_command_sound();
     // The last click still plays.
     bool menu_command_playing() const;
@@ -653,10 +649,7 @@ private:
     bool main_pack_mounted_ = false;
     // The questions about hardware acceleration were asked this run.
     bool hardware_questions_asked_ = false;
-    // The mixer voice of the last menu-command click (-1: none); a new
-    // click ends the last one, as the desktop's player does.
-    int menu_command_voice_ = -1;
-    bool menu_command_missing_told_ = false;
+    MenuCommandClick menu_command_click_;
 
     std::unique_ptr<platform::Window> window_;
     std::unique_ptr<platform::WindowMessageSource> window_source_;
