@@ -1,9 +1,7 @@
-// The application's display: made with the application's settings, brought
-// up on each (re)made window and again when a presentation failed, used as
-// the loop's frame output, and asked about at the end (whether to keep
+// The application's side of its display (main_display.h): the settings it
+// is made with, its start on each (re)made window, what a failed
+// presentation leads to, and the questions at the end (whether to keep
 // hardware acceleration).
-#include "framework/app/app_display.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,7 +18,6 @@ namespace Lark {
 
 namespace {
 
-const tovre::LogChannel display_errors("Lark.Window", tovre::log_error);
 const tovre::LogChannel display_info("Lark.Window", tovre::log_information);
 
 // A question with Yes and No (Yes the default, answered headless); true
@@ -38,16 +35,6 @@ bool app_display_ask_yes_no(const std::string& caption, std::string text) {
 
 }  // namespace
 
-bool DisplayFrameOutput::present() { return display_.present(); }
-
-bool DisplayFrameOutput::recover() { return app_.recover_display(); }
-
-int DisplayFrameOutput::refresh_rate() const { return display_.refresh_rate(); }
-
-bool DisplayFrameOutput::present_cursor_moved() { return display_.present_cursor_moved(); }
-
-void DisplayFrameOutput::move_cursor(int x, int y) { display_.move_cursor(x, y); }
-
 DisplaySettings LarkAppBase::display_settings() {
     DisplaySettings settings;
     settings.width = width;
@@ -57,53 +44,41 @@ DisplaySettings LarkAppBase::display_settings() {
     return settings;
 }
 
-bool LarkAppBase::is_3d_supported() const {
-    return display_ && display_->tester() && display_->tester()->failure_reason.empty();
-}
+bool LarkAppBase::is_3d_supported() const { return main_display_.is_3d_supported(); }
 
 int LarkAppBase::init_display() { return init_display_on(window_ ? window_->native() : nullptr); }
 
 int LarkAppBase::init_display_on(platform::NativeWindow* window) {
-    if (!display_) {
-        display_ = std::make_unique<DDInterface>(display_settings());
-        images_.set_display(display_.get());
+    if (!main_display_.made()) {
+        main_display_.make(display_settings(), [this] { return recover_display(); });
         // 3D: the stored switch ("Is3D"; false keeps everything in
         // software), then the 3D test once when asked for. Once the test
         // ran, make_window deletes the switch; the questions at exit store
         // it again.
         bool is_3d = false;
         const bool stored = read_registry_bool("Is3D", is_3d);
-        apply_stored_3d_switch(stored ? &is_3d : nullptr, *display_);
         // The test's outcome is recorded, and replayed instead of testing.
-        const bool tested =
-            display_->run_3d_test(playing_, [this](std::string& failure, std::string& warning, bool& new_verdict) {
+        const bool new_verdict = main_display_.choose_3d(
+            stored ? &is_3d : nullptr, playing(), [this](std::string& failure, std::string& warning, bool& verdict) {
                 demo_sync_string(failure);
                 demo_sync_string(warning);
-                demo_sync_bool(new_verdict);
+                demo_sync_bool(verdict);
             });
         // An outcome new to this machine is the application's to tell.
-        if (tested && display_->tester()->new_verdict) on_3d_test_notice();
-        display_output_ = std::make_unique<DisplayFrameOutput>(*this, *display_);
+        if (new_verdict) on_3d_test_notice();
         // A frame output handed in earlier (tests, tools) stays in charge.
-        if (!output_) output_ = display_output_.get();
+        if (!output_) output_ = main_display_.frame_output();
     }
-    images_.delete_all_native_alpha();
-    int result = display_->init(window, windowed_);
-    if (result != 0) {
-        display_error_ = display_->error_text();
-        display_errors.entry() << "Display initialisation failed: " << DDInterface::result_to_text(result) << " "
-                               << display_error_ << std::endl;
-        return result;
-    }
-    display_error_.clear();
-    refresh_rate.store(display_->refresh_rate());
+    const int result = main_display_.start(window, windowed_);
+    if (result != 0) return result;
+    const DDInterface& started = *main_display_.get();
+    refresh_rate.store(started.refresh_rate());
     // A monitor whose refresh rate is unknown or outside 60..100 Hz cannot
     // pace the updates: vertical-blank timing is dropped for the run.
-    if (display_->vsync_broken() && !vblank_timing_dropped) {
+    if (started.vsync_broken() && !vblank_timing_dropped) {
         vblank_timing_dropped = true;
         display_info.entry() << "The monitor's refresh rate is not usable: vertical-blank timing is off" << std::endl;
     }
-    images_.purge_all_images();
     update_window_mapping();
     return 0;
 }
@@ -132,7 +107,7 @@ bool LarkAppBase::recover_display() {
             set_3d_mode(false, true);
         }
     }
-    return display_ && display_->is_initialised();
+    return main_display_.started();
 }
 
 void LarkAppBase::show_colour_depth_error() {
@@ -140,29 +115,29 @@ void LarkAppBase::show_colour_depth_error() {
 }
 
 void LarkAppBase::update_window_mapping() {
-    if (!widgets_ || !display_ || !display_->is_initialised()) return;
+    if (!widgets_ || !main_display_.started()) return;
     // From the picture's place in the window onto the draw buffer, whose
     // application area is centred in it.
-    const IntRect shown = display_->window_rect();
-    const DisplayLayout& layout = display_->layout();
+    const IntRect shown = display()->window_rect();
+    const DisplayLayout& layout = display()->layout();
     widgets_->set_window_mapping({shown.x, shown.y, shown.width, shown.height},
                                  {(width - layout.draw_width) / 2, (height - layout.draw_height) / 2,
                                   layout.draw_width, layout.draw_height});
 }
 
 void LarkAppBase::ask_hardware_acceleration_questions() {
-    if (!display_ || hardware_questions_asked_) return;
+    if (!display() || hardware_questions_asked_) return;
     hardware_questions_asked_ = true;
     const std::string caption =
         display_name + " " + get_string("HARDWARE_ACCEL_CONFIRMATION", "Hardware Acceleration Confirmation");
-    if (changed_3d_) {
+    if (main_display_.changed_3d()) {
         std::uint32_t type = 0, value = 0, size = 4;
         const bool stored_number = read_registry_value("Is3D", type, &value, size) && type == reg_dword;
-        const D3DTester* tester = display_->tester();
+        const D3DTester* tester = display()->tester();
         const bool recommended = tester && tester->failure_reason.empty() && tester->warning.empty();
         bool store = true;
         if (!stored_number && !recommended) {
-            if (!display_->is_3d()) {
+            if (!display()->is_3d()) {
                 store = false;
             } else {
                 const bool keep = app_display_ask_yes_no(
@@ -170,17 +145,17 @@ void LarkAppBase::ask_hardware_acceleration_questions() {
                                         "Hardware Acceleration was switched on during this session.\r\n"
                                         "If this resulted in slower performance, it should be switched off.\r\n"
                                         "Would you like to keep Hardware Acceleration switched on?"));
-                display_->set_3d(keep);
+                display()->set_3d(keep);
                 // No: nothing is kept, and nothing more is asked.
                 if (!keep) return;
             }
         }
         if (store) {
-            const std::uint32_t on = display_->is_3d() ? 1 : 0;
+            const std::uint32_t on = display()->is_3d() ? 1 : 0;
             write_registry_value("Is3D", reg_dword, &on, 4);
         }
     }
-    if (D3DInterface::render_target_failed() && !screen_saver_mode_) {
+    if (D3DInterface::render_target_failed() && !saver_.mode()) {
         const bool keep = app_display_ask_yes_no(
             caption, get_string("HARDWARE_ACCEL_NOT_WORKING",
                                 "Hardware Acceleration may not have been working correctly during this session.\r\n"
@@ -193,8 +168,6 @@ void LarkAppBase::ask_hardware_acceleration_questions() {
     }
 }
 
-void LarkAppBase::release_display() {
-    if (display_) display_->release_all();
-}
+void LarkAppBase::release_display() { main_display_.release(); }
 
 }  // namespace Lark

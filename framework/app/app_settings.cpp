@@ -65,10 +65,10 @@ bool LarkAppBase::write_registry_value(const std::string& name, std::uint32_t ty
                                        std::uint32_t size) {
     if (registry_key.empty()) return false;
     bool result = false;
-    if (playing_ && recorder_ && recorder_->replay_write(result)) return result;
+    if (playing() && recorder_ && recorder_->replay_write(result)) return result;
     SettingsStore& store = settings_store();
     if (store.path().empty()) {
-        if (recording_ && recorder_) recorder_->record_write(false);
+        if (recording() && recorder_) recorder_->record_write(false);
         return false;
     }
     SettingsValue value;
@@ -77,7 +77,7 @@ bool LarkAppBase::write_registry_value(const std::string& name, std::uint32_t ty
     // A value kept in memory counts as written even when the file could not
     // be saved (that is logged); the run goes on with it.
     store.write(name, value);
-    if (recording_ && recorder_) recorder_->record_write(true);
+    if (recording() && recorder_) recorder_->record_write(true);
     return true;
 }
 
@@ -88,7 +88,7 @@ bool LarkAppBase::write_registry_string(const std::string& name, const std::stri
 bool LarkAppBase::read_registry_value(const std::string& name, std::uint32_t& type, void* data,
                                       std::uint32_t& size) {
     if (registry_key.empty()) return false;
-    if (playing_ && recorder_) {
+    if (playing() && recorder_) {
         bool result = false;
         std::string bytes;
         if (recorder_->replay_read(result, type, bytes)) {
@@ -105,7 +105,7 @@ bool LarkAppBase::read_registry_value(const std::string& name, std::uint32_t& ty
         std::memcpy(data, value.data.data(), value.data.size());
         size = static_cast<std::uint32_t>(value.data.size());
     }
-    if (recording_ && recorder_) recorder_->record_read(found, found ? type : 0, found ? value.data : std::string());
+    if (recording() && recorder_) recorder_->record_read(found, found ? type : 0, found ? value.data : std::string());
     return found;
 }
 
@@ -189,7 +189,7 @@ void LarkAppBase::read_settings() {
     }
     if (read_dword(*this, "WaitForVSync", v)) wait_for_vsync_ = v != 0;
     read_dword(*this, "InProgress", v);
-    if (!screen_saver_mode_) write_dword(*this, "InProgress", 1);
+    if (!saver_.mode()) write_dword(*this, "InProgress", 1);
 }
 
 void LarkAppBase::write_settings() {

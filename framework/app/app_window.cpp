@@ -65,7 +65,7 @@ void LarkAppBase::make_window() {
     before_display_init();
     const int result = init_display();
     // The 3D test decided this run: the stored switch is asked again at exit.
-    if (display_ && display_->tester() && !playing_) delete_registry_value("Is3D");
+    if (display() && display()->tester() && !playing()) delete_registry_value("Is3D");
     if (result != 0) {
         if (windowed_ && result == DDInterface::RESULT_INVALID_COLORDEPTH) {
             // The window cannot use the desktop's colour depth: full screen
@@ -74,7 +74,7 @@ void LarkAppBase::make_window() {
                 show_colour_depth_error();
                 exit_program(exit_fatal);
             }
-            window_log.entry() << "The window cannot use the desktop's colour depth (" << display_error_
+            window_log.entry() << "The window cannot use the desktop's colour depth (" << main_display_.error()
                                << "): full screen" << std::endl;
             forced_full_screen_ = true;
             set_windowed(false);
@@ -89,19 +89,19 @@ void LarkAppBase::make_window() {
                 show_colour_depth_error();
                 exit_program(exit_fatal);
             }
-            window_log.entry() << "Full screen cannot be used (" << display_error_ << "): windowed" << std::endl;
+            window_log.entry() << "Full screen cannot be used (" << main_display_.error() << "): windowed" << std::endl;
             windowed_failed_ = true;
             set_windowed(true);
             return;
         }
-        if (result == DDInterface::RESULT_3D_FAIL || (display_ && display_->is_3d())) {
+        if (result == DDInterface::RESULT_3D_FAIL || (display() && display()->is_3d())) {
             // 3D will not start on this window: a new one draws in 2D.
-            window_log.entry() << "3D does not start (" << display_error_ << "); drawing in 2D" << std::endl;
+            window_log.entry() << "3D does not start (" << main_display_.error() << "); drawing in 2D" << std::endl;
             set_3d_mode(false, true);
             return;
         }
         show_fatal_error(get_string("FAILED_INIT_DIRECTDRAW", "Failed to initialize DirectDraw: ") +
-                         DDInterface::result_to_text(result) + " " + display_error_);
+                         DDInterface::result_to_text(result) + " " + main_display_.error());
         exit_program(exit_fatal);
     }
     after_display_init();
@@ -115,7 +115,7 @@ void LarkAppBase::make_window() {
     }
     if (widgets_) widgets_->mark_all_dirty();
     update_desktop_saver();
-    if (screen_saver_mode_) apply_cursor();
+    if (saver_.mode()) apply_cursor();
     window_log.entry() << "Window " << width << "x" << height << (windowed_ ? " windowed" : " full screen")
                        << std::endl;
 }
@@ -126,7 +126,7 @@ void LarkAppBase::update_desktop_saver() {
     // full screen, or as a saver itself, it stays off. The desktop has one
     // switch for its saver and the monitor's power-off: both follow it.
     if (window_ && window_->is_open())
-        platform::allow_desktop_screen_saver(windowed_ && loading_complete_ && !screen_saver_mode_);
+        platform::allow_desktop_screen_saver(windowed_ && loading_.complete() && !saver_.mode());
 }
 
 void LarkAppBase::switch_screen_mode(bool windowed, bool force) {
@@ -146,19 +146,16 @@ void LarkAppBase::switch_screen_mode(bool windowed, bool force) {
 
 void LarkAppBase::switch_screen_mode(bool windowed, bool use_3d, bool force) {
     bool changed = false;
-    if (display_) {
+    if (display()) {
         const bool on = use_3d && is_3d_supported();
-        changed = display_->is_3d() != on;
+        changed = display()->is_3d() != on;
         set_3d_mode(on, false);
     }
     switch_screen_mode(windowed, force || changed);
 }
 
 void LarkAppBase::set_3d_mode(bool use_3d, bool reinitialise) {
-    if (!display_ || display_->is_3d() == use_3d) return;
-    changed_3d_ = true;
-    display_->set_3d(use_3d);
-    if (!reinitialise) return;
+    if (!main_display_.set_3d(use_3d) || !reinitialise) return;
     if (window_ && window_->is_open()) {
         // A window draws either through the renderer or through its own
         // surface: it is made anew for the other.
@@ -172,7 +169,7 @@ void LarkAppBase::set_3d_mode(bool use_3d, bool reinitialise) {
             return;
         }
         show_fatal_error(get_string("FAILED_INIT_DIRECTDRAW", "Failed to initialize DirectDraw: ") +
-                         DDInterface::result_to_text(result) + " " + display_error_);
+                         DDInterface::result_to_text(result) + " " + main_display_.error());
         exit_program(exit_fatal);
     }
     if (widgets_) widgets_->mark_all_dirty();
@@ -196,7 +193,7 @@ void LarkAppBase::apply_cursor() {
     if (!window_ || !window_->is_open()) return;
     // A screen saver shows no pointer (kind 11) whatever the game asks for,
     // from its first frame on.
-    if (screen_saver_mode_ && !crashed_) {
+    if (saver_.mode() && !crashed_) {
         platform::set_system_cursor(11);
         return;
     }

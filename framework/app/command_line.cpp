@@ -1,6 +1,5 @@
 // The command line, the second-instance notice and the screen-saver idle
-// tracking.
-#include <algorithm>
+// check.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -8,10 +7,10 @@
 #include <system_error>
 
 #include "framework/app/lark_app.h"
+#include "framework/demo/demo_link.h"
 #include "tovre/paths.h"
 #include "platform/clock.h"
 #include "platform/instance_lock.h"
-#include "platform/screen_saver.h"
 #include "platform/signals.h"
 #include "tovre/log.h"
 
@@ -20,7 +19,6 @@ namespace Lark {
 namespace {
 
 const tovre::LogChannel command_log("Lark.CommandLine", tovre::log_information);
-const tovre::LogChannel saver_log("Lark.ScreenSaver", tovre::log_information);
 
 // The number a text starts with, as atoi reads it.
 int leading_number(const std::string& text) { return std::atoi(text.c_str()); }
@@ -121,35 +119,36 @@ void LarkAppBase::handle_switch(const std::string& name, const std::string& valu
     auto in_data_folder = [](const std::string& file) {
         return is_absolute_name(file) ? file : data_folder_setting() + file;
     };
+    DemoLink& demo = *demo_;
     if (name == "-play") {
-        playing_ = true;
-        recording_ = false;
+        demo.set_playing(true);
+        demo.set_recording(false);
     } else if (name == "-record") {
-        recording_ = true;
-        playing_ = false;
+        demo.set_recording(true);
+        demo.set_playing(false);
     } else if (name == "-recnum") {
         int limit = leading_number(value);
         if (limit <= 0) limit = 5;
         // Numbered demos live where they are written: the data folder.
-        int highest = get_demo_file_number(in_data_folder(demo_prefix_), limit, true);
-        demo_file_name_ = in_data_folder(demo_prefix_ + std::to_string(highest + 1) + ".dmo");
-        recording_ = true;
-        playing_ = false;
+        int highest = get_demo_file_number(in_data_folder(demo.prefix()), limit, true);
+        demo.set_file_name(in_data_folder(demo.prefix() + std::to_string(highest + 1) + ".dmo"));
+        demo.set_recording(true);
+        demo.set_playing(false);
     } else if (name == "-playnum") {
         int back = leading_number(value) - 1;
         if (back < 0) back = 0;
-        int highest = get_demo_file_number(in_data_folder(demo_prefix_), 0, false);
-        demo_file_name_ = in_data_folder(demo_prefix_ + std::to_string(highest - back) + ".dmo");
-        recording_ = false;
-        playing_ = true;
+        int highest = get_demo_file_number(in_data_folder(demo.prefix()), 0, false);
+        demo.set_file_name(in_data_folder(demo.prefix() + std::to_string(highest - back) + ".dmo"));
+        demo.set_recording(false);
+        demo.set_playing(true);
     } else if (name == "-demofile") {
-        demo_file_name_ = in_data_folder(value);
+        demo.set_file_name(in_data_folder(value));
     } else if (name == "-crash") {
         // Taken up when the run starts (run()), once the report's folder is
         // known.
         crash_switch_ = true;
     } else if (name == "-screensaver") {
-        screen_saver_mode_ = true;
+        saver_.set_mode(true);
     } else if (name == "-changedir") {
         working_directory = value;
     } else {
@@ -174,39 +173,9 @@ bool LarkAppBase::notify_running_instance() {
     exit_program(exit_ok);
 }
 
-// Windowed, the program stands still while the desktop's saver is due, so
-// that the saver can start; full screen keeps it off instead.
 void LarkAppBase::check_screen_saver_idle(std::uint32_t now) {
-    if (!windowed_ || screen_saver_mode_) {
-        screen_saver_idle_ = false;
-        return;
-    }
-    platform::DesktopScreenSaver& desktop = platform::desktop_screen_saver();
-    if (!saver_queried_ || platform::ticks_elapsed(last_saver_query_, now) > 10000) {
-        saver_queried_ = true;
-        last_saver_query_ = now;
-        const platform::ScreenSaverSettings settings = desktop.settings();
-        saver_timeout_ms_ = static_cast<std::uint32_t>(std::max(settings.timeout_seconds - 2, 1)) * 1000u;
-        saver_active_ = settings.active;
-        if (!saver_active_) screen_saver_idle_ = false;
-    }
-    // The desktop's own idle time, where it tells it, counts input to other
-    // programs too.
-    std::uint32_t idle_ms = 0;
-    if (desktop.idle_ms(idle_ms)) last_input_time_ = now - idle_ms;
-    if (!saver_active_) return;
-    const std::uint32_t idle = platform::ticks_elapsed(last_input_time_, now);
-    if (screen_saver_idle_) {
-        if (!desktop.running() && idle < saver_timeout_ms_) {
-            screen_saver_idle_ = false;
-            saver_log.entry() << "Input after " << idle << " ms: running again" << std::endl;
-            if (widgets_) widgets_->mark_all_dirty();
-        }
-    } else if (idle > saver_timeout_ms_) {
-        screen_saver_idle_ = true;
-        saver_log.entry() << "Idle for " << idle << " ms (the desktop's saver is due after " << saver_timeout_ms_
-                          << " ms): standing still" << std::endl;
-    }
+    // Standing still ended: everything is drawn anew.
+    if (saver_.check_idle(now, windowed_) && widgets_) widgets_->mark_all_dirty();
 }
 
 }  // namespace Lark

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "framework/app/lark_app.h"
+#include "framework/demo/demo_link.h"
 #include "framework/widgets/dialog.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"
@@ -89,12 +90,12 @@ bool LarkAppBase::kill_dialog(ShellDialog* dialog) { return dialog && kill_dialo
 void LarkAppBase::set_clipboard_text(const std::string& text) {
     // A playback copies nothing, but for the viewer in its navigation
     // dialogs (their input is the viewer's own, no part of the demo).
-    if (playing_ && !demo_dialog_open_) return;
+    if (playing() && !demo_->dialog_open()) return;
     platform::set_clipboard_text(text);
 }
 
 std::string LarkAppBase::get_clipboard_text() {
-    if (playing_ && demo_dialog_open_) return platform::get_clipboard_text();
+    if (playing() && demo_->dialog_open()) return platform::get_clipboard_text();
     // The clipboard may hold anything of the user's: a demo keeps it out.
     // While one records or plays, a paste gets an empty text, recorded and
     // read back in step, so that both runs paste the same.

@@ -8,10 +8,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "framework/demo/demo_recorder.h"
-#include "framework/demo/developer_aids.h"
+#include "framework/demo/demo_link.h"
+#include "framework/demo/developer_tools.h"
 #include "framework/app/app_crash_hooks.h"
-#include "framework/app/app_display.h"
 #include "framework/display/display.h"
 #include "framework/font/font_data.h"
 #include "framework/imagefile/image_files.h"
@@ -54,7 +53,8 @@ const tovre::LogChannel app_warnings("Lark.App", tovre::log_warning);
 LarkAppBase* the_app() { return app_pointer.load(); }
 LarkAppBase* crash_report_app() { return crash_app_pointer.load(); }
 
-LarkAppBase::LarkAppBase() : demo_(std::make_unique<DemoRecorder>(update_count)) {
+LarkAppBase::LarkAppBase()
+    : demo_(std::make_unique<DemoLink>(*this)), developer_(std::make_unique<DeveloperTools>(*this)) {
     app_pointer.store(this);
     // The program file's folder is the working directory; there is no
     // version resource on this system, so the product version starts empty
@@ -96,11 +96,11 @@ LarkAppBase::~LarkAppBase() {
     ask_hardware_acceleration_questions();
     // The loading thread may still run its body; wait for it before the
     // object goes.
-    if (loading_thread_.joinable()) loading_thread_.join();
-    if (cursor_thread_.joinable()) {
+    loading_.join();
+    if (cursor_.joinable()) {
         shutting_down_.store(true);
-        wake_cursor_thread();
-        cursor_thread_.join();
+        cursor_.request_stop();
+        cursor_.join();
     }
     for (auto& entry : dialogs_) {
         if (widgets_) widgets_->remove_dialog_widget(entry.second);
@@ -115,14 +115,11 @@ LarkAppBase::~LarkAppBase() {
     // The resource manager and the shared images go before the display they
     // draw on, the sound and music back ends after it.
     resource_manager_.reset();
-    overlay_.reset();
+    developer_->drop_overlay();
     images_.delete_shared_images();
-    if (output_ == display_output_.get()) output_ = nullptr;
-    display_output_.reset();
-    images_.set_display(nullptr);
-    display_.reset();
-    if (menu_command_voice_ >= 0 && audio_output_) audio_output_->mixer().destroy_voice(menu_command_voice_);
-    menu_command_voice_ = -1;
+    if (output_ == main_display_.frame_output()) output_ = nullptr;
+    main_display_.destroy();
+    menu_command_click_.release(audio_output_.get());
     music_.reset();
     sound_manager_.reset();
     audio_output_.reset();
@@ -175,12 +172,12 @@ void LarkAppBase::init() {
     std::string base = platform::app_data_folder();
     if (!base.empty()) {
         set_data_folder(base + "/" + (company_name.empty() ? "" : company_name + "/") + product_name + "/");
-        if (!is_absolute_name(demo_file_name_)) demo_file_name_ = data_folder_setting() + demo_file_name_;
+        if (!is_absolute_name(demo_->file_name())) demo_->set_file_name(data_folder_setting() + demo_->file_name());
         allocation_tracker().set_report_path(data_folder_setting() + "mem_leaks.txt");
     }
 
     if (!command_line_parsed_) read_command_line();
-    if (screen_saver_mode_) single_instance_check_ = false;
+    if (saver_.mode()) single_instance_check_ = false;
 
     if (!override_change_directory(working_directory) && !working_directory.empty()) {
         if (!change_directory(working_directory))
@@ -225,7 +222,7 @@ void LarkAppBase::init() {
     set_sfx_volume(sfx_volume_);
     set_music_volume(music_volume_);
     // A screen saver shows no pointer.
-    if (screen_saver_mode_) set_cursor(11);
+    if (saver_.mode()) set_cursor(11);
 
     on_init_done();
     initialised_ = true;
@@ -239,11 +236,13 @@ void LarkAppBase::shutdown() {
     if (shutting_down_.load()) return;
     leave_loop_.store(true);
     shutting_down_.store(true);
-    wake_cursor_thread();
+    cursor_.request_stop();
     on_shutdown();
-    demo_end_of_run();
-    // The cursor thread ends when it sees shutting down.
-    if (cursor_thread_.joinable()) cursor_thread_.join();
+    // What the demo's sound key took away comes back before the settings
+    // are kept.
+    demo_->restore_sound();
+    // The cursor thread ends at its next look.
+    cursor_.join();
     if (audio_) audio_->stop_all_music();
     if (music_) music_->stop_all_music();
     if (window_) window_->hide();
@@ -289,20 +288,8 @@ std::string LarkAppBase::get_string(const std::string& key, const std::string& d
 
 void LarkAppBase::set_string(const std::string& key, const std::string& text) { strings_[key] = text; }
 
-void LarkAppBase::set_demo_prefix(const std::string& prefix) {
-    demo_prefix_ = prefix;
-    demo_file_name_ = prefix + ".dmo";
-}
-
-void LarkAppBase::wake_cursor_thread() {
-    { std::lock_guard<std::mutex> lock(cursor_wake_mutex_); }
-    cursor_wake_.notify_all();
-}
-
 void LarkAppBase::set_mouse_position(int x, int y) {
-    mouse_x_.store(x);
-    mouse_y_.store(y);
-    wake_cursor_thread();
+    cursor_.set_mouse_position(x, y);
     if (output_) output_->move_cursor(x, y);
 }
 
@@ -322,41 +309,9 @@ void LarkAppBase::set_sfx_volume(double volume) {
     if (audio_) audio_->set_sfx_volume(sent);
 }
 
-void LarkAppBase::play_menu_command_sound() {
-    // As the desktop's player plays a file: at full volume, whatever the
-    // game's volumes, and a new click ends the last one.
-    if (!audio_output_) return;
-    platform::audio::Mixer& mixer = audio_output_->mixer();
-    if (menu_command_voice_ >= 0) mixer.destroy_voice(menu_command_voice_);
-    menu_command_voice_ = -1;
-    SoundDataPtr click = read_wav_file(menu_command_sound + ".wav");
-    if (!click) {
-        // The application's own click through the sound manager.
-        const int id = sound_manager_ && !menu_command_fallback_sound.empty()
-                           ? sound_manager_->find_sound_id(menu_command_fallback_sound)
-                           : -1;
-        SoundInstance* own = id >= 0 ? sound_manager_->get_sound_instance(id) : nullptr;
-        const bool played = own && own->play(false, true);
-        if (!menu_command_missing_told_) {
-            auto entry = app_warnings.entry();
-            entry << "The desktop's menu-command click is not on this system: ";
-            if (played) entry << "the click \"" << menu_command_fallback_sound << "\" plays instead";
-            else entry << "no click is played";
-            entry << std::endl;
-        }
-        menu_command_missing_told_ = true;
-        return;
-    }
-    menu_command_voice_ = mixer.create_voice(std::move(click));
-    if (menu_command_voice_ >= 0) {
-        mixer.set_volume(menu_command_voice_, 0);
-        mixer.play(menu_command_voice_, false);
-    }
-}
+void LarkAppBase::play_menu_command_sound() { menu_command_click_.play(audio_output_.get(), sound_manager_.get()); }
 
-bool LarkAppBase::menu_command_playing() const {
-    return audio_output_ && menu_command_voice_ >= 0 && audio_output_->mixer().is_playing(menu_command_voice_);
-}
+bool LarkAppBase::menu_command_playing() const { return menu_command_click_.playing(audio_output_.get()); }
 
 void LarkAppBase::play_sample(int id) {
     if (!sound_manager_) return;
@@ -429,7 +384,7 @@ void LarkAppBase::unmute(bool automatic) {
 // ---- Message boxes ----
 
 int LarkAppBase::message_box(const std::string& text, const std::string& caption, int) {
-    if (screen_saver_mode_) {
+    if (saver_.mode()) {
         log_error_to_file(text);
         return 1;
     }
@@ -444,7 +399,7 @@ int LarkAppBase::message_box(const std::string& text, const std::string& caption
 
 void LarkAppBase::show_fatal_error(const std::string& text) {
     app_errors.entry() << "Fatal error: " << text << std::endl;
-    if (screen_saver_mode_) {
+    if (saver_.mode()) {
         log_error_to_file(text);
         return;
     }
@@ -473,5 +428,17 @@ void LarkAppBase::log_error_to_file(const std::string& text) {
                  platform::ticks_ms());
     std::fclose(file);
 }
+
+// ---- Developer keys (the developer tools) ----
+
+bool LarkAppBase::debug_key_down(int key) { return developer_->key_down(key); }
+
+std::string LarkAppBase::save_screenshot() { return developer_->save_screenshot(); }
+
+std::string LarkAppBase::write_image_dump() { return developer_->write_image_dump(); }
+
+void LarkAppBase::show_video_stats() { developer_->show_video_stats(); }
+
+bool LarkAppBase::reload_tunable_constants() { return developer_->reload_tunable_constants(); }
 
 }  // namespace Lark

@@ -21,18 +21,21 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <list>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "framework/app/app_services.h"
+#include "framework/app/cursor_thread.h"
+#include "framework/app/loading_thread.h"
+#include "framework/app/main_display.h"
+#include "framework/app/menu_command_click.h"
+#include "framework/app/screen_saver.h"
 #include "framework/app/settings_store.h"
 #include "framework/app/window_placement.h"
 #include "framework/resource/image_services.h"
@@ -50,13 +53,13 @@ struct ScreenRect;
 namespace Lark {
 
 class Buffer;
+class DemoLink;
 class DemoRecorder;
-class DeveloperOverlay;
+class DeveloperTools;
 class LarkAppBase;
 class AppCrashHooks;
 class AudioOutput;
 class DDInterface;
-class DisplayFrameOutput;
 class MusicInterface;
 class ResourceManager;
 class SoundManager;
@@ -153,8 +156,8 @@ public:
     // pointer rests over it; nothing without a window.
     void request_hover_tracking();
     virtual bool intercept_key(int /*key*/, bool /*ctrl*/, bool /*alt*/) { return false; }
-    // The developer keys (framework/demo/developer_keys.cpp); true when the
-    // key was used up.
+    // The developer keys (the developer tools); true when the key was used
+    // up.
     virtual bool debug_key_down(int key);
     // ---- Window and screen modes ----
     // (Re)makes the main window for the wanted mode; a desktop without any
@@ -183,7 +186,7 @@ public:
     virtual int init_display();
     // Makes the display (once) and initialises it on the window (null:
     // headless); 0 on success, else the display's result code, with its text
-    // in display_error().
+    // in main_display().error().
     int init_display_on(platform::NativeWindow* window);
     // Brings a display back whose presentation failed (the display's frame
     // output calls it): an application that no longer fits the desktop goes
@@ -191,9 +194,6 @@ public:
     // full screen while it is active, 3D that will not start is turned off;
     // otherwise the display is initialised again. True when it is back.
     bool recover_display();
-    // The display's 3D flag was switched during this run (the questions
-    // at exit look at it).
-    bool changed_3d_during_run() const { return changed_3d_; }
     // The questions about hardware acceleration at the end (whether to keep
     // 3D that was switched on during the run or whose drawing failed), and
     // the choice stored: asked once a run, by the destructor unless the
@@ -201,14 +201,19 @@ public:
     void ask_hardware_acceleration_questions();
     // What the display is made with: the application's size and modes.
     virtual DisplaySettings display_settings();
-    DDInterface* display() const { return display_.get(); }
+    // The display (null before the first init_display).
+    DDInterface* display() const { return main_display_.get(); }
+    // The display with its start, its 3D switch and the retries of a failed
+    // presentation (whether 3D changed during the run, the last start's
+    // error text).
+    MainDisplay& main_display() { return main_display_; }
+    const MainDisplay& main_display() const { return main_display_; }
     // Lets go of the window's surfaces and presenter (before the window goes).
     void release_display();
     // Tells the widget tree where the draw buffer shows in the window now
     // (the display's letterboxed place at the window's real size), so mouse
     // positions map to application coordinates. Nothing without a display.
     void update_window_mapping();
-    const std::string& display_error() const { return display_error_; }
     // Handed to the display with its settings.
     int fullscreen_depth = 16;
     bool page_flipping = true;
@@ -266,13 +271,13 @@ public:
     virtual void handle_switch(const std::string& name, const std::string& value);
     virtual bool notify_running_instance();
     virtual void log_error_to_file(const std::string& text);
+    // The idle check of the desktop's saver (the draw makes it at most once
+    // a second).
     void check_screen_saver_idle(std::uint32_t now);
-    // In screen-saver mode every message passes here first: true when it is
-    // handled (swallowed). Input that ends the saver queues a close.
-    bool screen_saver_filter(const platform::WindowMessage& message);
-    bool screen_saver_idle() const { return screen_saver_idle_; }
-    // The desktop saver's time-out less 2 s (at least 1 s), as last asked.
-    std::uint32_t screen_saver_timeout_ms() const { return saver_timeout_ms_; }
+    // The screen-saver mode ("-screensaver") and the desktop's saver: its
+    // message filter and the idle tracking.
+    ScreenSaver& screen_saver() { return saver_; }
+    const ScreenSaver& screen_saver() const { return saver_; }
 
     // ---- Dialogs ----
     // A new dialog widget (the toolkit supplies it; null without one).
@@ -371,28 +376,29 @@ public:
     void set_settings_recorder(SettingsRecorder* recorder) { recorder_ = recorder; }
     void set_message_source(platform::MessageSource* source) { messages_ = source; }
 
-    // ---- Demo recording and playback (framework/demo/demo_app.cpp) ----
-    DemoRecorder& demo() { return *demo_; }
-    // At init: starts the recording, or reads the demo to play (a demo that
-    // cannot be played is a fatal error); seeds the random generators.
-    void demo_begin();
+    // ---- Demo recording and playback (framework/app/app_demo.cpp) ----
+    // The demo link (framework/demo/demo_link.h) holds the demo: its mode,
+    // file and recorder, the recording points, the hand-over of its input,
+    // the playback's jumps, keys and navigation dialogs.
+    DemoLink& demo_link() { return *demo_; }
+    DemoRecorder& demo();
     bool read_demo_file(std::string& error);
     void write_demo_file();
     // Ends recording and playing: nothing more is recorded or replayed.
     void stop_demo();
-    // Replays the input records of the current update.
+    // Replays the input records of the current update: into the widget
+    // tree and the application's window state, and handed over.
     void demo_play_input();
     // The input a demo carries, handed to the application as window
-    // messages: while a demo records, each input message as it is recorded;
-    // while one plays, the messages its input records stand for. Both runs
-    // hand over the same messages at the same update counts: a mouse message
-    // comes as a move to its position (application coordinates in lparam,
-    // the buttons held as the mouse flags in wparam) followed by its button
-    // message, keys and characters with their low byte, the wheel in whole
-    // steps. The framework's own widgets get the input as before.
+    // messages (as demo_link.h says): both runs hand over the same messages
+    // at the same update counts. The framework's own widgets get the input
+    // as before.
     virtual void on_demo_input(const platform::WindowMessage& message) { (void)message; }
+    bool recording() const;
+    bool playing() const;
     // A demo records or plays.
-    bool demo_active() const { return recording_ || playing_; }
+    bool demo_active() const;
+    const std::string& demo_file_name() const;
     // Data, strings and flags that may differ between runs: recorded while
     // recording, the recorded value while playing.
     void demo_sync_data(Buffer& data);
@@ -403,27 +409,18 @@ public:
     bool demo_read_file(const std::string& path, Buffer& out, bool bypass);
     // After every display initialisation: records the screen mode.
     void note_display_mode();
-    // The playback keys of the window procedure while a demo plays.
-    void demo_playback_key(const platform::WindowMessage& message);
-    // Music and sound-effect volumes off, or back to what they were.
-    void toggle_sound();
     // The demo navigation dialogs (playback keys J and L).
     virtual int show_jump_to_time();
     virtual int show_marker_list();
     // Runs the modal loop of a navigation dialog until `done`: the game
     // stands still, the viewer's input reaches the widgets, frames are drawn.
     void run_demo_dialog(const std::function<bool()>& done);
-    bool demo_dialog_open() const { return demo_dialog_open_; }
 
-    // ---- Developer keys, overlays and aids (framework/demo/developer_keys.cpp) ----
-    // F3 shows the overlay; Shift+F3 cycles its mode (0 frame rate, 1 mouse
-    // position).
-    bool overlay_on = false;
-    int overlay_mode = 0;
-    DeveloperOverlay& developer_overlay();
-    // The overlay step of a drawn frame: the overlay images are brought up
-    // to date and drawn into the screen image (when there is one).
-    void draw_developer_overlay();
+    // ---- Developer keys, overlays and aids ----
+    // The developer tools (framework/demo/developer_tools.h): the keys, the
+    // overlay (on, its mode and images) and the aids below as they are by
+    // default.
+    DeveloperTools& developer_tools() { return *developer_; }
     // The screen as a PNG in the user's folder; the path, empty when none.
     virtual std::string save_screenshot();
     // Every image of the application with an HTML page in the user's folder.
@@ -431,15 +428,10 @@ public:
     virtual void show_video_stats();
     // Alt+R: the tunable constants re-read from their source files.
     virtual bool reload_tunable_constants();
-    // The desktop's "menu command" click, played asynchronously when the
-    // developer keys switch and after a successful reload: the wave file
-    // (without ".wav") is the Windows media folder's, which this system
-    // does not have. Where it is missing the application's own click plays
-    // instead, as the desktop plays its default sound for a missing file:
-    // `menu_command_fallback_sound`, a sound name as the sound manager loads
-    // it (empty: none, and no click). The log says so once.
-    std::string menu_command_sound = "c:\\windows\\media\\Windows XP Menu Command";
-    std::string menu_command_fallback_sound;
+    // The desktop's "menu command" click (its wave file and the
+    // application's own click where that is missing), played when the
+    // developer keys switch and after a successful reload.
+    MenuCommandClick& menu_command_click() { return menu_command_click_; }
     void play_menu_command_sound();
     // The last click still plays.
     bool menu_command_playing() const;
@@ -470,13 +462,7 @@ public:
     bool initialised() const { return initialised_; }
     bool shutting_down() const { return shutting_down_.load(); }
     bool settings_read() const { return settings_read_; }
-    bool screen_saver_mode() const { return screen_saver_mode_; }
     bool command_line_parsed() const { return command_line_parsed_; }
-    bool recording() const { return recording_; }
-    bool playing() const { return playing_; }
-    const std::string& demo_prefix() const { return demo_prefix_; }
-    const std::string& demo_file_name() const { return demo_file_name_; }
-    void set_demo_prefix(const std::string& prefix);
     bool crash_switch() const { return crash_switch_; }
     bool has_focus() const { return has_focus_; }
     bool window_active() const { return window_active_; }
@@ -518,19 +504,17 @@ public:
     int dirty_update_count = 0;
     int draw_time = 0;
     int last_blit_time = 0;
-    // Loading: the body of load_resources may set the two counts.
-    std::atomic<int> loading_total{0};
-    std::atomic<int> loading_done{0};
+    // Loading: run() starts the loading thread (load_resources) unless told
+    // not to; its body may set the thread's two counts.
     bool start_loading_thread_wanted = true;
-    bool loading_started() const { return loading_started_; }
-    bool loading_thread_done() const { return loading_thread_done_.load(); }
-    bool loading_complete() const { return loading_complete_; }
-    void set_loading_complete(bool complete) { loading_complete_ = complete; }
-    bool cursor_thread_running() const { return cursor_thread_running_.load(); }
-    // The mouse position the cursor thread reads (application coordinates).
+    LoadingThread& loading_thread() { return loading_; }
+    const LoadingThread& loading_thread() const { return loading_; }
+    // The cursor thread (run() starts it); it holds the mouse position.
+    CursorThread& cursor_thread() { return cursor_; }
+    const CursorThread& cursor_thread() const { return cursor_; }
+    // The mouse position the cursor thread reads and the display's cursor
+    // shows (application coordinates).
     void set_mouse_position(int x, int y);
-    int mouse_x() const { return mouse_x_.load(); }
-    int mouse_y() const { return mouse_y_.load(); }
     bool in_run_loop() const { return in_run_loop_; }
     bool leave_loop() const { return leave_loop_.load(); }
     bool shutdown_requested() const { return shutdown_requested_.load(); }
@@ -557,13 +541,7 @@ protected:
     // Loading, as the loop completes it.
     void complete_loading();
     void too_fast_check(std::uint32_t start);
-    // Asks the next frame to show the cursor at its new place (the cursor
-    // thread, when the mouse moved and no frame came for a while).
-    void request_cursor_present() { cursor_needs_present_.store(true); }
     void dispatch_mouse(const platform::WindowMessage& message);
-    // Demo call sites of the loop and the message step.
-    void demo_record_message(const platform::WindowMessage& message);
-    void demo_record_mouse_in_window(bool inside);
     // The pointer left the client area (a leave message, or a timer that
     // found it outside) at (x, y) of the window: told to the widget tree and
     // the system cursor.
@@ -573,24 +551,16 @@ protected:
     // without a window manager).
     using WindowFrame = Lark::WindowFrame;
     virtual WindowFrame main_window_frame() const;
-    // Hand a recorded or replayed mouse position, button (the recorder's
-    // click code), key, character or wheel to on_demo_input.
-    void demo_hand_mouse(int x, int y);
-    void demo_hand_button(int click, bool down);
-    void demo_hand_message(std::uint32_t message, std::uint64_t wparam);
+    // While a demo plays: whether an update may run (a recorded close shuts
+    // down, the recorded end of loading completes it).
     bool demo_update_allowed();
-    bool demo_jump(double fraction_step);
-    void demo_end_of_run();
 
     bool windowed_ = true;
     bool forced_full_screen_ = false;
     bool windowed_failed_ = false;
     bool custom_cursors_ = false;
     bool wait_for_vsync_ = false;
-    bool screen_saver_mode_ = false;
     bool single_instance_check_ = true;
-    bool recording_ = false;
-    bool playing_ = false;
     bool crash_switch_ = false;
     bool window_active_ = true;
     bool minimised_ = false;
@@ -606,7 +576,6 @@ protected:
     bool developer_keys_ = false;
     bool mute_on_focus_loss_ = true;
     bool crashed_ = false;
-    std::uint32_t last_input_time_ = 0;
     std::uint32_t last_timer_tick_ = 0;
     std::uint32_t timer_gap_start_ = 0;
     std::uint32_t load_tick_ = 0;
@@ -618,6 +587,9 @@ protected:
     int automatic_mute_count_ = 0;
 
 private:
+    // At init: starts the recording, or reads the demo to play (a demo that
+    // cannot be played is a fatal error); seeds the random generators.
+    void demo_begin();
     // Start-up mounts "main.pak"; shutdown takes it away.
     void mount_main_pack();
     void unmount_main_pack();
@@ -626,13 +598,10 @@ private:
     void show_colour_depth_error();
     // Lets the desktop's saver start or keeps it off (window, loading).
     void update_desktop_saver();
-    void cursor_thread_body();
     void write_run_statistics(std::uint32_t start);
     SettingsStore& settings_store();
 
     std::map<std::string, std::string> strings_;
-    std::string demo_prefix_ = "larkapp";
-    std::string demo_file_name_ = "larkapp.dmo";
     std::string command_line_;
     std::string notify_name_;
     std::string mutex_name_;
@@ -647,38 +616,9 @@ private:
     std::uint64_t main_thread_number_ = 0;
     bool main_thread_known_ = false;
 
-    bool loading_started_ = false;
-    bool loading_complete_ = false;
-    bool loading_running_ = false;
-    std::atomic<bool> loading_thread_done_{false};
-    std::thread loading_thread_;
-    std::atomic<bool> cursor_thread_running_{false};
-    std::thread cursor_thread_;
-    std::atomic<int> mouse_x_{0};
-    std::atomic<int> mouse_y_{0};
-    // Wakes the cursor thread when the mouse moves or the run ends (it
-    // waits while the mouse stays where it saw it last).
-    std::mutex cursor_wake_mutex_;
-    std::condition_variable cursor_wake_;
-    void wake_cursor_thread();
-    std::atomic<bool> cursor_needs_present_{false};
-    bool presentation_failed_ = false;
-    std::uint32_t last_recovery_time_ = 0;
-    std::uint32_t last_idle_check_ = 0;
-    bool screen_saver_idle_ = false;
-    bool saver_queried_ = false;
-    bool saver_active_ = false;
-    std::uint32_t last_saver_query_ = 0;
-    std::uint32_t saver_timeout_ms_ = 0;
-
-    struct ScreenSaverFilterState {
-        bool initialised = false;
-        bool closing = false;
-        int mouse_x = 0;
-        int mouse_y = 0;
-        int moves = 0;
-        std::uint32_t last_power_off = 0;
-    } saver_;
+    LoadingThread loading_;
+    CursorThread cursor_{next_draw_time, refresh_rate};
+    ScreenSaver saver_;
 
     std::map<int, ShellDialog*> dialogs_;
     std::vector<ShellDialog*> dialog_list_;
@@ -696,35 +636,20 @@ private:
     SettingsRecorder* recorder_ = nullptr;
     platform::MessageSource* messages_ = nullptr;
 
-    std::unique_ptr<DemoRecorder> demo_;
-    std::unique_ptr<DeveloperOverlay> overlay_;
-    double saved_music_volume_ = 0.0;
-    double saved_sfx_volume_ = 0.0;
-    bool sound_toggled_ = false;
-    bool jump_draw_time_taken_ = false;
-    bool demo_dialog_open_ = false;
-    int demo_drawn_at_ = 0;
-    // The mouse buttons held in the input handed to on_demo_input.
-    std::uint64_t demo_buttons_ = 0;
-    std::int64_t demo_mouse_lparam_ = 0;
-    std::uint32_t last_jump_draw_ = 0;
+    std::unique_ptr<DemoLink> demo_;
+    std::unique_ptr<DeveloperTools> developer_;
     ImageServices images_;
     std::unique_ptr<ResourceManager> resource_manager_;
-    std::unique_ptr<DDInterface> display_;
-    std::unique_ptr<DisplayFrameOutput> display_output_;
-    std::string display_error_;
+    MainDisplay main_display_{images_};
     bool present_cursor_only_ = false;
     std::unique_ptr<AudioOutput> audio_output_;
     std::unique_ptr<SoundManager> sound_manager_;
     std::unique_ptr<MusicInterface> music_;
     std::unique_ptr<AppCrashHooks> crash_hooks_;
     bool main_pack_mounted_ = false;
-    bool changed_3d_ = false;
+    // The questions about hardware acceleration were asked this run.
     bool hardware_questions_asked_ = false;
-    // The mixer voice of the last menu-command click (-1: none); a new
-    // click ends the last one, as the desktop's player does.
-    int menu_command_voice_ = -1;
-    bool menu_command_missing_told_ = false;
+    MenuCommandClick menu_command_click_;
 
     std::unique_ptr<platform::Window> window_;
     std::unique_ptr<platform::WindowMessageSource> window_source_;

@@ -1,5 +1,5 @@
 // The main loop: steps, frame decisions on the time bank, updates, drawing,
-// the safe-delete list and the cursor and loading threads.
+// the safe-delete list and the start of the cursor and loading threads.
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -7,7 +7,8 @@
 #include "framework/app/lark_app.h"
 #include "framework/crash/crash_report.h"
 #include "framework/d3d/d3d_interface.h"
-#include "framework/demo/demo_recorder.h"
+#include "framework/demo/demo_link.h"
+#include "framework/demo/developer_tools.h"
 #include "framework/sound/music.h"
 #include "framework/util/framework_util.h"
 #include "framework/util/profiler.h"
@@ -48,10 +49,9 @@ void LarkAppBase::run() {
     // The crash switch: the crash-report path, as after a real fault (the
     // report's folder is known by now).
     if (crash_switch_) CrashOnPurpose();
-    if (!cursor_thread_running_.load()) {
-        cursor_thread_running_.store(true);
+    if (!cursor_.running()) {
         raise_main_priority(true);
-        cursor_thread_ = std::thread(&LarkAppBase::cursor_thread_body, this);
+        cursor_.start();
     }
     if (start_loading_thread_wanted) start_loading_thread();
     if (window_ && window_->is_open()) {
@@ -61,7 +61,7 @@ void LarkAppBase::run() {
     std::uint32_t start = platform::ticks_ms();
     in_run_loop_ = true;
     last_timer_tick_ = start;
-    last_input_time_ = start;
+    saver_.note_input(start);
     {
         static const char loop_scope[] = "LarkAppBase::run_loop()";
         tovre::ProfileScope scope(loop_scope);
@@ -154,7 +154,7 @@ void LarkAppBase::too_fast_check(std::uint32_t start) {
 
 bool LarkAppBase::process_frame(bool may_sleep) {
     if (shutdown_requested_.exchange(false)) shutdown();
-    const bool vblank = !playing_ && vblank_timing_enabled && !draw_skipped && !vblank_timing_dropped && !windowed_;
+    const bool vblank = !playing() && vblank_timing_enabled && !draw_skipped && !vblank_timing_dropped && !windowed_;
     double period;
     double fraction_step;
     if (vblank_timing_enabled) {
@@ -167,14 +167,13 @@ bool LarkAppBase::process_frame(bool may_sleep) {
         period = frame_period / speed_multiplier;
         fraction_step = 1.0;
     }
-    if (playing_ && demo_jump(fraction_step)) return true;
+    if (playing() && demo_->jump(fraction_step)) return true;
     if (paused || speed_multiplier <= 0.0) {
         process_safe_deletes();
         return true;
     }
-    const bool demo_paced = recording_ || playing_;
-    const int demo_draw_every = demo_draw_updates > 0 ? demo_draw_updates : 1;
-    const bool demo_draw_due = demo_paced && update_count / demo_draw_every != demo_drawn_at_;
+    const bool demo_paced = demo_active();
+    const bool demo_draw_due = demo_paced && demo_->frame_due(demo_draw_updates);
     const std::uint32_t start = platform::ticks_ms();
     int slept = 0;
     if (!vblank) update_time_bank();
@@ -188,11 +187,11 @@ bool LarkAppBase::process_frame(bool may_sleep) {
         // animates as it is drawn then shows the same pictures at the same
         // update counts in the recorded and the replayed run.
         int limit = tovre::math::saturating_int<int>(std::ceil(speed_multiplier * 10.0));
-        bool may_update = (demo_paced ? !demo_draw_due : (updates_in_a_row < limit || !loading_complete_)) &&
+        bool may_update = (demo_paced ? !demo_draw_due : (updates_in_a_row < limit || !loading_.complete())) &&
                           (vblank ? (!updated_since_draw || time_bank >= tovre::math::saturating_int<int>(period * 0.75))
                                   : time_bank >= period);
         if (may_update) {
-            if (!playing_ && speed_multiplier == 1.0) too_fast_check(start);
+            if (!playing() && speed_multiplier == 1.0) too_fast_check(start);
             if (run_update()) frame_state = 2;
             updated_since_draw = true;
             decide_draw = false;
@@ -219,8 +218,8 @@ bool LarkAppBase::process_frame(bool may_sleep) {
         // A demo's frame is drawn right after its update, before any further
         // input: the input of that update count then comes after the frame
         // in the recorded and the replayed run alike.
-        if (demo_paced && update_count / demo_draw_every != demo_drawn_at_) {
-            demo_drawn_at_ = update_count / demo_draw_every;
+        if (demo_paced && demo_->frame_due(demo_draw_updates)) {
+            demo_->note_frame_drawn(demo_draw_updates);
             updates_in_a_row = 0;
             draw_frame();
         }
@@ -229,7 +228,7 @@ bool LarkAppBase::process_frame(bool may_sleep) {
         frame_state = 3;
         updates_in_a_row = 0;
         if (updated_since_draw && (!demo_paced || demo_draw_due)) {
-            if (demo_paced) demo_drawn_at_ = update_count / demo_draw_every;
+            if (demo_paced) demo_->note_frame_drawn(demo_draw_updates);
             draw_frame();
         } else {
             const double wait = period - time_bank;
@@ -248,7 +247,7 @@ bool LarkAppBase::process_frame(bool may_sleep) {
         }
     }
     // While the loading thread works, the main thread leaves it time.
-    if (loading_running_) {
+    if (loading_.running()) {
         int used = static_cast<int>(platform::ticks_elapsed(start, platform::ticks_ms()));
         int yield = (used - slept) * 2 - slept;
         if (yield > 250) yield = 250;
@@ -272,19 +271,18 @@ void LarkAppBase::update_time_bank() {
 
 void LarkAppBase::complete_loading() {
     raise_main_priority(false);
-    loading_complete_ = true;
-    loading_running_ = false;
+    loading_.finish();
     update_desktop_saver();
     on_loading_done();
 }
 
 bool LarkAppBase::run_update() {
-    if (screen_saver_idle_) return false;
-    if (playing_) {
+    if (saver_.idle()) return false;
+    if (playing()) {
         if (!demo_update_allowed()) return false;
-    } else if (loading_thread_done_.load() && !loading_complete_) {
+    } else if (loading_.done() && !loading_.complete()) {
         complete_loading();
-        if (recording_) demo().record_loading_done();
+        if (recording()) demo().record_loading_done();
     }
     do_update();
     return true;
@@ -307,31 +305,28 @@ bool LarkAppBase::run_update_fraction(float fraction) {
 }
 
 bool LarkAppBase::draw_frame() {
-    if (presentation_failed_) {
+    if (main_display_.presentation_failed()) {
         present_frame();
         updated_since_draw = false;
         draw_skipped = true;
         return false;
     }
     std::uint32_t now = platform::ticks_ms();
-    if (platform::ticks_elapsed(last_idle_check_, now) > 1000) {
-        last_idle_check_ = now;
-        check_screen_saver_idle(now);
-    }
-    if (!screen_saver_idle_) {
+    if (saver_.idle_check_due(now)) check_screen_saver_idle(now);
+    if (!saver_.idle()) {
         SectionProfiler& sections = section_profiler();
         sections.begin_section(draw_section);
         drawing = true;
         bool changed = widgets_ && widgets_->paint_widgets();
         // The developer overlay is drawn over every frame while it is on.
-        if (overlay_on) {
-            draw_developer_overlay();
+        if (developer_->overlay_on) {
+            developer_->draw_overlay();
             changed = true;
         }
         drawing = false;
         sections.end_section(draw_section);
         std::uint32_t painted = platform::ticks_ms();
-        bool cursor_moved = cursor_needs_present_.exchange(false);
+        bool cursor_moved = cursor_.take_present_request();
         bool due = changed || platform::ticks_elapsed(last_present_time, now) >= 1000 || cursor_changed ||
                    cursor_moved;
         if (due && static_cast<std::int32_t>(now - next_draw_time.load()) >= 0) {
@@ -355,7 +350,7 @@ bool LarkAppBase::draw_frame() {
             std::uint32_t after = platform::ticks_ms();
             last_blit_time = static_cast<int>(platform::ticks_elapsed(before, after));
             std::uint32_t next = after;
-            if (loading_started_ && !loading_thread_done_.load()) {
+            if (loading_.started() && !loading_.done()) {
                 int duration = static_cast<int>(platform::ticks_elapsed(now, after));
                 if (duration < 15) duration = 15;
                 next = next_draw_time.load() + static_cast<std::uint32_t>(duration) + 35;
@@ -373,26 +368,21 @@ bool LarkAppBase::draw_frame() {
 }
 
 void LarkAppBase::present_frame() {
-    if (drawing || shutting_down_.load() || screen_saver_idle_) return;
+    if (drawing || shutting_down_.load() || saver_.idle()) return;
     if (output_) {
         bool shown = present_cursor_only_ && output_->present_cursor_moved();
         if (!shown && !output_->present()) {
             // The question at exit asks about render targets that failed
             // while the display worked.
             D3DInterface::set_render_target_failed(false);
-            presentation_failed_ = true;
-            std::uint32_t now = platform::ticks_ms();
-            bool may_recover = window_active_ ||
-                               (platform::ticks_elapsed(last_recovery_time_, now) > 1000 && windowed_);
-            if (may_recover && !minimised_ && !last_size_minimised_) {
-                last_recovery_time_ = now;
+            if (main_display_.presentation_lost(platform::ticks_ms(), window_active_, windowed_,
+                                                minimised_ || last_size_minimised_)) {
                 if (output_->recover()) {
                     if (widgets_) widgets_->mark_all_dirty();
                 }
             }
-        } else if (presentation_failed_) {
-            presentation_failed_ = false;
-            last_recovery_time_ = 0;
+        } else {
+            main_display_.presentation_back();
         }
     }
     ++present_count;
@@ -414,22 +404,12 @@ void LarkAppBase::process_safe_deletes() {
     }
 }
 
-double LarkAppBase::get_loading_progress() {
-    if (loading_complete_) return 1.0;
-    if (!loading_started_) return 0.0;
-    int total = loading_total.load();
-    int done = loading_done.load();
-    if (total <= 0) return 0.0;
-    double progress = static_cast<double>(done) / total;
-    return progress > 1.0 ? 1.0 : progress;
-}
+double LarkAppBase::get_loading_progress() { return loading_.progress(); }
 
 void LarkAppBase::start_loading_thread() {
-    if (loading_started_) return;
-    loading_running_ = true;
+    if (loading_.started()) return;
     raise_main_priority(true);
-    loading_started_ = true;
-    loading_thread_ = std::thread([this] {
+    loading_.start([this] {
         try {
             load_resources();
         } catch (const std::exception& failure) {
@@ -437,46 +417,9 @@ void LarkAppBase::start_loading_thread() {
         }
         debug_print("Resource Loading Time: %d\r\n",
                     static_cast<int>(platform::ticks_elapsed(load_tick_, platform::ticks_ms())));
-        loading_thread_done_.store(true);
     });
 }
 
-void LarkAppBase::wait_for_loading_thread() {
-    while (loading_started_ && !loading_thread_done_.load()) platform::sleep_ms(20);
-    if (loading_thread_.joinable()) loading_thread_.join();
-}
-
-void LarkAppBase::cursor_thread_body() {
-    platform::set_current_thread_priority(platform::ThreadPriority::above_normal);
-    int last_x = 0;
-    int last_y = 0;
-    while (!shutting_down_.load()) {
-        {
-            // A mouse that stays where it was seen last needs nothing: the
-            // thread waits for it to move instead of looking every 10 ms.
-            std::unique_lock<std::mutex> lock(cursor_wake_mutex_);
-            cursor_wake_.wait(lock, [&] {
-                return shutting_down_.load() || mouse_x_.load() != last_x || mouse_y_.load() != last_y;
-            });
-        }
-        if (shutting_down_.load()) break;
-        int x = mouse_x_.load();
-        int y = mouse_y_.load();
-        if (x != last_x || y != last_y) {
-            // A moved mouse with no frame for longer than a refresh period
-            // (plus 5 ms) asks the main thread for a presentation, which
-            // draws the cursor at its new place.
-            std::uint32_t since = platform::ticks_ms() - next_draw_time.load();
-            int refresh = refresh_rate > 0 ? 1000 / refresh_rate : 10;
-            if (since > static_cast<std::uint32_t>(refresh + 5)) {
-                request_cursor_present();
-                last_x = x;
-                last_y = y;
-            }
-        }
-        platform::sleep_ms(10);
-    }
-    cursor_thread_running_.store(false);
-}
+void LarkAppBase::wait_for_loading_thread() { loading_.wait(); }
 
 }  // namespace Lark

@@ -1,7 +1,7 @@
 // The window procedure (what must be answered at once, and queueing) and the
 // queued-message step that turns messages into widget-tree input.
 #include "framework/app/lark_app.h"
-#include "framework/demo/demo_recorder.h"
+#include "framework/demo/demo_link.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "tovre/log.h"
@@ -60,84 +60,21 @@ void LarkAppBase::on_other_instance_notify(std::uint64_t, std::int64_t) {
     if (window_ && window_->is_open()) window_->raise();
 }
 
-bool LarkAppBase::screen_saver_filter(const WindowMessage& message) {
-    ScreenSaverFilterState& state = saver_;
-    if (state.closing) return false;
-    const std::uint32_t m = message.message;
-    bool end = false;
-    bool weak_end = false;  // ignored right after a monitor power-off
-    switch (m) {
-        case msg::create:
-            if (!state.initialised) {
-                state.initialised = true;
-                state.mouse_x = message.x;
-                state.mouse_y = message.y;
-            }
-            return false;
-        case msg::activate:
-        case msg::activate_app:
-        case msg::nc_activate:
-            if (message.wparam != 0) return false;
-            end = weak_end = true;
-            break;
-        case msg::close:
-            end = weak_end = true;
-            break;
-        case msg::key_down:
-        case msg::system_key_down:
-        case msg::left_button_down:
-        case msg::right_button_down:
-        case msg::middle_button_down:
-            end = true;
-            break;
-        case msg::system_command: {
-            std::uint64_t command = message.wparam & 0xFFF0;
-            if (command == command_monitor_power) state.last_power_off = platform::ticks_ms();
-            return command == command_screen_save || command == command_close || command == command_next_window ||
-                   command == command_prev_window;
-        }
-        case msg::mouse_move: {
-            int x = point_param_x(message.lparam);
-            int y = point_param_y(message.lparam);
-            if (!state.initialised) {
-                // No creation message came: the first position is the rest
-                // position.
-                state.initialised = true;
-                state.mouse_x = x;
-                state.mouse_y = y;
-                return true;
-            }
-            if (x != state.mouse_x || y != state.mouse_y) {
-                state.mouse_x = x;
-                state.mouse_y = y;
-                if (++state.moves > 3) {
-                    end = weak_end = true;
-                    break;
-                }
-            }
-            return true;
-        }
-        default:
-            return false;
-    }
-    if (!end) return false;
-    if (message.window != WindowId::main) return false;
-    if (weak_end && state.last_power_off != 0 &&
-        platform::ticks_elapsed(state.last_power_off, platform::ticks_ms()) < 1000)
-        return false;
-    // There is no screen-saver password on this desktop.
-    state.closing = true;
-    WindowMessage close;
-    close.message = msg::close;
-    close.time = platform::ticks_ms();
-    queue_.push_back(close);
-    return false;
-}
-
 void LarkAppBase::window_procedure(const WindowMessage& message) {
     const std::uint32_t m = message.message;
     screen_mode_key_taken_ = false;
-    if (screen_saver_mode_ && screen_saver_filter(message)) return;
+    if (saver_.mode()) {
+        // In screen-saver mode every message passes the saver's filter
+        // first; input that ends the saver queues a close.
+        const ScreenSaver::Verdict verdict = saver_.filter(message);
+        if (verdict == ScreenSaver::Verdict::swallow) return;
+        if (verdict == ScreenSaver::Verdict::close) {
+            WindowMessage close;
+            close.message = msg::close;
+            close.time = platform::ticks_ms();
+            queue_.push_back(close);
+        }
+    }
     switch (m) {
         case msg::enable:
             window_disabled_ = message.wparam == 0;
@@ -153,8 +90,8 @@ void LarkAppBase::window_procedure(const WindowMessage& message) {
     }
     if (m == msg::move && message.window == WindowId::main && windowed_ && window_)
         placement_.settle(*window_, width, height, main_window_frame());
-    if (playing_) demo_playback_key(message);
-    if (m == msg::activate_app && message.window == WindowId::main && !playing_) window_active_ = message.wparam != 0;
+    if (playing()) demo_->playback_key(message);
+    if (m == msg::activate_app && message.window == WindowId::main && !playing()) window_active_ = message.wparam != 0;
     // Alt+Enter only switches the screen mode: its character and the
     // release of its Enter go nowhere (its press is queued for the switch).
     const bool enter = message.wparam == static_cast<std::uint64_t>(vk::enter);
@@ -236,7 +173,7 @@ void LarkAppBase::update_focus_state() {
 }
 
 void LarkAppBase::note_mouse_left(int x, int y) {
-    demo_record_mouse_in_window(false);
+    demo_->record_mouse_in_window(false);
     if (widgets_) {
         widgets_->window_to_app_point(x, y);
         widgets_->dispatch_cursor_left_window(x, y);
@@ -251,10 +188,10 @@ void LarkAppBase::dispatch_mouse(const WindowMessage& message) {
     int y = point_param_y(message.lparam);
     if (widgets_) widgets_->window_to_app_point(x, y);
     set_mouse_position(x, y);
-    last_input_time_ = last_timer_tick_;
+    saver_.note_input(last_timer_tick_);
     if (widgets_) widgets_->dispatch_cursor_move(x, y);
     if (!mouse_in_window_) {
-        demo_record_mouse_in_window(true);
+        demo_->record_mouse_in_window(true);
         mouse_in_window_ = true;
         apply_cursor();
     }
@@ -298,9 +235,9 @@ bool LarkAppBase::process_queued_messages(bool one) {
         const bool main = message.window == WindowId::main;
         // The screen-mode key is no input of the game's: a demo keeps the
         // screen mode it leads to (note_display_mode), not the key.
-        if (recording_ && !shutting_down_.load() && !is_screen_mode_key(message)) demo_record_message(message);
+        if (recording() && !shutting_down_.load() && !is_screen_mode_key(message)) demo_->record_message(message);
         // While a demo plays only a navigation dialog takes the viewer's input.
-        if (!playing_ || demo_dialog_open_) {
+        if (!playing() || demo_->dialog_open()) {
             if (m == msg::move && main && windowed_) {
                 // The window's normal position: its frame's corner (the
                 // message gives the client area's). Where the window is
@@ -336,7 +273,7 @@ bool LarkAppBase::process_queued_messages(bool one) {
                     if (url_pending_ && !window_active_) on_url_opened(url_);
                 }
             } else if (m == msg::key_down || m == msg::system_key_down) {
-                last_input_time_ = last_timer_tick_;
+                saver_.note_input(last_timer_tick_);
                 int key = static_cast<int>(message.wparam);
                 if (key == vk::enter && m == msg::system_key_down) {
                     // Alt+Enter held down repeats its press: only the first
@@ -354,10 +291,10 @@ bool LarkAppBase::process_queued_messages(bool one) {
                     if (!(developer_keys_ && debug_key_down(key)) && widgets_) widgets_->dispatch_key_press(key);
                 }
             } else if (m == msg::key_up || m == msg::system_key_up) {
-                last_input_time_ = last_timer_tick_;
+                saver_.note_input(last_timer_tick_);
                 if (widgets_) widgets_->dispatch_key_release(static_cast<int>(message.wparam));
             } else if (m == msg::character) {
-                last_input_time_ = last_timer_tick_;
+                saver_.note_input(last_timer_tick_);
                 if (widgets_) widgets_->dispatch_char(static_cast<int>(message.wparam));
             } else if (m == msg::timer) {
                 if (!crashed_ && in_run_loop_) {
@@ -376,7 +313,7 @@ bool LarkAppBase::process_queued_messages(bool one) {
                     // the client area (the window layer works it out).
                     bool inside = message.lparam != 0;
                     if (inside && !mouse_in_window_) {
-                        demo_record_mouse_in_window(true);
+                        demo_->record_mouse_in_window(true);
                         mouse_in_window_ = true;
                         apply_cursor();
                     } else if (!inside && mouse_in_window_) {
@@ -393,7 +330,7 @@ bool LarkAppBase::process_queued_messages(bool one) {
         }
         if (m == msg::close && (main || message.window == WindowId::invisible)) {
             // The viewer ended a playback: nothing more is read from the demo.
-            if (playing_) demo().finish_playback();
+            if (playing()) demo().finish_playback();
             shutdown();
         }
     } while (!one);

@@ -3,10 +3,11 @@
 // still lie ahead with the playing time left at each, and a double click
 // jumps there; "Jump To Time" (playback key J) takes a time left before the
 // end of the demo and jumps to it, keeping the last entry in the settings.
-// Both are modal: the game stands still while they are open.
+// Both are modal: the game stands still while they are open (the
+// application runs their loop, LarkAppBase::run_demo_dialog).
 #include "framework/app/lark_app.h"
+#include "framework/demo/demo_link.h"
 #include "framework/demo/demo_navigation.h"
-#include "framework/demo/demo_recorder.h"
 #include "framework/font/sys_font.h"
 #include "framework/widgets/dialog.h"
 #include "framework/widgets/edit_widget.h"
@@ -56,10 +57,11 @@ Dialog* open_dialog(LarkAppBase& app, int id, const std::string& title, const st
 
 }  // namespace
 
-int LarkAppBase::show_marker_list() {
+int DemoLink::show_marker_list() {
+    LarkAppBase& app = app_;
     std::vector<MarkerListEntry> entries =
-        marker_list_entries(demo_->markers(), update_count, demo_->final_update_count(), frame_period);
-    Dialog* dialog = open_dialog(*this, marker_list_dialog_id, "Marker List", "Close", 3, 300);
+        marker_list_entries(recorder_.markers(), app.update_count, recorder_.final_update_count(), app.frame_period);
+    Dialog* dialog = open_dialog(app, marker_list_dialog_id, "Marker List", "Close", 3, 300);
     if (!dialog) return -1;
     SysFont font("Tahoma", 8);
     MarkerClicks clicks;
@@ -68,23 +70,26 @@ int LarkAppBase::show_marker_list() {
     list.place(24, 56, dialog->width - 48, dialog->height - 56 - 24 - dialog->button_height - 16);
     dialog->attach_child(&list);
 
-    run_demo_dialog([&] { return clicks.chosen >= 0 || dialog->result() != -1 || get_dialog(marker_list_dialog_id) != dialog; });
+    app.run_demo_dialog([&] {
+        return clicks.chosen >= 0 || dialog->result() != -1 || app.get_dialog(marker_list_dialog_id) != dialog;
+    });
 
     const bool jumped = clicks.chosen >= 0 && clicks.chosen < static_cast<int32_t>(entries.size()) &&
-                        entries[static_cast<std::size_t>(clicks.chosen)].update_count > update_count;
-    if (jumped) demo_->jump_target = entries[static_cast<std::size_t>(clicks.chosen)].update_count;
+                        entries[static_cast<std::size_t>(clicks.chosen)].update_count > app.update_count;
+    if (jumped) recorder_.jump_target = entries[static_cast<std::size_t>(clicks.chosen)].update_count;
     if (list.parent) list.parent->detach_child(&list);
-    if (get_dialog(marker_list_dialog_id) == dialog) kill_dialog_by_id(marker_list_dialog_id);
+    if (app.get_dialog(marker_list_dialog_id) == dialog) app.kill_dialog_by_id(marker_list_dialog_id);
     return jumped ? result_ok : result_cancel;
 }
 
-int LarkAppBase::show_jump_to_time() {
-    Dialog* dialog = open_dialog(*this, jump_to_time_dialog_id, "Jump To Time", "", 2, 170);
+int DemoLink::show_jump_to_time() {
+    LarkAppBase& app = app_;
+    Dialog* dialog = open_dialog(app, jump_to_time_dialog_id, "Jump To Time", "", 2, 170);
     if (!dialog) return -1;
     TimeEntry entry;
     EditWidget edit(control_id, &entry);
     std::string last;
-    if (read_setting_unrecorded(demo_jump_time_setting, last)) {
+    if (app.read_setting_unrecorded(demo_jump_time_setting, last)) {
         // The last entry is offered again, all selected.
         edit.set_text(last, true);
         edit.hilite = 0;
@@ -92,18 +97,20 @@ int LarkAppBase::show_jump_to_time() {
     }
     edit.place(24, 60, dialog->width - 48, 24);
     dialog->attach_child(&edit);
-    if (auto* manager = dynamic_cast<WidgetManager*>(widget_tree())) manager->set_focus(&edit);
+    if (auto* manager = dynamic_cast<WidgetManager*>(app.widget_tree())) manager->set_focus(&edit);
 
-    run_demo_dialog([&] { return entry.entered || dialog->result() != -1 || get_dialog(jump_to_time_dialog_id) != dialog; });
+    app.run_demo_dialog([&] {
+        return entry.entered || dialog->result() != -1 || app.get_dialog(jump_to_time_dialog_id) != dialog;
+    });
 
     const bool ok = entry.entered || dialog->result() == 1000;
     if (ok) {
         std::string text = edit.text.substr(0, max_time_text);
-        write_setting_unrecorded(demo_jump_time_setting, text);
-        demo_->jump_target = jump_target_for_time(text, demo_->final_update_count(), frame_period);
+        app.write_setting_unrecorded(demo_jump_time_setting, text);
+        recorder_.jump_target = jump_target_for_time(text, recorder_.final_update_count(), app.frame_period);
     }
     if (edit.parent) edit.parent->detach_child(&edit);
-    if (get_dialog(jump_to_time_dialog_id) == dialog) kill_dialog_by_id(jump_to_time_dialog_id);
+    if (app.get_dialog(jump_to_time_dialog_id) == dialog) app.kill_dialog_by_id(jump_to_time_dialog_id);
     return ok ? result_ok : result_cancel;
 }
 

@@ -1,6 +1,8 @@
-// The developer keys (switched on and off with Ctrl+Alt+D): the overlays,
+// The developer tools (developer_tools.h): the developer keys, the overlays,
 // the section profiler, the speed and single-step controls, screenshots,
 // the image dump, video statistics and the tunable-constant reload.
+#include "framework/demo/developer_tools.h"
+
 #include "framework/app/lark_app.h"
 #include "framework/d3d/d3d_interface.h"
 #include "framework/d3d/d3d_tester.h"
@@ -44,35 +46,43 @@ constexpr int key_f11 = 0x7A;
 
 }  // namespace
 
-DeveloperOverlay& LarkAppBase::developer_overlay() {
+DeveloperTools::DeveloperTools(LarkAppBase& app) : app_(app) {}
+
+DeveloperTools::~DeveloperTools() = default;
+
+DeveloperOverlay& DeveloperTools::overlay() {
     if (!overlay_) overlay_ = std::make_unique<DeveloperOverlay>();
     return *overlay_;
 }
 
-bool LarkAppBase::debug_key_down(int key) {
-    const bool shift = widgets_ && widgets_->key_down(platform::vk::shift);
-    const bool ctrl = widgets_ && widgets_->key_down(platform::vk::control);
-    const bool alt = widgets_ && widgets_->key_down(platform::vk::alt);
+void DeveloperTools::drop_overlay() { overlay_.reset(); }
+
+bool DeveloperTools::key_down(int key) {
+    LarkAppBase& app = app_;
+    WidgetTree* widgets = app.widget_tree();
+    const bool shift = widgets && widgets->key_down(platform::vk::shift);
+    const bool ctrl = widgets && widgets->key_down(platform::vk::control);
+    const bool alt = widgets && widgets->key_down(platform::vk::alt);
     switch (key) {
         case key_r:
             if (!alt) return false;
-            if (reload_tunable_constants()) {
-                play_menu_command_sound();
-            } else if (widgets_) {
+            if (app.reload_tunable_constants()) {
+                app.play_menu_command_sound();
+            } else if (widgets) {
                 // The message box of the failure swallowed the key-ups.
-                widgets_->clear_key_states();
+                widgets->clear_key_states();
             }
             return false;
         case key_f2: {
             SectionProfiler& profiler = section_profiler();
             if (profiler.is_running()) {
                 profiler.stop();
-                message_box(profiler.report(), "Perf Results", 0);
+                app.message_box(profiler.report(), "Perf Results", 0);
             } else {
                 profiler.start();
             }
-            time_bank = 0.0;
-            last_time = platform::ticks_ms();
+            app.time_bank = 0.0;
+            app.last_time = platform::ticks_ms();
             return false;
         }
         case key_f3:
@@ -82,55 +92,59 @@ bool LarkAppBase::debug_key_down(int key) {
             } else {
                 overlay_on = !overlay_on;
             }
-            if (widgets_) widgets_->mark_all_dirty();
-            if (overlay_on) developer_overlay().restart();
+            if (widgets) widgets->mark_all_dirty();
+            if (overlay_on) overlay().restart();
             return false;
         case key_f8:
             if (shift) {
-                set_3d_mode(!(display_ && display_->is_3d()), true);
-                const bool on = display_ && display_->is_3d();
-                message_box(format_text("3D-Mode: %s", on ? "ON" : "OFF"), "Mode Switch", 0);
+                app.set_3d_mode(!(app.display() && app.display()->is_3d()), true);
+                const bool on = app.display() && app.display()->is_3d();
+                app.message_box(format_text("3D-Mode: %s", on ? "ON" : "OFF"), "Mode Switch", 0);
             } else {
-                show_video_stats();
+                app.show_video_stats();
             }
             return true;
         case key_f10:
             if (ctrl) {
-                speed_multiplier = speed_multiplier == 0.25 ? 1.0 : 0.25;
+                app.speed_multiplier = app.speed_multiplier == 0.25 ? 1.0 : 0.25;
             } else if (shift) {
-                frame_mode = 0;
-                time_bank = 0.0;
-                last_time = platform::ticks_ms();
+                app.frame_mode = 0;
+                app.time_bank = 0.0;
+                app.last_time = platform::ticks_ms();
             } else {
-                frame_mode = 1;
+                app.frame_mode = 1;
             }
             return true;
         case key_f11:
-            if (shift) write_image_dump();
-            else save_screenshot();
+            if (shift) app.write_image_dump();
+            else app.save_screenshot();
             return true;
         default:
             return false;
     }
 }
 
-void LarkAppBase::draw_developer_overlay() {
+void DeveloperTools::draw_overlay() {
     if (!overlay_on) return;
-    DeveloperOverlay& overlay = developer_overlay();
-    if (overlay_mode == 0) overlay.draw_frame_rate();
-    else overlay.draw_mouse_position(mouse_x(), mouse_y());
-    if (playing_) {
-        std::int64_t remaining = (static_cast<std::int64_t>(demo_->final_update_count()) - update_count) * frame_period;
-        overlay.draw_demo_time(remaining, speed_multiplier, platform::ticks_ms());
+    LarkAppBase& app = app_;
+    DeveloperOverlay& shown = overlay();
+    if (overlay_mode == 0) shown.draw_frame_rate();
+    else shown.draw_mouse_position(app.cursor_thread().mouse_x(), app.cursor_thread().mouse_y());
+    if (app.playing()) {
+        std::int64_t remaining =
+            (static_cast<std::int64_t>(app.demo().final_update_count()) - app.update_count) * app.frame_period;
+        shown.draw_demo_time(remaining, app.speed_multiplier, platform::ticks_ms());
     }
-    if (display_ && display_->get_screen_image()) overlay.draw_onto(*display_->get_screen_image(), playing_);
+    DDInterface* display = app.display();
+    if (display && display->get_screen_image()) shown.draw_onto(*display->get_screen_image(), app.playing());
 }
 
-std::string LarkAppBase::save_screenshot() {
-    DDImage* screen = display_ ? display_->get_screen_image() : nullptr;
+std::string DeveloperTools::save_screenshot() {
+    DDInterface* display = app_.display();
+    DDImage* screen = display ? display->get_screen_image() : nullptr;
     if (!screen) return {};
     std::string path;
-    const platform::Presenter* presenter = display_->presenter();
+    const platform::Presenter* presenter = display->presenter();
     if (presenter && presenter->last_frame()) {
         // The frame as it was last shown. (With 3D the screen image's own
         // memory pixels are not what was drawn: the renderer draws into its
@@ -144,27 +158,28 @@ std::string LarkAppBase::save_screenshot() {
         path = write_screenshot(copy.get_bits(), copy.get_width(), copy.get_height(), get_data_folder());
     }
     // The time spent writing is not caught up.
-    time_bank = 0.0;
-    last_time = platform::ticks_ms();
+    app_.time_bank = 0.0;
+    app_.last_time = platform::ticks_ms();
     if (!path.empty()) developer_log.entry() << "Screenshot " << path << std::endl;
     return path;
 }
 
-std::string LarkAppBase::write_image_dump() {
-    const std::set<MemoryImage*>& set = images_.image_set();
+std::string DeveloperTools::write_image_dump() {
+    const std::set<MemoryImage*>& set = app_.images().image_set();
     std::vector<MemoryImage*> images(set.begin(), set.end());
     std::string path = Lark::write_image_dump(images, get_data_folder(), texture_of);
     developer_log.entry() << "Image dump " << path << std::endl;
-    time_bank = 0.0;
-    last_time = platform::ticks_ms();
+    app_.time_bank = 0.0;
+    app_.last_time = platform::ticks_ms();
     return path;
 }
 
-void LarkAppBase::show_video_stats() {
+void DeveloperTools::show_video_stats() {
     // The display has no video memory of its own to report: those two
     // figures are 0. Textures are the renderer's, per image.
-    const bool use_3d = display_ && display_->is_3d();
-    const D3DTester* tester = display_ ? display_->tester() : nullptr;
+    const DDInterface* display = app_.display();
+    const bool use_3d = display && display->is_3d();
+    const D3DTester* tester = display ? display->tester() : nullptr;
     const char* verdict = !tester || !tester->failure_reason.empty() ? "Unsupported"
                           : tester->warning.empty()                  ? "Recommended"
                                                                      : "Supported";
@@ -176,7 +191,8 @@ void LarkAppBase::show_video_stats() {
     };
     FormatSum formats[] = {{1, "A8R8G8B8"}, {2, "A4R4G4B4"}, {4, "R5G6B5"}, {8, "Palette8"}};
     std::int64_t texture_total = 0;
-    for (MemoryImage* image : images_.image_set()) {
+    ImageServices& all_images = app_.images();
+    for (MemoryImage* image : all_images.image_set()) {
         TextureInfo texture;
         if (!image || !texture_of(*image, texture)) continue;
         texture_total += texture.bytes;
@@ -189,18 +205,19 @@ void LarkAppBase::show_video_stats() {
     auto kb = [](std::int64_t bytes) { return ThousandsSeparated(static_cast<int>(bytes / 1024)); };
     std::string text =
         format_text("3D-Mode is %s (3D is %s on this system)\r\n\r\n", use_3d ? "On" : "Off", verdict);
-    text += format_text("Num Images: %d\r\n", static_cast<int>(images_.image_count()));
-    text += format_text("Num Sounds: %d\r\n", sound_manager_ ? sound_manager_->get_loaded_sound_count() : 0);
+    text += format_text("Num Images: %d\r\n", static_cast<int>(all_images.image_count()));
+    SoundManager* sounds = app_.get_sound_manager();
+    text += format_text("Num Sounds: %d\r\n", sounds ? sounds->get_loaded_sound_count() : 0);
     text += "Video Memory: " + kb(0) + "/" + kb(0) + " KB\r\n";
     text += "Texture Memory: " + kb(texture_total) + " KB\r\n";
     for (const FormatSum& f : formats)
         text += std::string(f.name) + ": " + std::to_string(f.count) + " - " + kb(f.bytes) + " KB\r\n";
-    message_box(text, "Video Stats", 0);
+    app_.message_box(text, "Video Stats", 0);
 }
 
-bool LarkAppBase::reload_tunable_constants() {
+bool DeveloperTools::reload_tunable_constants() {
     bool changed = tunable_registry().reload_tunable_constants(
-        [this](const std::string& text, const std::string& title) { message_box(text, title, 0); });
+        [this](const std::string& text, const std::string& title) { app_.message_box(text, title, 0); });
     developer_log.entry() << "Tunable constants " << (changed ? "reloaded" : "not reloaded") << std::endl;
     return changed;
 }

@@ -16,13 +16,13 @@ namespace Lark {
 
 namespace {
 
-// The display lock when there is a display; nothing otherwise.
+// The display lock when there is a display; the services' own lock
+// otherwise (without a display, worker threads that decode pictures still
+// register their images and ask for shared ones).
 class DisplayLock {
 public:
-    explicit DisplayLock(DDInterface* display) {
-        if (display)
-            guard_ = std::unique_lock<std::recursive_mutex>(display->lock());
-    }
+    DisplayLock(DDInterface* display, std::recursive_mutex& own)
+        : guard_(display ? display->lock() : own) {}
 
 private:
     std::unique_lock<std::recursive_mutex> guard_;
@@ -37,7 +37,7 @@ ImageServices::~ImageServices() { delete_shared_images(); }
 void ImageServices::delete_shared_images() {
     std::vector<Image*> images;
     {
-        DisplayLock lock(display_);
+        DisplayLock lock(display_, own_lock_);
         for (auto& [key, entry] : shared_images_)
             images.push_back(entry.image);
         shared_images_.clear();
@@ -49,13 +49,13 @@ void ImageServices::delete_shared_images() {
 // ---------------------------------------------------------------- image set
 
 void ImageServices::add_memory_image(MemoryImage* image) {
-    DisplayLock lock(display_);
+    DisplayLock lock(display_, own_lock_);
     images_.insert(image);
 }
 
 void ImageServices::remove_memory_image(MemoryImage* image) {
     {
-        DisplayLock lock(display_);
+        DisplayLock lock(display_, own_lock_);
         images_.erase(image);
     }
     remove_image_texture(image);
@@ -80,12 +80,12 @@ const NativeFormat* ImageServices::display_format() const {
 }
 
 size_t ImageServices::image_count() const {
-    DisplayLock lock(display_);
+    DisplayLock lock(display_, own_lock_);
     return images_.size();
 }
 
 bool ImageServices::contains_image(MemoryImage* image) const {
-    DisplayLock lock(display_);
+    DisplayLock lock(display_, own_lock_);
     return images_.count(image) != 0;
 }
 
@@ -102,7 +102,7 @@ void ImageServices::delete_all_native_alpha() {
 }
 
 void ImageServices::delete_all_native_data() {
-    DisplayLock lock(display_);
+    DisplayLock lock(display_, own_lock_);
     for (MemoryImage* image : images_)
         image->delete_native_data();
 }
@@ -139,7 +139,7 @@ SharedImageHandle ImageServices::get_shared_image(const std::string& path,
     SharedImageHandle handle;
     SharedImage* entry = nullptr;
     {
-        DisplayLock lock(display_);
+        DisplayLock lock(display_, own_lock_);
         auto [it, inserted] = shared_images_.try_emplace({to_upper(path), to_upper(variant)});
         entry = &it->second;
         handle.assign_entry(entry);
@@ -157,7 +157,7 @@ SharedImageHandle ImageServices::get_shared_image(const std::string& path,
 void ImageServices::release_free_shared_images() {
     std::vector<Image*> unused;
     {
-        DisplayLock lock(display_);
+        DisplayLock lock(display_, own_lock_);
         if (!cleanup_wanted_)
             return;
         for (auto it = shared_images_.begin(); it != shared_images_.end();) {

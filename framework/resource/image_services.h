@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <utility>
@@ -73,6 +74,9 @@ public:
 
 private:
     DDInterface* display_ = nullptr;
+    // Guards the image set and the shared images while there is no display
+    // (with one, its lock does).
+    mutable std::recursive_mutex own_lock_;
     std::set<MemoryImage*> images_;
     std::map<std::pair<std::string, std::string>, SharedImage> shared_images_;
     bool cleanup_wanted_ = false;

@@ -110,7 +110,7 @@ void set_game_window_icon() {
 }
 
 // The game's click (below the data folder, a sound name).
-constexpr const char* menu_command_click = "sounds/click";
+constexpr const char* game_menu_click = "sounds/click";
 
 constexpr const char* company = "Tovrenna54";
 constexpr const char* product = "Varnok";
@@ -245,7 +245,7 @@ void GameApp::init() {
     load_properties(*this);
     // The click of the developer keys where the desktop's is missing: the
     // game's own.
-    menu_command_fallback_sound = data_path(menu_command_click);
+    menu_command_click().fallback_sound = data_path(game_menu_click);
 
     using larkui::Skin;
     const std::string language = language_id();

@@ -288,7 +288,7 @@ TEST_F(AppDisplay, TheEndStoresOrAsksAboutHardwareAcceleration) {
                 // is the case's.
                 app.set_3d_mode(c.switch_3d == 0, true);
                 app.set_3d_mode(c.switch_3d == 1, true);
-                EXPECT_TRUE(app.changed_3d_during_run());
+                EXPECT_TRUE(app.main_display().changed_3d());
             }
             Lark::D3DInterface::set_render_target_failed(c.render_target_failed);
         }

@@ -57,7 +57,7 @@ struct OrderApp : TestApp {
         TestApp::do_update();
         // Stops once loading has completed (the loading thread's timing is
         // not on the fake clock).
-        if (stop_after > 0 && update_count >= stop_after && loading_complete() && stopped_at == 0) {
+        if (stop_after > 0 && update_count >= stop_after && loading_thread().complete() && stopped_at == 0) {
             stopped_at = update_count;
             std::thread([this] { shutdown(); }).join();
         }
@@ -84,8 +84,8 @@ TEST_F(AppLifecycle, HeadlessRunInitialisesUpdatesAndShutsDownInOrder) {
         EXPECT_GE(app.stopped_at, app.stop_after);
         EXPECT_EQ(app.update_count, app.stopped_at);
         EXPECT_TRUE(app.shutting_down());
-        EXPECT_FALSE(app.cursor_thread_running());
-        EXPECT_TRUE(app.loading_thread_done());
+        EXPECT_FALSE(app.cursor_thread().running());
+        EXPECT_TRUE(app.loading_thread().done());
         // A second shutdown and an init after it do nothing.
         app.shutdown();
         app.init();
@@ -105,7 +105,7 @@ TEST_F(AppLifecycle, ACloseMessageEndsTheRun) {
     struct Script : platform::MessageSource {
         explicit Script(OrderApp& a) : app(a) {}
         bool next_message(platform::WindowMessage& out) override {
-            if (!app.loading_complete() || ++polls != 30) return false;
+            if (!app.loading_thread().complete() || ++polls != 30) return false;
             out.message = platform::msg::close;
             return true;
         }

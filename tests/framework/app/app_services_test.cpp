@@ -58,8 +58,6 @@ public:
         return draw_frame();
     }
 
-    using LarkAppBase::request_cursor_present;
-
     varnok_test::FakeClock& clock_;
     std::string log;
     LoggingTree tree;
@@ -81,7 +79,7 @@ TEST_F(AppServices, AFrameDrawnIntoTheScreenImageAppearsInTheWindow) {
     DisplayApp app(clock_);
     app.no_sound = true;
     app.init();
-    ASSERT_EQ(app.init_display_on(window.get()), 0) << app.display_error();
+    ASSERT_EQ(app.init_display_on(window.get()), 0) << app.main_display().error();
     if (app.display()->presenter()->is_headless()) GTEST_SKIP() << "no renderer for the hidden window";
     EXPECT_EQ(app.refresh_rate.load(), app.display()->refresh_rate());
 
@@ -131,7 +129,7 @@ TEST_F(AppServices, MousePositionsInALetterboxedWindowMapToApplicationPoints) {
     widget_test::Probe probe(&log, "probe", 398, 298, 4, 4);
     manager.attach_child(&probe);
     app.init();
-    ASSERT_EQ(app.init_display_on(window.get()), 0) << app.display_error();
+    ASSERT_EQ(app.init_display_on(window.get()), 0) << app.main_display().error();
 
     const struct {
         int window_width, window_height;  // the window's client size
@@ -162,8 +160,8 @@ TEST_F(AppServices, MousePositionsInALetterboxedWindowMapToApplicationPoints) {
                      std::to_string(c.wx) + "," + std::to_string(c.wy));
         if (&c != &cases[0]) resize(c.window_width, c.window_height);
         send_mouse(app, platform::msg::mouse_move, c.wx, c.wy);
-        EXPECT_EQ(app.mouse_x(), c.ax);
-        EXPECT_EQ(app.mouse_y(), c.ay);
+        EXPECT_EQ(app.cursor_thread().mouse_x(), c.ax);
+        EXPECT_EQ(app.cursor_thread().mouse_y(), c.ay);
         EXPECT_EQ(manager.width, 800);
         EXPECT_EQ(manager.height, 600);
     }
@@ -201,11 +199,11 @@ TEST_F(AppServices, AFullScreenWindowMapsTheMouseOntoTheScaledPicture) {
     EXPECT_EQ(manager.source_rect.width, 1024);
     EXPECT_EQ(manager.source_rect.height, 640);
     send_mouse(app, platform::msg::mouse_move, 512, 384);
-    EXPECT_EQ(app.mouse_x(), 320);
-    EXPECT_EQ(app.mouse_y(), 200);
+    EXPECT_EQ(app.cursor_thread().mouse_x(), 320);
+    EXPECT_EQ(app.cursor_thread().mouse_y(), 200);
     send_mouse(app, platform::msg::mouse_move, 1023, 703);
-    EXPECT_EQ(app.mouse_x(), 639);
-    EXPECT_EQ(app.mouse_y(), 399);
+    EXPECT_EQ(app.cursor_thread().mouse_x(), 639);
+    EXPECT_EQ(app.cursor_thread().mouse_y(), 399);
     app.set_widget_tree(nullptr);
 }
 
@@ -239,7 +237,7 @@ TEST_F(AppServices, OnlyAMovedMouseShowsTheLastFrameAgainWithTheCursor) {
     app.paint(Color(0, 0, 255), 0, 0, 320, 240);
     app.set_mouse_position(100, 100);
     EXPECT_FALSE(app.frame()) << "nothing is due without the cursor thread's request";
-    app.request_cursor_present();
+    app.cursor_thread().request_present();
     ASSERT_TRUE(app.frame());
     EXPECT_EQ(presenter.last_frame()[100 * 320 + 100], 0xFF00FF00u);
     EXPECT_EQ(rgb_top_bits(presenter.last_frame()[40 * 320 + 40]), 0xF80000u) << "the old cursor place is restored";

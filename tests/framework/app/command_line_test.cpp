@@ -100,7 +100,7 @@ TEST_F(CommandLine, EverySwitchOfTheTable) {
         app.read_command_line();
         EXPECT_EQ(app.playing(), c.playing) << c.line;
         EXPECT_EQ(app.recording(), c.recording) << c.line;
-        EXPECT_EQ(app.screen_saver_mode(), c.saver) << c.line;
+        EXPECT_EQ(app.screen_saver().mode(), c.saver) << c.line;
         EXPECT_EQ(app.crash_switch(), c.crash) << c.line;
         EXPECT_EQ(app.demo_file_name(), c.demo) << c.line;
         EXPECT_EQ(app.working_directory, c.working) << c.line;
@@ -135,7 +135,7 @@ TEST_F(CommandLine, ScreenSaverModeEndsOnInputButToleratesThreeMoves) {
     TestApp app(clock_);
     app.set_command_line_text("varnok -screensaver");
     app.read_command_line();
-    ASSERT_TRUE(app.screen_saver_mode());
+    ASSERT_TRUE(app.screen_saver().mode());
     auto move = [&](int x, int y) {
         app.window_procedure({platform::WindowId::main, platform::msg::mouse_move, 0, platform::make_point_param(x, y)});
     };
@@ -241,7 +241,7 @@ TEST_F(ScreenSaverIdle, TheTimeOutIsTheSaversLessTwoSecondsAndAtLeastOne) {
         saver_.set = {true, c.seconds};
         TestApp app(clock_);
         app.check_screen_saver_idle(clock_.ticks_ms());
-        EXPECT_EQ(app.screen_saver_timeout_ms(), c.ms) << c.seconds;
+        EXPECT_EQ(app.screen_saver().timeout_ms(), c.ms) << c.seconds;
     }
 }
 
@@ -251,7 +251,7 @@ TEST_F(ScreenSaverIdle, TheTimeOutIsTheSaversLessTwoSecondsAndAtLeastOne) {
 TEST_F(ScreenSaverIdle, IdleStopsTheLoopUntilInputOrASaverSwitchedOff) {
     saver_.set = {true, 2};
     TestApp app(clock_);
-    app.set_loading_complete(true);
+    app.loading_thread().set_complete(true);
     struct Step {
         std::uint32_t advance_ms;  // before the check
         std::uint32_t idle_ms;
@@ -275,9 +275,9 @@ TEST_F(ScreenSaverIdle, IdleStopsTheLoopUntilInputOrASaverSwitchedOff) {
         saver_.shows = s.shows;
         saver_.set.active = s.active;
         const int marks = app.tree.dirty_marks;
-        const bool was = app.screen_saver_idle();
+        const bool was = app.screen_saver().idle();
         app.check_screen_saver_idle(clock_.ticks_ms());
-        EXPECT_EQ(app.screen_saver_idle(), s.idle_after) << s.idle_ms;
+        EXPECT_EQ(app.screen_saver().idle(), s.idle_after) << s.idle_ms;
         // Waking up repaints everything.
         EXPECT_EQ(app.tree.dirty_marks - marks, was && !s.idle_after && s.active ? 1 : 0) << s.idle_ms;
         app.log.clear();
@@ -298,26 +298,26 @@ TEST_F(ScreenSaverIdle, OwnInputFullScreenAndSaverMode) {
     {
         TestApp app(clock_);
         app.check_screen_saver_idle(clock_.ticks_ms());  // no input since tick 0
-        EXPECT_TRUE(app.screen_saver_idle());
+        EXPECT_TRUE(app.screen_saver().idle());
     }
     {
         TestApp app(clock_);
         app.set_windowed_wanted(false);
         app.check_screen_saver_idle(clock_.ticks_ms());
-        EXPECT_FALSE(app.screen_saver_idle());
+        EXPECT_FALSE(app.screen_saver().idle());
     }
     {
         TestApp app(clock_);
         app.set_command_line_text("varnok -screensaver");
         app.read_command_line();
         app.check_screen_saver_idle(clock_.ticks_ms());
-        EXPECT_FALSE(app.screen_saver_idle());
+        EXPECT_FALSE(app.screen_saver().idle());
     }
     // No desktop saver at all (the default service outside an X desktop).
     platform::set_desktop_screen_saver(nullptr);
     TestApp app(clock_);
     app.check_screen_saver_idle(clock_.ticks_ms());
-    EXPECT_FALSE(app.screen_saver_idle());
+    EXPECT_FALSE(app.screen_saver().idle());
 }
 
 }  // namespace

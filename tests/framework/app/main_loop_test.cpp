@@ -48,7 +48,7 @@ protected:
 
 TEST_F(MainLoop, ABankJustShortOfOnePeriodNeitherUpdatesNorCountsASleep) {
     TestApp app(clock_);
-    app.set_loading_complete(true);
+    app.loading_thread().set_complete(true);
     prime(app, 9.9);
     app.updated_since_draw = false;
     EXPECT_TRUE(app.process_frame(true));
@@ -70,7 +70,7 @@ TEST_F(MainLoop, ABankJustShortOfOnePeriodNeitherUpdatesNorCountsASleep) {
 
 TEST_F(MainLoop, AfterAStallTheBankIsCappedAndNineUpdatesRunBeforeAFrame) {
     TestApp app(clock_);
-    app.set_loading_complete(true);
+    app.loading_thread().set_complete(true);
     prime(app, 0.0);
     app.updated_since_draw = false;
     clock_.advance_ms(1000);  // the stall
@@ -93,11 +93,11 @@ TEST_F(MainLoop, WhileLoadingIsIncompleteTheLimitDoesNotApply) {
     clock_.advance_ms(1000);
     run_steps(app, 100);
     EXPECT_EQ(app.log, "UUUUUUUUUUUUUUUUUUUUDS");
-    EXPECT_FALSE(app.loading_complete());
+    EXPECT_FALSE(app.loading_thread().complete());
     release = true;
     app.wait_for_loading_thread();
     EXPECT_TRUE(app.run_update());  // the next update completes the loading
-    EXPECT_TRUE(app.loading_complete());
+    EXPECT_TRUE(app.loading_thread().complete());
 }
 
 TEST_F(MainLoop, TheSpeedMultiplierSetsTheUpdatesInARow) {
@@ -107,7 +107,7 @@ TEST_F(MainLoop, TheSpeedMultiplierSetsTheUpdatesInARow) {
     };
     for (const Case c : {Case{1.0, 9}, Case{1.5, 14}, Case{0.6667, 6}}) {
         TestApp app(clock_);
-        app.set_loading_complete(true);
+        app.loading_thread().set_complete(true);
         prime(app, 0.0);
         app.speed_multiplier = c.multiplier;
         app.updated_since_draw = false;
@@ -144,7 +144,7 @@ TEST_F(MainLoop, ThreeFastWindowsInARowDropVerticalBlankTiming) {
 
 TEST_F(MainLoop, TheLoopRunsTheTooFastCheckAtNormalSpeed) {
     TestApp app(clock_);
-    app.set_loading_complete(true);
+    app.loading_thread().set_complete(true);
     prime(app, 0.0);
     app.fast_window_start = clock_.ticks_ms();
     // 300 updates with 2 ms between them are far faster than real time.
@@ -193,20 +193,20 @@ TEST_F(MainLoop, LoadingProgress) {
         double progress;
     };
     for (const Case c : {Case{0, 0, 0.0}, Case{0, 5, 0.0}, Case{4, 1, 0.25}, Case{4, 9, 1.0}}) {
-        app.loading_total = c.total;
-        app.loading_done = c.done;
+        app.loading_thread().total = c.total;
+        app.loading_thread().loaded = c.done;
         EXPECT_DOUBLE_EQ(app.get_loading_progress(), c.progress) << c.total << "/" << c.done;
     }
     release = true;
     app.wait_for_loading_thread();
-    app.loading_total = 0;
+    app.loading_thread().total = 0;
     app.run_update();
     EXPECT_EQ(app.get_loading_progress(), 1.0);
 }
 
 TEST_F(MainLoop, NoFrameIsShownWhenThePaintChangedNothingExceptOnceASecond) {
     TestApp app(clock_);
-    app.set_loading_complete(true);
+    app.loading_thread().set_complete(true);
     app.tree.paint_changes = false;
     prime(app, 0.0);
     app.updated_since_draw = true;

@@ -186,8 +186,8 @@ TEST_F(WindowMessages, TheMouseLeavingTheWindowIsToldToTheTree) {
     app.set_message_source(&script);
     app.run();
     EXPECT_FALSE(app.mouse_in_window());
-    EXPECT_EQ(app.mouse_x(), 5);
-    EXPECT_EQ(app.mouse_y(), 6);
+    EXPECT_EQ(app.cursor_thread().mouse_x(), 5);
+    EXPECT_EQ(app.cursor_thread().mouse_y(), 6);
     EXPECT_EQ(app.tree.input, (std::vector<std::string>{"move 5,6", "left 900,-3"}));
 }
 
@@ -268,8 +268,8 @@ TEST_F(WindowMessages, CtrlAltDTogglesTheDeveloperKeysWithAClick) {
         app.init_sound();
         auto* sounds = dynamic_cast<Lark::DSoundManager*>(app.get_sound_manager());
         ASSERT_NE(sounds, nullptr);
-        app.menu_command_sound = c.file_there ? dir.path("click") : dir.path("missing");
-        if (c.fallback) app.menu_command_fallback_sound = dir.path(c.fallback);
+        app.menu_command_click().sound = c.file_there ? dir.path("click") : dir.path("missing");
+        if (c.fallback) app.menu_command_click().fallback_sound = dir.path(c.fallback);
         const auto own_plays = [&] {
             const int id = c.fallback ? sounds->find_sound_id(dir.path(c.fallback)) : -1;
             return id >= 0 ? sounds->play_count(id) : 0u;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/demo/demo_file.h"
+#include "framework/demo/demo_link.h"
 #include "framework/demo/demo_navigation.h"
 #include "framework/demo/demo_recorder.h"
 #include "framework/widgets/dialog.h"
@@ -66,11 +67,10 @@ struct ViewerApp : TestApp {
         contents.markers = {{"intro", 500}, {"cellar", 91000}, {"tower", 95000}};
         contents.stream = std::string(1, '\0');
         demo().start_playing(contents);
-        playing_ = true;
+        demo_link().set_playing(true);
         update_count = 2000;
     }
     ~ViewerApp() override { set_widget_tree(nullptr); }
-    using Lark::LarkAppBase::playing_;
     // The update count must not move while a dialog is open.
     void do_update() override {
         ++updates_run;

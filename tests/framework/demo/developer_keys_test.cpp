@@ -7,7 +7,9 @@
 #include <limits>
 
 #include "framework/demo/demo_file.h"
+#include "framework/demo/demo_link.h"
 #include "framework/demo/demo_recorder.h"
+#include "framework/demo/developer_tools.h"
 #include "tests/framework/app/app_test_support.h"
 
 namespace {
@@ -30,7 +32,6 @@ void press_key(TestApp& app, int key, std::initializer_list<int> held) {
 
 struct KeysApp : TestApp {
     explicit KeysApp(varnok_test::FakeClock& c) : TestApp(c) {}
-    using Lark::LarkAppBase::playing_;
     std::string save_screenshot() override {
         ++screenshots;
         return {};
@@ -79,7 +80,7 @@ TEST_F(DeveloperKeys, JumpKeysOfADemoEndingNearTheCountersLimitsStayInRange) {
         contents.final_update_count = c.final_count;
         contents.stream = "\x01";
         app.demo().start_playing(contents);
-        app.playing_ = true;
+        app.demo_link().set_playing(true);
         WindowMessage m;
         m.message = msg::character;
         m.wparam = static_cast<unsigned char>(c.key);
@@ -91,9 +92,9 @@ TEST_F(DeveloperKeys, JumpKeysOfADemoEndingNearTheCountersLimitsStayInRange) {
 TEST_F(DeveloperKeys, OffAtStartAndToggledWithCtrlAltD) {
     KeysApp app(clock_);
     EXPECT_FALSE(app.developer_keys());
-    EXPECT_FALSE(app.overlay_on);
+    EXPECT_FALSE(app.developer_tools().overlay_on);
     app.press(f3);
-    EXPECT_FALSE(app.overlay_on);
+    EXPECT_FALSE(app.developer_tools().overlay_on);
     EXPECT_TRUE(app.reached_widgets(f3));
     app.press('D', {vk::control});  // Alt is not held
     EXPECT_FALSE(app.developer_keys());
@@ -119,18 +120,18 @@ TEST_F(DeveloperKeys, TheKeyTable) {
     // the mode and leaves the overlay on.
     int dirty = app.tree.dirty_marks;
     app.press(f3);
-    EXPECT_TRUE(app.overlay_on);
-    EXPECT_EQ(app.overlay_mode, 0);
+    EXPECT_TRUE(app.developer_tools().overlay_on);
+    EXPECT_EQ(app.developer_tools().overlay_mode, 0);
     EXPECT_TRUE(app.reached_widgets(f3));
     EXPECT_EQ(app.tree.dirty_marks, dirty + 1);
     app.press(f3);
-    EXPECT_FALSE(app.overlay_on);
+    EXPECT_FALSE(app.developer_tools().overlay_on);
     app.press(f3, {vk::shift});
-    EXPECT_TRUE(app.overlay_on);
-    EXPECT_EQ(app.overlay_mode, 1);
+    EXPECT_TRUE(app.developer_tools().overlay_on);
+    EXPECT_EQ(app.developer_tools().overlay_mode, 1);
     app.press(f3, {vk::shift});
-    EXPECT_TRUE(app.overlay_on);
-    EXPECT_EQ(app.overlay_mode, 0);
+    EXPECT_TRUE(app.developer_tools().overlay_on);
+    EXPECT_EQ(app.developer_tools().overlay_mode, 0);
     app.tree.input.clear();
 
     // Ctrl+F10: a quarter speed and back; any other speed becomes 0.25.
@@ -164,7 +165,7 @@ TEST_F(DeveloperKeys, PlaybackKeysSteerTheDemo) {
     contents.final_update_count = 100000;
     contents.stream = "\x01";
     app.demo().start_playing(contents);
-    app.playing_ = true;
+    app.demo_link().set_playing(true);
     app.update_count = 500;
     auto type = [&app](char c) {
         WindowMessage m;
@@ -274,7 +275,7 @@ TEST_F(DeveloperAidsInTheApp, TheOverlayIsDrawnIntoTheFrameAndAScreenshotIsThatF
     }
     app.press('D', {vk::control, vk::alt});
     app.press(f3);
-    ASSERT_TRUE(app.overlay_on);
+    ASSERT_TRUE(app.developer_tools().overlay_on);
     clock_.advance_ms(50);
     app.draw_frame();
 
@@ -282,7 +283,7 @@ TEST_F(DeveloperAidsInTheApp, TheOverlayIsDrawnIntoTheFrameAndAScreenshotIsThatF
     const std::uint32_t* bits = frame.get_bits();
     ASSERT_NE(bits, nullptr);
     // The overlay: 50 wide, 10 pixels from the right and bottom edges.
-    const int overlay_height = app.developer_overlay().overlay_image()->get_height();
+    const int overlay_height = app.developer_tools().overlay().overlay_image()->get_height();
     const int left = 160 - 50 - 10, top = 120 - overlay_height - 10;
     EXPECT_EQ(bits[5 * 160 + 5] & 0xF8F8F8, 0xF80000u);
     EXPECT_EQ(bits[(top + overlay_height - 1) * 160 + left + 49] & 0xFFFFFF, 0u);  // the black box

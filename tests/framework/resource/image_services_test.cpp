@@ -3,6 +3,10 @@
 // file and copying images.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <thread>
+#include <vector>
+
 #include "framework/display/dd_image.h"
 #include "framework/graphics/memory_image.h"
 #include "tests/framework/resource/resource_test_support.h"
@@ -27,6 +31,32 @@ TEST_F(ImageServicesTest, EveryMemoryImageRegistersWhileItLives) {
     }
     EXPECT_EQ(images.image_count(), before);
     EXPECT_FALSE(images.contains_image(image));
+}
+
+// Without a display (tools, tests, a headless start before its display)
+// images made and deleted on several threads at once (the level loader's
+// and the picture decoders' workers beside the main thread) all register
+// and all go: the set is guarded all the same.
+TEST_F(ImageServicesTest, WithoutADisplayImagesOfSeveralThreadsAtOnceAllRegisterAndGo) {
+    Lark::ImageServices& images = host.images;
+    ASSERT_EQ(images.display(), nullptr);
+    const size_t before = images.image_count();
+    constexpr int thread_count = 4;
+    constexpr int per_thread = 3000;
+    std::vector<std::vector<std::unique_ptr<Lark::MemoryImage>>> made(thread_count);
+    const auto on_threads = [&](auto&& work) {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < thread_count; ++t) threads.emplace_back([&, t] { work(made[t]); });
+        for (std::thread& thread : threads) thread.join();
+    };
+    on_threads([](std::vector<std::unique_ptr<Lark::MemoryImage>>& mine) {
+        for (int i = 0; i < per_thread; ++i) mine.push_back(std::make_unique<Lark::MemoryImage>());
+    });
+    EXPECT_EQ(images.image_count(), before + size_t(thread_count) * per_thread);
+    for (const auto& mine : made)
+        for (const auto& image : mine) ASSERT_TRUE(images.contains_image(image.get()));
+    on_threads([](std::vector<std::unique_ptr<Lark::MemoryImage>>& mine) { mine.clear(); });
+    EXPECT_EQ(images.image_count(), before);
 }
 
 TEST_F(ImageServicesTest, SharedImagesFoldCaseAndGoWithTheirLastHandle) {

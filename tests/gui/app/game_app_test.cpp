@@ -1368,7 +1368,7 @@ TEST(GameAppEnd, TheHardwareAccelerationQuestionComesWithTheEndsSavesAndItsAnswe
                 if (c.switched) {
                     app.set_3d_mode(false, true);
                     app.set_3d_mode(true, true);
-                    ASSERT_TRUE(app.changed_3d_during_run());
+                    ASSERT_TRUE(app.main_display().changed_3d());
                     ASSERT_TRUE(app.display()->is_3d());
                 } else {
                     Lark::D3DInterface::set_render_target_failed(true);

@@ -117,7 +117,10 @@ public:
         note(c, "create_notice_screen " + notice.path);
         return nullptr;
     }
-    std::string notice_words(const tovre::PlayerNotice& notice) override { return "words of " + notice.path; }
+    std::string notice_words(const tovre::PlayerNotice& notice) override {
+        calls.push_back("notice_words " + notice.path);
+        return {};
+    }
     std::unique_ptr<PlayEditor> create_level_editor(SessionControllerBase& c, GameDesktop&) override {
         note(c, "create_level_editor");
         return nullptr;

@@ -605,8 +605,9 @@ TEST_F(ProgramEntry, AStartUpPictureThatIsOnlyItsAlphaImageIsLoaded) {
 }
 
 // A resource manifest that the XML reader refuses stops the start with the
-// reader's own error, in the box and in the log, and the log's lines in the
-// box name the source file from the source tree's root.
+// reader's own error, in the box (titled with the failure's class) and in
+// the log, and the log's lines in the box name the source file from the
+// source tree's root.
 TEST_F(ProgramEntry, AManifestTheXmlReaderRefusesStopsTheProgramWithTheReadersError) {
     const std::string name = "bin/data/resources.xml";
     std::string manifest = dir_.read(name);
