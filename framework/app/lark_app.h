@@ -372,7 +372,6 @@ public:
     void set_widget_tree(WidgetTree* tree) { widgets_ = tree; }
     WidgetTree* widget_tree() const { return widgets_; }
     void set_frame_output(FrameOutput* output) { output_ = output; }
-    void set_audio(AudioControl* audio) { audio_ = audio; }
     void set_settings_recorder(SettingsRecorder* recorder) { recorder_ = recorder; }
     void set_message_source(platform::MessageSource* source) { messages_ = source; }
 
@@ -494,7 +493,6 @@ public:
     bool updated_since_draw = true;
     bool drawing = false;
     bool cursor_changed = false;
-    bool allow_monitor_power_off = true;
     std::uint32_t last_present_time = 0;
     std::atomic<std::uint32_t> next_draw_time{0};
     int update_count = 0;
@@ -515,9 +513,6 @@ public:
     // The mouse position the cursor thread reads and the display's cursor
     // shows (application coordinates).
     void set_mouse_position(int x, int y);
-    bool in_run_loop() const { return in_run_loop_; }
-    bool leave_loop() const { return leave_loop_.load(); }
-    bool shutdown_requested() const { return shutdown_requested_.load(); }
     // Fast-window counters of the too-fast check.
     int fast_window_updates = 0;
     int fast_windows = 0;

@@ -24,11 +24,6 @@ constexpr std::size_t demo_link_max_file_bytes = 256u << 20;
 
 DemoLink::DemoLink(LarkAppBase& app) : app_(app), recorder_(app.update_count) {}
 
-void DemoLink::set_prefix(const std::string& prefix) {
-    prefix_ = prefix;
-    file_name_ = prefix + ".dmo";
-}
-
 bool DemoLink::read_file(std::string& error) { return recorder_.load_file(file_name_, app_.product_version, error); }
 
 void DemoLink::write_file() {

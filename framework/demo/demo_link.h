@@ -47,10 +47,9 @@ public:
     bool active() const { return recording_ || playing_; }
     void set_recording(bool on) { recording_ = on; }
     void set_playing(bool on) { playing_ = on; }
-    // The prefix of numbered demo files; the file name becomes the prefix
-    // with ".dmo".
+    // The prefix of numbered demo files; the file name is the prefix with
+    // ".dmo" until the command line names another.
     const std::string& prefix() const { return prefix_; }
-    void set_prefix(const std::string& prefix);
     const std::string& file_name() const { return file_name_; }
     void set_file_name(const std::string& name) { file_name_ = name; }
     // Reads the demo to play (the application's product version must be
@@ -126,8 +125,8 @@ private:
     DemoRecorder recorder_;
     bool recording_ = false;
     bool playing_ = false;
-    std::string prefix_ = "larkapp";
-    std::string file_name_ = "larkapp.dmo";
+    const std::string prefix_ = "larkapp";
+    std::string file_name_ = prefix_ + ".dmo";
     // The mouse buttons held in the input handed over, and the position of
     // the last mouse message.
     std::uint64_t buttons_ = 0;

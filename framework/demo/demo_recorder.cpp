@@ -120,7 +120,6 @@ bool DemoRecorder::read_record_header() {
                 stream_.set_read_position(start);
                 exhausted_ = true;
             } else {
-                record_start_ = start;
                 last_record_count_ += delta;
                 record_input_ = input;
                 record_code_ = stream_.read_bits(input ? 1 : 5, false);
@@ -370,10 +369,6 @@ bool DemoRecorder::replay_screen_mode(bool& windowed, int& refresh_rate) {
     windowed = flag != 0;
     refresh_rate = rate;
     return true;
-}
-
-void DemoRecorder::record_end_of_recording() {
-    if (recording()) begin_record(false, demo_record::filler);
 }
 
 void DemoRecorder::sync_data(std::string& bytes) {

@@ -171,7 +171,6 @@ public:
     // While playing: the next record, which must be a screen-mode record;
     // false when there is none (the values are left alone).
     bool replay_screen_mode(bool& windowed, int& refresh_rate);
-    void record_end_of_recording();
 
     // Data, strings and flags: recorded while recording, replaced by the
     // recorded value while playing, left alone otherwise.
@@ -223,7 +222,6 @@ private:
     bool record_input_ = false;
     int record_code_ = 0;
     std::int32_t record_count_ = 0;
-    std::int32_t record_start_ = 0;
     bool finished_ = false;
     bool failed_ = false;
     bool exhausted_ = false;
