@@ -25,10 +25,7 @@
 #include <utility>
 
 #include "gui/app/basic_screen.h"
-
-namespace tovre {
-struct PlayerNotice;
-}
+#include "gui/app/screen_factory.h"
 
 namespace tovre::varnok::core {
 class Profiles;
@@ -38,29 +35,6 @@ class SingleSession;
 namespace tovre::varnok::gui {
 
 class ScreenSystem;
-class ScreenFactory;
-class LoadingScreen;
-class MainMenuScreen;
-class NewPlayerScreen;
-class SelectPlayerScreen;
-class OptionsScreen;
-class ConfirmRemovePlayerScreen;
-class GameBreakScreen;
-class GamePauseScreen;
-class MissionFailedScreen;
-class LoseLifeScreen;
-class BestResultsScreen;
-class CampaignScreen;
-class ContinueSavedGameScreen;
-class ConfirmRemoveResultsScreen;
-class ConfirmCloseGameScreen;
-class SelectGameModeScreen;
-class GameScreen;
-class GameDesktop;
-class PlayEditor;
-class ScreenTutor;
-class MiniGameScreen;
-struct LevelInfo;
 
 // The slots, in the order of the controller's record.
 enum class ScreenSlot : int {
