@@ -100,15 +100,17 @@ Lark::Color skin_color(const std::string& text) {
     return Lark::Color(v[0], v[1], v[2], n >= 4 ? v[3] : 255);
 }
 
-// Reads a resource manifest into the manager. A manifest that is not there,
-// or whose records the manager cannot take, leaves the manager with its
-// error; one that the XML reader refuses stops the start with the reader's
-// error (with its line and file), written to the log: loading a group
-// clears the manager's error, so the player would otherwise learn only that
-// a picture of the manifest is missing.
+// Reads a resource manifest into the manager. A manifest that is not read
+// in full (not there, refused by the XML reader, or holding a record the
+// manager cannot take, after which none of its later records is defined)
+// stops the start with the manager's own text (with its line and file),
+// written to the log: loading a group clears the manager's error, so the
+// player would otherwise learn only that a picture of the manifest is
+// missing, or nothing at all. The same manifest read again by the same
+// manager (a primary skin made anew) is no failure.
 void read_resource_manifest(Lark::ResourceManager& resources, const std::string& file_name) {
     resources.parse_resource_file(file_name);
-    const std::string error = resources.manifest_reader_error();
+    const std::string error = resources.manifest_error();
     if (error.empty()) return;
     log_message_string(skin_error_log(), error) << std::endl;
     throw_runtime_error_at(SourceLocation{__FILE__, __LINE__, "tovre::larkui::Skin::create_primary"},

@@ -28,6 +28,8 @@ constexpr int32_t k_hint_min_subdivide = 1;
 constexpr int32_t k_hint_4444 = 4;
 constexpr int32_t k_hint_8888 = 8;
 
+const char* const already_defined = "Resource already defined.";
+
 bool has_attribute(const XmlElementRecord& e, const char* name) {
     return e.attributes.count(name) != 0;
 }
@@ -98,6 +100,8 @@ bool ResourceManager::fail_file(const std::string& text, const std::string& file
 }
 
 bool ResourceManager::fail(const std::string& text) {
+    if (reading_manifest_ && manifest_error_.empty() && !(rereading_manifest_ && text == already_defined))
+        manifest_error_ = with_manifest_place(text);
     if (had_error_)
         return false;
     had_error_ = true;
@@ -123,13 +127,23 @@ bool ResourceManager::check_path(const std::string& path) {
 }
 
 bool ResourceManager::parse_resource_file(const std::string& path) {
-    manifest_reader_error_.clear();
+    manifest_error_.clear();
+    reading_manifest_ = true;
+    rereading_manifest_ = manifests_read_.count(path) != 0;
+    read_manifest(path);
+    reading_manifest_ = false;
+    if (manifest_error_.empty()) manifests_read_.insert(path);
+    return !had_error_;
+}
+
+void ResourceManager::read_manifest(const std::string& path) {
     delete xml_;
     xml_ = new XMLParser;
     if (!xml_->open(path)) {
         delete xml_;
         xml_ = nullptr;
-        return fail("Resource file not found: " + path);
+        fail("Resource file not found: " + path);
+        return;
     }
 
     XmlElementRecord e;
@@ -149,13 +163,13 @@ bool ResourceManager::parse_resource_file(const std::string& path) {
     else
         parse_manifest_groups();
 
+    // The reader's own error explains the failures it caused.
     if (xml_->has_error()) {
-        manifest_reader_error_ = with_manifest_place(xml_->error_text());
+        manifest_error_ = with_manifest_place(xml_->error_text());
         fail(xml_->error_text());
     }
     delete xml_;
     xml_ = nullptr;
-    return !had_error_;
 }
 
 bool ResourceManager::parse_manifest_groups() {
@@ -224,7 +238,7 @@ bool ResourceManager::parse_common_attributes(const XmlElementRecord& e, BaseRes
     res->id = default_id_prefix_ + (id ? *id : get_file_name(res->path, true));
     res->group = current_group_;
     if (!map.emplace(res->id, res).second)
-        return fail("Resource already defined.");
+        return fail(already_defined);
     if (current_list_)
         current_list_->push_back(res);
     return true;

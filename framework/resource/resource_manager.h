@@ -122,11 +122,17 @@ public:
     ResourceManager& operator=(const ResourceManager&) = delete;
 
     bool parse_resource_file(const std::string& path);
-    // The XML reader's own error when it refused the last manifest read (a
-    // file that is not well-formed), with its line and file as recorded
-    // errors have them; empty otherwise. Kept even where an earlier error
-    // is the one recorded.
-    const std::string& manifest_reader_error() const { return manifest_reader_error_; }
+    // Why the last manifest read was not read in full, for a caller that
+    // cannot go on without it: the XML reader's own error when it refused
+    // the file (one that is not well-formed), else the first failure
+    // recorded while it was read (a record the manager refuses, "Resource
+    // file not found: ..."), with its line and file as recorded errors have
+    // them; empty when it was read in full. Kept even where an earlier
+    // error is the one recorded. A manifest this manager read in full
+    // before and reads again finds its records defined already: that
+    // "Resource already defined." is recorded as ever, but is no failure
+    // of the manifest here.
+    const std::string& manifest_error() const { return manifest_error_; }
     std::string get_error_text() const { return error_text_; }
     bool had_error() const { return had_error_; }
     bool is_group_loaded(const std::string& group) const;
@@ -209,6 +215,8 @@ protected:
         failed_file_.clear();
         had_error_ = false;
     }
+    // The reading of one manifest, its failures recorded.
+    void read_manifest(const std::string& path);
     bool parse_manifest_groups();
     bool merge_alpha_image(ImageRes* res, MemoryImage* image);
     bool merge_alpha_grid(ImageRes* res, MemoryImage* image);
@@ -225,7 +233,11 @@ protected:
     std::string error_text_;
     std::string failed_file_;
     bool had_error_ = false;
-    std::string manifest_reader_error_;
+    std::string manifest_error_;
+    // While a manifest is read; and whether it is one read in full before.
+    bool reading_manifest_ = false;
+    bool rereading_manifest_ = false;
+    std::set<std::string> manifests_read_;
     ResourceHost* host_ = nullptr;
     std::string current_group_;
     std::string default_path_;

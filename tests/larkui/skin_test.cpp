@@ -23,6 +23,10 @@ std::string property(const tovre::properties::PropertyManager& m, const std::str
 
 class SkinRead : public larkui_test::UiFixture {
 protected:
+    // The primary skin is read over a manifest: an empty one where the test
+    // wrote none.
+    SkinRead() { dir.write("properties/resources.xml", "<ResourceManifest/>"); }
+
     Skin& primary(const std::string& skin_text, const std::string& table_text = "") {
         dir.write("data/skin_en.xml", skin_text);
         Skin::set_language("en");
@@ -162,11 +166,61 @@ TEST_F(SkinRead, ExistenceChecksRegisterWhatTheSkinFileHas) {
     EXPECT_EQ(skin.xml_value("menu/main", "scale"), "2");
 }
 
-// A manifest the XML reader refuses stops the primary skin's making with the
-// reader's error, also after an earlier error of the manager; a manifest the
-// manager already holds (a primary skin made again over the same manager)
-// or one that is not there does not.
-TEST_F(SkinRead, AManifestTheXmlReaderRefusesStopsTheSkinWithTheReadersError) {
+// A manifest that is not read in full stops the primary skin's making with
+// the manager's own text, its line and file, also after an earlier error of
+// the manager: one the XML reader refuses (its error, not the manager's
+// failures that followed from it), a record the manager refuses (after which
+// no later record is defined), one that is not there. A manifest the manager
+// read in full before (a primary skin made again over the same manager)
+// finds its records defined already: no failure.
+TEST_F(SkinRead, AManifestNotReadInFullStopsTheSkinWithTheManagersText) {
+    const std::string tail = ".\nThe game cannot run without it: please install the game again.";
+    const std::string in = " in File 'properties/resources.xml'";
+    const struct {
+        const char* what;
+        const char* manifest;  // null: there is none
+        std::string message;
+    } cases[] = {
+        {"not well-formed", "<ResourceManifest>\n<<Resources id=\"Init\"/>\n</ResourceManifest>\n",
+         "Unexpected '<' on Line 2" + in},
+        {"an element the reader cuts short after its start",
+         "<ResourceManifest>\n<Resources id=\"Init\">\n<Image path=\"a\">\n<<Image path=\"b\"/>\n"
+         "</Resources></ResourceManifest>\n",
+         "Unexpected '<' on Line 4" + in},
+        {"a bad animation type",
+         "<ResourceManifest>\n<Resources id=\"Init\">\n<Image path=\"a\"/>\n<Image path=\"b\" anim=\"bounce\"/>\n"
+         "<Image path=\"c\"/>\n</Resources>\n</ResourceManifest>\n",
+         "Invalid animation type. on Line 4" + in},
+        {"a record without a path",
+         "<ResourceManifest>\n<Resources id=\"Init\">\n<Sound id=\"s\"/>\n</Resources>\n</ResourceManifest>\n",
+         "No path specified. on Line 3" + in},
+        {"an id defined twice",
+         "<ResourceManifest>\n<Resources id=\"Init\">\n<Image path=\"a\"/>\n<Image id=\"a\" path=\"b\"/>\n"
+         "</Resources>\n</ResourceManifest>\n",
+         "Resource already defined. on Line 4" + in},
+        {"a wrong root", "<Resources id=\"Init\"/>\n", "Expecting ResourceManifest tag on Line 1" + in},
+        {"none", nullptr, "Resource file not found: properties/resources.xml"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        resources = std::make_unique<tovre::larkui::ResourceManager>(&host);
+        // An earlier error of the manager hides none of the manifest's.
+        EXPECT_THROW(resources->get_image("nothing"), Lark::ResourceManagerException);
+        if (c.manifest)
+            dir.write("properties/resources.xml", c.manifest);
+        else
+            std::filesystem::remove(dir.path("properties/resources.xml"));
+        EXPECT_THAT([&] { primary("<menu/>"); },
+                    testing::ThrowsMessage<std::runtime_error>(testing::StrEq(c.message + tail)));
+    }
+    // After the bad animation type no later record was defined: a, and b
+    // (taken before its animation was read), not c.
+    resources = std::make_unique<tovre::larkui::ResourceManager>(&host);
+    dir.write("properties/resources.xml", cases[2].manifest);
+    EXPECT_ANY_THROW(primary("<menu/>"));
+    EXPECT_EQ(resources->count_group_resources("Init"), 2);
+
+    resources = std::make_unique<tovre::larkui::ResourceManager>(&host);
     dir.write("properties/resources.xml",
               "<ResourceManifest>\n<Resources id=\"Init\"><Image id=\"logo\" path=\"data/gui/logo\"/>"
               "</Resources>\n</ResourceManifest>\n");
@@ -174,15 +228,7 @@ TEST_F(SkinRead, AManifestTheXmlReaderRefusesStopsTheSkinWithTheReadersError) {
     EXPECT_FALSE(resources->had_error()) << resources->get_error_text();
     EXPECT_NO_THROW(primary("<menu/>")) << "its records read again";
     EXPECT_EQ(resources->get_error_text(), "Resource already defined. on Line 2 in File 'properties/resources.xml'");
-
-    dir.write("properties/resources.xml", "<ResourceManifest>\n<<Resources id=\"Init\"/>\n</ResourceManifest>\n");
-    EXPECT_THAT([&] { primary("<menu/>"); },
-                testing::ThrowsMessage<std::runtime_error>(
-                    testing::StrEq("Unexpected '<' on Line 2 in File 'properties/resources.xml'.\n"
-                                   "The game cannot run without it: please install the game again.")));
-
-    std::filesystem::remove(dir.path("properties/resources.xml"));
-    EXPECT_NO_THROW(primary("<menu/>"));
+    EXPECT_EQ(resources->count_group_resources("Init"), 1);
 }
 
 TEST_F(SkinRead, ResourcesByIdAndTheirErrors) {

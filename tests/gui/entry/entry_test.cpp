@@ -604,36 +604,65 @@ TEST_F(ProgramEntry, AStartUpPictureThatIsOnlyItsAlphaImageIsLoaded) {
     EXPECT_EQ(log.find("error:"), std::string::npos) << log;
 }
 
-// A resource manifest that the XML reader refuses stops the start with the
-// reader's own error, in the box (titled with the failure's class) and in
-// the log, and the log's lines in the box name the source file from the
-// source tree's root.
-TEST_F(ProgramEntry, AManifestTheXmlReaderRefusesStopsTheProgramWithTheReadersError) {
+// A resource manifest that is not read in full stops the start with the
+// manager's own text (the XML reader's error for a file it refuses), in the
+// box (titled with the failure's class) and in the log, never as a picture
+// found missing later or not at all; the log's lines in the box name the
+// source file from the source tree's root.
+TEST_F(ProgramEntry, AManifestNotReadInFullStopsTheProgramWithTheManagersText) {
     const std::string name = "bin/data/resources.xml";
-    std::string manifest = dir_.read(name);
-    const size_t root = manifest.find("<ResourceManifest>");
-    ASSERT_NE(root, std::string::npos);
-    const size_t line = size_t(std::count(manifest.begin(), manifest.begin() + std::ptrdiff_t(root), '\n')) + 1;
-    manifest.insert(root, "<");
-    dir_.write(name, manifest);
+    const std::string shipped = dir_.read(name);
+    // The line of a text in the shipped manifest.
+    auto line_of = [&](const std::string& text) {
+        const size_t at = shipped.find(text);
+        EXPECT_NE(at, std::string::npos) << text;
+        return std::to_string(std::count(shipped.begin(), shipped.begin() + std::ptrdiff_t(at), '\n') + 1);
+    };
+    auto changed = [&](const std::string& from, const std::string& to) {
+        std::string text = shipped;
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return text.replace(at, from.size(), to);
+    };
+    const std::string in = " in File 'data/resources.xml'";
+    const struct {
+        const char* what;
+        std::string manifest;  // empty: there is none
+        std::string error;
+    } cases[] = {
+        {"not well-formed", changed("<ResourceManifest>", "<<ResourceManifest>"),
+         "Unexpected '<' on Line " + line_of("<ResourceManifest>") + in},
+        {"a bad animation type", changed("anim=\"loop\"", "anim=\"bounce\""),
+         "Invalid animation type. on Line " + line_of("anim=\"loop\"") + in},
+        {"a record without a path", changed("path=\"logo/publisher\"", ""),
+         "No path specified. on Line " + line_of("path=\"logo/publisher\"") + in},
+        {"none", "", "Resource file not found: data/resources.xml"},
+    };
     dir_.write("bin/varnok.log.ini", "[!]\n=*\n[*]\n=*\n");
-    EXPECT_EQ(run("", "", "[Varnok.Main] varnok stopped: "), 255);
-    const std::string error = "Unexpected '<' on Line " + std::to_string(line) + " in File 'data/resources.xml'";
-    const std::string out = output();
-    EXPECT_NE(out.find("[message box] std::runtime_error\n" + error +
-                       ".\nThe game cannot run without it: please install the game again.\n"),
-              std::string::npos)
-        << out;
-    const std::string log = dir_.read("data/varnok/varnok.log");
-    EXPECT_NE(log.find("[LarkUi.Skin] error: " + error + "\n"), std::string::npos) << log;
-    for (const std::string& text : {out, log}) EXPECT_EQ(text.find("resource not found"), std::string::npos) << text;
-    // The failure's place as the log writes it, in the box's recent log
-    // entries: the file from the source tree's root, wherever it was built.
-    const size_t entries = out.find("Recent log entries");
-    ASSERT_NE(entries, std::string::npos) << out;
-    const size_t place = out.find("larkui/skin.cpp(", entries);
-    ASSERT_NE(place, std::string::npos) << out;
-    EXPECT_EQ(out[place - 1], ' ') << out;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.manifest.empty())
+            fs::remove(dir_.path(name));
+        else
+            dir_.write(name, c.manifest);
+        EXPECT_EQ(run("", "", "[Varnok.Main] varnok stopped: "), 255);
+        const std::string out = output();
+        EXPECT_NE(out.find("[message box] std::runtime_error\n" + c.error +
+                           ".\nThe game cannot run without it: please install the game again.\n"),
+                  std::string::npos)
+            << out;
+        const std::string log = dir_.read("data/varnok/varnok.log");
+        EXPECT_NE(log.find("[LarkUi.Skin] error: " + c.error + "\n"), std::string::npos) << log;
+        for (const std::string& text : {out, log}) EXPECT_EQ(text.find("resource not found"), std::string::npos) << text;
+        // The failure's place as the log writes it, in the box's recent log
+        // entries: the file from the source tree's root, wherever it was built.
+        const size_t entries = out.find("Recent log entries");
+        ASSERT_NE(entries, std::string::npos) << out;
+        const size_t place = out.find("larkui/skin.cpp(", entries);
+        ASSERT_NE(place, std::string::npos) << out;
+        EXPECT_EQ(out[place - 1], ' ') << out;
+    }
+    dir_.write(name, shipped);
 }
 
 // Pictures that the loose data lacks are read from the pack "main.pak"
