@@ -58,8 +58,6 @@ std::string LevelMarking::base_name(const std::string& name) {
     return cut == std::string::npos ? name : name.substr(cut + 1);
 }
 
-bool LevelMarking::valid_level_name(const std::string& name) { return is_safe_path_name(name); }
-
 void LevelMarking::clear() {
     m_windows.clear();
     m_planes.clear();
@@ -71,11 +69,10 @@ void LevelMarking::clear() {
 
 void LevelMarking::load(Game& game, const std::string& level_name, bool check_places) {
     clear();
+    // The name is the configured levels folder (which may be anywhere) and
+    // a level's name from the campaign, which the campaign's reading keeps
+    // below that folder.
     m_name = level_name;
-    if (!valid_level_name(level_name)) {
-        log_error("Logic.LevelMarking", "refused level name \"" + level_name + "\"");
-        raise_runtime_error(".\\logic\\LevelMarking.cpp", 60, kLoadFunction, "Wrong level name: " + level_name);
-    }
     const std::string xml_name = m_name + ".xml";
     larkui::XmlAttributeDocument doc;
     if (!doc.load(xml_name)) raise_runtime_error(".\\logic\\LevelMarking.cpp", 66, kLoadFunction, "Could not open: " + xml_name);
@@ -245,11 +242,8 @@ void LevelMarking::write_dat(io::OStream& s) const {
 }
 
 bool LevelMarking::save_dat() const {
+    if (m_name.empty()) return false;  // no level loaded
     const std::string dat_name = m_name + ".dat";
-    if (!valid_level_name(m_name)) {
-        log_error("Logic.LevelMarking", "refused to write \"" + dat_name + "\"");
-        return false;
-    }
     io::SaveStream out;
     if (!out.open(dat_name, io::Stream::badbit)) return false;
     write_dat(out);

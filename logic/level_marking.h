@@ -73,9 +73,6 @@ public:
 
     // The part of the name after its last '/' or '\'.
     static std::string base_name(const std::string& name);
-    // Whether a level name from data may become a file path: not empty, not
-    // absolute (no leading separator, no drive letter) and no ".." part.
-    static bool valid_level_name(const std::string& name);
 
     void read_dat(io::IStream& s);
     void write_dat(io::OStream& s) const;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -266,20 +267,23 @@ TEST_F(Levels, OlderMarkingFilesGivePlacesOnly) {
     EXPECT_FALSE(load_error("v").empty());
 }
 
-TEST_F(Levels, FileAndNameErrors) {
+// The level's name is the configured levels folder and the campaign's name
+// of the level (which the campaign's reading keeps below that folder): a
+// folder given as an absolute path is as good as a relative one.
+TEST_F(Levels, FileErrorsAndLevelsOfAnAbsoluteFolder) {
     EXPECT_EQ(load_error("missing"), "Could not open: levels/missing.xml");
-    for (const char* bad : {"/etc/level", "\\x\\y", "C:\\level", "../level", "levels/../../x", "a\\..\\b", ".."}) {
-        creator.reset(new LevelCreator(bad));
-        game.reset(new lg::Game);
-        game->take_creator(*creator, false);
-        try {
-            game->level_marking().load(*game, bad, true);
-            ADD_FAILURE() << bad;
-        } catch (const std::exception& e) {
-            EXPECT_EQ(std::string(e.what()), std::string("Wrong level name: ") + bad);
-        }
-    }
-    EXPECT_TRUE(lg::LevelMarking::valid_level_name("levels\\a/b..c"));
+    dir.write("levels/far.xml", level_xml(kByTitle, dyn_obj(0, "a", {3})));
+    const std::string far = dir.path("levels/far");
+    ASSERT_EQ(far.front(), '/');
+    creator.reset(new LevelCreator(far));
+    game.reset(new lg::Game);
+    creator->game = game.get();
+    game->take_creator(*creator, false);
+    EXPECT_NO_THROW(game->level_marking().load(*game, far, true));
+    EXPECT_EQ(marking().dyn_objs().size(), 1u);
+    EXPECT_TRUE(game->level_marking().save_dat());
+    EXPECT_TRUE(std::filesystem::exists(far + ".dat"));
+    EXPECT_FALSE(lg::LevelMarking().save_dat()) << "no level loaded, no file";
     EXPECT_EQ(lg::LevelMarking::base_name("levels\\a/b"), "b");
     EXPECT_EQ(lg::LevelMarking::base_name("level01"), "level01");
 }

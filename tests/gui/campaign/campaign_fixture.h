@@ -1,7 +1,6 @@
 // A fixture for the campaign screens: the demo skins and resources, a
 // levels folder of the test's own (its campaign.xml and dialogs.xml are
-// written by the test; the game finds it as "levels", since level names
-// must be relative), a remembered player, a controller without the
+// written by the test; the game finds it as "levels"), a remembered player, a controller without the
 // opening sequence, and a bare application whose sounds the tests watch.
 //
 //   class MyCampaignTest : public gui_test::CampaignFixture {};

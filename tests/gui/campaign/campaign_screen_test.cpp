@@ -382,6 +382,25 @@ TEST_F(CampaignScreenTest, ACampaignLevelIsPreparedUnderTheLevelLoadingScreen) {
     EXPECT_EQ(top(), game) << "the level plays once its pictures are prepared";
 }
 
+// The levels folder is the configuration's and may be an absolute path: its
+// levels are played and won like any (what the campaign names stays below
+// it: a level name with ".." or an absolute one is refused as the campaign
+// is read).
+TEST_F(CampaignScreenTest, TheLevelsOfAnAbsoluteLevelsFolderArePlayedAndWon) {
+    set_app_config("levels/@dir", levels.path());
+    write_campaign(chapter(group(3, 3, level("lvl_demo_0_0_0", game("a")) + level("lvl_demo_0_0_1", game("b")))));
+    CampaignScreen& campaign = open_campaign();
+    campaign.choose_level(0);
+    GameScreen* game = top_game();
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(game->desktop().level_info().name, levels.path("a"));
+    ASSERT_TRUE(game->desktop().game().mission()) << "the level runs";
+    win_level();
+    step(3);
+    EXPECT_EQ(top(), &campaign);
+    EXPECT_TRUE(player().is_level_completed({0, 0, 0}));
+}
+
 // A level whose placed door has no picture (the objects' pictures are read
 // from a copy without it) could never be won: the player is told which
 // file is missing, and OK leads back to the map with nothing counted (the
