@@ -198,6 +198,15 @@ GameApp::GameApp(gui::ScreenFactory& screens) : impl_(std::make_unique<Impl_>(th
     const std::string data_folder =
         std::string("/").append(company).append("/").append(product).append("/").append(publisher).append("/");
     Lark::set_app_data_subfolder(data_folder.c_str());
+    // Every file kept for the player lies in the player's folder below the
+    // user's data folder; a run that has none (neither HOME nor
+    // XDG_DATA_HOME names one) would scatter them over the program's folder
+    // and the root of the file system, so it does not start.
+    if (core::user_folder().empty())
+        throw_runtime_error_at(SourceLocation{__FILE__, __LINE__, "tovre::varnok::GameApp::GameApp"},
+                               std::string(product) + " cannot tell where to keep the players and their settings: "
+                               "neither HOME nor XDG_DATA_HOME names a folder.\n"
+                               "Set HOME to your home folder and start the game again.");
     impl_->profiles.open(core::profiles_file_path());
     company_name = company;
     product_name = product;

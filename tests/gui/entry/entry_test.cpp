@@ -407,6 +407,33 @@ TEST_F(ProgramEntry, ADamagedSettingsFileIsMovedAsideAndTheRunGoesOn) {
     EXPECT_NE(dir_.read("data/Tovrenna54/Varnok/settings.reg").find("dword InProgress 0"), std::string::npos);
 }
 
+// A run whose environment names no home (neither HOME nor XDG_DATA_HOME, as
+// under "env -i") has no player's folder: it does not start, says why, and
+// leaves no file anywhere (not beside the program, not at the root of the
+// file system).
+TEST_F(ProgramEntry, WithoutAHomeFolderTheGameSaysSoAndDoesNotStart) {
+    dir_.write("bin/varnok.log.ini", "[!]\n=*\n[*]\n=*\n");
+    auto root_entries = [] {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator("/")) names.insert(entry.path().string());
+        return names;
+    };
+    const std::set<std::string> root_before = root_entries();
+    const std::string command = "cd '" + dir_.path("cwd") + "' && env -i TMPDIR='" + dir_.path("tmp") +
+                                "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 '" + dir_.path("bin/varnok") +
+                                "' >'" + dir_.path("out.txt") + "' 2>&1; echo $? >'" + dir_.path("rc.txt") + "'";
+    ASSERT_EQ(std::system(("bash -c \"" + escape(command) + "\"").c_str()), 0) << command;
+    EXPECT_EQ(dir_.read("rc.txt"), "255\n") << output();
+    fs::remove(dir_.path("rc.txt"));
+    EXPECT_NE(output().find("[message box] std::runtime_error\nVarnok cannot tell where to keep the players and their "
+                            "settings: neither HOME nor XDG_DATA_HOME names a folder.\nSet HOME to your home folder "
+                            "and start the game again.\n"),
+              std::string::npos)
+        << output();
+    EXPECT_EQ(written_files(), std::set<std::string>{}) << "nothing kept in the tree";
+    EXPECT_EQ(root_entries(), root_before) << "nothing made at the root";
+}
+
 TEST_F(ProgramEntry, NoUsableDisplayIsAFatalErrorWithANonZeroCode) {
     video_driver_ = "no_such_driver";
     EXPECT_EQ(run(), 1);
