@@ -3,11 +3,13 @@
 #include <cstring>
 #include <cstdlib>
 #include <mutex>
+#include <ostream>
 
 #include "platform/fs.h"
 #include "platform/system.h"
 #include "tovre/file.h"
 #include "tovre/file_log.h"
+#include "tovre/log.h"
 
 namespace tovre {
 
@@ -288,7 +290,7 @@ bool open_unique_file(AbstractFile& file, std::string_view folder, std::string_v
                       std::string_view extension, std::int32_t mode) {
     if (file.is_open()) return false;
     for (int n = 1; n <= 101; ++n) {
-        if (n > 1) detail::log_io(detail::IoLog::information, -1, "can't create unique file, trying again");
+        if (n > 1) root_info_log().entry() << "can't create unique file, trying again" << std::endl;
         PathBuffer path;
         bool ok = path.assign(folder);
         if (ok && !folder.empty() && folder.back() != '\\' && folder.back() != '/') ok = path.append("/");

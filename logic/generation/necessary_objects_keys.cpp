@@ -246,7 +246,7 @@ void NecessaryObjectsKeys::load_xml(const larkui::XmlAttributeDocument& doc, con
 bool NecessaryObjectsKeys::check(const ObjsDataManager& manager) const {
     for (const Group& g : groups) {
         if (manager.select_by_keys(g.keys, false, true).empty()) {
-            log_info("Logic.Generation", std::string(not_found_prefix) + "keys = \n");
+            log_info("", std::string(not_found_prefix) + "keys = ");
             g.keys.dump();
             return false;
         }

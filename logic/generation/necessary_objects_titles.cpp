@@ -38,7 +38,7 @@ template <class Select>
 bool check_keys(const std::vector<std::string>& keys, const char* what, Select select) {
     for (const auto& key : keys) {
         if (select(key).empty()) {
-            log_info("Logic.Generation", std::string(not_found_prefix) + what + " = " + key + "\n");
+            log_info("", std::string(not_found_prefix) + what + " = " + key);
             return false;
         }
     }

@@ -605,43 +605,42 @@ TEST(GenPairs, PrepareRequiresNumPairsEveryRun) {
 
 // ---- Checks and their texts -----------------------------------------------------
 
+// A wanted key that no object (but an item) has: one entry on the unnamed
+// information channel, the class's message and the key, one line.
 TEST(GenCheck, MissingWantedObjectsAreLoggedAndRefused) {
     const auto m = catalogue({{"apple", "t_apple", {"red"}}, {"key", "t_key", {"gold"}, true, true}});
-    const std::string prefix = "\xcd\xe5 \xed\xe0\xe9\xe4\xe5\xed \xee\xe1\xfa\xe5\xea\xf2 c item = false \xe8 ";
+    // The log writes its texts in UTF-8.
+    const std::string prefix = "[] Не найден объект c item = false и ";
     {
         lg::NecessaryObjectsTitles t;
         t.titles = {"t_apple", "t_key"};
-        LogCapture log;
+        varnok_test::LogCapture log;
         EXPECT_FALSE(t.check(m));
-        ASSERT_EQ(LogCapture::entries().size(), 1u);
-        EXPECT_EQ(LogCapture::entries()[0], prefix + "title = t_key\n");
+        EXPECT_EQ(log.text(), prefix + "title = t_key\n");
         t.titles = {"t_apple"};
         EXPECT_TRUE(t.check(m));
     }
     {
         lg::NecessaryObjectsImages i;
         i.presentation_names = {"nothing.png"};
-        LogCapture log;
+        varnok_test::LogCapture log;
         EXPECT_FALSE(i.check(m));
-        ASSERT_FALSE(LogCapture::entries().empty());
-        EXPECT_EQ(LogCapture::entries()[0], prefix + "presentation_name = nothing.png\n");
+        EXPECT_EQ(log.text(), prefix + "presentation_name = nothing.png\n");
     }
     {
         lg::NecessaryObjectsPairs p;
         p.titles = {"t_none"};
-        LogCapture log;
+        varnok_test::LogCapture log;
         EXPECT_FALSE(p.check(m));
-        EXPECT_EQ(LogCapture::entries().at(0), prefix + "title = t_none\n");
+        EXPECT_EQ(log.text(), prefix + "title = t_none\n");
     }
     {
         lg::NecessaryObjectsKeys k;
         k.groups = {{"g", {}, 1}};
         k.groups[0].keys.add("gold");  // only an item carries it
-        LogCapture log;
+        varnok_test::LogCapture log;
         EXPECT_FALSE(k.check(m));
-        ASSERT_GE(LogCapture::entries().size(), 2u);
-        EXPECT_EQ(LogCapture::entries()[0], prefix + "keys = \n");
-        EXPECT_EQ(LogCapture::entries()[1], "Dumping keys...");
+        EXPECT_EQ(log.text().rfind(prefix + "keys = \n[Logic.KeysHolder] Dumping keys...\n", 0), 0u) << log.text();
         k.groups[0].keys = {};
         k.groups[0].keys.add("red");
         EXPECT_TRUE(k.check(m));

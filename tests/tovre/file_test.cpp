@@ -686,7 +686,8 @@ TEST_F(FolderSearch, EveryNumberedRetryIsLogged) {
     File f;
     ASSERT_TRUE(tovre::open_file_in_folders(f, "x.log", om::output | om::truncate));
     EXPECT_EQ(f.opened_name(), dir.path("appdata") + "/x/x_3.log");
-    EXPECT_EQ(count_of(log.text(), "[tovre.io] can't create unique file, trying again\n"), 2) << log.text();
+    EXPECT_EQ(count_of(log.text(), "\n[] can't create unique file, trying again\n"), 2) << log.text();
+    EXPECT_EQ(count_of(log.text(), "can't create unique file"), 2) << log.text();
 }
 
 }  // namespace
