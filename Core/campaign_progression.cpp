@@ -129,15 +129,19 @@ std::pair<std::int32_t, std::int32_t> CampaignProgression::find_current_group() 
     return {-1, -1};
 }
 
-bool CampaignProgression::update_current_group() {
+bool CampaignProgression::update_current_group(const std::function<void()>& on_new_group) {
     Impl_& m = *impl_;
     const auto [chapter, group] = find_current_group();
     if (chapter < 0) return false;
     m.chapter = chapter;
     m.group_index = group;
     CampaignPlayer* p = player();
-    if (p && (p->progress[0].current_level.chapter() != chapter || p->progress[0].current_level.group() != group))
-        enter_group();
+    if (p && (p->progress[0].current_level.chapter() != chapter || p->progress[0].current_level.group() != group)) {
+        if (on_new_group)
+            on_new_group();
+        else
+            enter_group();
+    }
     return true;
 }
 

@@ -30,6 +30,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -96,10 +97,12 @@ public:
 
     // (chapter, group) of the current group; (-1, -1) when none is left.
     std::pair<std::int32_t, std::int32_t> find_current_group() const;
-    // Makes the current group the rules' group, entering it (enter_group)
-    // when the player's remembered level lies in another one. False when
-    // no group is left: the campaign is over (see finish_campaign).
-    bool update_current_group();
+    // Makes the current group the rules' group, entering it when the
+    // player's remembered level lies in another one: through `on_new_group`
+    // when given (a step of the caller's own that calls enter_group), else
+    // by enter_group at once. False when no group is left: the campaign is
+    // over (see finish_campaign).
+    bool update_current_group(const std::function<void()>& on_new_group = {});
     // The player enters the rules' group: its tips and lives, the copy of
     // the progress record, no level chosen, the player's autosaves removed.
     void enter_group();

@@ -281,7 +281,7 @@ std::pair<std::int32_t, std::int32_t> CampaignScreen::find_current_group() const
 
 bool CampaignScreen::update_current_group() {
     Impl_& m = *impl_;
-    if (!m.rules.update_current_group()) {
+    if (!m.rules.update_current_group([this] { on_new_group(); })) {
         record_campaign_time();
         return false;
     }

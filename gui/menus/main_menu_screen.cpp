@@ -146,7 +146,9 @@ void MainMenuScreen::on_activated() {
     impl_->welcome.set_position({at.x - size.width / 2, at.y});
     if (g_open_single_mode.value()) {
         // A developer switch: the player gets the single mode, and the menu
-        // goes on as usual.
+        // goes on as usual. (Stopping here with an error, as the switch's
+        // first form did, ended the program at every showing of the menu,
+        // so the game-mode choice the switch opens could never be reached.)
         session.profile()->campaign_player()->single_mode_open = 1;
     }
 }

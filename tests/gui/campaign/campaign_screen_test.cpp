@@ -35,6 +35,7 @@
 #include "logic/mission.h"
 #include "tests/common/log_capture.h"
 #include "tests/common/temp_dir.h"
+#include "tovre/profiler.h"
 #include "tests/gui/campaign/campaign_fixture.h"
 
 namespace {
@@ -126,6 +127,37 @@ TEST_F(CampaignScreenTest, TheCurrentGroupIsTheFirstWithItsChoicesMadeAndALevelT
         if (k.choice) player().add_choice("talk-3");
         EXPECT_EQ(campaign.find_current_group(), k.current);
     }
+}
+
+// How often the profiler saw a scope of that name (anywhere in its tree).
+int profiled_calls(const tovre::ProfileNode& node, const std::string& name) {
+    int calls = 0;
+    for (const auto& [child_name, child] : node.children)
+        calls += (child_name == name ? child.count : 0) + profiled_calls(child, name);
+    return calls;
+}
+
+// Entering a group (its tips and lives given to the player) is a step of its
+// own under the profiler, once per group entered.
+TEST_F(CampaignScreenTest, EnteringANewGroupIsProfiledAsItsOwnStep) {
+    write_campaign(chapter(group(3, 4, level("a", game("a"))) + group(2, 5, level("b", game("b")))));
+    tovre::reset_profile();
+    const std::string scope = "CampaignScreen::on_new_group()";
+    const int before = profiled_calls(tovre::profile_root(), scope);
+    open_campaign();
+    step(2);
+    EXPECT_EQ(player().progress[0].current_level, LevelID(0, 0, -1));
+    EXPECT_EQ(player().progress[0].lives, 4);
+    EXPECT_EQ(profiled_calls(tovre::profile_root(), scope), before + 1);
+    complete(LevelID(0, 0, 0));
+    player().progress[0].current_level = LevelID(0, 0, -1);
+    screens().queue_pop_screen();
+    step(2);
+    open_campaign();
+    step(2);
+    EXPECT_EQ(player().progress[0].current_level, LevelID(0, 1, -1));
+    EXPECT_EQ(player().progress[0].lives, 5);
+    EXPECT_EQ(profiled_calls(tovre::profile_root(), scope), before + 2);
 }
 
 TEST_F(CampaignScreenTest, EveryActionRunsOnItsOwnScreenAndTheLevelGoesOnWhenItEnds) {
