@@ -248,7 +248,11 @@ void LarkAppBase::shutdown() {
     if (window_) window_->hide();
     if (settings_read_) write_settings();
     // What start-up made available goes: the JPEG 2000 codec and the pack
-    // (files still open in it stay readable until they are closed).
+    // (files still open in it stay readable until they are closed). The
+    // pack is not left to the end of the process: its file and its mapping
+    // are given back here, in order, and an application made again in the
+    // same process (as tests do) mounts the pack of its own folder, not the
+    // one an earlier application left behind.
     ImageLib::FreeJ2kCodec();
     unmount_main_pack();
 }
