@@ -56,6 +56,9 @@ struct Services {
         write("pics/axis.tga", 6, 6, 0xFF0000FFu);
         write("pics/axis_busy.tga", 6, 6, 0xFFFF0000u);
         write("pics/gear.tga", 30, 30, 0xFFFFFFFFu);
+        // The primary skin reads its resource manifest: an empty one.
+        std::filesystem::create_directories(dir.path("properties"));
+        dir.put_input("properties/resources.xml", "<ResourceManifest/>");
         resources = std::make_unique<tovre::larkui::ResourceManager>(&host);
         tovre::larkui::Skin::create_primary(resources.get());
     }

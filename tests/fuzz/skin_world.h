@@ -44,6 +44,9 @@ public:
             std::ofstream(path, std::ios::binary)
                 .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         }
+        // The primary skin reads its resource manifest: an empty one.
+        std::filesystem::create_directories(dir.path("properties"));
+        dir.put_input("properties/resources.xml", "<ResourceManifest/>");
         Lark::set_image_host(&host.images);
         resources = std::make_unique<tovre::larkui::ResourceManager>(&host);
         tovre::larkui::set_screen_size(800, 600);

@@ -19,7 +19,10 @@ const std::string source = VARNOK_SOURCE_DIR;
 
 class DemoGears : protected SoundAppHolder, public larkui_test::UiServices {
 protected:
-    DemoGears() : UiServices(source) { tovre::larkui::Skin::create_primary(resources.get()); }
+    DemoGears() : UiServices(source) {
+        tovre::larkui::Skin::set_resources_file_name("data/resources.xml");
+        tovre::larkui::Skin::create_primary(resources.get());
+    }
     ~DemoGears() override { tovre::larkui::stop_all_sounds(); }
 
     std::unique_ptr<Gears> game() {

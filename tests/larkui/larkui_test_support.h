@@ -59,7 +59,9 @@ struct TempFolderHolder {
 // The services over a new empty temporary folder.
 class UiFixture : private TempFolderHolder, public UiServices {
 protected:
-    UiFixture() : UiServices(dir.path()) {}
+    // A primary skin reads its resource manifest: an empty one unless the
+    // test writes its own.
+    UiFixture() : UiServices(dir.path()) { dir.write("properties/resources.xml", "<ResourceManifest/>"); }
 
     // A 32-bit TGA of one colour.
     void tga(const std::string& name, int w, int h, uint32_t argb) {

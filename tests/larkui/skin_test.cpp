@@ -23,10 +23,6 @@ std::string property(const tovre::properties::PropertyManager& m, const std::str
 
 class SkinRead : public larkui_test::UiFixture {
 protected:
-    // The primary skin is read over a manifest: an empty one where the test
-    // wrote none.
-    SkinRead() { dir.write("properties/resources.xml", "<ResourceManifest/>"); }
-
     Skin& primary(const std::string& skin_text, const std::string& table_text = "") {
         dir.write("data/skin_en.xml", skin_text);
         Skin::set_language("en");
