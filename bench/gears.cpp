@@ -73,6 +73,9 @@ public:
         // The settings name the pictures' folder relative to the current one.
         previous_ = std::filesystem::current_path();
         std::filesystem::current_path(folder_);
+        // The primary skin reads its resource manifest: an empty one.
+        std::filesystem::create_directories(folder_ / "properties");
+        std::ofstream(folder_ / "properties" / "resources.xml") << "<ResourceManifest/>";
         resources_ = std::make_unique<tovre::larkui::ResourceManager>(&app_);
         tovre::larkui::Skin::create_primary(resources_.get());
     }
