@@ -1,9 +1,9 @@
 // What the application shell needs of the subsystems it drives, as small
 // interfaces that those subsystems implement: the widget tree (updated and
 // painted by the main loop, fed with input by the message step), the
-// display's frame output, the sound and music output, and the demo recorder's
-// hooks into settings reads and writes. The shell works without any of them
-// (nothing is drawn, nothing sounds, nothing is recorded).
+// display's frame output and the demo recorder's hooks into settings reads
+// and writes. The shell works without any of them (nothing is drawn, nothing
+// is recorded).
 #pragma once
 
 #include <cstdint>
@@ -96,17 +96,6 @@ public:
     // The mouse's position in application coordinates, for a cursor the
     // display draws; any thread.
     virtual void move_cursor(int /*x*/, int /*y*/) {}
-};
-
-// Sound effects and music as the shell controls them.
-class AudioControl {
-public:
-    virtual ~AudioControl() = default;
-    virtual void set_music_volume(double volume) = 0;
-    virtual void set_sfx_volume(double volume) = 0;
-    virtual void stop_all_music() = 0;
-    // Music fades, once per logic update.
-    virtual void update_music() = 0;
 };
 
 // The demo recorder's view of settings reads and writes. While a demo plays

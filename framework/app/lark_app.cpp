@@ -63,7 +63,6 @@ LarkAppBase::LarkAppBase()
     load_tick_ = platform::ticks_ms();
     last_present_time = load_tick_;
     next_draw_time.store(load_tick_);
-    for (int i = 0; i < 512; ++i) saturation[i] = static_cast<unsigned char>(i < 256 ? i : 255);
     strings_ = {
         {"DIALOG_BUTTON_OK", "OK"},
         {"DIALOG_BUTTON_CANCEL", "CANCEL"},
@@ -243,7 +242,6 @@ void LarkAppBase::shutdown() {
     demo_->restore_sound();
     // The cursor thread ends at its next look.
     cursor_.join();
-    if (audio_) audio_->stop_all_music();
     if (music_) music_->stop_all_music();
     if (window_) window_->hide();
     if (settings_read_) write_settings();
@@ -303,14 +301,12 @@ void LarkAppBase::set_music_volume(double volume) {
     music_volume_ = volume;
     const double sent = mute_count_ > 0 ? 0.0 : volume;
     if (music_) music_->set_volume(sent);
-    if (audio_) audio_->set_music_volume(sent);
 }
 
 void LarkAppBase::set_sfx_volume(double volume) {
     sfx_volume_ = volume;
     const double sent = mute_count_ > 0 ? 0.0 : volume;
     if (sound_manager_) sound_manager_->set_volume(sent);
-    if (audio_) audio_->set_sfx_volume(sent);
 }
 
 void LarkAppBase::play_menu_command_sound() { menu_command_click_.play(audio_output_.get(), sound_manager_.get()); }

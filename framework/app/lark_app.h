@@ -518,9 +518,6 @@ public:
     int fast_windows = 0;
     std::uint32_t fast_window_start = 0;
 
-    // Saturation table of additive drawing.
-    unsigned char saturation[512];
-
     std::size_t queued_message_count() const { return queue_.size(); }
     std::size_t safe_delete_count() const { return safe_deletes_.size(); }
 
@@ -627,7 +624,6 @@ private:
 
     WidgetTree* widgets_ = nullptr;
     FrameOutput* output_ = nullptr;
-    AudioControl* audio_ = nullptr;
     SettingsRecorder* recorder_ = nullptr;
     platform::MessageSource* messages_ = nullptr;
 

@@ -293,7 +293,6 @@ void LarkAppBase::do_update() {
     SectionProfiler& sections = section_profiler();
     sections.begin_section(update_section);
     if (!minimised_ && widgets_ && widgets_->update_tree()) ++dirty_update_count;
-    if (audio_) audio_->update_music();
     if (music_) music_->update();
     release_free_shared_images();
     sections.end_section(update_section);

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <map>
 #include <utility>
+#include <vector>
 
+#include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
 #include "framework/raster/raster.h"
 #include "framework/util/matrix.h"
@@ -124,6 +126,82 @@ TEST_F(TransformDrawTest, AdditiveRotationKeepsDestinationAlpha) {
     d2.draw_image_rotated(&src, 4, 4, IntRect(0, 0, 8, 8), IntRect(0, 0, 16, 16), opaque_white, 1,
                           0, 4, 4);
     EXPECT_EQ(pixel_at(d2, 6, 6), 0x404F5F6Fu);
+}
+
+// Exact pixels of the sampler's colour arithmetic, drawn through the drawing
+// context at angle 0. With C = (Cr, Cg, Cb, Ca) the colour, each of the 2 x 2
+// samples weighs w = A x bilinear factor >> 16 (254 for an exact sample of an
+// opaque pixel), and t = sum of channel x w over the four:
+// - normal, tinted: every w first becomes Ca x w >> 8; then
+//   red = t x (Cr + 1) / 65536, green = (t / 256) x (Cg + 1) / 256, blue alike;
+//   with the weight sum S >= 251 the pixel is written opaque, otherwise
+//   e = 256 - S, F = 256 - (256 - Ad) x e / 256,
+//   channel = (P x 256 + (d x Ad / 256) x e) / F and alpha F - 1;
+// - additive: k = Ca x channel of C / 255 (white: P = t / 256);
+//   red = (t / 256) x kr / 256, green = t x kg / 65536, blue alike; each
+//   destination channel becomes min(d + P, 255), its alpha stays.
+// Worked example, "tinted, translucent colour": S = 160 x 254 >> 8 = 158,
+// red P = 200 x 158 x 181 / 65536 = 87, e = 98, F = 256, so red =
+// (87 x 256 + (32 x 255 / 256) x 98) / 256 = 98 (0x62).
+TEST_F(TransformDrawTest, ColourArithmeticOfTheSamplerIsExact) {
+    // A uniform source (200, 150, 100) and one whose neighbours all differ
+    // in colour and alpha.
+    const std::vector<uint32_t> uniform(16, 0xFFC89664);
+    const std::vector<uint32_t> mixed = {
+        0xFFFF0000, 0xFF00FF00, 0x800000FF, 0xFFFFFFFF,  //
+        0xFF0000FF, 0xFFFFFF00, 0xFF808080, 0x00000000,  //
+        0xFF204080, 0x40FFFFFF, 0xFF102030, 0xFF00FF00,  //
+        0xFFFFFFFF, 0xFF000000, 0xFF808080, 0xFF123456};
+    struct Probe {
+        int x, y;
+        uint32_t expected;
+    };
+    struct Case {
+        const char* name;
+        const std::vector<uint32_t>* source;
+        float x, y;
+        Color color;
+        int32_t mode;
+        uint32_t background;
+        std::vector<Probe> probes;
+    };
+    const Case cases[] = {
+        // An exact sample at an integer position: S = 253, written opaque.
+        {"tinted, opaque colour", &uniform, 2, 1, Color(100, 60, 30, 255), 0, 0xFF000000,
+         {{3, 2, 0xFF4D230B}}},
+        {"tinted, translucent colour", &uniform, 2, 1, Color(180, 90, 45, 160), 0, 0xFF204060,
+         {{3, 2, 0xFF62382E}}},
+        {"tinted over a translucent destination", &uniform, 2, 1, Color(180, 90, 45, 160), 0,
+         0x80204060, {{3, 2, 0xCE733623}}},
+        // Fractional position (u .5, v .75): four different neighbours.
+        {"tinted, bilinear", &mixed, 2.5f, 1.25f, Color(180, 90, 45, 160), 0, 0xFF204060,
+         {{3, 2, 0xFF42332F}, {4, 3, 0xFF31343B}, {5, 4, 0xFF242E2E}}},
+        {"white, bilinear", &mixed, 2.5f, 1.25f, opaque_white, 0, 0xFF204060,
+         {{3, 2, 0xFF7D7D5E}, {4, 3, 0xFF546354}, {5, 4, 0xFF386555}}},
+        {"additive, tinted", &uniform, 2, 1, Color(120, 200, 80, 200), 1, 0x80102030,
+         {{3, 2, 0x80587A48}}},
+        {"additive, tinted, bilinear", &mixed, 2.5f, 1.25f, Color(120, 200, 80, 200), 1,
+         0x80102030, {{3, 2, 0x803D6C46}, {4, 3, 0x802B513D}, {5, 4, 0x80245D44}}},
+        // 64 + 198 saturates; 48 + 148 and 32 + 99 do not.
+        {"additive, white, red saturates", &uniform, 2, 1, opaque_white, 1, 0x40403020,
+         {{3, 2, 0x40FFC483}}},
+        {"additive, tinted, green and blue saturate", &uniform, 2, 1, Color(250, 240, 230, 255), 1,
+         0xFF30A0E0, {{3, 2, 0xFFF1FFFF}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryImage src;
+        set_pixels(src, 4, 4, *c.source);
+        MemoryImage dest;
+        set_pixels(dest, 8, 8, {}, c.background);
+        Graphics g(&dest);
+        g.set_color(c.color);
+        g.set_tint_images(true);
+        g.set_draw_mode(c.mode);
+        g.draw_image_at_float(&src, c.x, c.y);
+        for (const Probe& p : c.probes)
+            EXPECT_EQ(pixel_at(dest, p.x, p.y), p.expected) << "at " << p.x << "," << p.y;
+    }
 }
 
 TEST_F(TransformDrawTest, RotatedDrawStaysInsideBothImages) {

@@ -141,14 +141,6 @@ TEST_F(AppLifecycle, StringTableAndDialogButtons) {
     EXPECT_EQ(buttons.pressed, (std::vector<int>{2007, 3007, 42}));
 }
 
-TEST_F(AppLifecycle, SaturationTableClampsTheUpperHalf) {
-    TestApp app(clock_);
-    EXPECT_EQ(app.saturation[0], 0);
-    EXPECT_EQ(app.saturation[255], 255);
-    EXPECT_EQ(app.saturation[256], 255);
-    EXPECT_EQ(app.saturation[511], 255);
-}
-
 // The pack "main.pak" of the working folder is mounted by init: the
 // framework's reads find its files before the disk's. Shutdown takes it away
 // again, and the JPEG 2000 codec that construction made available.

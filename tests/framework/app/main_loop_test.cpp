@@ -1,8 +1,10 @@
 // Frame timing of the main loop on the fake clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "tests/framework/app/app_test_support.h"
 
@@ -202,6 +204,80 @@ TEST_F(MainLoop, LoadingProgress) {
     app.loading_thread().total = 0;
     app.run_update();
     EXPECT_EQ(app.get_loading_progress(), 1.0);
+}
+
+// Every update takes 7 ms of the clock (the fake clock moves only with
+// sleeps otherwise); each sleep is kept with its length.
+struct SlowUpdateApp : LoadingApp {
+    using LoadingApp::LoadingApp;
+    void do_update() override {
+        LoadingApp::do_update();
+        clock_.advance_ms(7);
+    }
+    void sleep_ms(int ms) override {
+        sleeps.push_back(ms);
+        LoadingApp::sleep_ms(ms);
+    }
+    std::vector<int> sleeps;
+};
+
+// Runs `passes` steps of the loop; returns the sleeps they made.
+std::vector<int> run_passes(SlowUpdateApp& app, int passes) {
+    app.sleeps.clear();
+    app.log.clear();
+    for (int i = 0; i < passes; ++i) {
+        bool updated = false;
+        EXPECT_TRUE(app.step(updated));
+    }
+    return app.sleeps;
+}
+
+// How many of the sleeps of the last passes were longer than a frame period.
+long longer_than_a_period(const SlowUpdateApp& app) {
+    return std::count_if(app.sleeps.begin(), app.sleeps.end(),
+                         [&](int ms) { return ms > app.frame_period; });
+}
+
+TEST_F(MainLoop, OnceLoadingIsCompleteTheLoopNoLongerLeavesTheThreadTime) {
+    // A loop without a loading thread sleeps what is left of each period.
+    std::atomic<bool> unused{true};
+    SlowUpdateApp plain(clock_, unused);
+    plain.loading_thread().set_complete(true);
+    prime(plain, 0.0);
+    plain.updated_since_draw = false;
+    const std::vector<int> reference = run_passes(plain, 60);
+    const std::string reference_log = plain.log;
+    ASSERT_GT(plain.update_count, 5);
+    ASSERT_EQ(longer_than_a_period(plain), 0) << plain.log;
+
+    // While the thread loads, each update of 7 ms is followed by a sleep of
+    // twice that.
+    std::atomic<bool> release{false};
+    SlowUpdateApp app(clock_, release);
+    app.start_loading_thread();
+    prime(app, 0.0);
+    app.updated_since_draw = false;
+    const std::vector<int> loading = run_passes(app, 60);
+    EXPECT_GT(app.update_count, 5);
+    EXPECT_EQ(std::count(loading.begin(), loading.end(), 14), app.update_count) << app.log;
+
+    // The body returns; the next update takes the end of loading in.
+    release = true;
+    app.wait_for_loading_thread();
+    ASSERT_FALSE(app.loading_thread().complete());
+    const int before = app.update_count;
+    const std::vector<int> completing = run_passes(app, 400);
+    ASSERT_TRUE(app.loading_thread().complete());
+    EXPECT_GT(app.update_count, before + 5);
+    EXPECT_FALSE(completing.empty());
+    EXPECT_EQ(longer_than_a_period(app), 0) << app.log;
+
+    // From the same start the loop now runs as the one without a thread.
+    prime(app, 0.0);
+    app.updated_since_draw = false;
+    app.updates_in_a_row = 0;
+    EXPECT_EQ(run_passes(app, 60), reference);
+    EXPECT_EQ(app.log, reference_log);
 }
 
 TEST_F(MainLoop, NoFrameIsShownWhenThePaintChangedNothingExceptOnceASecond) {
