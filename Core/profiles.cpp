@@ -134,8 +134,8 @@ SaveResult Profiles::save() {
             for (const auto& profile : list_) io::write_shared_ptr(out, profile);
         });
     } catch (const std::exception& e) {
-        profiles_log().entry() << "Cannot write the profiles: " << e.what() << std::endl;
-        return SaveResult::failed(SaveResult::Step::write, 0);
+        // Told and logged as any failed save; the previous file is kept.
+        return kept_file().bytes_not_made(e.what());
     }
     // A failure keeps the previous file; the player is told once.
     return kept_file().save(bytes);

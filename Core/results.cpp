@@ -176,8 +176,8 @@ SaveResult ResultsManager::save() {
             }
         });
     } catch (const std::exception& e) {
-        results_log().entry() << "Cannot write the results: " << e.what() << std::endl;
-        return SaveResult::failed(SaveResult::Step::write, 0);
+        // Told and logged as any failed save; the previous file is kept.
+        return KeptFile(best_results_file_kind, file_path_).bytes_not_made(e.what());
     }
     // The previous file is kept on a failure; the player is told (once).
     return KeptFile(best_results_file_kind, file_path_).save(bytes);

@@ -31,8 +31,8 @@ SaveResult save_stats_file(const SingleSession& session, const std::string& path
             session.write_stats(out);
         });
     } catch (const std::exception& e) {
-        stats_log().entry() << "Cannot write the stats: " << e.what() << std::endl;
-        return SaveResult::failed(SaveResult::Step::write, 0);
+        // Told and logged as any failed save; the previous file is kept.
+        return KeptFile(statistics_file_kind, path).bytes_not_made(e.what());
     }
     // The previous file is kept on a failure; the player is told (once).
     return KeptFile(statistics_file_kind, path).save(bytes);

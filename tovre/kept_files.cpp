@@ -71,6 +71,12 @@ SaveResult KeptFile::save(std::string_view bytes) const {
     return result;
 }
 
+SaveResult KeptFile::bytes_not_made(std::string_view cause) const {
+    const SaveResult failed = SaveResult::failed(SaveResult::Step::write, 0);
+    post_save_failure({kind_, path_, title_}, failed, cause);
+    return failed;
+}
+
 std::string KeptFile::set_aside_damaged() const {
     std::string copy;
     int error = EEXIST;  // every name was taken

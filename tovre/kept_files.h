@@ -7,6 +7,7 @@
 //     ... a load that fails: players.set_aside_damaged();
 //     tovre::SaveResult saved = players.save(bytes);  // the whole file's bytes
 //     if (!saved) ... saved.step_name(), saved.error  // logged and told already
+//     ... making the bytes threw: return players.bytes_not_made(failure.what());
 //
 // A save writes the bytes through a temporary file beside the target that
 // is flushed and renamed over it (tovre/atomic_save.h), and only when the
@@ -52,6 +53,11 @@ public:
 
     // Writes `bytes` unless the file holds them already (see above).
     SaveResult save(std::string_view bytes) const;
+    // The bytes to save could not be made (the object stream that makes
+    // them failed, `cause` tells why): nothing is written, the file that is
+    // there stays, and the failure is told and logged as a failed save at
+    // the step "write", the cause in the log's line. Returns that failure.
+    SaveResult bytes_not_made(std::string_view cause) const;
     // The file could not be read: moved aside, logged and told. The copy's
     // path, or an empty text when it could not be moved (it is then
     // guarded, see above).

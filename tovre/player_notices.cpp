@@ -50,6 +50,7 @@ void log_notice(const PlayerNotice& n, bool posted) {
             entry << ": a damaged file lies there that could not be set aside";
         else
             entry << ": " << n.reason;
+        if (!n.cause.empty()) entry << " (the bytes to save could not be made: " << n.cause << ")";
         break;
     case PlayerNotice::Kind::folder_unwritable:
         entry << "Nothing can be saved in " << n.path;
@@ -115,9 +116,10 @@ std::string reason_text(int error) {
     return text;
 }
 
-bool post_save_failure(const NoticedFile& file, const SaveResult& result) {
+bool post_save_failure(const NoticedFile& file, const SaveResult& result, std::string_view cause) {
     PlayerNotice n = notice_about(PlayerNotice::Kind::save_failed, file);
     n.step = result.step_name();
+    n.cause = cause;
     n.error = result.error ? result.error : EIO;
     n.reason = reason_text(n.error);
     if (result.step == SaveResult::Step::refused) {

@@ -39,6 +39,8 @@ struct PlayerNotice {
     std::string copy;       // damaged_file: where the damaged file lies now; empty
                             // when it could not be moved and stays at `path`
     std::string step;       // save_failed: the step that failed (for the log)
+    std::string cause;      // save_failed: why the bytes to save could not be made
+                            // (for the log); empty when they were
     int error = 0;          // the system's error code, 0 when none is known
     std::string reason;     // the system's reason in lower case, e.g.
                             // "read-only file system"; empty when none is known
@@ -51,10 +53,11 @@ struct NoticedFile {
     std::string_view title = {};  // the name the player knows it by, when it has one
 };
 
-// A save of the file failed as `result` says. A save refused because a
-// damaged file there could not be set aside is only logged: the player was
-// told when it was found.
-bool post_save_failure(const NoticedFile& file, const SaveResult& result);
+// A save of the file failed as `result` says; `cause`, when given, tells
+// why the bytes to save could not be made (the log's line names it). A save
+// refused because a damaged file there could not be set aside is only
+// logged: the player was told when it was found.
+bool post_save_failure(const NoticedFile& file, const SaveResult& result, std::string_view cause = {});
 // Nothing new can be made in `folder` (the system's `error`); `keeps` names
 // what the folder keeps for the player when it is one folder of theirs (the
 // rest is kept), empty when it is the player's whole folder.

@@ -54,11 +54,28 @@ int LarkAppBase::remove_stale_save_files() const {
 SettingsStore& LarkAppBase::settings_store() {
     std::string path = settings_path();
     if (!settings_ || settings_store_path_ != path) {
+        // The store of the earlier path saves what its batch held; the new
+        // one holds its saves for the batches still open.
+        if (settings_)
+            while (settings_->batch_depth() > 0) settings_->end_batch();
         settings_ = std::make_unique<SettingsStore>();
         settings_store_path_ = path;
         if (!path.empty()) settings_->open(path);
+        for (int i = 0; i < settings_batch_depth_; ++i) settings_->begin_batch();
     }
     return *settings_;
+}
+
+LarkAppBase::SettingsBatch::SettingsBatch(LarkAppBase& app) : app_(app) {
+    SettingsStore& store = app_.settings_store();
+    ++app_.settings_batch_depth_;
+    store.begin_batch();
+}
+
+LarkAppBase::SettingsBatch::~SettingsBatch() {
+    SettingsStore& store = app_.settings_store();
+    --app_.settings_batch_depth_;
+    store.end_batch();
 }
 
 bool LarkAppBase::write_registry_value(const std::string& name, std::uint32_t type, const void* data,
@@ -194,6 +211,7 @@ void LarkAppBase::read_settings() {
 
 void LarkAppBase::write_settings() {
     if (registry_key.empty()) return;
+    SettingsBatch batch(*this);
     write_dword(*this, "MusicVolume", tovre::math::saturating_int<std::int32_t>(music_volume_ * 100));
     write_dword(*this, "SfxVolume", tovre::math::saturating_int<std::int32_t>(sfx_volume_ * 100));
     write_dword(*this, "Muted", mute_count_ - automatic_mute_count_ > 0 ? 1 : 0);

@@ -238,7 +238,21 @@ public:
 
     // ---- Settings ("registry") ----
     virtual void read_settings();
+    // Writes the values in one save of the settings file.
     virtual void write_settings();
+    // While one lives, the settings written go to the settings file in one
+    // save, made as the outermost one ends; a write outside one is saved at
+    // once. Nests.
+    class SettingsBatch {
+    public:
+        explicit SettingsBatch(LarkAppBase& app);
+        ~SettingsBatch();
+        SettingsBatch(const SettingsBatch&) = delete;
+        SettingsBatch& operator=(const SettingsBatch&) = delete;
+
+    private:
+        LarkAppBase& app_;
+    };
     bool write_registry_value(const std::string& name, std::uint32_t type, const void* data,
                               std::uint32_t size);
     bool write_registry_string(const std::string& name, const std::string& value);
@@ -650,6 +664,7 @@ private:
 
     std::unique_ptr<SettingsStore> settings_;
     std::string settings_store_path_;
+    int settings_batch_depth_ = 0;  // SettingsBatch objects alive
     std::unique_ptr<platform::InstanceLock> instance_lock_;
     bool error_file_started_ = false;
 };

@@ -139,6 +139,9 @@ bool SettingsStore::parse(const std::string& text, std::map<std::string, Setting
 bool SettingsStore::open(const std::string& path) {
     path_ = path;
     values_.clear();
+    held_ = false;
+    tried_text_.clear();
+    tried_failed_ = false;
     std::error_code error;
     if (!std::filesystem::exists(path, error)) return true;
     std::ifstream file(path, std::ios::binary);
@@ -169,13 +172,29 @@ bool SettingsStore::read(const std::string& name, SettingsValue& out) const {
 bool SettingsStore::write(const std::string& name, const SettingsValue& value) {
     if (name.empty()) return false;
     values_[fold(name)] = {name, value};
-    return save();
+    return changed();
 }
 
 bool SettingsStore::remove(const std::string& name) {
     if (values_.erase(fold(name)) == 0) return false;
-    save();
+    changed();
     return true;
+}
+
+void SettingsStore::begin_batch() { ++batch_depth_; }
+
+bool SettingsStore::end_batch() {
+    if (batch_depth_ == 0 || --batch_depth_ > 0 || !held_) return true;
+    held_ = false;
+    return save();
+}
+
+bool SettingsStore::changed() {
+    if (batch_depth_ > 0) {
+        held_ = true;
+        return true;
+    }
+    return save();
 }
 
 std::string SettingsStore::format(const std::map<std::string, SettingsValue>& values) {
@@ -199,10 +218,16 @@ std::string SettingsStore::to_text() const {
 
 tovre::KeptFile SettingsStore::kept_file() const { return tovre::KeptFile(settings_file_kind, path_); }
 
-bool SettingsStore::save() const {
+bool SettingsStore::save() {
     if (path_.empty()) return false;
+    std::string text = to_text();
+    // The same text failed already: trying it again would only fail (and
+    // log) again. A change of a value tries anew.
+    if (tried_failed_ && text == tried_text_) return false;
     // Written when it changed; a failure is told to the player once.
-    return kept_file().save(to_text()).ok();
+    tried_failed_ = !kept_file().save(text).ok();
+    tried_text_ = std::move(text);
+    return !tried_failed_;
 }
 
 std::string settings_file_path(const std::string& data_folder, const std::string& registry_key) {

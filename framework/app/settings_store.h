@@ -16,6 +16,17 @@
 // that cannot be moved is never saved over. Every change is saved at once
 // the way of every kept file (tovre/kept_files.h, kind "program-settings");
 // a failed save is told to the player once and the values stay in memory.
+// A group of changes made together (the values of the end) is saved once:
+//
+//     {
+//         SettingsStore::Batch batch(store);
+//         store.write("MusicVolume", ...);
+//         store.write("SfxVolume", ...);
+//     }  // one save of the file, here
+//
+// A text whose save failed is not tried again until a value changes: the
+// same values written once more at the end make no second failure (and no
+// second line in the log).
 #pragma once
 
 #include <cstdint>
@@ -54,6 +65,25 @@ public:
     // Removes the value and saves; false when it did not exist.
     bool remove(const std::string& name);
 
+    // Holds the saves: the writes and removals until the matching
+    // end_batch() are kept in memory (write() answers true), and the
+    // outermost end_batch() saves the file once when one was made. Nests.
+    void begin_batch();
+    // False when the batch's save failed.
+    bool end_batch();
+    int batch_depth() const { return batch_depth_; }
+
+    class Batch {
+    public:
+        explicit Batch(SettingsStore& store) : store_(store) { store_.begin_batch(); }
+        ~Batch() { store_.end_batch(); }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        SettingsStore& store_;
+    };
+
     std::size_t size() const { return values_.size(); }
 
     // The file's text and its parser (tests, fuzzing).
@@ -63,12 +93,19 @@ public:
 
 private:
     static std::string fold(const std::string& name);
-    bool save() const;
+    // Saves now, or at the batch's end while one runs.
+    bool changed();
+    bool save();
     tovre::KeptFile kept_file() const;
 
     std::string path_;
     // Keyed by the case-folded name; the value keeps the name as written.
     std::map<std::string, std::pair<std::string, SettingsValue>> values_;
+    int batch_depth_ = 0;
+    bool held_ = false;  // a change waits for the batch's end
+    // The text of the last save that was tried, and whether it failed.
+    std::string tried_text_;
+    bool tried_failed_ = false;
 };
 
 // The settings file of an application registry key under a user data folder;

@@ -427,9 +427,13 @@ void GameApp::save_at_end() {
     save_stats();
     write_user_config();
     // The program's own settings: the window's place, the screen mode, the
-    // volumes, the clean end; then the 3D choice the questions store.
-    write_settings();
-    ask_hardware_acceleration_questions();
+    // volumes, the clean end; then the 3D choice the questions store. All
+    // of them in one save of the file.
+    {
+        SettingsBatch batch(*this);
+        write_settings();
+        ask_hardware_acceleration_questions();
+    }
     common_properties().flush();
     language_properties().flush();
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -23,6 +24,7 @@
 #include "platform/fs.h"
 #include "tests/common/log_capture.h"
 #include "tests/common/temp_dir.h"
+#include "tovre/io/stream.h"
 #include "tovre/log.h"
 #include "tovre/player_notices.h"
 
@@ -132,5 +134,70 @@ INSTANTIATE_TEST_SUITE_P(
                                     p.profiles.reset();
                                 }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A kind of player data that no stream name was registered for: the
+// players' bytes cannot be made when a player holds it.
+class UnnamedProperty : public ProfileProperty {
+public:
+    void write(tovre::io::OStream& out) const override { tovre::io::write(out, std::int32_t{7}); }
+    void read(tovre::io::IStream& in) override {
+        std::int32_t seven = 0;
+        tovre::io::read(in, seven);
+    }
+};
+
+// A new player named while the list cannot be turned into bytes: the
+// player is told that the players were not saved, as for any failed save,
+// the file on disk is the earlier one, and the log has the one line of
+// the notice, with the cause.
+TEST(PlayersBytesNotMade, AreToldAsAFailedSaveAndTheEarlierFileStays) {
+    varnok_test::TempDir dir;
+    ScopedFolders folders{dir.path(), kSaveFailureLevels};
+    FixedGuids guids;
+    SavedPlayers players;
+    const std::string file = tovre::shown_path(profiles_file_path());
+    const std::string earlier = read_file(file);
+    ASSERT_FALSE(earlier.empty());
+    tovre::reset_player_notices();
+    varnok_test::LogCapture log;
+    const std::string mark = "save failure test: the bytes fail from here";
+    tovre::root_error_log().entry() << mark << std::endl;
+
+    auto bea = boost::make_shared<Profile>("Bea");
+    bea->properties()["unnamed"] = boost::make_shared<UnnamedProperty>();
+    players.profiles->add(bea);
+    players.session->set_profile(bea);
+
+    tovre::PlayerNotice notice;
+    ASSERT_TRUE(tovre::take_player_notice(notice));
+    EXPECT_EQ(notice.kind, tovre::PlayerNotice::Kind::save_failed);
+    EXPECT_EQ(notice.file_kind, players_file_kind);
+    EXPECT_EQ(notice.path, file);
+    EXPECT_EQ(notice.step, "write");
+    EXPECT_FALSE(tovre::take_player_notice(notice));
+    EXPECT_EQ(read_file(file), earlier);
+    // No temporary file was made beside it.
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(file).parent_path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+
+    std::vector<std::string> lines;
+    const std::vector<std::string> channels = channels_after(log.text(), mark, lines);
+    int notices = 0;
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+        EXPECT_NE(channels[i], "Core.Profiles") << "logged again by the saver: " << lines[i];
+        if (channels[i] != "tovre.PlayerNotices") continue;
+        ++notices;
+        EXPECT_NE(lines[i].find("The players file " + file + " could not be saved (write): "),
+                  std::string::npos)
+            << lines[i];
+        EXPECT_NE(lines[i].find("(the bytes to save could not be made: "), std::string::npos) << lines[i];
+    }
+    EXPECT_EQ(notices, 1) << log.text();
+
+    // The list saves again once the player holds nothing unnamed.
+    bea->properties().erase("unnamed");
+    EXPECT_TRUE(players.profiles->save());
+    tovre::reset_player_notices();
+}
 
 }  // namespace

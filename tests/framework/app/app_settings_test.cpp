@@ -1,12 +1,16 @@
 // The framework's settings in the per-user settings file.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/fs.h"
 #include "tests/common/log_capture.h"
 #include "tests/framework/app/app_test_support.h"
+#include "tovre/player_notices.h"
 
 namespace {
 
@@ -204,6 +208,165 @@ TEST_F(AppSettings, AReadOnlySettingsFileIsReadAndReplacedSafely) {
     App again(clock_);
     again.read_settings();
     EXPECT_DOUBLE_EQ(again.get_music_volume(), 0.6);
+}
+
+// The lines of the log about a failed save of the settings file.
+int settings_failures_logged(const std::string& log) {
+    int n = 0;
+    for (std::size_t at = log.find("[tovre.PlayerNotices] warning: The program-settings file ");
+         at != std::string::npos; at = log.find("[tovre.PlayerNotices] warning: The program-settings file ", at + 1))
+        ++n;
+    return n;
+}
+
+// The nine values of the end and the settings file's other values: all
+// written, and all in one save (after that one the disk takes no more).
+TEST_F(AppSettings, TheEndsValuesGoToTheFileInOneSave) {
+    struct Case {
+        const char* name;
+        std::function<void(App&)> end;
+        bool is3d;
+    };
+    const Case cases[] = {
+        {"write_settings", [](App& app) { app.write_settings(); }, false},
+        {"write_settings and the 3D choice",
+         [](App& app) {
+             Lark::LarkAppBase::SettingsBatch batch(app);
+             app.write_settings();
+             app_test::write_is3d(app, 1);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir_.path("data"));
+        tovre::reset_player_notices();
+        App app(clock_);
+        app.read_settings();
+        app.set_music_volume(0.4);
+        app.set_sfx_volume(0.7);
+        app.mute(false);
+        app.set_windowed_wanted(false);
+        varnok_test::LogCapture log;
+        {
+            struct FaultsOff {
+                ~FaultsOff() { platform::fs::clear_faults(); }
+            } faults_off;
+            // One save goes through; every one after it fails.
+            platform::fs::inject_fault(platform::fs::FaultOp::rename, EIO, 1 << 30, 1);
+            c.end(app);
+        }
+        EXPECT_EQ(settings_failures_logged(log.text()), 0) << log.text();
+        tovre::PlayerNotice notice;
+        EXPECT_FALSE(tovre::take_player_notice(notice)) << notice.path;
+        std::map<std::string, Lark::SettingsValue> saved;
+        ASSERT_TRUE(Lark::SettingsStore::parse(dir_.read("data/Tovrenna54/Varnok/settings.reg"), saved));
+        const std::map<std::string, std::uint32_t> expected = {
+            {"MusicVolume", 40}, {"SfxVolume", 70},   {"Muted", 1},         {"ScreenMode", 1},  {"PreferredX", 0xFFFFFFFF},
+            {"PreferredY", 0xFFFFFFFF}, {"CustomCursors", 0}, {"InProgress", 0}, {"WaitForVSync", 0},
+        };
+        EXPECT_EQ(saved.size(), expected.size() + (c.is3d ? 1 : 0));
+        for (const auto& [name, number] : expected) {
+            SCOPED_TRACE(name);
+            ASSERT_EQ(saved.count(name), 1u);
+            EXPECT_EQ(saved[name].type, Lark::reg_dword);
+            EXPECT_EQ(saved[name].data, std::string({char(number), char(number >> 8), char(number >> 16), char(number >> 24)}));
+        }
+        if (c.is3d) {
+            EXPECT_EQ(saved["Is3D"].data, std::string("\1\0\0\0", 4));
+        }
+    }
+    tovre::reset_player_notices();
+}
+
+// A full disk at the end: the values are written three times (the close,
+// the shutdown, the loop's end), and the settings file fails once, is told
+// once and logged once. A value changed after that is tried again; once the
+// disk takes it, the file holds every value.
+TEST_F(AppSettings, OnAFullDiskTheEndFailsOnceAndAChangeTriesAgain) {
+    // No write reaches the disk while it lives; the log, which cannot be
+    // written there either, waits in memory.
+    class FullDisk {
+    public:
+        FullDisk() { fill(); }
+        ~FullDisk() { free(); }
+        // What the log holds so far (the disk freed for a moment).
+        std::string log_text(const varnok_test::LogCapture& log) {
+            free();
+            const std::string text = log.text();
+            fill();
+            return text;
+        }
+        void free() {
+            platform::fs::clear_faults();
+            tovre::process_log_stream()->buffer()->release(true);
+        }
+
+    private:
+        static void fill() {
+            tovre::process_log_stream()->buffer()->hold();
+            platform::fs::inject_fault(platform::fs::FaultOp::write, ENOSPC, 1 << 30);
+        }
+    };
+    tovre::reset_player_notices();
+    App app(clock_);
+    app.read_settings();
+    app.set_music_volume(0.4);
+    varnok_test::LogCapture log;
+    FullDisk disk;
+    for (int i = 0; i < 3; ++i) app.write_settings();
+    std::string text = disk.log_text(log);
+    EXPECT_EQ(settings_failures_logged(text), 1) << text;
+    tovre::PlayerNotice notice;
+    ASSERT_TRUE(tovre::take_player_notice(notice));
+    EXPECT_EQ(notice.kind, tovre::PlayerNotice::Kind::save_failed);
+    EXPECT_EQ(notice.file_kind, Lark::settings_file_kind);
+    EXPECT_EQ(notice.error, ENOSPC);
+    EXPECT_FALSE(tovre::take_player_notice(notice)) << notice.path;
+    // Kept in memory all the same.
+    std::uint32_t type = 0, value = 0, size = 4;
+    ASSERT_TRUE(app.read_registry_value("MusicVolume", type, &value, size));
+    EXPECT_EQ(value, 40u);
+    EXPECT_NE(dir_.read("data/Tovrenna54/Varnok/settings.reg").find("dword InProgress 1\n"), std::string::npos);
+
+    // A change tries again (and fails again: logged; the player knows).
+    app.set_sfx_volume(0.2);
+    app.write_settings();
+    text = disk.log_text(log);
+    EXPECT_EQ(settings_failures_logged(text), 2) << text;
+    EXPECT_FALSE(tovre::take_player_notice(notice));
+
+    disk.free();
+    app.set_music_volume(0.6);
+    app.write_settings();
+    EXPECT_EQ(settings_failures_logged(log.text()), 2) << log.text();
+    App again(clock_);
+    again.read_settings();
+    EXPECT_DOUBLE_EQ(again.get_music_volume(), 0.6);
+    EXPECT_DOUBLE_EQ(again.get_sfx_volume(), 0.2);
+    tovre::reset_player_notices();
+}
+
+// A write outside a batch is kept at once; inside one, at the outermost
+// batch's end.
+TEST_F(AppSettings, ABatchHoldsTheSavesUntilItsOutermostEnd) {
+    App app(clock_);
+    const std::string file = "data/Tovrenna54/Varnok/settings.reg";
+    ASSERT_TRUE(app.write_registry_string("Alone", "a"));
+    EXPECT_NE(dir_.read(file).find("sz Alone 61\n"), std::string::npos);
+    {
+        Lark::LarkAppBase::SettingsBatch outer(app);
+        {
+            Lark::LarkAppBase::SettingsBatch inner(app);
+            ASSERT_TRUE(app.write_registry_string("First", "b"));
+        }
+        app.delete_registry_value("Alone");
+        ASSERT_TRUE(app.write_registry_string("Second", "c"));
+        EXPECT_EQ(dir_.read(file), "varnok-settings 1\nsz Alone 61\n");
+    }
+    EXPECT_EQ(dir_.read(file), "varnok-settings 1\nsz First 62\nsz Second 63\n");
+    ASSERT_TRUE(app.write_registry_string("Third", "d"));
+    EXPECT_NE(dir_.read(file).find("sz Third 64\n"), std::string::npos);
 }
 
 TEST_F(AppSettings, TheStoreTextRoundTrips) {

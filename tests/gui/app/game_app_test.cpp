@@ -1395,4 +1395,83 @@ TEST(GameAppEnd, TheHardwareAccelerationQuestionComesWithTheEndsSavesAndItsAnswe
     }
 }
 
+// The program's own settings at the end of a run in a window where 3D was
+// switched on: the close writes them (the nine values, then the 3D choice
+// the player is asked to keep), the shutdown and the end of the loop write
+// them again. All of it is one save of the file: on a full disk one
+// failure, told once and logged once; on a good one, every value in the
+// file.
+TEST(GameAppEnd, TheProgramsSettingsAreSavedOnceAtTheEnd) {
+    for (const bool full : {true, false}) {
+        SCOPED_TRACE(full ? "a full disk" : "a good disk");
+        varnok_test::expect_passes_in_fresh_process([&] {
+            GameFolders folders;
+            folders.ship_config({{"debug/@skip_logo", "true"}});
+            // The 3D test's list of known cards names another one: the
+            // player is asked whether to keep 3D, and keeps it.
+            folders.dir().write("prog/vhw.dat", "radeon\n");
+            int asked = 0;
+            const platform::ChoiceBoxHandler previous =
+                platform::set_choice_box_handler([&](const platform::ChoiceBoxRequest&) {
+                    ++asked;
+                    platform::ChoiceBoxAnswer answer;
+                    answer.index = 0;
+                    return answer;
+                });
+            varnok_test::LogCapture log;
+            FaultsOff faults_off;
+            std::vector<ToldNotice> told;
+            {
+                TestGameApp app(folders.program());
+                ASSERT_TRUE(start_in_window(app));
+                ASSERT_NO_FATAL_FAILURE(play_a_run(app, told, [&] {
+                    app.set_3d_mode(false, true);
+                    app.set_3d_mode(true, true);
+                    ASSERT_TRUE(app.main_display().changed_3d());
+                    if (full) {
+                        // Nor can the log be written on the full disk: it
+                        // waits in memory until the disk is freed again.
+                        tovre::process_log_stream()->buffer()->hold();
+                        platform::fs::inject_fault(platform::fs::FaultOp::write, ENOSPC, 1 << 30);
+                    }
+                }));
+                // The loop goes on to its end, as the program's does: the
+                // shutdown, then the loop's own end.
+                app.run();
+                EXPECT_TRUE(app.shutting_down());
+            }
+            platform::fs::clear_faults();
+            tovre::process_log_stream()->buffer()->release(true);
+            platform::set_choice_box_handler(previous);
+            EXPECT_EQ(asked, 1);
+            const std::string text = log.text();
+            int logged = 0;
+            for (std::size_t at = text.find("[tovre.PlayerNotices] warning: The program-settings file ");
+                 at != std::string::npos;
+                 at = text.find("[tovre.PlayerNotices] warning: The program-settings file ", at + 1))
+                ++logged;
+            EXPECT_EQ(logged, full ? 1 : 0) << text;
+            EXPECT_EQ(count_told(told, "The game's own settings could not be saved to "), full ? 1 : 0)
+                << all_told(told);
+            tovre::PlayerNotice untold;
+            while (tovre::take_player_notice(untold))
+                EXPECT_NE(untold.file_kind, Lark::settings_file_kind) << "told after the window closed";
+            std::map<std::string, Lark::SettingsValue> saved;
+            ASSERT_TRUE(Lark::SettingsStore::parse(folders.dir().read("home/Tovrenna54/Varnok/settings.reg"), saved));
+            if (full) {
+                // Nothing from the close on: the file of the start, which
+                // says the run is still going.
+                EXPECT_EQ(saved["InProgress"].data, std::string("\1\0\0\0", 4));
+                EXPECT_EQ(saved.count("Is3D"), 0u);
+            } else {
+                for (const char* name : {"MusicVolume", "SfxVolume", "Muted", "ScreenMode", "PreferredX",
+                                         "PreferredY", "CustomCursors", "InProgress", "WaitForVSync", "Is3D"})
+                    EXPECT_EQ(saved.count(name), 1u) << name;
+                EXPECT_EQ(saved["InProgress"].data, std::string("\0\0\0\0", 4));
+                EXPECT_EQ(saved["Is3D"].data, std::string("\1\0\0\0", 4));
+            }
+        });
+    }
+}
+
 }  // namespace
