@@ -18,12 +18,12 @@
 // a failed save is told to the player once and the values stay in memory.
 // A group of changes made together (the values of the end) is saved once:
 //
-//     {
-//         SettingsStore::Batch batch(store);
-//         store.write("MusicVolume", ...);
-//         store.write("SfxVolume", ...);
-//     }  // one save of the file, here
+//     store.begin_batch();
+//     store.write("MusicVolume", ...);
+//     store.write("SfxVolume", ...);
+//     store.end_batch();  // one save of the file, here
 //
+// (the application's LarkAppBase::SettingsBatch is the scope of that).
 // A text whose save failed is not tried again until a value changes: the
 // same values written once more at the end make no second failure (and no
 // second line in the log).
@@ -72,17 +72,6 @@ public:
     // False when the batch's save failed.
     bool end_batch();
     int batch_depth() const { return batch_depth_; }
-
-    class Batch {
-    public:
-        explicit Batch(SettingsStore& store) : store_(store) { store_.begin_batch(); }
-        ~Batch() { store_.end_batch(); }
-        Batch(const Batch&) = delete;
-        Batch& operator=(const Batch&) = delete;
-
-    private:
-        SettingsStore& store_;
-    };
 
     std::size_t size() const { return values_.size(); }
 
